@@ -1,0 +1,55 @@
+# Helpers shared by every module, test suite, benchmark and tool.
+#
+# Each module folder builds one static library named after the folder. Classes
+# register themselves with the class registry through static records, which a
+# linker drops from a static library when nothing references their object
+# file; so every module is linked into executables as a whole archive.
+# Modules therefore must not depend on each other in a cycle.
+
+set_property(GLOBAL PROPERTY ENGINE_MODULES "")
+
+# engine_module(<name> [EXTRA_SOURCES files...] [EXCLUDE files...]
+#               [DEPS modules...] [LIBS libs...])
+# Builds every .cpp of the calling folder (less EXCLUDE, plus EXTRA_SOURCES)
+# into <name>.
+function(engine_module name)
+  cmake_parse_arguments(M "" "" "EXTRA_SOURCES;EXCLUDE;DEPS;LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS M_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  add_library(${name} STATIC ${sources} ${M_EXTRA_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(dep IN LISTS M_DEPS)
+    target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+  endforeach()
+  if(M_LIBS)
+    target_link_libraries(${name} PUBLIC ${M_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ENGINE_MODULES ${name})
+endfunction()
+
+# engine_link(<target> modules...): links whole modules into an executable.
+function(engine_link target)
+  foreach(dep IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+  endforeach()
+endfunction()
+
+# engine_test(<module> [SOURCES files...] [DEPS modules...] [LIBS libs...])
+# One GoogleTest binary per module from every .cpp of tests/<module>/, labelled
+# with the module name so `ctest -L <module>` runs just that module.
+function(engine_test module)
+  cmake_parse_arguments(T "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target test_${module})
+  add_executable(${target} ${sources})
+  engine_link(${target} ${T_DEPS})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  target_compile_definitions(${target} PRIVATE
+    ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS ${module}
+    DISCOVERY_TIMEOUT 60)
+endfunction()

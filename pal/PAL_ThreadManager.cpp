@@ -1,0 +1,352 @@
+#include "PAL_ThreadManager.h"
+
+#include "Core_Clock.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <new>
+
+namespace PAL {
+
+namespace {
+
+// Guards every manager's thread list, the records' manager fields and the
+// hand-over to the spare manager. Never destroyed.
+pthread_mutex_t g_threadMutex = PTHREAD_MUTEX_INITIALIZER;
+
+struct ThreadListLock {
+    ThreadListLock() { pthread_mutex_lock(&g_threadMutex); }
+    ~ThreadListLock() { pthread_mutex_unlock(&g_threadMutex); }
+};
+
+struct PriorityLevels {
+    int lowest, low, normal, high, highest;
+};
+
+const PriorityLevels& GetPriorityLevels() {
+    static const PriorityLevels levels = [] {
+        PriorityLevels l{};
+        l.lowest = sched_get_priority_min(SCHED_OTHER);
+        l.highest = sched_get_priority_max(SCHED_OTHER);
+        l.normal = (l.lowest + l.highest) / 2;
+        l.low = l.lowest + (l.normal - l.lowest) / 2;
+        l.high = l.normal + (l.highest - l.normal) / 2;
+        return l;
+    }();
+    return levels;
+}
+
+template <typename T>
+bool EraseByAddress(std::list<T>& list, T* object) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (&*it == object) {
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LowerThreadPriority(Thread* thread, pthread_t handle, bool started) {
+    (void)thread;
+    if (!started) return;
+    sched_param param{};
+    param.sched_priority = GetPriorityLevels().lowest;
+    pthread_setschedparam(handle, SCHED_OTHER, &param);
+}
+
+}  // namespace
+
+int ThreadManager::GetPriorityValue(ThreadPriority priority) {
+    const PriorityLevels& l = GetPriorityLevels();
+    switch (priority) {
+        case ThreadPriority::Lowest: return l.lowest;
+        case ThreadPriority::Low: return l.low;
+        case ThreadPriority::Normal: return l.normal;
+        case ThreadPriority::High: return l.high;
+        case ThreadPriority::Highest: return l.highest;
+    }
+    return l.normal;
+}
+
+bool Thread::IsRunning() {
+    if (!stopRequested_.load() && manager_.load() != nullptr) return true;
+    result_.store(-1);
+    return false;
+}
+
+ThreadManager::ThreadManager() : creator_(pthread_self()) {
+    GetPriorityLevels();
+    Mutex& own = mutexes_.emplace_back();
+    if (pthread_mutex_init(&own.handle, nullptr) == 0)
+        ownMutex_ = &own;
+    else
+        mutexes_.pop_back();
+}
+
+ThreadManager::~ThreadManager() { Shutdown(); }
+
+Thread* ThreadManager::CreateThread(Thread::Function entry, Thread::Function exit, void* userData,
+                                    ThreadPriority priority, bool inheritScheduling) {
+    if (shutdown_.load()) return nullptr;
+
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return nullptr;
+    sched_param param{};
+    param.sched_priority = GetPriorityValue(priority);
+    bool ok = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+              pthread_attr_setinheritsched(&attributes, inheritScheduling ? PTHREAD_INHERIT_SCHED
+                                                                          : PTHREAD_EXPLICIT_SCHED) == 0;
+    if (ok && !inheritScheduling)
+        ok = pthread_attr_setschedpolicy(&attributes, SCHED_OTHER) == 0 &&
+             pthread_attr_setschedparam(&attributes, &param) == 0;
+    if (!ok) {
+        pthread_attr_destroy(&attributes);
+        return nullptr;
+    }
+
+    Thread* thread = new (std::nothrow) Thread;
+    if (!thread) {
+        pthread_attr_destroy(&attributes);
+        return nullptr;
+    }
+    thread->entry_ = entry;
+    thread->exit_ = exit;
+    thread->userData_ = userData;
+    thread->manager_.store(this);
+
+    // The record is listed before the thread starts, and the thread cannot
+    // unlist (and free) it before this lock is dropped.
+    ThreadListLock lock;
+    threads_.push_back(thread);
+    pthread_t handle;
+    if (pthread_create(&handle, &attributes, &ThreadManager::ThreadEntry, thread) != 0) {
+        threads_.pop_back();
+        pthread_attr_destroy(&attributes);
+        delete thread;
+        return nullptr;
+    }
+    pthread_attr_destroy(&attributes);
+    return thread;
+}
+
+void* ThreadManager::ThreadEntry(void* argument) {
+    auto* thread = static_cast<Thread*>(argument);
+    thread->handle_ = pthread_self();
+    thread->started_.store(true);
+    if (thread->entry_) thread->entry_(thread);
+    if (thread->exit_) thread->exit_(thread);
+
+    {
+        ThreadListLock lock;
+        ThreadManager* manager = thread->manager_.load();
+        if (manager) manager->threads_.remove(thread);
+    }
+    delete thread;
+    return nullptr;
+}
+
+void ThreadManager::RequestStop(Thread* thread, bool lowerPriority) {
+    if (!thread) return;
+    ThreadListLock lock;
+    if (std::find(threads_.begin(), threads_.end(), thread) == threads_.end()) return;
+    thread->stopRequested_.store(true);
+    if (lowerPriority) LowerThreadPriority(thread, thread->handle_, thread->started_.load());
+}
+
+std::size_t ThreadManager::StopAllThreads(bool lowerPriority) {
+    {
+        ThreadListLock lock;
+        for (Thread* thread : threads_) {
+            thread->stopRequested_.store(true);
+            if (lowerPriority) LowerThreadPriority(thread, thread->handle_, thread->started_.load());
+        }
+    }
+    if (!shutdown_.load()) return 0;
+
+    for (int waited = 0; waited < waitBudget_; ++waited) {
+        {
+            ThreadListLock lock;
+            if (threads_.empty()) return 0;
+        }
+        Core::SleepMilliseconds(1);
+    }
+
+    ThreadListLock lock;
+    ThreadManager* spare = GetSpareThreadManager();
+    std::size_t handedOver = 0;
+    for (Thread* thread : threads_) {
+        thread->manager_.store(spare);
+        spare->threads_.push_back(thread);
+        ++handedOver;
+    }
+    threads_.clear();
+    return handedOver;
+}
+
+bool ThreadManager::Sleep(unsigned milliseconds, Thread* thread) {
+    if (!thread || milliseconds == 0) {
+        Core::SleepMilliseconds(milliseconds);
+        return true;
+    }
+    // The monotonic clock directly, so a test's fake engine clock cannot stall it.
+    const double start = Core::GetTimeHighResolution();
+    for (;;) {
+        if (thread->stopRequested_.load() || thread->manager_.load() == nullptr) {
+            thread->result_.store(-1);
+            return false;
+        }
+        if (Core::GetTimeHighResolution() - start >= milliseconds) return true;
+        Core::SleepMilliseconds(1);
+    }
+}
+
+Mutex* ThreadManager::CreateMutex(int type) {
+    if (!ownMutex_ || destroyed_) return nullptr;
+    pthread_mutexattr_t attributes;
+    if (pthread_mutexattr_init(&attributes) != 0) return nullptr;
+    Mutex* result = nullptr;
+    if (pthread_mutexattr_settype(&attributes, type) == 0 && LockMutex(ownMutex_)) {
+        Mutex& mutex = mutexes_.emplace_back();
+        if (pthread_mutex_init(&mutex.handle, &attributes) == 0)
+            result = &mutex;
+        else
+            mutexes_.pop_back();
+        UnlockMutex(ownMutex_);
+    }
+    pthread_mutexattr_destroy(&attributes);
+    return result;
+}
+
+RWLock* ThreadManager::CreateRWLock() {
+    if (!ownMutex_ || destroyed_ || !LockMutex(ownMutex_)) return nullptr;
+    RWLock* result = nullptr;
+    RWLock& lock = rwlocks_.emplace_back();
+    if (pthread_rwlock_init(&lock.handle, nullptr) == 0)
+        result = &lock;
+    else
+        rwlocks_.pop_back();
+    UnlockMutex(ownMutex_);
+    return result;
+}
+
+Condition* ThreadManager::CreateCondition() {
+    if (!ownMutex_ || destroyed_ || !LockMutex(ownMutex_)) return nullptr;
+    Condition* result = nullptr;
+    Condition& condition = conditions_.emplace_back();
+    if (pthread_cond_init(&condition.handle, nullptr) == 0)
+        result = &condition;
+    else
+        conditions_.pop_back();
+    UnlockMutex(ownMutex_);
+    return result;
+}
+
+bool ThreadManager::LockMutex(Mutex* mutex) { return mutex && pthread_mutex_lock(&mutex->handle) == 0; }
+bool ThreadManager::UnlockMutex(Mutex* mutex) { return mutex && pthread_mutex_unlock(&mutex->handle) == 0; }
+bool ThreadManager::ReadLock(RWLock* lock) { return lock && pthread_rwlock_rdlock(&lock->handle) == 0; }
+bool ThreadManager::WriteLock(RWLock* lock) { return lock && pthread_rwlock_wrlock(&lock->handle) == 0; }
+bool ThreadManager::TryWriteLock(RWLock* lock) { return lock && pthread_rwlock_trywrlock(&lock->handle) == 0; }
+bool ThreadManager::UnlockRWLock(RWLock* lock) { return lock && pthread_rwlock_unlock(&lock->handle) == 0; }
+
+bool ThreadManager::SignalCondition(Condition* condition, bool broadcast) {
+    if (!condition) return false;
+    return (broadcast ? pthread_cond_broadcast(&condition->handle) : pthread_cond_signal(&condition->handle)) == 0;
+}
+
+bool ThreadManager::WaitCondition(Condition* condition, Mutex* mutex) {
+    if (!condition || !mutex) return false;
+    return pthread_cond_wait(&condition->handle, &mutex->handle) == 0;
+}
+
+void ThreadManager::DestroyListedMutex(Mutex* mutex) {
+    // A try-lock and an unlock release a mutex the caller may still hold.
+    pthread_mutex_trylock(&mutex->handle);
+    pthread_mutex_unlock(&mutex->handle);
+    pthread_mutex_destroy(&mutex->handle);
+}
+
+void ThreadManager::DestroyMutex(Mutex* mutex) {
+    if (!mutex || mutex == ownMutex_ || destroyed_) return;
+    if (!LockMutex(ownMutex_)) return;
+    bool listed = false;
+    for (Mutex& m : mutexes_) listed = listed || &m == mutex;
+    if (listed) {
+        DestroyListedMutex(mutex);
+        EraseByAddress(mutexes_, mutex);
+    }
+    UnlockMutex(ownMutex_);
+}
+
+void ThreadManager::DestroyRWLock(RWLock* lock) {
+    if (!lock || destroyed_ || !LockMutex(ownMutex_)) return;
+    bool listed = false;
+    for (RWLock& l : rwlocks_) listed = listed || &l == lock;
+    if (listed) {
+        pthread_rwlock_trywrlock(&lock->handle);
+        pthread_rwlock_unlock(&lock->handle);
+        pthread_rwlock_destroy(&lock->handle);
+        EraseByAddress(rwlocks_, lock);
+    }
+    UnlockMutex(ownMutex_);
+}
+
+void ThreadManager::DestroyCondition(Condition* condition) {
+    if (!condition || destroyed_ || !LockMutex(ownMutex_)) return;
+    bool listed = false;
+    for (Condition& c : conditions_) listed = listed || &c == condition;
+    if (listed) {
+        pthread_cond_broadcast(&condition->handle);
+        pthread_cond_destroy(&condition->handle);
+        EraseByAddress(conditions_, condition);
+    }
+    UnlockMutex(ownMutex_);
+}
+
+std::size_t ThreadManager::Shutdown() {
+    if (destroyed_) return 0;
+    shutdown_.store(true);
+    const std::size_t handedOver = StopAllThreads(false);
+
+    destroyed_ = true;
+    for (Condition& condition : conditions_) {
+        pthread_cond_broadcast(&condition.handle);
+        pthread_cond_destroy(&condition.handle);
+    }
+    conditions_.clear();
+    for (RWLock& lock : rwlocks_) {
+        pthread_rwlock_trywrlock(&lock.handle);
+        pthread_rwlock_unlock(&lock.handle);
+        pthread_rwlock_destroy(&lock.handle);
+    }
+    rwlocks_.clear();
+    for (Mutex& mutex : mutexes_) DestroyListedMutex(&mutex);
+    mutexes_.clear();
+    ownMutex_ = nullptr;
+    return handedOver;
+}
+
+std::size_t ThreadManager::GetThreadCount() const {
+    ThreadListLock lock;
+    return threads_.size();
+}
+
+bool ThreadManager::HasThread(const Thread* thread) const {
+    ThreadListLock lock;
+    return std::find(threads_.begin(), threads_.end(), thread) != threads_.end();
+}
+
+std::size_t ThreadManager::GetMutexCount() const { return mutexes_.size(); }
+
+ThreadManager* GetCoreThreadManager() {
+    static ThreadManager* manager = new ThreadManager;
+    return manager;
+}
+
+ThreadManager* GetSpareThreadManager() {
+    static ThreadManager* manager = new ThreadManager;
+    return manager;
+}
+
+}  // namespace PAL

@@ -1,0 +1,140 @@
+#pragma once
+// Threads and synchronisation objects of one engine part. A manager creates
+// detached threads, mutexes, read-write locks and condition variables, keeps
+// every one in a list, stops its threads cooperatively and destroys what is
+// still listed when it is destroyed.
+//
+// Thread records are listed under one process-wide mutex that is never
+// destroyed, so a thread that outlives its manager (and is handed to the spare
+// manager) can always unlist itself safely, and an owner asking to stop a
+// thread that has already ended touches nothing.
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <list>
+
+namespace PAL {
+
+struct Mutex {
+    pthread_mutex_t handle;
+};
+
+struct RWLock {
+    pthread_rwlock_t handle;
+};
+
+struct Condition {
+    pthread_cond_t handle;
+};
+
+enum class ThreadPriority { Lowest, Low, Normal, High, Highest };
+
+class ThreadManager;
+
+class Thread {
+public:
+    using Function = void (*)(Thread*);
+
+    // True while no stop was requested and the record still has a manager;
+    // otherwise sets the result to -1 and returns false. Thread loops test it.
+    bool IsRunning();
+
+    void* GetUserData() const { return userData_; }
+    int GetResult() const { return result_.load(); }
+    void SetResult(int result) { result_.store(result); }
+    bool IsStopRequested() const { return stopRequested_.load(); }
+    ThreadManager* GetManager() const { return manager_.load(); }
+
+private:
+    friend class ThreadManager;
+
+    pthread_t handle_{};
+    std::atomic<bool> started_{false};
+    Function entry_ = nullptr;
+    Function exit_ = nullptr;
+    void* userData_ = nullptr;
+    std::atomic<ThreadManager*> manager_{nullptr};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<int> result_{0};
+};
+
+class ThreadManager {
+public:
+    static constexpr int kDefaultWaitBudget = 500;  // 1 ms sleeps at shut-down
+
+    ThreadManager();
+    ~ThreadManager();
+    ThreadManager(const ThreadManager&) = delete;
+    ThreadManager& operator=(const ThreadManager&) = delete;
+
+    // A detached thread running entry then exit with its record, or null. With
+    // inheritScheduling false the priority is set explicitly.
+    Thread* CreateThread(Thread::Function entry, Thread::Function exit, void* userData,
+                         ThreadPriority priority, bool inheritScheduling);
+
+    // Sets the stop flag of a thread of this manager that is still listed;
+    // anything else (null, a thread that already ended) is ignored.
+    void RequestStop(Thread* thread, bool lowerPriority);
+    // The same for every listed thread; when the manager is shutting down it
+    // then waits up to the wait budget and hands what still runs to the spare
+    // manager. Returns the number of threads handed over.
+    std::size_t StopAllThreads(bool lowerPriority);
+
+    // Without a thread, or for 0 ms: a plain sleep and true. With a thread:
+    // 1 ms steps until the time has passed (true) or the thread is asked to
+    // stop or loses its manager (result -1, false).
+    static bool Sleep(unsigned milliseconds, Thread* thread);
+
+    Mutex* CreateMutex(int type = PTHREAD_MUTEX_DEFAULT);
+    RWLock* CreateRWLock();
+    Condition* CreateCondition();
+
+    static bool LockMutex(Mutex* mutex);
+    static bool UnlockMutex(Mutex* mutex);
+    static bool ReadLock(RWLock* lock);
+    static bool WriteLock(RWLock* lock);
+    static bool TryWriteLock(RWLock* lock);
+    static bool UnlockRWLock(RWLock* lock);
+    static bool SignalCondition(Condition* condition, bool broadcast);
+    static bool WaitCondition(Condition* condition, Mutex* mutex);
+
+    void DestroyMutex(Mutex* mutex);
+    void DestroyRWLock(RWLock* lock);
+    void DestroyCondition(Condition* condition);
+
+    // The destructor's work: stops all threads with the bounded wait, then
+    // destroys every listed object. Returns the number of threads handed to the
+    // spare manager; their user data must outlive them.
+    std::size_t Shutdown();
+
+    std::size_t GetThreadCount() const;
+    bool HasThread(const Thread* thread) const;
+    std::size_t GetMutexCount() const;
+    int GetWaitBudget() const { return waitBudget_; }
+
+    static int GetPriorityValue(ThreadPriority priority);
+
+private:
+    static void* ThreadEntry(void* argument);
+    void DestroyListedMutex(Mutex* mutex);
+
+    pthread_t creator_;
+    std::list<Thread*> threads_;        // guarded by the process-wide thread mutex
+    std::list<Mutex> mutexes_;          // the others are guarded by ownMutex_
+    std::list<RWLock> rwlocks_;
+    std::list<Condition> conditions_;
+    Mutex* ownMutex_ = nullptr;
+    std::atomic<bool> shutdown_{false};
+    bool destroyed_ = false;
+    int waitBudget_ = kDefaultWaitBudget;
+};
+
+// The two process-wide managers. They are created on first use and never
+// destroyed: the Core manager owns the Core memory mutex, the spare manager
+// adopts threads that outlive their own manager.
+ThreadManager* GetCoreThreadManager();
+ThreadManager* GetSpareThreadManager();
+
+}  // namespace PAL

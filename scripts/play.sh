@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and starts it.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$repo/scripts/deps.sh"
+configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$repo/build/release" -j "$jobs"
+game="$repo/build/release/game/cogsley"
+if [[ -x "$game" ]]; then
+  exec "$game" "$@"
+fi
+echo "Everything is built. The game executable ($game) does not exist yet;"
+echo "once the game module lands this command starts it."

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: a normal
+# build and an AddressSanitizer + UndefinedBehaviorSanitizer build. Tests run
+# under a virtual X display, never a real one. Exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$repo/scripts/deps.sh"
+
+# Message boxes and other interactive prompts go to stderr in tests.
+export ENGINE_UNATTENDED=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
+  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF
+
+cmake --build "$repo/build/release" -j "$jobs"
+cmake --build "$repo/build/sanitize" -j "$jobs"
+
+status=0
+for build in release sanitize; do
+  echo "== tests: $build build"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300 || status=1
+done
+exit $status
