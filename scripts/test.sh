@@ -7,7 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$repo/scripts/deps.sh"
 
 # Message boxes and other interactive prompts go to stderr in tests.
-export ENGINE_UNATTENDED=1
+export ENGINE_MESSAGEBOX=stderr
+export ENGINE_FORCE_WINDOWED=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
