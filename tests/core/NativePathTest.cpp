@@ -1,0 +1,54 @@
+#include "PAL_NativePath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NativePathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("native_path_" + std::to_string(::getpid()));
+        fs::create_directories(root_ / "Resources" / "Fonts");
+        fs::create_directories(root_ / "Resources" / "Layers Collisions");
+        std::ofstream(root_ / "Resources" / "Fonts" / "arial.fbf") << "x";
+        std::ofstream(root_ / "Resources" / "Layers Collisions" / "level8_layer3.txt") << "x";
+        // Two names that differ only in case: neither may be guessed.
+        std::ofstream(root_ / "Resources" / "Twin.png") << "a";
+        std::ofstream(root_ / "Resources" / "twin.PNG") << "b";
+        PAL::ClearNativePathCache();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    fs::path root_;
+};
+
+TEST_F(NativePathTest, ConvertsAndResolvesCase) {
+    const std::string r = root_.string();
+    struct Case {
+        std::string engine;
+        std::string native;
+    };
+    const Case cases[] = {
+        {r + "\\Resources\\Fonts\\arial.fbf", r + "/Resources/Fonts/arial.fbf"},
+        {r + "\\\\Resources\\Fonts\\\\arial.fbf", r + "/Resources/Fonts/arial.fbf"},
+        {r + "\\RESOURCES\\fonts\\ARIAL.FBF", r + "/Resources/Fonts/arial.fbf"},
+        {r + "\\Resources\\layers collisions\\LEVEL8_layer3.txt",
+         r + "/Resources/Layers Collisions/level8_layer3.txt"},
+        {r + "/Resources\\Fonts/arial.fbf", r + "/Resources/Fonts/arial.fbf"},
+        // Missing files keep the converted path so that opening fails normally.
+        {r + "\\Resources\\Fonts\\missing.fbf", r + "/Resources/Fonts/missing.fbf"},
+        {r + "\\resources\\nowhere\\x.png", r + "/resources/nowhere/x.png"},
+        // Exact names win; an ambiguous case-insensitive match is not used.
+        {r + "\\Resources\\Twin.png", r + "/Resources/Twin.png"},
+        {r + "\\Resources\\TWIN.png", r + "/Resources/TWIN.png"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PAL::NativePath(c.engine), c.native) << c.engine;
+    EXPECT_EQ(PAL::NativePath(static_cast<const char*>(nullptr)), "");
+}
+
+}  // namespace
