@@ -7,8 +7,11 @@
 // corrupt stream sets a sticky failed state (HasFailed) instead of reading out
 // of bounds. A read that fails leaves its target as it was.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace Core {
 
@@ -16,7 +19,10 @@ class Object;
 
 class File {
 public:
+    File();
     virtual ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
 
     // Appends `length` bytes.
     virtual void Write(const void* data, std::uint32_t length) = 0;
@@ -24,10 +30,49 @@ public:
     // destination is zero-filled and nothing more is read.
     virtual void Read(void* destination, std::uint32_t length) = 0;
 
-    // An object reference: a presence byte, the class name, a 32-bit
-    // identifier, and the object's fields the first time it is written.
+    // An object reference: a presence byte (0 null, 1 present), the class
+    // name as a string, a 32-bit identifier, and the object's fields (its
+    // Save) the first time this file meets it. Identifiers count from 1 in
+    // the order objects are first written.
+    //
+    // The table holds a counted reference to every written object whose
+    // count was above 0, until Close or destruction: a written object can then
+    // never be destroyed and its address reused for another object, which
+    // would be written as a back-reference to the first. Objects with count 0
+    // are not counted by anyone and are left alone.
     virtual void WriteObject(Object* object);
-    virtual Object* ReadObject();
+
+    // Decides whether an object read from the stream is acceptable where it
+    // is read (normally a dynamic_cast to the expected class).
+    using ObjectCheck = bool (*)(const Object*);
+
+    // Reads an object reference. Null for a null reference and on failure;
+    // otherwise a new object (count 0: the caller takes it into a
+    // SmartPointer) or the object already read under the same identifier.
+    // Fails the file, returning null, on: a presence byte other than 0 or 1;
+    // an unregistered class name (the fields that follow cannot be skipped);
+    // a back-reference whose class name differs from the known object's;
+    // an object that `accept` refuses (a new one is deleted before its Load
+    // runs); nesting deeper than GetMaxObjectDepth; a short stream. Once the
+    // file has failed nothing more is read. An object whose Load failed part
+    // way is still returned, so that its owner releases it; callers check
+    // HasFailed once the whole record is read and discard it when set.
+    //
+    // Objects read here are held by the table as plain pointers: a Load must
+    // keep what it reads (in a SmartPointer) rather than let it go while the
+    // file may still refer back to it.
+    virtual Object* ReadObject(ObjectCheck accept = nullptr);
+
+    // ReadObject for an expected class: anything that is not a T fails the
+    // file and yields null.
+    template <typename T>
+    T* ReadObjectAs() {
+        return static_cast<T*>(ReadObject(&IsA<T>));
+    }
+    template <typename T>
+    static bool IsA(const Object* object) {
+        return dynamic_cast<const T*>(object) != nullptr;
+    }
 
     // Sticky: once failed, a file stays failed.
     virtual bool HasFailed() const { return failed_; }
@@ -37,9 +82,50 @@ public:
     // the largest value.
     virtual std::uint64_t GetRemaining() const;
 
+    // The last identifier handed out (0 for a new or closed file).
+    std::uint32_t GetLastId() const { return lastId_; }
+    // Deepest nesting of object references a read accepts (a crafted stream
+    // must not exhaust the stack).
+    static constexpr unsigned kDefaultMaxObjectDepth = 1000;
+    unsigned GetMaxObjectDepth() const { return maxObjectDepth_; }
+    void SetMaxObjectDepth(unsigned depth) { maxObjectDepth_ = depth; }
+
 protected:
+    // Empties the object table (releasing the references it counts) and sets
+    // the last identifier back to 0.
+    void ClearObjectTable();
+    // The object of an identifier, or null.
+    Object* FindObject(std::uint32_t id) const;
+    // The identifier of an object, or 0.
+    std::uint32_t FindIdentifier(const Object* object) const;
+    // Enters {id, object}; `counted` takes a reference released by
+    // ClearObjectTable.
+    void AddObject(std::uint32_t id, Object* object, bool counted);
+    // Creates `className` (null and no object when unknown) and deletes it
+    // again when `accept` refuses it.
+    static Object* CreateAccepted(const char* className, ObjectCheck accept);
+
     bool failed_ = false;
+
+private:
+    struct ObjectEntry {
+        std::uint32_t id;
+        Object* object;
+        bool counted;
+    };
+    std::vector<ObjectEntry> objects_;  // in the order first met
+    std::unordered_map<const Object*, std::size_t> byAddress_;
+    std::unordered_map<std::uint32_t, std::size_t> byId_;
+    std::uint32_t lastId_ = 0;
+    unsigned depth_ = 0;
+    unsigned maxObjectDepth_ = kDefaultMaxObjectDepth;
 };
+
+// Typed object read as a free function: Core::ReadObjectAs<Engine::Node>(file).
+template <typename T>
+T* ReadObjectAs(File& file) {
+    return file.template ReadObjectAs<T>();
+}
 
 // Primitive stream forms. Floats are copied bit for bit (never through a
 // double), so NaN payloads survive; bools are one byte 0 or 1.
@@ -87,5 +173,19 @@ inline File& operator>>(File& f, bool& v) {
     if (!f.HasFailed()) v = byte != 0;
     return f;
 }
+
+// Strings: a u32 byte length, then the bytes, no terminator. C strings write
+// the same form (Core::String reads it back).
+File& WriteString(File& file, const char* text, std::size_t length);
+File& operator<<(File& f, const char* text);
+inline File& operator<<(File& f, char* text) { return f << static_cast<const char*>(text); }
+// Other pointers would silently become bools: write objects with WriteObject.
+template <typename T>
+File& operator<<(File& f, T* pointer) = delete;
+
+// A container count: a u32 that fails the file (and leaves `count` as it was)
+// when count elements of at least `minimumElementBytes` each cannot fit in
+// what remains, so a corrupt count never drives a huge allocation or loop.
+bool ReadCount(File& file, std::uint32_t& count, std::uint32_t minimumElementBytes = 1);
 
 }  // namespace Core
