@@ -1,0 +1,423 @@
+// Core::File object references over Core::MemoryFile and Core::DiskFile:
+// golden bytes, shared references, hostile input and the disk round trip.
+
+#include "Core_ClassRegistry.h"
+#include "Core_DiskFile.h"
+#include "Core_MemoryFile.h"
+#include "Core_Object.h"
+#include "Core_SmartPointer.h"
+#include "Core_String.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace FileProbe {
+
+int destroyed = 0;
+
+// Writes f32, a string, then three object references.
+class T : public Core::Object {
+    CORE_DECLARE_CLASS(T)
+public:
+    ~T() override { ++destroyed; }
+    void Save(Core::File& file) override {
+        file << value << name;
+        file.WriteObject(child1.Get());
+        file.WriteObject(child2.Get());
+        file.WriteObject(child3.Get());
+    }
+    void Load(Core::File& file) override {
+        file >> value >> name;
+        child1 = file.ReadObject();
+        child2 = file.ReadObject();
+        child3 = file.ReadObject();
+    }
+    float value = 0.0f;
+    Core::String name;
+    Core::SmartPointer<Core::Object> child1, child2, child3;
+};
+
+// Expects its child to be a T.
+class Holder : public Core::Object {
+    CORE_DECLARE_CLASS(Holder)
+public:
+    void Save(Core::File& file) override { file.WriteObject(child.Get()); }
+    void Load(Core::File& file) override { child = file.ReadObjectAs<T>(); }
+    Core::SmartPointer<T> child;
+};
+
+}  // namespace FileProbe
+
+CORE_IMPLEMENT_CLASS(FileProbe::T, "T")
+CORE_IMPLEMENT_CLASS(FileProbe::Holder, "FileProbe::Holder")
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Core::SmartPointer;
+using FileProbe::T;
+
+Bytes BytesOf(const Core::MemoryFile& file) { return Bytes(file.GetData(), file.GetData() + file.GetSize()); }
+
+// The worked example: X of class "T" with 1.0, "ab", c, c, null; c a plain
+// Core::Object.
+const Bytes kGolden = {
+    0x01, 0x01, 0x00, 0x00, 0x00, 0x54, 0x01, 0x00, 0x00, 0x00,                    // X: "T", id 1
+    0x00, 0x00, 0x80, 0x3F,                                                        // 1.0f
+    0x02, 0x00, 0x00, 0x00, 0x61, 0x62,                                            // "ab"
+    0x01, 0x06, 0x00, 0x00, 0x00, 0x4F, 0x62, 0x6A, 0x65, 0x63, 0x74, 0x02, 0x00, 0x00, 0x00,  // c, id 2
+    0x01, 0x06, 0x00, 0x00, 0x00, 0x4F, 0x62, 0x6A, 0x65, 0x63, 0x74, 0x02, 0x00, 0x00, 0x00,  // c again
+    0x00,                                                                          // null
+};
+
+SmartPointer<T> MakeGoldenGraph() {
+    SmartPointer<T> x(new T);
+    x->value = 1.0f;
+    x->name = "ab";
+    x->child1 = new Core::Object;
+    x->child2 = x->child1;
+    return x;
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override { FileProbe::destroyed = 0; }
+};
+
+TEST_F(FileTest, GoldenBytesAndSharedReferencesComeBackShared) {
+    Core::MemoryFile out;
+    out.WriteObject(MakeGoldenGraph().Get());
+    ASSERT_FALSE(out.HasFailed());
+    EXPECT_EQ(BytesOf(out), kGolden);
+    EXPECT_EQ(out.GetSize(), 51u);
+
+    Core::MemoryFile in(out.GetData(), out.GetSize());
+    T* raw = in.ReadObjectAs<T>();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->GetRefCount(), 0);
+    SmartPointer<T> x(raw);
+    EXPECT_FALSE(in.HasFailed());
+    EXPECT_EQ(in.GetRemaining(), 0u);
+    EXPECT_EQ(x->value, 1.0f);
+    EXPECT_EQ(x->name, "ab");
+    ASSERT_TRUE(x->child1);
+    EXPECT_EQ(x->child1, x->child2);
+    EXPECT_EQ(x->child1->GetRefCount(), 2);
+    EXPECT_STREQ(x->child1->GetClassName(), "Object");
+    EXPECT_FALSE(x->child3);
+}
+
+TEST_F(FileTest, NullReferenceIsOneZeroByte) {
+    Core::MemoryFile out;
+    out.WriteObject(nullptr);
+    EXPECT_EQ(BytesOf(out), Bytes{0});
+    Core::MemoryFile in(out.GetData(), out.GetSize());
+    EXPECT_EQ(in.ReadObject(), nullptr);
+    EXPECT_FALSE(in.HasFailed());
+}
+
+TEST_F(FileTest, EachFileNumbersFromOne) {
+    auto graph = MakeGoldenGraph();
+    Core::MemoryFile first, second;
+    first.WriteObject(graph.Get());
+    second.WriteObject(graph.Get());
+    EXPECT_EQ(BytesOf(first), kGolden);
+    EXPECT_EQ(BytesOf(second), kGolden);
+    EXPECT_EQ(second.GetLastId(), 2u);
+}
+
+TEST_F(FileTest, CyclesEndInBackReferences) {
+    SmartPointer<T> a(new T), b(new T);
+    a->child1 = b;
+    b->child1 = a;
+    Core::MemoryFile out;
+    out.WriteObject(a.Get());
+    b->child1.Reset();  // break the cycle so both can go
+
+    Core::MemoryFile in(out.GetData(), out.GetSize());
+    SmartPointer<T> a2(in.ReadObjectAs<T>());
+    ASSERT_FALSE(in.HasFailed());
+    auto* b2 = dynamic_cast<T*>(a2->child1.Get());
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(b2->child1, a2);
+    b2->child1.Reset();
+}
+
+TEST_F(FileTest, WrittenObjectsAreHeldUntilTheFileGoes) {
+    auto out = std::make_unique<Core::MemoryFile>();
+    SmartPointer<T> first(new T);
+    out->WriteObject(first.Get());
+    EXPECT_EQ(first->GetRefCount(), 2);
+    first.Reset();
+    EXPECT_EQ(FileProbe::destroyed, 0);  // the address cannot be reused meanwhile
+
+    SmartPointer<T> second(new T);
+    out->WriteObject(second.Get());
+    EXPECT_EQ(out->GetLastId(), 2u);  // a new object, not a back-reference
+    out.reset();
+    EXPECT_EQ(FileProbe::destroyed, 1);
+    EXPECT_EQ(second->GetRefCount(), 1);
+
+    // Objects outside the counting scheme are left to their owner.
+    T local;
+    Core::MemoryFile file;
+    file.WriteObject(&local);
+    EXPECT_EQ(local.GetRefCount(), 0);
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+Bytes Str(const std::string& s) {
+    Bytes b(4 + s.size());
+    b[0] = static_cast<unsigned char>(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) b[4 + i] = static_cast<unsigned char>(s[i]);
+    return b;
+}
+const Bytes kId1 = {1, 0, 0, 0}, kId2 = {2, 0, 0, 0}, kId9 = {9, 0, 0, 0};
+const Bytes kOne = {0, 0, 0x80, 0x3F};
+
+TEST_F(FileTest, HostileInputFailsCleanly) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"presence byte 2", {2}},
+        {"presence byte 0xFF", Cat({{0xFF}, Str("T"), kId1})},
+        {"huge class-name length", {1, 0xFF, 0xFF, 0xFF, 0xFF, 'T'}},
+        {"unknown class name", Cat({{1}, Str("No::Such"), kId1, kOne})},
+        {"empty class name", Cat({{1}, Str(""), kId1})},
+        {"name cut by a zero byte", Cat({{1}, Str(std::string("No\0T", 4)), kId1})},
+        {"back-reference with the wrong class",
+         Cat({{1}, Str("T"), kId1, kOne, Str("ab"), {1}, Str("Object"), kId2, {1}, Str("T"), kId2, {0}})},
+        {"back-reference to the root as another class",
+         Cat({{1}, Str("T"), kId1, kOne, Str("ab"), {1}, Str("Object"), kId1, {0}, {0}})},
+        {"unknown class inside an object",
+         Cat({{1}, Str("T"), kId1, kOne, Str("ab"), {1}, Str("Bogus"), kId9, {0}, {0}})},
+        {"huge string length inside an object",
+         Cat({{1}, Str("T"), kId1, kOne, {0xFF, 0xFF, 0xFF, 0xFF}, {'a', 'b'}})},
+    };
+    for (const Case& c : cases) {
+        Core::MemoryFile in(c.bytes);
+        SmartPointer<Core::Object> result(in.ReadObject());
+        EXPECT_TRUE(in.HasFailed()) << c.name;
+        if (auto* t = dynamic_cast<T*>(result.Get())) {
+            // A partly loaded object comes back to be released; its failed
+            // reads changed nothing.
+            t->child1.Reset();
+            t->child2.Reset();
+        }
+    }
+    // The first six refuse before creating anything.
+    for (int i = 0; i < 6; ++i) {
+        Core::MemoryFile in(cases[i].bytes);
+        EXPECT_EQ(in.ReadObject(), nullptr) << cases[i].name;
+    }
+}
+
+TEST_F(FileTest, TruncatedAtEveryByteFails) {
+    for (std::size_t length = 0; length < kGolden.size(); ++length) {
+        Core::MemoryFile in(kGolden.data(), static_cast<std::uint32_t>(length));
+        SmartPointer<T> x(in.ReadObjectAs<T>());
+        EXPECT_TRUE(in.HasFailed()) << length;
+        if (length < 10) {
+            EXPECT_FALSE(x) << length;  // before X's identifier is complete
+        }
+        if (x && length < 14) {
+            EXPECT_EQ(x->value, 0.0f) << length;
+        }
+    }
+    EXPECT_EQ(FileProbe::destroyed, static_cast<int>(kGolden.size()) - 10);
+}
+
+TEST_F(FileTest, TypedReadsRefuseOtherClasses) {
+    // A plain Object where a T is expected: refused before its Load, and
+    // deleted (the leak checker sees it otherwise).
+    {
+        Core::MemoryFile in(Cat({{1}, Str("Object"), kId1}));
+        EXPECT_EQ(in.ReadObjectAs<T>(), nullptr);
+        EXPECT_TRUE(in.HasFailed());
+    }
+    // A Holder whose child is a plain Object.
+    {
+        SmartPointer<FileProbe::Holder> holder(new FileProbe::Holder);
+        Core::MemoryFile in(Cat({{1}, Str("FileProbe::Holder"), kId1, {1}, Str("Object"), kId2}));
+        SmartPointer<FileProbe::Holder> read(Core::ReadObjectAs<FileProbe::Holder>(in));
+        EXPECT_TRUE(in.HasFailed());
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->child);
+    }
+    // A Holder whose child is a back-reference to the Holder itself.
+    {
+        Core::MemoryFile in(Cat({{1}, Str("FileProbe::Holder"), kId1, {1}, Str("FileProbe::Holder"), kId1}));
+        SmartPointer<FileProbe::Holder> read(in.ReadObjectAs<FileProbe::Holder>());
+        EXPECT_TRUE(in.HasFailed());
+    }
+    // And the good case.
+    {
+        SmartPointer<FileProbe::Holder> holder(new FileProbe::Holder);
+        holder->child = new T;
+        Core::MemoryFile out;
+        out.WriteObject(holder.Get());
+        Core::MemoryFile in(out.GetData(), out.GetSize());
+        SmartPointer<FileProbe::Holder> read(in.ReadObjectAs<FileProbe::Holder>());
+        EXPECT_FALSE(in.HasFailed());
+        ASSERT_TRUE(read && read->child);
+    }
+}
+
+TEST_F(FileTest, DeepNestingIsRefusedNotOverflowed) {
+    // 100000 objects each nested in the previous one's first child.
+    Bytes bytes;
+    const int levels = 100000;
+    for (int i = 1; i <= levels; ++i) {
+        const Bytes header = Cat({{1}, Str("T"), {static_cast<unsigned char>(i), static_cast<unsigned char>(i >> 8),
+                                                  static_cast<unsigned char>(i >> 16), 0},
+                                  kOne, Str("")});
+        bytes.insert(bytes.end(), header.begin(), header.end());
+    }
+    Core::MemoryFile in(bytes);
+    SmartPointer<T> root(in.ReadObjectAs<T>());
+    EXPECT_TRUE(in.HasFailed());
+    ASSERT_TRUE(root);
+    root.Reset();
+    EXPECT_EQ(FileProbe::destroyed, static_cast<int>(Core::File::kDefaultMaxObjectDepth));
+}
+
+TEST_F(FileTest, FailedFilesReadNothingMore) {
+    Core::MemoryFile in(Cat({{2}, {1}, Str("Object"), kId1}));
+    EXPECT_EQ(in.ReadObject(), nullptr);
+    const auto position = in.GetBuffer().readPosition;
+    EXPECT_EQ(in.ReadObject(), nullptr);
+    EXPECT_EQ(in.GetBuffer().readPosition, position);
+}
+
+TEST_F(FileTest, CountsAreBoundedByWhatRemains) {
+    struct Case {
+        Bytes bytes;
+        std::uint32_t elementBytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 4, true},
+        {{3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 4, false},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 1, false},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 0, true},
+        {{0, 0, 0, 0}, 100, true},
+        {{1, 0}, 1, false},
+    };
+    for (const Case& c : cases) {
+        Core::MemoryFile in(c.bytes);
+        std::uint32_t count = 77;
+        EXPECT_EQ(Core::ReadCount(in, count, c.elementBytes), c.ok);
+        EXPECT_EQ(in.HasFailed(), !c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(count, 77u);
+        }
+    }
+}
+
+TEST_F(FileTest, MemoryReadsAreBounded) {
+    const unsigned char data[] = {1, 2, 3};
+    Core::MemoryFile in(data, 3);
+    unsigned char out[4] = {9, 9, 9, 9};
+    in.Read(out, 4);
+    EXPECT_TRUE(in.HasFailed());
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(in.GetBuffer().readPosition, 0u);
+}
+
+class DiskFileTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        char pattern[] = "/tmp/core-diskfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path(const char* name) const { return dir_ + "/" + name; }
+    std::string dir_;
+};
+
+TEST_F(DiskFileTest, RoundTripAndIdentifiersRestartAfterClose) {
+    auto graph = MakeGoldenGraph();
+    {
+        Core::DiskFile file(Path("one.sav"), Core::DiskFile::kWrite);
+        ASSERT_FALSE(file.HasFailed());
+        file.WriteObject(graph.Get());
+        EXPECT_EQ(file.GetLastId(), 2u);
+        file.Close();
+        EXPECT_EQ(file.GetLastId(), 0u);
+        // The same file object numbers from 1 again after Close.
+        file.Open(Path("two.sav"), Core::DiskFile::kWrite);
+        ASSERT_FALSE(file.HasFailed());
+        file.WriteObject(graph.Get());
+    }
+    for (const char* name : {"one.sav", "two.sav"}) {
+        std::ifstream raw(Path(name), std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, kGolden) << name;
+
+        // Engine paths with backslashes open too.
+        std::string enginePath = Path(name);
+        for (char& c : enginePath) if (c == '/') c = '\\';
+        Core::DiskFile in(enginePath, Core::DiskFile::kRead);
+        ASSERT_FALSE(in.HasFailed());
+        EXPECT_EQ(in.GetRemaining(), 51u);
+        SmartPointer<T> x(in.ReadObjectAs<T>());
+        EXPECT_FALSE(in.HasFailed());
+        ASSERT_TRUE(x);
+        EXPECT_EQ(x->child1, x->child2);
+        EXPECT_EQ(x->name, "ab");
+        EXPECT_EQ(in.GetRemaining(), 0u);
+        std::uint8_t extra = 5;
+        in >> extra;  // past the end
+        EXPECT_TRUE(in.HasFailed());
+        EXPECT_EQ(extra, 5);
+    }
+}
+
+TEST_F(DiskFileTest, FailuresAreReported) {
+    Core::DiskFile missing(Path("missing.sav"), Core::DiskFile::kRead);
+    EXPECT_TRUE(missing.HasFailed());
+    EXPECT_EQ(missing.ReadObject(), nullptr);
+
+    Core::DiskFile badMode(Path("x.sav"), 2);
+    EXPECT_TRUE(badMode.HasFailed());
+    EXPECT_FALSE(std::filesystem::exists(Path("x.sav")));
+
+    Core::DiskFile noDirectory(Path("no/such/dir.sav"), Core::DiskFile::kWrite);
+    EXPECT_TRUE(noDirectory.HasFailed());
+
+    // A huge string length in a small file fails without allocating it.
+    {
+        std::ofstream raw(Path("huge.sav"), std::ios::binary);
+        raw.write("\xF0\xFF\xFF\x7F" "abc", 7);
+    }
+    Core::DiskFile in(Path("huge.sav"), Core::DiskFile::kRead);
+    ASSERT_FALSE(in.HasFailed());
+    Core::String target("kept");
+    in >> target;
+    EXPECT_TRUE(in.HasFailed());
+    EXPECT_EQ(target, "kept");
+
+    // Reopening clears the failed state.
+    in.Open(Path("huge.sav"), Core::DiskFile::kRead);
+    EXPECT_FALSE(in.HasFailed());
+    std::uint32_t length = 0;
+    in >> length;
+    EXPECT_EQ(length, 0x7FFFFFF0u);
+}
+
+}  // namespace
