@@ -1,0 +1,73 @@
+#pragma once
+// Small helpers shared by the platform-layer tests.
+
+#include "PAL_MessageBox.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace paltest {
+
+// A fresh directory under the system temp folder, removed afterwards.
+class TempTree {
+public:
+    explicit TempTree(const std::string& name)
+        : root_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+    }
+    ~TempTree() { std::filesystem::remove_all(root_); }
+    const std::filesystem::path& Root() const { return root_; }
+    std::string Str() const { return root_.string(); }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_.c_str(), old_.c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// Installs a message-box handler for one scope.
+class ScopedMessageBoxHandler {
+public:
+    explicit ScopedMessageBoxHandler(PAL::MessageBoxHandler handler) : previous_(PAL::SetMessageBoxHandler(handler)) {}
+    ~ScopedMessageBoxHandler() { PAL::SetMessageBoxHandler(previous_); }
+
+private:
+    PAL::MessageBoxHandler previous_;
+};
+
+inline bool HasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+}  // namespace paltest
