@@ -1,0 +1,286 @@
+#include "Input_Mouse.h"
+
+#include "PAL_InputBackend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Input {
+
+namespace {
+
+// Record layout: three 5-byte button records, a spare byte, x and y as
+// little-endian 32-bit client pixels (y up), then the in-window, moved and
+// cursor-visible flags and a spare byte.
+constexpr int kRecordX = 16;
+constexpr int kRecordY = 20;
+constexpr int kRecordInWindow = 24;
+constexpr int kRecordMoved = 25;
+constexpr int kRecordCursorVisible = 26;
+
+// The release wait asks whether the cursor moved since the previous such
+// check, by any mouse: one memory for the process.
+bool g_waitChecked = false;
+int g_waitCheckedX = 0;
+int g_waitCheckedY = 0;
+
+Mouse* g_localMouse = nullptr;
+
+void PutInt32(std::uint8_t* at, std::int32_t value) {
+    const auto u = static_cast<std::uint32_t>(value);
+    at[0] = static_cast<std::uint8_t>(u);
+    at[1] = static_cast<std::uint8_t>(u >> 8);
+    at[2] = static_cast<std::uint8_t>(u >> 16);
+    at[3] = static_cast<std::uint8_t>(u >> 24);
+}
+
+std::int32_t GetInt32(const std::uint8_t* at) {
+    return static_cast<std::int32_t>(std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
+                                     std::uint32_t(at[3]) << 24);
+}
+
+void PutRecord(std::uint8_t* at, const KeyRecord& r) {
+    at[0] = r.pressed;
+    at[1] = r.triggered;
+    at[2] = r.heldBefore;
+    at[3] = r.down;
+    at[4] = r.up;
+}
+
+KeyRecord GetRecord(const std::uint8_t* at) {
+    KeyRecord r;
+    r.pressed = at[0] ? 1 : 0;
+    r.triggered = at[1] ? 1 : 0;
+    r.heldBefore = at[2] ? 1 : 0;
+    r.down = at[3] ? 1 : 0;
+    r.up = at[4] ? 1 : 0;
+    return r;
+}
+
+}  // namespace
+
+MouseImp::MouseImp(InputMode mode) : mode_(mode) {}
+
+MouseImp::~MouseImp() {
+    if (g_localMouse == this) g_localMouse = nullptr;
+}
+
+Core::Object* MouseImp::Clone() const { return ENGINE_NEW MouseImp(mode_); }
+
+const char* MouseImp::GetClassName() const { return "Input::MouseImp"; }
+
+std::uint32_t MouseImp::GetSize() const { return sizeof(MouseImp); }
+
+bool MouseImp::IsRemote() const { return mode_ != InputMode::Local; }
+
+void MouseImp::Update() {
+    if (IsRemote()) return;
+    PAL::InputBackend& backend = PAL::GetInputBackend();
+
+    if (releaseWait_) {
+        const bool moved = g_waitChecked && (currentX_ != g_waitCheckedX || currentY_ != g_waitCheckedY);
+        g_waitChecked = true;
+        g_waitCheckedX = currentX_;
+        g_waitCheckedY = currentY_;
+        const bool held = backend.IsButtonHeld(0) || backend.IsButtonHeld(1) || backend.IsButtonHeld(2);
+        if (moved || held) return;
+        releaseWait_ = false;
+    }
+
+    changedButtons_.clear();
+    changedRecords_.clear();
+
+    int x = 0;
+    int y = 0;
+    backend.GetCursorScreen(x, y);
+    currentX_ = x;
+    currentY_ = y;
+    moved_ = currentX_ != previousX_ || currentY_ != previousY_;
+    previousX_ = currentX_;
+    previousY_ = currentY_;
+
+    bool appending = false;
+    for (int b = 0; b < kMouseButtonCount; ++b) {
+        // Once one button is listed, the later ones of this update are too.
+        if (buttons_[b].Poll(backend.IsButtonHeld(b)) || appending) {
+            appending = true;
+            changedButtons_.push_back(static_cast<std::uint8_t>(b));
+            changedRecords_.push_back(buttons_[b]);
+        }
+    }
+}
+
+void MouseImp::SetPosition(int x, int y) {
+    if (!window_) return;
+    PAL::InputBackend& backend = PAL::GetInputBackend();
+    PAL::ClientRect rect;
+    if (!backend.GetClientRect(window_, rect)) return;
+    const int screenX = rect.x + x;
+    const int screenY = rect.y + (rect.height - 1 - y);
+    backend.SetCursorScreen(window_, screenX, screenY);
+    currentX_ = screenX;
+    currentY_ = screenY;
+}
+
+void MouseImp::GetPosition(int& x, int& y) const {
+    if (IsRemote()) {
+        x = GetInt32(networkRecord_ + kRecordX);
+        y = GetInt32(networkRecord_ + kRecordY);
+        return;
+    }
+    x = 0;
+    y = 0;
+    PAL::ClientRect rect;
+    if (!window_ || !PAL::GetInputBackend().GetClientRect(window_, rect)) return;
+    x = std::max(0, std::min(currentX_ - rect.x, rect.width - 1));
+    y = std::max(0, std::min(rect.height - 1 - (currentY_ - rect.y), rect.height - 1));
+}
+
+Math::Point2D MouseImp::GetPosition() const {
+    int x = 0;
+    int y = 0;
+    GetPosition(x, y);
+    return Math::Point2D(static_cast<float>(x), static_cast<float>(y));
+}
+
+int MouseImp::GetPositionX() const {
+    int x = 0;
+    int y = 0;
+    GetPosition(x, y);
+    return x;
+}
+
+int MouseImp::GetPositionY() const {
+    int x = 0;
+    int y = 0;
+    GetPosition(x, y);
+    return y;
+}
+
+bool MouseImp::IsInWindow() const {
+    if (IsRemote()) return networkRecord_[kRecordInWindow] != 0;
+    PAL::ClientRect rect;
+    if (!window_ || !PAL::GetInputBackend().GetClientRect(window_, rect)) return false;
+    return currentX_ >= rect.x && currentX_ < rect.x + rect.width && currentY_ >= rect.y &&
+           currentY_ < rect.y + rect.height;
+}
+
+const KeyRecord* MouseImp::RecordOf(int button) const {
+    return (button >= 0 && button < kMouseButtonCount) ? &buttons_[button] : nullptr;
+}
+
+bool MouseImp::IsPressed(int button) const {
+    const KeyRecord* r = RecordOf(button);
+    return r && r->pressed;
+}
+
+bool MouseImp::IsTriggered(int button) const {
+    const KeyRecord* r = RecordOf(button);
+    return r && r->triggered;
+}
+
+bool MouseImp::IsDown(int button) const {
+    const KeyRecord* r = RecordOf(button);
+    return r && r->down;
+}
+
+bool MouseImp::IsUp(int button) const {
+    const KeyRecord* r = RecordOf(button);
+    return r && r->up;
+}
+
+void MouseImp::ShowCursor(bool show) {
+    if (IsRemote()) return;
+    PAL::GetInputBackend().ShowCursor(show);
+}
+
+bool MouseImp::IsCursorVisible() const {
+    if (IsRemote()) return networkRecord_[kRecordCursorVisible] != 0;
+    return PAL::GetInputBackend().IsCursorShown();
+}
+
+void MouseImp::SetWindowHandle(void* window) {
+    if (!IsRemote()) window_ = window;
+}
+
+void* MouseImp::GetWindowHandle() const { return IsRemote() ? nullptr : window_; }
+
+void MouseImp::Reset() {
+    if (IsRemote()) return;
+    moved_ = false;
+    int x = 0;
+    int y = 0;
+    PAL::GetInputBackend().GetCursorScreen(x, y);
+    currentX_ = previousX_ = x;
+    currentY_ = previousY_ = y;
+    std::fill(std::begin(buttons_), std::end(buttons_), KeyRecord{});
+    // As for the keyboard: no stale changes during the release wait.
+    changedButtons_.clear();
+    changedRecords_.clear();
+    releaseWait_ = true;
+}
+
+void MouseImp::SetNetworkState(const void* record, std::uint32_t byteSize) {
+    if (!IsRemote() || !record || byteSize != kMouseNetworkRecordSize) return;
+    std::memcpy(networkRecord_, record, kMouseNetworkRecordSize);
+    moved_ = networkRecord_[kRecordMoved] != 0;
+    for (int b = 0; b < kMouseButtonCount; ++b) buttons_[b] = GetRecord(networkRecord_ + 5 * b);
+}
+
+void MouseImp::GetNetworkState(const void*& record, std::uint32_t& byteSize) {
+    record = nullptr;
+    byteSize = 0;
+    if (IsRemote()) return;
+    std::memset(networkRecord_, 0, sizeof(networkRecord_));
+    for (int b = 0; b < kMouseButtonCount; ++b) PutRecord(networkRecord_ + 5 * b, buttons_[b]);
+    int x = 0;
+    int y = 0;
+    GetPosition(x, y);
+    PutInt32(networkRecord_ + kRecordX, x);
+    PutInt32(networkRecord_ + kRecordY, y);
+    networkRecord_[kRecordInWindow] = IsInWindow() ? 1 : 0;
+    networkRecord_[kRecordMoved] = moved_ ? 1 : 0;
+    networkRecord_[kRecordCursorVisible] = IsCursorVisible() ? 1 : 0;
+    record = networkRecord_;
+    byteSize = kMouseNetworkRecordSize;
+}
+
+bool MouseImp::GetChanges(MouseChangeState& state, ButtonList& buttons, ButtonRecordList& records) const {
+    state.previousX = previousX_;
+    state.previousY = previousY_;
+    state.moved = moved_ ? 1 : 0;
+    state.currentX = currentX_;
+    state.currentY = currentY_;
+    buttons = changedButtons_;
+    records = changedRecords_;
+    return changedButtons_.empty() ? moved_ : true;
+}
+
+void MouseImp::SetChanges(const MouseChangeState& state, const ButtonList& buttons,
+                          const ButtonRecordList& records) {
+    // Positions from a replay are data: the real cursor stays where it is.
+    currentX_ = state.currentX;
+    currentY_ = state.currentY;
+    moved_ = currentX_ != previousX_ || currentY_ != previousY_;
+    previousX_ = currentX_;
+    previousY_ = currentY_;
+    std::fill(std::begin(buttons_), std::end(buttons_), KeyRecord{});
+    const std::size_t count = std::min(buttons.size(), records.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (buttons[i] < kMouseButtonCount) buttons_[buttons[i]] = records[i];
+    }
+}
+
+Core::SmartPointer<Mouse> CreateMouse() {
+    auto* mouse = ENGINE_NEW MouseImp(InputMode::Local);
+    g_localMouse = mouse;
+    return Core::SmartPointer<Mouse>(mouse);
+}
+
+Core::SmartPointer<Mouse> CreateRemoteMouse() {
+    return Core::SmartPointer<Mouse>(ENGINE_NEW MouseImp(InputMode::Remote));
+}
+
+Mouse* GetMouse() { return g_localMouse; }
+
+}  // namespace Input
