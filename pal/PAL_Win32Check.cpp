@@ -13,10 +13,12 @@ namespace PAL {
 
 namespace {
 
-// The context of the call being checked. Each thread checks its own calls.
-thread_local const char* t_callName = "";
-thread_local const char* t_enclosingFunction = "";
-thread_local const char* t_sourceFile = "";
+// The context of the call being checked, copied (the caller's texts may not
+// outlive the call). Each thread checks its own calls; the strings keep their
+// capacity, so a check in a frame loop does not allocate.
+thread_local std::string t_callName;
+thread_local std::string t_enclosingFunction;
+thread_local std::string t_sourceFile;
 thread_local int t_line = 0;
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
@@ -60,8 +62,8 @@ void CheckWin32Call(bool failed) {
     const char* systemText = sdlText && *sdlText ? sdlText
                              : savedErrno != 0   ? std::strerror(savedErrno)
                                                  : "Unknown error";
-    const std::string text =
-        FormatWin32Error(t_callName, code, systemText, t_enclosingFunction, t_sourceFile, t_line);
+    const std::string text = FormatWin32Error(t_callName.c_str(), code, systemText, t_enclosingFunction.c_str(),
+                                              t_sourceFile.c_str(), t_line);
     ShowMessageBox("Error", text.c_str(), MessageBoxIconError, MessageBoxOK);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -1,0 +1,70 @@
+#include "Engine_Application.h"
+
+#include "Core_Startup.h"
+#include "Math_BoundingBox.h"
+#include "PAL_MessageBox.h"
+#include "PAL_MessagePump.h"
+#include "PAL_Process.h"
+
+#include <cstring>
+#include <string>
+
+namespace Engine {
+
+namespace {
+Application* g_instance = nullptr;
+}  // namespace
+
+CORE_IMPLEMENT_CLASS_NAME(Engine::Application, "Engine::Application")
+
+Application::Application() { g_instance = this; }
+
+Application::~Application() {
+    if (g_instance == this) g_instance = nullptr;
+}
+
+void Application::BeginFrame() {}
+void Application::Update() {}
+void Application::EndFrame() {}
+void Application::Shutdown() {}
+
+Application* Application::GetInstance() { return g_instance; }
+
+void Application::Exit() { PAL::PostQuit(); }
+
+int Run(ApplicationFactory factory, const char* commandLine) {
+    const char* directory = PAL::GetExecutableDirectory();
+    if (std::strchr(directory, '\\')) {
+        const std::string text = std::string("The program cannot run from a folder whose path contains a "
+                                             "backslash:\n") + directory;
+        PAL::ShowMessageBox("Error", text.c_str(), PAL::MessageBoxIconError, 0);
+        return 1;
+    }
+
+    Core::StartupRecord startup;
+    Core::Startup(startup);
+    Math::InitializeBoxScratch();
+
+    int result = 1;
+    {
+        Core::SmartPointer<Application> application = factory ? factory(commandLine ? commandLine : "") : nullptr;
+        if (application) {
+            while (PAL::PumpMessages()) {
+                application->BeginFrame();
+                application->Update();
+                application->EndFrame();
+            }
+            application->Shutdown();
+            result = 0;
+        } else {
+            PAL::ShowMessageBox("Error", "The application could not be created.", PAL::MessageBoxIconError, 0);
+        }
+        application = nullptr;
+    }
+
+    Math::ShutdownBoxScratch();
+    Core::Shutdown(startup);
+    return result;
+}
+
+}  // namespace Engine

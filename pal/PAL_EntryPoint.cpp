@@ -1,0 +1,22 @@
+// The program entry. Not part of any library: executables that want it add it
+// with engine_add_entry_point and define CreateApplication.
+
+#include "Engine_Application.h"
+
+#include <string>
+
+namespace Engine {
+
+int Main(const char* commandLine) { return Run(&CreateApplication, commandLine); }
+
+}  // namespace Engine
+
+int main(int argc, char** argv) {
+    // The arguments are handed on as one command line, which nothing reads.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    return Engine::Main(commandLine.c_str());
+}
