@@ -1,0 +1,32 @@
+#pragma once
+// Renderer::ITexture: a counted texture as the renderer and the texture-unit
+// states see it. Textures are obtained by path from the texture cache, which
+// implements this interface on OpenGL.
+
+#include "Core_Object.h"
+
+#include <cstdint>
+
+namespace Renderer {
+
+class ITexture : public Core::Object {
+public:
+    // The image size as read from its file (not the uploaded size when it had
+    // to be scaled).
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
+    // 0: four 8-bit channels, red, green, blue, alpha.
+    virtual int GetFormat() const = 0;
+    // 1: two-dimensional; anything else is bound as one-dimensional.
+    virtual int GetType() const = 0;
+    // The OpenGL texture name.
+    virtual std::uint32_t GetHandle() const = 0;
+    // Loads the image again into a new OpenGL texture name.
+    virtual void Reload() = 0;
+    // Deletes the OpenGL texture; the object stays. (Not called Release:
+    // that name is the reference count's.)
+    virtual void ReleaseHandle() = 0;
+    virtual bool HasMipmaps() const = 0;
+};
+
+}  // namespace Renderer
