@@ -1,0 +1,113 @@
+#include "Engine_Mesh.h"
+
+#include <type_traits>
+
+namespace Engine {
+
+namespace {
+
+// The renderer takes the arrays as tightly packed floats.
+static_assert(sizeof(Math::Vector3D) == 3 * sizeof(float) && std::is_standard_layout_v<Math::Vector3D>);
+static_assert(sizeof(Math::Color) == 4 * sizeof(float) && std::is_standard_layout_v<Math::Color>);
+static_assert(sizeof(Math::Point2D) == 2 * sizeof(float) && std::is_standard_layout_v<Math::Point2D>);
+
+template <typename T>
+const float* Floats(const std::vector<T>& list) {
+    return list.empty() ? nullptr : reinterpret_cast<const float*>(list.data());
+}
+
+}  // namespace
+
+Mesh::Mesh(const Mesh& other)
+    : Core::Object(other),
+      subMeshes_(other.subMeshes_),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      colors_(other.colors_),
+      secondaryColors_(other.secondaryColors_),
+      texCoords_(other.texCoords_),
+      indices_(other.indices_),
+      vertexBuffer_(other.vertexBuffer_),
+      indexBuffer_(other.indexBuffer_),
+      primitiveType_(other.primitiveType_) {
+    effects_.reserve(other.effects_.size());
+    for (const auto& effect : other.effects_) {
+        effects_.emplace_back(effect ? effect->Clone() : nullptr);
+    }
+}
+
+void Mesh::SetVertex(std::size_t i, const Math::Vector3D& vertex) {
+    if (i < vertices_.size()) vertices_[i] = vertex;
+}
+
+void Mesh::SetColor(std::size_t i, const Math::Color& color) {
+    if (i < colors_.size()) colors_[i] = color;
+}
+
+void Mesh::Clear() {
+    subMeshes_.clear();
+    vertices_.clear();
+    normals_.clear();
+    colors_.clear();
+    secondaryColors_.clear();
+    texCoords_.clear();
+    indices_.clear();
+    effects_.clear();
+}
+
+SubMesh Mesh::GetSubMesh(int i) const {
+    if (i < 0 || i >= GetSubMeshCount()) return SubMesh{};
+    return subMeshes_[static_cast<std::size_t>(i)];
+}
+
+Core::SmartPointer<Renderer::Effect> Mesh::GetEffect(int i) const {
+    if (i < 0 || i >= GetEffectCount()) return nullptr;
+    return effects_[static_cast<std::size_t>(i)];
+}
+
+void Mesh::Bind(Renderer::IRenderer& renderer) const {
+    if (!vertices_.empty()) renderer.SetVertexPointer(Floats(vertices_));
+    if (!indices_.empty()) renderer.SetIndexPointer32(indices_.data());
+    renderer.SetNormalPointer(Floats(normals_));
+    renderer.SetColorPointer(Floats(colors_));
+    renderer.SetSecondaryColorPointer(Floats(secondaryColors_));
+    renderer.SetTexCoordPointer(0, Floats(texCoords_));
+    renderer.SetPrimitiveType(primitiveType_);
+}
+
+void Mesh::Unbind(Renderer::IRenderer& renderer) const {
+    renderer.SetVertexPointer(nullptr);
+    renderer.SetIndexPointer32(nullptr);
+    renderer.SetNormalPointer(nullptr);
+    renderer.SetColorPointer(nullptr);
+    renderer.SetSecondaryColorPointer(nullptr);
+    renderer.SetTexCoordPointer(0, nullptr);
+}
+
+void Mesh::DrawSubMesh(Renderer::IRenderer& renderer, int i) const {
+    if (i < 0 || i >= GetSubMeshCount()) return;
+    const SubMesh& subMesh = subMeshes_[static_cast<std::size_t>(i)];
+    renderer.DrawRange(subMesh.first, subMesh.last);
+}
+
+void Mesh::BindBuffers(Renderer::IRenderer& renderer) const {
+    renderer.SetVertexBuffer(0, vertexBuffer_);
+    renderer.SetIndexBuffer(indexBuffer_);
+}
+
+void Mesh::DrawSubMeshIndexed(Renderer::IRenderer& renderer, int i) const {
+    if (i < 0 || i >= GetSubMeshCount()) return;
+    const SubMesh& subMesh = subMeshes_[static_cast<std::size_t>(i)];
+    // The renderer takes a primitive count: the sub-mesh's indices make
+    // (last - first + 1) / 3 triangles.
+    long long indices = static_cast<long long>(subMesh.last) - subMesh.first + 1;
+    if (indices < 3) return;
+    renderer.DrawIndexBuffer(Renderer::kPrimitiveTriangles, subMesh.first, static_cast<int>(indices / 3));
+}
+
+void Mesh::UnbindBuffers(Renderer::IRenderer& renderer) const {
+    renderer.SetVertexBuffer(0, nullptr);
+    renderer.SetIndexBuffer(nullptr);
+}
+
+}  // namespace Engine
