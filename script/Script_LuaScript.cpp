@@ -1,0 +1,491 @@
+#include "Script_LuaScript.h"
+
+#include "PAL_MessageBox.h"
+#include "PAL_MessagePump.h"
+#include "PAL_NativePath.h"
+#include "Script_ClassTable.h"
+#include "Script_Values.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+lua_State* g_master = nullptr;
+// Bumped whenever the master closes, so instances that outlive it know their
+// thread is gone.
+unsigned g_generation = 1;
+// Collects one compiled chunk during LuaScript::Load.
+std::vector<char> g_compileBuffer;
+Script::FileReader g_fileReader = nullptr;
+
+std::vector<Core::SmartPointer<LuaScript>>& Registry() {
+    static std::vector<Core::SmartPointer<LuaScript>> registry;
+    return registry;
+}
+
+bool ReadNativeFile(const char* path, std::string& contents) {
+    const std::string native = PAL::NativePath(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(native, error)) return false;
+    std::ifstream in(native, std::ios::binary);
+    if (!in) return false;
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool ReadScriptFile(const char* path, std::string& contents) {
+    return (g_fileReader ? g_fileReader : &ReadNativeFile)(path, contents);
+}
+
+int AppendToBuffer(lua_State*, const void* bytes, std::size_t size, void* buffer) {
+    auto* out = static_cast<std::vector<char>*>(buffer);
+    const char* begin = static_cast<const char*>(bytes);
+    out->insert(out->end(), begin, begin + size);
+    return 0;
+}
+
+struct ChunkReader {
+    const char* data;
+    std::size_t size;
+};
+
+const char* ReadWholeChunk(lua_State*, void* state, std::size_t* size) {
+    auto* reader = static_cast<ChunkReader*>(state);
+    *size = reader->size;
+    reader->size = 0;
+    return *size ? reader->data : nullptr;
+}
+
+constexpr const char* kBinaryRefused = "precompiled chunks are not accepted";
+
+// loadstring (text [, chunk name]) for source text only.
+int LoadStringSource(lua_State* L) {
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const char* name = luaL_optstring(L, 2, text);
+    if (length > 0 && text[0] == LUA_SIGNATURE[0]) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    if (luaL_loadbuffer(L, text, length, name) == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+struct PieceReader {
+    bool first = true;
+    bool binary = false;
+};
+
+// Calls the reader function at index 1 for the next piece, as load does;
+// stops at once when the first piece is precompiled.
+const char* ReadPiece(lua_State* L, void* state, std::size_t* size) {
+    auto* reader = static_cast<PieceReader*>(state);
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    lua_replace(L, 3);  // keeps the piece alive while the parser reads it
+    const char* piece = lua_tolstring(L, 3, size);
+    if (reader->first && *size > 0) {
+        reader->first = false;
+        if (piece[0] == LUA_SIGNATURE[0]) {
+            reader->binary = true;
+            *size = 0;
+            return nullptr;
+        }
+    }
+    return piece;
+}
+
+// load (reader function [, chunk name]) for source text only.
+int LoadSource(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 3);
+    PieceReader reader;
+    const int status = lua_load(L, &ReadPiece, &reader, name);
+    if (reader.binary) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    if (status == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+void SetNumberField(lua_State* L, const char* field, lua_Number value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, field);
+}
+
+void NewValueTable(lua_State* L, const char* className, int fields) {
+    lua_createtable(L, 0, fields + 1);
+    if (className) {
+        lua_pushstring(L, className);
+        lua_setfield(L, -2, "className");
+    }
+}
+
+// The script-side constructors; arguments are optional.
+int CreatePoint(lua_State* L) {
+    NewValueTable(L, "Point2D", 2);
+    SetNumberField(L, "X", lua_tonumber(L, 1));
+    SetNumberField(L, "Y", lua_tonumber(L, 2));
+    return 1;
+}
+
+int CreateVector(lua_State* L) {
+    NewValueTable(L, "Vector2D", 2);
+    SetNumberField(L, "X", lua_tonumber(L, 1));
+    SetNumberField(L, "Y", lua_tonumber(L, 2));
+    return 1;
+}
+
+int CreateColor(lua_State* L) {
+    NewValueTable(L, "Color", 4);
+    SetNumberField(L, "R", lua_tonumber(L, 1));
+    SetNumberField(L, "G", lua_tonumber(L, 2));
+    SetNumberField(L, "B", lua_tonumber(L, 3));
+    SetNumberField(L, "A", lua_isnoneornil(L, 4) ? 1.0 : lua_tonumber(L, 4));
+    return 1;
+}
+
+int CreateSize(lua_State* L) {
+    NewValueTable(L, nullptr, 2);
+    SetNumberField(L, "Width", lua_tonumber(L, 1));
+    SetNumberField(L, "Height", lua_tonumber(L, 2));
+    return 1;
+}
+
+int PrepareMaster(lua_State* L) {
+    // Only what scripts need: no os, io, package or debug, and nothing that
+    // reads files by itself.
+    const luaL_Reg libraries[] = {
+        {"", luaopen_base},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_MATHLIBNAME, luaopen_math},
+    };
+    for (const luaL_Reg& library : libraries) {
+        lua_pushcfunction(L, library.func);
+        lua_pushstring(L, library.name);
+        lua_call(L, 1, 0);
+    }
+    lua_pushnil(L);
+    lua_setglobal(L, "dofile");
+    lua_pushnil(L);
+    lua_setglobal(L, "loadfile");
+    lua_register(L, "loadstring", &LoadStringSource);
+    lua_register(L, "load", &LoadSource);
+
+    lua_register(L, "CreatePoint", &CreatePoint);
+    lua_register(L, "CreateVector", &CreateVector);
+    lua_register(L, "CreateColor", &CreateColor);
+    lua_register(L, "CreateSize", &CreateSize);
+
+    Script::RegisterAllClasses(L);
+    return 0;
+}
+
+// Runs in protected mode: looks the global up in the caller's globals and
+// calls it with the arguments above the name.
+int CallGlobal(lua_State* L) {
+    lua_getglobal(L, static_cast<const char*>(lua_touserdata(L, 1)));
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+struct FunctionLookup {
+    const char* name;
+    bool found;
+};
+
+int LookUpFunction(lua_State* L) {
+    auto* lookup = static_cast<FunctionLookup*>(lua_touserdata(L, 1));
+    lua_getglobal(L, lookup->name);
+    lookup->found = lua_isfunction(L, -1) != 0;
+    return 0;
+}
+
+}  // namespace
+
+// --- LuaScript ---------------------------------------------------------------
+
+LuaScript::LuaScript() { CreateThread(); }
+
+LuaScript::~LuaScript() { ReleaseThread(); }
+
+Core::Object* LuaScript::Clone() const { return ENGINE_NEW LuaScript(); }
+
+const char* LuaScript::GetClassName() const { return "LuaScript"; }
+
+std::uint32_t LuaScript::GetSize() const { return sizeof(LuaScript); }
+
+lua_State* LuaScript::GetState() const { return (g_master && generation_ == g_generation) ? thread_ : nullptr; }
+
+bool LuaScript::CreateThread() {
+    lua_State* master = Script::GetMasterState();
+    if (!master || !lua_checkstack(master, 4)) return false;
+    const bool replacing = GetState() != nullptr;
+
+    // The thread is anchored in the registry, not left on the master's
+    // stack, so the stack does not grow with every instance.
+    lua_State* thread = lua_newthread(master);
+    const int threadRef = luaL_ref(master, LUA_REGISTRYINDEX);
+    lua_checkstack(thread, 100);
+
+    if (!replacing) {
+        // The script's own globals: a table whose misses fall back to the
+        // shared globals.
+        lua_newtable(thread);
+        lua_newtable(thread);
+        lua_pushvalue(thread, LUA_GLOBALSINDEX);
+        lua_setfield(thread, -2, "__index");
+        lua_setmetatable(thread, -2);
+        lua_pushvalue(thread, -1);
+        globalsRef_ = luaL_ref(thread, LUA_REGISTRYINDEX);
+    } else {
+        lua_rawgeti(thread, LUA_REGISTRYINDEX, globalsRef_);
+        ReleaseThreadOnly();
+    }
+    lua_replace(thread, LUA_GLOBALSINDEX);
+
+    thread_ = thread;
+    threadRef_ = threadRef;
+    generation_ = g_generation;
+
+    lua_pushlightuserdata(master, thread_);
+    lua_pushlightuserdata(master, this);
+    lua_rawset(master, LUA_GLOBALSINDEX);
+    return true;
+}
+
+void LuaScript::ReleaseThreadOnly() {
+    lua_State* master = g_master;
+    lua_pushlightuserdata(master, thread_);
+    lua_pushnil(master);
+    lua_rawset(master, LUA_GLOBALSINDEX);
+    luaL_unref(master, LUA_REGISTRYINDEX, threadRef_);
+    thread_ = nullptr;
+    threadRef_ = LUA_NOREF;
+}
+
+void LuaScript::ReleaseThread() {
+    if (GetState()) {
+        ReleaseThreadOnly();
+        luaL_unref(g_master, LUA_REGISTRYINDEX, globalsRef_);
+    }
+    thread_ = nullptr;
+    globalsRef_ = LUA_NOREF;
+}
+
+bool LuaScript::Load(const char* path) {
+    g_compileBuffer.clear();
+    lua_State* L = GetState();
+    if (!L) return false;
+
+    const std::string enginePath = path ? path : "";
+    std::string source;
+    std::string error;
+    if (!ReadScriptFile(enginePath.c_str(), source)) {
+        error = "cannot open " + enginePath;
+    } else {
+        // An interpreter line is skipped; its newline stays, so line numbers
+        // in messages still match the file.
+        std::size_t first = 0;
+        if (!source.empty() && source[0] == '#') {
+            source.erase(0, std::min(source.find('\n'), source.size()));
+            first = 1;
+        }
+        if (source.size() > first && source[first] == LUA_SIGNATURE[0]) {
+            error = enginePath + ": " + kBinaryRefused;
+        } else {
+            lua_checkstack(L, 2);
+            const std::string chunkName = "@" + enginePath;
+            if (luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str()) != 0) {
+                const char* message = lua_tostring(L, -1);
+                error = message ? message : "unknown error";
+                lua_pop(L, 1);
+            }
+        }
+    }
+    if (!error.empty()) {
+        PAL::ShowMessageBox("Script Error", error.c_str(), PAL::MessageBoxIconError, PAL::MessageBoxOK);
+        PAL::PostQuit();
+        return false;
+    }
+
+    // Lua 5.1 cannot strip debug information from a dump; the bytes keep
+    // line numbers, which only shows in error messages.
+    lua_dump(L, &AppendToBuffer, &g_compileBuffer);
+    compiled_.assign(g_compileBuffer.begin(), g_compileBuffer.end());
+    g_compileBuffer.clear();
+    return true;
+}
+
+int LuaScript::Run(const char* path) {
+    if (!path) return LUA_ERRFILE;
+    path_ = path;
+    if (!PrepareForChunk()) return LUA_ERRFILE;
+    // A script that does not compile stays not loaded: nothing would answer
+    // its calls.
+    if (!Load(path)) return LUA_ERRSYNTAX;
+    state_ = 1;
+    return Resume();
+}
+
+int LuaScript::CloneFrom(const LuaScript* other) {
+    if (!other || other->compiled_.empty()) return LUA_ERRFILE;
+    if (other != this) compiled_ = other->compiled_;
+    if (!PrepareForChunk()) return LUA_ERRFILE;
+    ChunkReader reader{compiled_.data(), compiled_.size()};
+    const int status = lua_load(thread_, &ReadWholeChunk, &reader, "loaded_chunk");
+    if (status != 0) {
+        lua_pop(thread_, 1);
+        return status;
+    }
+    state_ = 1;
+    return Resume();
+}
+
+bool LuaScript::PrepareForChunk() {
+    if (!GetState()) return false;
+    // A main chunk that is still suspended cannot take a new one: start over
+    // on a fresh thread with the same globals.
+    if (lua_status(thread_) != 0 && !CreateThread()) return false;
+    lua_settop(thread_, 0);
+    return true;
+}
+
+int LuaScript::Resume() {
+    const int status = lua_resume(thread_, 0);
+    if (status == 0) {
+        lua_settop(thread_, 0);
+    } else if (status != LUA_YIELD) {
+        // The error is ignored, but the thread is dead; later calls go to a
+        // fresh thread over the same globals, which keep whatever the chunk
+        // defined before it failed.
+        CreateThread();
+    }
+    return status;
+}
+
+int LuaScript::CallFunction(const char* name, int argumentCount, int resultCount) {
+    lua_State* L = GetState();
+    if (!L) return LUA_ERRRUN;
+    argumentCount = std::clamp(argumentCount, 0, lua_gettop(L));
+    if (IsNotLoaded() || !name || !lua_checkstack(L, 3)) {
+        lua_pop(L, argumentCount);
+        return LUA_ERRRUN;
+    }
+    lua_pushcfunction(L, &CallGlobal);
+    lua_insert(L, -(argumentCount + 1));
+    lua_pushlightuserdata(L, const_cast<char*>(name));
+    lua_insert(L, -(argumentCount + 1));
+    const int status = lua_pcall(L, argumentCount + 1, resultCount, 0);
+    if (status != 0) lua_pop(L, 1);
+    return status;
+}
+
+bool LuaScript::HasFunction(const char* name) const {
+    lua_State* L = GetState();
+    if (!L || !name) return false;
+    FunctionLookup lookup{name, false};
+    return lua_cpcall(L, &LookUpFunction, &lookup) == 0 && lookup.found;
+}
+
+void LuaScript::SetGlobalObject(const char* name, Core::Scriptable* object) {
+    lua_State* L = GetState();
+    if (!L || !name || !lua_checkstack(L, 3)) return;
+    lua_pushstring(L, name);
+    if (!object || object->PushToLua(L) != 1) lua_pushnil(L);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+LuaScript* LuaScript::FromState(lua_State* thread) {
+    if (!g_master || !thread || !lua_checkstack(g_master, 2)) return nullptr;
+    lua_pushlightuserdata(g_master, thread);
+    lua_rawget(g_master, LUA_GLOBALSINDEX);
+    auto* script = static_cast<LuaScript*>(lua_touserdata(g_master, -1));
+    lua_pop(g_master, 1);
+    return script;
+}
+
+// --- registry and master -----------------------------------------------------
+
+Core::SmartPointer<LuaScript> CreateLuaScript() {
+    Core::SmartPointer<LuaScript> script(ENGINE_NEW LuaScript());
+    Registry().push_back(script);
+    return script;
+}
+
+LuaScript* FindLuaScript(const char* path) {
+    if (!path || !*path) return nullptr;
+    for (const auto& script : Registry()) {
+        if (script->GetPath().View() == path) return script.Get();
+    }
+    return nullptr;
+}
+
+void RemoveLuaScript(LuaScript* instance) {
+    auto& registry = Registry();
+    auto it = std::find_if(registry.begin(), registry.end(), [&](const auto& s) { return s.Get() == instance; });
+    if (it == registry.end()) return;
+    // Out of the list first: the release may destroy the instance.
+    Core::SmartPointer<LuaScript> held = std::move(*it);
+    registry.erase(it);
+    held.Reset();
+}
+
+namespace Script {
+
+lua_State* GetMasterState() {
+    if (g_master) return g_master;
+    lua_State* L = luaL_newstate();
+    if (!L) return nullptr;
+    if (lua_cpcall(L, &PrepareMaster, nullptr) != 0) {
+        lua_close(L);
+        return nullptr;
+    }
+    g_master = L;
+    return g_master;
+}
+
+void CloseMasterState() {
+    // Instances held elsewhere see the new generation and leave the old
+    // state alone.
+    auto registry = std::move(Registry());
+    Registry().clear();
+    registry.clear();
+    if (g_master) {
+        lua_close(g_master);
+        g_master = nullptr;
+    }
+    ++g_generation;
+}
+
+std::size_t GetLuaScriptCount() { return Registry().size(); }
+
+FileReader SetFileReader(FileReader reader) {
+    FileReader previous = g_fileReader;
+    g_fileReader = reader;
+    return previous;
+}
+
+}  // namespace Script

@@ -1,0 +1,280 @@
+#include "Script_Values.h"
+
+#include "Core_Scriptable.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Relative indices shift as soon as anything is pushed.
+int Absolute(lua_State* L, int index) {
+    return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+}
+
+// A numeric field of the table at the absolute `index`, read raw (no
+// metamethod can run, so nothing can raise an error here).
+float RawNumber(lua_State* L, int index, const char* field) {
+    lua_pushstring(L, field);
+    lua_rawget(L, index);
+    const float value = static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return value;
+}
+
+void SetRawNumber(lua_State* L, int table, const char* field, float value) {
+    lua_pushstring(L, field);
+    lua_pushnumber(L, value);
+    lua_rawset(L, table);
+}
+
+// Pushes a new table from the global constructor `constructor`. A missing,
+// failing or misbehaving constructor gives a plain table that still carries
+// the class name, so the caller can always fill the table in.
+int CallConstructor(lua_State* L) {
+    lua_getglobal(L, static_cast<const char*>(lua_touserdata(L, 1)));
+    lua_call(L, 0, 1);
+    return 1;
+}
+
+int PushConstructed(lua_State* L, const char* constructor, const char* className) {
+    if (!lua_checkstack(L, 4)) return 0;
+    // The lookup runs protected too: a script may have given its globals an
+    // __index that fails.
+    lua_pushcfunction(L, &CallConstructor);
+    lua_pushlightuserdata(L, const_cast<char*>(constructor));
+    if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        if (className) {
+            lua_pushstring(L, "className");
+            lua_pushstring(L, className);
+            lua_rawset(L, -3);
+        }
+    }
+    return lua_gettop(L);
+}
+
+// The className of the table at the absolute `index`, or null.
+const char* ClassNameOf(lua_State* L, int index, char* buffer, std::size_t size) {
+    lua_pushstring(L, "className");
+    lua_rawget(L, index);
+    const char* result = nullptr;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (length < size) {
+            std::memcpy(buffer, text, length + 1);
+            result = buffer;
+        }
+    }
+    lua_pop(L, 1);
+    return result;
+}
+
+// True when both states are threads of one master (one registry), so values
+// may move between them directly.
+bool SameUniverse(lua_State* a, lua_State* b) {
+    lua_pushvalue(a, LUA_REGISTRYINDEX);
+    lua_pushvalue(b, LUA_REGISTRYINDEX);
+    const bool same = lua_topointer(a, -1) == lua_topointer(b, -1);
+    lua_pop(a, 1);
+    lua_pop(b, 1);
+    return same;
+}
+
+}  // namespace
+
+Math::Point2D ReadScriptPoint2D(lua_State* L, int index) {
+    index = Absolute(L, index);
+    if (!lua_istable(L, index) || !lua_checkstack(L, 2)) return Math::Point2D();
+    return Math::Point2D(RawNumber(L, index, "X"), RawNumber(L, index, "Y"));
+}
+
+Math::Vector2D ReadScriptVector2D(lua_State* L, int index) {
+    index = Absolute(L, index);
+    if (!lua_istable(L, index) || !lua_checkstack(L, 2)) return Math::Vector2D();
+    return Math::Vector2D(RawNumber(L, index, "X"), RawNumber(L, index, "Y"));
+}
+
+Math::Color ReadScriptColor(lua_State* L, int index) {
+    index = Absolute(L, index);
+    if (!lua_istable(L, index) || !lua_checkstack(L, 2)) return Math::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    return Math::Color(RawNumber(L, index, "R"), RawNumber(L, index, "G"), RawNumber(L, index, "B"),
+                       RawNumber(L, index, "A"));
+}
+
+int PushScriptPoint2D(lua_State* L, float x, float y) {
+    const int table = PushConstructed(L, "CreatePoint", "Point2D");
+    if (table == 0) return 0;
+    SetRawNumber(L, table, "X", x);
+    SetRawNumber(L, table, "Y", y);
+    return table;
+}
+
+int PushScriptVector2D(lua_State* L, float x, float y) {
+    const int table = PushConstructed(L, "CreateVector", "Vector2D");
+    if (table == 0) return 0;
+    SetRawNumber(L, table, "X", x);
+    SetRawNumber(L, table, "Y", y);
+    return table;
+}
+
+int PushScriptColor(lua_State* L, float r, float g, float b, float a) {
+    const int table = PushConstructed(L, "CreateColor", "Color");
+    if (table == 0) return 0;
+    SetRawNumber(L, table, "R", r);
+    SetRawNumber(L, table, "G", g);
+    SetRawNumber(L, table, "B", b);
+    SetRawNumber(L, table, "A", a);
+    return table;
+}
+
+int PushScriptSize(lua_State* L, float width, float height) {
+    const int table = PushConstructed(L, "CreateSize", nullptr);
+    if (table == 0) return 0;
+    SetRawNumber(L, table, "Width", width);
+    SetRawNumber(L, table, "Height", height);
+    return table;
+}
+
+int ScriptGetFloat(lua_State* L, void* field) {
+    lua_pushnumber(L, *static_cast<float*>(field));
+    return 1;
+}
+
+int ScriptSetFloat(lua_State* L, void* field) {
+    *static_cast<float*>(field) = static_cast<float>(lua_tonumber(L, 3));
+    return 0;
+}
+
+int ScriptGetBool(lua_State* L, void* field) {
+    lua_pushboolean(L, *static_cast<bool*>(field) ? 1 : 0);
+    return 1;
+}
+
+int ScriptSetBool(lua_State* L, void* field) {
+    *static_cast<bool*>(field) = lua_toboolean(L, 3) != 0;
+    return 0;
+}
+
+int ScriptGetInt(lua_State* L, void* field) {
+    lua_pushinteger(L, *static_cast<int*>(field));
+    return 1;
+}
+
+int ScriptSetInt(lua_State* L, void* field) {
+    *static_cast<int*>(field) = static_cast<int>(lua_tointeger(L, 3));
+    return 0;
+}
+
+int CopyScriptValues(lua_State* source, lua_State* target, int skip, int last) {
+    if (!source || !target) return 0;
+    const int n = lua_gettop(source);
+    if (skip != 0 && n <= 1) return 0;
+    if (!lua_checkstack(target, n + 5) || !lua_checkstack(source, 2)) return 0;
+
+    int first = 1;
+    int end = 0;
+    if (skip != 0) {
+        first = skip + 2;
+        end = n;
+    } else if (last != 0 && last < n) {
+        first = n - last + 1;
+        end = n;
+    } else {
+        end = std::min(last, n);  // never past the top of the source
+    }
+    first = std::max(first, 1);
+
+    const bool sameUniverse = SameUniverse(source, target);
+    int pushed = 0;
+    for (int i = first; i <= end; ++i) {
+        switch (lua_type(source, i)) {
+            case LUA_TNIL:
+                lua_pushnil(target);
+                break;
+            case LUA_TBOOLEAN:
+                lua_pushboolean(target, lua_toboolean(source, i));
+                break;
+            case LUA_TLIGHTUSERDATA:
+                lua_pushlightuserdata(target, lua_touserdata(source, i));
+                break;
+            case LUA_TNUMBER:
+                lua_pushnumber(target, lua_tonumber(source, i));
+                break;
+            case LUA_TSTRING: {
+                std::size_t length = 0;
+                const char* text = lua_tolstring(source, i, &length);
+                lua_pushlstring(target, text, length);
+                break;
+            }
+            case LUA_TTABLE: {
+                char name[16];
+                const char* className = ClassNameOf(source, i, name, sizeof(name));
+                if (!className) continue;
+                if (std::strcmp(className, "Point2D") == 0) {
+                    const Math::Point2D p = ReadScriptPoint2D(source, i);
+                    if (!PushScriptPoint2D(target, p.x, p.y)) continue;
+                } else if (std::strcmp(className, "Vector2D") == 0) {
+                    const Math::Vector2D v = ReadScriptVector2D(source, i);
+                    if (!PushScriptVector2D(target, v.x, v.y)) continue;
+                } else if (std::strcmp(className, "Color") == 0) {
+                    const Math::Color c = ReadScriptColor(source, i);
+                    if (!PushScriptColor(target, c.r, c.g, c.b, c.a)) continue;
+                } else {
+                    continue;
+                }
+                break;
+            }
+            case LUA_TUSERDATA: {
+                // Only userdata the engine made hold an object; the standard
+                // library's (file handles and the like) are skipped.
+                Core::Scriptable* object = Core::ToScriptObject(source, i);
+                if (!object) continue;
+                if (sameUniverse) {
+                    // The very same value: whatever keeps the object alive
+                    // (a shape a script method made) travels with it.
+                    lua_pushvalue(source, i);
+                    lua_xmove(source, target, 1);
+                } else if (object->PushToLua(target) != 1) {
+                    continue;
+                }
+                break;
+            }
+            default:
+                continue;  // functions, threads
+        }
+        ++pushed;
+    }
+    return pushed;
+}
+
+namespace Script {
+
+int GetArgumentCount(lua_State* L) { return lua_gettop(L); }
+
+double CheckNumber(lua_State* L, int index) { return luaL_checknumber(L, index); }
+
+long CheckInteger(lua_State* L, int index) { return static_cast<long>(luaL_checkinteger(L, index)); }
+
+const char* CheckString(lua_State* L, int index) { return luaL_checkstring(L, index); }
+
+bool CheckBoolean(lua_State* L, int index) {
+    luaL_checktype(L, index, LUA_TBOOLEAN);
+    return lua_toboolean(L, index) != 0;
+}
+
+Core::Scriptable* CheckObject(lua_State* L, int index) {
+    Core::Scriptable* object = Core::ToScriptObject(L, index);
+    if (!object) luaL_argerror(L, index, "engine object expected");
+    return object;
+}
+
+bool IsNumber(lua_State* L, int index) { return lua_isnumber(L, index) != 0; }
+
+bool IsString(lua_State* L, int index) { return lua_isstring(L, index) != 0; }
+
+}  // namespace Script
