@@ -1,9 +1,11 @@
 #pragma once
 // Renderer::ITexture: a counted texture as the renderer and the texture-unit
-// states see it. Textures are obtained by path from the texture cache, which
-// implements this interface on OpenGL.
+// states see it. Textures are obtained by path from the texture cache
+// (Renderer::GetTexture, Renderer_TextureCache.h), which implements this
+// interface on OpenGL.
 
 #include "Core_Object.h"
+#include "Core_String.h"
 
 #include <cstdint>
 
@@ -21,12 +23,16 @@ public:
     virtual int GetType() const = 0;
     // The OpenGL texture name.
     virtual std::uint32_t GetHandle() const = 0;
-    // Loads the image again into a new OpenGL texture name.
+    // Loads the image again, replacing the OpenGL texture (the old name is
+    // deleted first).
     virtual void Reload() = 0;
     // Deletes the OpenGL texture; the object stays. (Not called Release:
     // that name is the reference count's.)
     virtual void ReleaseHandle() = 0;
     virtual bool HasMipmaps() const = 0;
+    // The file name the texture was requested by, exactly as requested.
+    // Textures that do not come from a file have an empty name.
+    virtual const Core::String& GetName() const;
 };
 
 }  // namespace Renderer

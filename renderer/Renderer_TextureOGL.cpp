@@ -1,0 +1,167 @@
+#include "Renderer_TextureOGL.h"
+
+#include "Renderer_IRenderer.h"
+#include "Renderer_Image.h"
+#include "Renderer_Surface.h"
+#include "Renderer_TextureCache.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+CORE_IMPLEMENT_CLASS_NAME(Renderer::TextureOGL, "Renderer::TextureOGL")
+
+namespace Renderer {
+
+namespace {
+
+// Rows are tightly packed: set the unpack alignment to 1 for the upload and
+// give the previous value back afterwards.
+class TightUnpacking {
+public:
+    TightUnpacking() {
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &saved_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    ~TightUnpacking() { glPixelStorei(GL_UNPACK_ALIGNMENT, saved_); }
+    TightUnpacking(const TightUnpacking&) = delete;
+    TightUnpacking& operator=(const TightUnpacking&) = delete;
+
+private:
+    GLint saved_ = 4;
+};
+
+int MaxTextureSize() {
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    // Without an answer, the smallest maximum OpenGL guarantees.
+    if (size <= 0) size = 64;
+    return std::min<int>(size, kMaxSurfaceSize);
+}
+
+}  // namespace
+
+TextureOGL::TextureOGL(TextureCache& cache, std::string_view name, bool mipmaps) : name_(name), cache_(&cache) {
+    Load(mipmaps);
+    cache.Add(this);
+}
+
+TextureOGL::~TextureOGL() {
+    // A texture that outlived its cache outlived the GL context too: there is
+    // nothing left to unregister from or to delete in.
+    if (!cache_) return;
+    cache_->Remove(this);
+    DeleteHandle();
+}
+
+void TextureOGL::Reload() {
+    if (!cache_) return;
+    DeleteHandle();
+    Load(mipmapsRequested_);
+}
+
+void TextureOGL::ReleaseHandle() {
+    if (cache_) DeleteHandle();
+    handle_ = 0;
+}
+
+void TextureOGL::DeleteHandle() {
+    if (handle_ != 0) {
+        const GLuint handle = handle_;
+        glDeleteTextures(1, &handle);
+    }
+    handle_ = 0;
+}
+
+void TextureOGL::Load(bool mipmaps) {
+    const int maxSize = MaxTextureSize();
+    const bool npot = !cache_->IsPowerOfTwoForced() && IsExtensionSupported("GL_ARB_texture_non_power_of_two");
+    mipmapsRequested_ = hasMipmaps_ = mipmaps;
+    width_ = height_ = format_ = 0;
+
+    if (HasImageExtension(name_.View())) {
+        if (LoadImage(npot, maxSize)) return;
+        // An image that does not decode is not reinterpreted as raw bytes.
+        Surface pattern;
+        pattern.MakeTestPattern();
+        UploadSurface(pattern, npot, maxSize);
+        return;
+    }
+    Surface surface(name_.View());
+    UploadSurface(surface, npot, maxSize);
+}
+
+bool TextureOGL::LoadImage(bool npot, int maxSize) {
+    DecodedImage source;
+    if (!DecodeImageFile(name_.View(), source)) return false;
+    width_ = source.width;
+    height_ = source.height;
+
+    int fittedWidth = source.width;
+    int fittedHeight = source.height;
+    if (!npot) {
+        fittedWidth = NearestPowerOfTwo(fittedWidth);
+        fittedHeight = NearestPowerOfTwo(fittedHeight);
+    }
+    fittedWidth = std::min(fittedWidth, maxSize);
+    fittedHeight = std::min(fittedHeight, maxSize);
+
+    TightUnpacking unpacking;
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    handle_ = handle;
+    glBindTexture(GL_TEXTURE_2D, handle);
+
+    // Every level is resampled from the full image, not from the level above.
+    DecodedImage level;
+    std::vector<std::uint8_t> rows;
+    for (int i = 0; i < 32; ++i) {
+        const float divisor = std::ldexp(1.0f, i);
+        const int levelWidth = std::max(1, static_cast<int>(std::floor(static_cast<float>(fittedWidth) / divisor)));
+        const int levelHeight = std::max(1, static_cast<int>(std::floor(static_cast<float>(fittedHeight) / divisor)));
+        ScaleImage(source, levelWidth, levelHeight, level);
+        rows.resize(level.rgba.size());
+        ToBottomFirstFilled(level, rows.data());
+        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        if (!mipmapsRequested_ || (levelWidth == 1 && levelHeight == 1)) break;
+    }
+    return true;
+}
+
+void TextureOGL::UploadSurface(const Surface& surface, bool npot, int maxSize) {
+    format_ = 0;
+    width_ = surface.GetWidth();
+    height_ = surface.GetHeight();
+    handle_ = 0;
+
+    TightUnpacking unpacking;
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    handle_ = handle;
+    glBindTexture(GL_TEXTURE_2D, handle);
+
+    if (mipmapsRequested_) {
+        hasMipmaps_ = true;
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, surface.GetPixels());
+        return;
+    }
+    hasMipmaps_ = false;
+    const bool tooLarge = width_ > maxSize || height_ > maxSize;
+    const bool needsPowerOfTwo = !npot && (!IsPowerOfTwo(width_) || !IsPowerOfTwo(height_));
+    if (tooLarge || needsPowerOfTwo) {
+        const int fittedWidth = std::min(NearestPowerOfTwo(width_), maxSize);
+        const int fittedHeight = std::min(NearestPowerOfTwo(height_), maxSize);
+        std::vector<std::uint8_t> scaled(static_cast<std::size_t>(fittedWidth) * fittedHeight * 4);
+        gluScaleImage(GL_RGBA, width_, height_, GL_UNSIGNED_BYTE, surface.GetPixels(), fittedWidth, fittedHeight,
+                      GL_UNSIGNED_BYTE, scaled.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, fittedWidth, fittedHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     scaled.data());
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, surface.GetPixels());
+}
+
+}  // namespace Renderer
