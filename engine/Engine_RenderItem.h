@@ -1,0 +1,63 @@
+#pragma once
+// Engine::RenderItem: one draw record handed by a scene-graph leaf to the
+// current render queue. A plain value: copies share the counted effect, mesh
+// and texture.
+//
+// What producers set: a sprite sets the sprite-quad flag, texture, colour,
+// world and texture matrices, sub-mesh 0 and triangles (the queue supplies
+// the unit quad and the sprite effect); a text sets its effect, mesh, colour,
+// world matrix and sub-mesh; a particle system sets mesh, texture, world
+// matrix, sub-mesh 0, the particle flag and both blend factors; a circle has
+// no mesh and sets the vertex array, vertex count, colour, world matrix and
+// lines. Any of them may set the screen-space flag.
+
+#include "Core_SmartPointer.h"
+#include "Engine_Mesh.h"
+#include "Math_Color.h"
+#include "Math_Matrix4.h"
+#include "Renderer_Effect.h"
+#include "Renderer_Enumerations.h"
+#include "Renderer_ITexture.h"
+
+#include <cstdint>
+
+namespace Engine {
+
+struct RenderItem {
+    // Model transform, set as the renderer's world matrix.
+    Math::Matrix4 worldMatrix;
+    // Set as the texture matrix of unit 0.
+    Math::Matrix4 textureMatrix;
+    // Set as the current colour after the effect's states, so it overrides
+    // the effect's own current colour.
+    Math::Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    Core::SmartPointer<Renderer::Effect> effect;
+    // None for a vertex-array item.
+    Core::SmartPointer<Mesh> mesh;
+    // The texture of sprite-quad and particle items.
+    Core::SmartPointer<Renderer::ITexture> texture;
+    std::int32_t primitiveType = Renderer::kPrimitiveTriangles;
+    // Three floats per vertex for a mesh-less item; owned by the submitter and
+    // valid until the flush.
+    const float* vertices = nullptr;
+    // The sort key of the blended and screen-space lists: world z, filled in
+    // by the queue.
+    float depth = 0.0f;
+    std::int32_t subMeshIndex = -1;
+    std::int32_t vertexCount = 0;
+    // Particle items only.
+    std::int32_t sourceBlend = Renderer::kBlendSourceAlpha;
+    std::int32_t destinationBlend = Renderer::kBlendOneMinusSourceAlpha;
+    // Draw the queue's unit quad with its sprite effect and this texture.
+    bool spriteQuad = false;
+    // Draw in the screen-space pass of the frame's last viewport, where one
+    // world unit at z = 0 is one window pixel.
+    bool screenSpace = false;
+    // Draw with the queue's particle effect and this item's blend factors.
+    bool particle = false;
+
+    // The z of the item's world position.
+    float GetWorldZ() const { return worldMatrix.m[14]; }
+};
+
+}  // namespace Engine

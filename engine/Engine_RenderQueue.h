@@ -1,0 +1,168 @@
+#pragma once
+// Engine::RenderQueue: nothing in the scene graph draws while the tree is
+// walked. Every visible leaf fills a RenderItem and submits it to the current
+// queue, which routes it into a list; when the scene graph flushes a viewport
+// the queue draws its lists in a fixed order and the scene graph clears them.
+//
+//   background   the viewport's background picture, in its own pixels
+//   opaque       sorted by effect, mesh and sub-mesh, so that items sharing
+//                states and geometry are drawn together
+//   blended      sorted back to front by world z, ties in submission order
+//   screen-space drawn on the frame's last viewport only (so once a frame),
+//                one world unit at z = 0 being one window pixel
+//
+// A second, independent overlay list holds the GUI's screen records: the GUI
+// adds them during its update and its HUD draws them once a frame, in window
+// pixels, after all viewports (DrawScreenObjects).
+//
+// Each scene graph holds one queue; the queue constructed last is current and
+// every producer reaches it through GetCurrent (none once it is destroyed).
+// Main thread only. The lists keep their storage from frame to frame, so
+// neither routing nor sorting allocates once the lists have grown.
+
+#include "Core_MemoryPool.h"
+#include "Core_Object.h"
+#include "Core_SmartPointer.h"
+#include "Engine_Mesh.h"
+#include "Engine_RenderItem.h"
+#include "Engine_ScreenRecord.h"
+#include "Math_Color.h"
+#include "Math_Matrix4.h"
+#include "Math_Point2D.h"
+#include "Math_Vector3D.h"
+#include "Renderer_Effect.h"
+#include "Renderer_IRenderer.h"
+#include "Renderer_ParticleEffect.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Engine {
+
+class RenderQueue {
+public:
+    template <typename T>
+    using List = std::vector<T, Core::PoolAllocator<T>>;
+
+    // Builds the default effects and the unit quad and becomes current.
+    RenderQueue();
+    // Stops being current when it is.
+    ~RenderQueue();
+    RenderQueue(const RenderQueue&) = delete;
+    RenderQueue& operator=(const RenderQueue&) = delete;
+
+    // The current queue, or none.
+    static RenderQueue* GetCurrent();
+
+    // Not counted; set once by the owning scene graph. Without a renderer the
+    // passes draw nothing.
+    void SetRenderer(Renderer::IRenderer* renderer) { renderer_ = renderer; }
+    Renderer::IRenderer* GetRenderer() const { return renderer_; }
+
+    // The camera of the viewport being rendered (kept counted until the next
+    // one or the queue's end).
+    void SetCamera(const Core::SmartPointer<Core::Object>& camera) { camera_ = camera; }
+    const Core::SmartPointer<Core::Object>& GetCamera() const { return camera_; }
+
+    // Where the owning scene graph keeps the frame's viewport count and the
+    // index of the viewport being rendered; read at every Submit and Flush.
+    // Without them (either null) every flush counts as the last viewport.
+    void SetViewportCounters(const std::int32_t* viewportCount, const std::int32_t* currentViewport) {
+        viewportCount_ = viewportCount;
+        currentViewport_ = currentViewport;
+    }
+    bool IsLastViewport() const;
+
+    // Routes the item into a list (a copy) or drops it. May first replace the
+    // caller's effect and mesh (sprite quads, particles). Dropped: screen-space
+    // items outside the last viewport, mesh-less items that are neither lines
+    // nor points, and mesh items without an effect or whose sub-mesh index
+    // does not name a sub-mesh of the mesh.
+    void Submit(RenderItem& item);
+    // Keeps a copy of a viewport background, drawn with the queue's
+    // background effect; a record without a texture, or that is not one quad
+    // (at most 6 indices over 4 vertices), is ignored.
+    void SubmitBackground(const IScreenRecord& background);
+
+    // The overlay list. AddScreenObject keeps renderable records only.
+    void AddScreenObject(const Core::SmartPointer<IScreenRecord>& object);
+    // Draws the overlay list by ascending depth (ties in order of adding) in
+    // window pixels, then empties it.
+    void DrawScreenObjects();
+    void ClearScreenObjects();
+
+    // Draws the background, opaque, blended and (on the last viewport)
+    // screen-space lists.
+    void Flush();
+    // Empties the lists Flush draws (the screen-space list only on the last
+    // viewport); the overlay list stays.
+    void Clear();
+
+    // The lists as they stand (for inspection).
+    const List<RenderItem>& GetOpaqueItems() const { return opaque_; }
+    const List<RenderItem>& GetBlendedItems() const { return blended_; }
+    const List<RenderItem>& GetScreenSpaceItems() const { return screenSpace_; }
+    int GetBackgroundCount() const { return static_cast<int>(backgrounds_.size()); }
+    int GetScreenObjectCount() const { return static_cast<int>(overlay_.size()); }
+
+    // The default effects and the unit quad sprites are drawn with.
+    const Core::SmartPointer<Renderer::Effect>& GetLineEffect() const { return lineEffect_; }
+    const Core::SmartPointer<Renderer::Effect>& GetPointEffect() const { return pointEffect_; }
+    const Core::SmartPointer<Renderer::Effect>& GetSpriteEffect() const { return spriteEffect_; }
+    const Core::SmartPointer<Renderer::Effect>& GetBackgroundEffect() const { return backgroundEffect_; }
+    const Core::SmartPointer<Renderer::ParticleEffect>& GetParticleEffect() const { return particleEffect_; }
+    const Core::SmartPointer<Mesh>& GetUnitQuad() const { return unitQuad_; }
+
+private:
+    // A background record's copy: one quad.
+    struct Background {
+        Core::SmartPointer<Renderer::Effect> effect;
+        Core::SmartPointer<Renderer::ITexture> texture;
+        Math::Matrix4 worldMatrix;
+        Math::Matrix4 textureMatrix;
+        std::array<Math::Vector3D, 4> vertices{};
+        std::array<Math::Point2D, 4> texCoords{};
+        Math::Color color;
+        std::array<std::uint16_t, 6> indices{};
+        std::int32_t indexCount = 0;
+    };
+    // What a sort orders: the keys and the position in the list, which also
+    // keeps ties in submission order.
+    struct SortEntry {
+        const void* effect;
+        const void* mesh;
+        std::uint32_t subMesh;
+        float depth;
+        std::uint32_t index;
+    };
+    using SortList = List<SortEntry>;
+
+    bool AcceptsMeshItem(const RenderItem& item) const;
+    void SortOpaque();
+    void SortByDepth(List<RenderItem>& items);
+    void DrawSorted(List<RenderItem>& items);
+    void DrawItem(RenderItem& item);
+    void DrawBackgrounds();
+    void DrawScreenSpace();
+
+    Renderer::IRenderer* renderer_ = nullptr;
+    Core::SmartPointer<Core::Object> camera_;
+    List<RenderItem> opaque_;
+    List<RenderItem> screenSpace_;
+    List<RenderItem> blended_;
+    List<Core::SmartPointer<IScreenRecord>> overlay_;
+    List<Background> backgrounds_;
+    Core::SmartPointer<Renderer::Effect> lineEffect_;
+    Core::SmartPointer<Renderer::Effect> pointEffect_;
+    Core::SmartPointer<Renderer::Effect> spriteEffect_;
+    Core::SmartPointer<Renderer::Effect> backgroundEffect_;
+    Core::SmartPointer<Renderer::ParticleEffect> particleEffect_;
+    Core::SmartPointer<Mesh> unitQuad_;
+    const std::int32_t* viewportCount_ = nullptr;
+    const std::int32_t* currentViewport_ = nullptr;
+    // Kept between frames so that sorting allocates nothing once warm.
+    SortList order_;
+};
+
+}  // namespace Engine
