@@ -1,0 +1,226 @@
+// Surfaces from files: image orientation and the transparent-pixel fill, raw
+// surface files accepted and refused, the test pattern, the power-of-two
+// helpers and the stored texture names of save games.
+
+#include "PAL_Process.h"
+#include "Renderer_Surface.h"
+#include "Renderer_TextureCache.h"
+#include "TextureFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TextureTest::Rgba;
+using TextureTest::TempFolder;
+
+TEST(PowerOfTwo, TableOfSizes) {
+    struct Case {
+        int n;
+        bool isPowerOfTwo;
+        int nearest;
+    };
+    const Case cases[] = {
+        {0, false, 1},    {1, true, 1},      {2, true, 2},        {3, false, 4},     {5, false, 4},
+        {6, false, 8},    {7, false, 8},     {24, false, 32},     {96, false, 128},  {200, false, 256},
+        {300, false, 256}, {384, false, 512}, {1024, true, 1024}, {-4, false, 1},    {1 << 30, true, 1 << 30},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Renderer::IsPowerOfTwo(c.n), c.isPowerOfTwo) << c.n;
+        EXPECT_EQ(Renderer::NearestPowerOfTwo(c.n), c.nearest) << c.n;
+    }
+}
+
+TEST(FillTransparentPixel, AveragesOnlyVisibleNeighbours) {
+    // 3 x 3, centre transparent.
+    std::vector<std::uint8_t> image(3 * 3 * 4, 0);
+    auto at = [&](int x, int y) { return &image[static_cast<std::size_t>(y * 3 + x) * 4]; };
+    std::uint8_t out[3];
+
+    // All neighbours transparent: the pixel keeps its own colour.
+    at(1, 1)[0] = 7, at(1, 1)[1] = 8, at(1, 1)[2] = 9;
+    at(0, 0)[0] = 255;  // a transparent neighbour's colour does not count
+    Renderer::FillTransparentPixel(image.data(), 3, 3, 1, 1, out);
+    EXPECT_EQ(Rgba(out[0], out[1], out[2], 0), Rgba(7, 8, 9, 0));
+
+    // One opaque red neighbour.
+    at(2, 2)[0] = 255, at(2, 2)[3] = 255;
+    Renderer::FillTransparentPixel(image.data(), 3, 3, 1, 1, out);
+    EXPECT_EQ(Rgba(out[0], out[1], out[2], 0), Rgba(255, 0, 0, 0));
+
+    // Two visible neighbours, averaged and truncated: (255 + 0) / 2 = 127,
+    // (0 + 101) / 2 = 50.
+    at(0, 1)[1] = 101, at(0, 1)[3] = 1;
+    Renderer::FillTransparentPixel(image.data(), 3, 3, 1, 1, out);
+    EXPECT_EQ(Rgba(out[0], out[1], out[2], 0), Rgba(127, 50, 0, 0));
+
+    // A corner pixel has three neighbours inside the image.
+    Renderer::FillTransparentPixel(image.data(), 3, 3, 0, 0, out);
+    // Its visible neighbour is (0, 1) only.
+    EXPECT_EQ(Rgba(out[0], out[1], out[2], 0), Rgba(0, 101, 0, 0));
+}
+
+// Top row red, bottom row blue, written top first as image files are.
+std::vector<std::uint8_t> TwoBandImage(int width, int height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>(y * width + x) * 4];
+            const bool top = y < height / 2;
+            p[0] = top ? 255 : 0;
+            p[1] = 0;
+            p[2] = top ? 0 : 255;
+            p[3] = 255;
+        }
+    }
+    return rgba;
+}
+
+TEST(SurfaceFromImage, BottomRowFirstForEveryFormat) {
+    TempFolder folder("surface_images");
+    const int width = 16, height = 16;
+    const auto pixels = TwoBandImage(width, height);
+    const std::string names[] = {"bands.png", "bands.bmp", "bands.jpg", "BANDS2.PNG"};
+    for (const std::string& name : names) {
+        const std::string path = folder.Path(name);
+        ASSERT_TRUE(TextureTest::WriteImage(path, width, height, pixels)) << name;
+        Renderer::Surface surface(path);
+        ASSERT_FALSE(surface.IsTestPattern()) << name;
+        ASSERT_EQ(surface.GetWidth(), width);
+        ASSERT_EQ(surface.GetHeight(), height);
+        EXPECT_EQ(surface.GetPitch(), width * 4);
+        EXPECT_EQ(surface.GetFormat(), 0);
+        // JPG is lossy: compare with a tolerance.
+        const int tolerance = name.ends_with(".jpg") ? 24 : 0;
+        EXPECT_TRUE(TextureTest::Near(surface.GetPixel(3, 0), Rgba(0, 0, 255, 255), tolerance)) << name;
+        EXPECT_TRUE(TextureTest::Near(surface.GetPixel(3, height - 1), Rgba(255, 0, 0, 255), tolerance)) << name;
+    }
+}
+
+TEST(SurfaceFromImage, TransparentPixelsTakeNeighbourColourFromTheSource) {
+    TempFolder folder("surface_fill");
+    // 4 x 1: red opaque, clear, clear, green opaque. Each clear pixel sees one
+    // opaque neighbour and one clear one (earlier fills do not count).
+    const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 1, 2, 3, 0, 4, 5, 6, 0, 0, 255, 0, 255};
+    const std::string path = folder.Path("fill.png");
+    ASSERT_TRUE(TextureTest::WriteImage(path, 4, 1, pixels));
+    Renderer::Surface surface(path);
+    ASSERT_FALSE(surface.IsTestPattern());
+    EXPECT_EQ(TextureTest::At(surface, 0, 0), Rgba(255, 0, 0, 255));
+    EXPECT_EQ(TextureTest::At(surface, 1, 0), Rgba(255, 0, 0, 0));
+    EXPECT_EQ(TextureTest::At(surface, 2, 0), Rgba(0, 255, 0, 0));
+    EXPECT_EQ(TextureTest::At(surface, 3, 0), Rgba(0, 255, 0, 255));
+}
+
+TEST(SurfaceFromFile, TestPatternForEveryUnusableFile) {
+    TempFolder folder("surface_refused");
+    // A corrupt image whose bytes would make a valid raw header: still the
+    // pattern, never a raw parse.
+    std::vector<std::uint8_t> rawLooking = TextureTest::RawSurfaceBytes(0, 1, 1, 4, {9, 9, 9, 9});
+    TextureTest::WriteBytes(folder.Path("corrupt.png"), rawLooking);
+    TextureTest::WriteBytes(folder.Path("huge.surf"), TextureTest::RawSurfaceBytes(0, 1 << 20, 1 << 20, 0, {}));
+    TextureTest::WriteBytes(folder.Path("overflow.surf"),
+                            TextureTest::RawSurfaceBytes(0, 0x40000000, 0x40000000, 0, {1, 2, 3, 4}));
+    TextureTest::WriteBytes(folder.Path("negative.surf"), TextureTest::RawSurfaceBytes(0, -2, 2, 0, {}));
+    TextureTest::WriteBytes(folder.Path("zero.surf"), TextureTest::RawSurfaceBytes(0, 0, 5, 0, {}));
+    TextureTest::WriteBytes(folder.Path("short.surf"),
+                            TextureTest::RawSurfaceBytes(0, 2, 2, 8, std::vector<std::uint8_t>(15, 1)));
+    TextureTest::WriteBytes(folder.Path("header.surf"), {1, 0, 0, 0, 2, 0, 0});
+    TextureTest::WriteBytes(folder.Path("toolarge.png"), TextureTest::PngHeaderClaiming(100000, 4));
+
+    const std::string names[] = {"",
+                                 folder.Path("missing.tga"),
+                                 folder.Path("missing.png"),
+                                 folder.Path("corrupt.png"),
+                                 folder.Path("huge.surf"),
+                                 folder.Path("overflow.surf"),
+                                 folder.Path("negative.surf"),
+                                 folder.Path("zero.surf"),
+                                 folder.Path("short.surf"),
+                                 folder.Path("header.surf"),
+                                 folder.Path("toolarge.png")};
+    for (const std::string& name : names) {
+        Renderer::Surface surface(name);
+        EXPECT_TRUE(surface.IsTestPattern()) << name;
+        ASSERT_EQ(surface.GetWidth(), 256) << name;
+        ASSERT_EQ(surface.GetHeight(), 256) << name;
+        EXPECT_EQ(surface.GetPitch(), 1024);
+        EXPECT_EQ(surface.GetPixelBytes(), 256u * 256u * 4u);
+        EXPECT_EQ(TextureTest::At(surface, 0, 0), Rgba(0, 0, 0, 255));
+        EXPECT_EQ(TextureTest::At(surface, 5, 3), Rgba(6, 6, 6, 255));
+        EXPECT_EQ(TextureTest::At(surface, 255, 1), Rgba(254, 254, 254, 255));
+    }
+}
+
+TEST(SurfaceFromFile, RawSurfaceReadAsStored) {
+    TempFolder folder("surface_raw");
+    // 2 x 2, bottom row first; a format and pitch that are kept as read, and
+    // trailing bytes that are ignored.
+    const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 99, 99};
+    TextureTest::WriteBytes(folder.Path("tile.surf"), TextureTest::RawSurfaceBytes(3, 2, 2, 12, pixels));
+    Renderer::Surface surface(folder.Path("tile.surf"));
+    ASSERT_FALSE(surface.IsTestPattern());
+    EXPECT_EQ(surface.GetFormat(), 3);
+    EXPECT_EQ(surface.GetWidth(), 2);
+    EXPECT_EQ(surface.GetHeight(), 2);
+    EXPECT_EQ(surface.GetPitch(), 12);
+    ASSERT_EQ(surface.GetPixelBytes(), 16u);
+    EXPECT_EQ(TextureTest::At(surface, 0, 0), Rgba(1, 2, 3, 4));
+    EXPECT_EQ(TextureTest::At(surface, 1, 1), Rgba(13, 14, 15, 16));
+}
+
+TEST(SurfaceBlank, ZeroedWithPitchFromWidth) {
+    Renderer::Surface surface(3, 2, 0);
+    EXPECT_EQ(surface.GetPitch(), 12);
+    ASSERT_EQ(surface.GetPixelBytes(), 24u);
+    for (std::size_t i = 0; i < surface.GetPixelBytes(); ++i) EXPECT_EQ(surface.GetPixels()[i], 0);
+    EXPECT_EQ(surface.GetPixel(3, 0), nullptr);
+    EXPECT_EQ(surface.GetPixel(0, -1), nullptr);
+
+    Renderer::Surface absurd(-1, 1 << 30, 0);
+    EXPECT_EQ(absurd.GetWidth(), 0);
+    EXPECT_EQ(absurd.GetPixelBytes(), 0u);
+}
+
+TEST(StoredTexturePath, ResolvedUnderTheResourcesFolderOnly) {
+    PAL::SetExecutableDirectoryForTesting("/games/cogsley");
+    struct Case {
+        const char* stored;
+        bool accepted;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"Sprites\\Player.png", true, "/games/cogsley\\Resources\\Sprites\\Player.png"},
+        {"Sprites/Player.png", true, "/games/cogsley\\Resources\\Sprites/Player.png"},
+        {"a..b.png", true, "/games/cogsley\\Resources\\a..b.png"},
+        {"", false, ""},
+        {"\\Sprites\\Player.png", false, ""},
+        {"/etc/passwd", false, ""},
+        {"C:\\Windows\\x.png", false, ""},
+        {"..\\..\\secret.png", false, ""},
+        {"Sprites\\..\\..\\x.png", false, ""},
+        {"Sprites/../x.png", false, ""},
+        {"Sprites\\..", false, ""},
+    };
+    for (const Case& c : cases) {
+        Core::String full("unchanged");
+        EXPECT_EQ(Renderer::ResolveStoredTexturePath(c.stored, full), c.accepted) << c.stored;
+        EXPECT_EQ(full.ToStdString(), c.accepted ? c.full : "unchanged") << c.stored;
+    }
+    Core::String ignored;
+    EXPECT_FALSE(Renderer::ResolveStoredTexturePath(std::string_view("a\0b.png", 7), ignored));
+
+    // Saving strips the install folder; a name outside it stays as it is
+    // (and is refused when read back).
+    EXPECT_EQ(Renderer::MakeStoredTexturePath("/games/cogsley\\Resources\\Sprites\\Player.png").ToStdString(),
+              "Sprites\\Player.png");
+    EXPECT_EQ(Renderer::MakeStoredTexturePath("/games/cogsley/Resources/Fonts/a.png").ToStdString(), "Fonts/a.png");
+    EXPECT_EQ(Renderer::MakeStoredTexturePath("/elsewhere/x.png").ToStdString(), "/elsewhere/x.png");
+    PAL::SetExecutableDirectoryForTesting(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// OpenGL textures through the cache: one texture per name, the first request
+// deciding the mipmaps, power-of-two fitting and mip chains as uploaded,
+// orientation in texture memory, the test pattern, and textures that outlive
+// their cache or are reloaded.
+
+#include "GLTestContext.h"
+#include "Renderer_Surface.h"
+#include "Renderer_TextureCache.h"
+#include "Renderer_TextureOGL.h"
+#include "TextureFixtures.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TextureTest::Rgba;
+using TextureTest::TempFolder;
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { context_ = new TextureTest::GLTestContext(); }
+    static void TearDownTestSuite() {
+        delete context_;
+        context_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(context_->IsCurrent());
+        cache_ = std::make_unique<Renderer::TextureCache>();
+    }
+
+    // A solid opaque image file of the given size.
+    std::string Image(const std::string& name, int width, int height) {
+        const std::string path = folder_.Path(name);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 200);
+        EXPECT_TRUE(TextureTest::WriteImage(path, width, height, rgba));
+        return path;
+    }
+
+    static std::pair<int, int> LevelSize(const Core::SmartPointer<Renderer::ITexture>& texture, int level) {
+        GLint width = 0, height = 0;
+        glBindTexture(GL_TEXTURE_2D, texture->GetHandle());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+        return {width, height};
+    }
+
+    // Level 0 as RGBA bytes, rows as stored (first row first).
+    static std::vector<std::uint8_t> Texels(const Core::SmartPointer<Renderer::ITexture>& texture) {
+        const auto [width, height] = LevelSize(texture, 0);
+        std::vector<std::uint8_t> texels(static_cast<std::size_t>(width) * height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        return texels;
+    }
+
+    static TextureTest::GLTestContext* context_;
+    TempFolder folder_{"textures"};
+    std::unique_ptr<Renderer::TextureCache> cache_;
+};
+
+TextureTest::GLTestContext* TextureCacheTest::context_ = nullptr;
+
+TEST_F(TextureCacheTest, OneTexturePerExactNameAndTheFirstRequestDecidesMipmaps) {
+    const std::string lower = Image("a.png", 8, 8);
+    const std::string upper = folder_.Path("A.PNG");  // found through the case-insensitive lookup
+
+    auto first = Renderer::GetTexture(lower, false);
+    auto again = Renderer::GetTexture(lower, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.Get(), again.Get());
+    EXPECT_FALSE(again->HasMipmaps());
+    EXPECT_EQ(first->GetName().ToStdString(), lower);
+    EXPECT_EQ(first->GetType(), 1);
+    EXPECT_EQ(first->GetFormat(), 0);
+
+    auto other = Renderer::GetTexture(upper, true);
+    EXPECT_NE(other.Get(), first.Get());
+    EXPECT_EQ(other->GetWidth(), 8);  // decoded as an image, not a raw surface
+    EXPECT_TRUE(other->HasMipmaps());
+    EXPECT_EQ(cache_->GetTextureCount(), 2);
+
+    // The cache holds no reference: the last one gone, the name loads anew
+    // with the mipmap flag of the new request.
+    first = nullptr;
+    again = nullptr;
+    EXPECT_EQ(cache_->GetTextureCount(), 1);
+    EXPECT_FALSE(cache_->Find(lower));
+    auto reloaded = Renderer::GetTexture(lower, true);
+    EXPECT_TRUE(reloaded->HasMipmaps());
+    EXPECT_EQ(cache_->GetTextureCount(), 2);
+}
+
+TEST_F(TextureCacheTest, FittedToPowersOfTwoWhileReportingTheFileSize) {
+    cache_->SetPowerOfTwoForced(true);
+    struct Case {
+        const char* name;
+        int width, height;
+        int uploadedWidth, uploadedHeight;
+    };
+    const Case cases[] = {
+        {"wide.png", 300, 200, 256, 256},
+        {"tie.bmp", 96, 96, 128, 128},
+        {"exact.png", 64, 32, 64, 32},
+    };
+    for (const Case& c : cases) {
+        auto texture = Renderer::GetTexture(Image(c.name, c.width, c.height), false);
+        EXPECT_EQ(texture->GetWidth(), c.width) << c.name;
+        EXPECT_EQ(texture->GetHeight(), c.height) << c.name;
+        EXPECT_EQ(LevelSize(texture, 0), std::make_pair(c.uploadedWidth, c.uploadedHeight)) << c.name;
+        EXPECT_EQ(LevelSize(texture, 1), std::make_pair(0, 0)) << c.name;
+    }
+
+    // A raw surface goes through the GLU scaler: 3 x 5 becomes 4 x 4.
+    const std::string raw = folder_.Path("odd.surf");
+    TextureTest::WriteBytes(raw, TextureTest::RawSurfaceBytes(0, 3, 5, 12, std::vector<std::uint8_t>(60, 77)));
+    auto surfaceTexture = Renderer::GetTexture(raw, false);
+    EXPECT_EQ(surfaceTexture->GetWidth(), 3);
+    EXPECT_EQ(LevelSize(surfaceTexture, 0), std::make_pair(4, 4));
+}
+
+TEST_F(TextureCacheTest, MipChainDownToOneByOne) {
+    auto texture = Renderer::GetTexture(Image("strip.png", 256, 64), true);
+    ASSERT_TRUE(texture->HasMipmaps());
+    const std::pair<int, int> expected[] = {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4},
+                                            {8, 2},    {4, 1},    {2, 1},   {1, 1}, {0, 0}};
+    for (int level = 0; level < 10; ++level) EXPECT_EQ(LevelSize(texture, level), expected[level]) << level;
+}
+
+TEST_F(TextureCacheTest, ImageRowsUploadedBottomFirst) {
+    const std::string path = folder_.Path("bands.png");
+    // Top row red, bottom row blue.
+    const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(TextureTest::WriteImage(path, 2, 2, rgba));
+    const auto texels = Texels(Renderer::GetTexture(path, false));
+    ASSERT_EQ(texels.size(), 16u);
+    EXPECT_EQ(TextureTest::FromBytes(&texels[0]), Rgba(0, 0, 255, 255));
+    EXPECT_EQ(TextureTest::FromBytes(&texels[8]), Rgba(255, 0, 0, 255));
+}
+
+TEST_F(TextureCacheTest, UnusableFilesGiveTheTestPattern) {
+    TextureTest::WriteBytes(folder_.Path("corrupt.png"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+    for (const std::string& name : {folder_.Path("missing.tga"), folder_.Path("missing.png"), folder_.Path("corrupt.png")}) {
+        auto texture = Renderer::GetTexture(name, false);
+        ASSERT_TRUE(texture) << name;
+        EXPECT_EQ(texture->GetWidth(), 256) << name;
+        EXPECT_EQ(texture->GetHeight(), 256) << name;
+        const auto texels = Texels(texture);
+        ASSERT_EQ(texels.size(), 256u * 256u * 4u);
+        const std::size_t x = 37, y = 200;
+        EXPECT_EQ(TextureTest::FromBytes(&texels[(y * 256 + x) * 4]), Rgba(37 ^ 200, 37 ^ 200, 37 ^ 200, 255)) << name;
+    }
+}
+
+TEST_F(TextureCacheTest, ReloadAndReleaseDeleteTheOldTexture) {
+    auto texture = Renderer::GetTexture(Image("reload.png", 4, 4), false);
+    GLuint highest = texture->GetHandle();
+    for (int i = 0; i < 3; ++i) {
+        texture->Reload();
+        highest = std::max<GLuint>(highest, texture->GetHandle());
+    }
+    const GLuint fresh = texture->GetHandle();
+    EXPECT_EQ(LevelSize(texture, 0), std::make_pair(4, 4));
+    // This is the only texture alive in the context: no other name the
+    // reloads went through may still hold a texture.
+    for (GLuint name = 1; name <= highest; ++name) EXPECT_EQ(glIsTexture(name) == GL_TRUE, name == fresh) << name;
+
+    texture->ReleaseHandle();
+    EXPECT_EQ(texture->GetHandle(), 0u);
+    EXPECT_FALSE(glIsTexture(fresh));
+    texture->ReleaseHandle();  // nothing left to delete
+}
+
+TEST_F(TextureCacheTest, TextureOutlivingItsCacheLeavesGLAndTheCacheAlone) {
+    auto texture = Renderer::GetTexture(Image("stray.png", 4, 4), false);
+    const GLuint handle = texture->GetHandle();
+    auto* ogl = static_cast<Renderer::TextureOGL*>(texture.Get());
+    ASSERT_TRUE(ogl->IsAttached());
+
+    cache_.reset();  // the renderer going away
+    EXPECT_EQ(Renderer::TextureCache::GetCurrent(), nullptr);
+    EXPECT_FALSE(Renderer::GetTexture("anything.png", false));
+    EXPECT_FALSE(ogl->IsAttached());
+
+    // Neither touches the freed cache (the sanitizer build would see it) nor
+    // calls GL: the name stays allocated in this still-living context.
+    texture->Reload();
+    EXPECT_EQ(texture->GetHandle(), handle);
+    texture = nullptr;
+    EXPECT_TRUE(glIsTexture(handle));
+    glDeleteTextures(1, &handle);
+}
+
+TEST_F(TextureCacheTest, TheLastCacheMadeIsCurrentUntilItDies) {
+    EXPECT_EQ(Renderer::TextureCache::GetCurrent(), cache_.get());
+    {
+        Renderer::TextureCache second;
+        EXPECT_EQ(Renderer::TextureCache::GetCurrent(), &second);
+    }
+    EXPECT_EQ(Renderer::TextureCache::GetCurrent(), nullptr);
+}
+
+}  // namespace
