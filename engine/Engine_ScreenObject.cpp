@@ -1,0 +1,7 @@
+#include "Engine_ScreenObject.h"
+
+namespace Engine {
+
+void TextRenderContext::Reset() { *this = TextRenderContext(); }
+
+}  // namespace Engine
