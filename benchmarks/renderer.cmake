@@ -1,0 +1,1 @@
+engine_benchmark(RendererBenchmark DEPS engine)

@@ -1,0 +1,970 @@
+#include "Renderer_OGLRenderer.h"
+
+#include "Renderer_GLMapping.h"
+#include "Renderer_ITexture.h"
+#include "Renderer_IBufferObject.h"
+#include "Renderer_Light.h"
+#include "Renderer_Surface.h"
+#include "Renderer_TextureCache.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace Renderer {
+
+namespace {
+
+// The renderer CreateRenderer made the single one; its destructor gives the
+// record up before anything else happens.
+OGLRenderer* g_created = nullptr;
+
+bool g_reportedNoVSync = false;
+
+// What SetLight sends for one light slot.
+struct LightParameters {
+    int type = 2;  // 0 point, 1 spot, 2 directional
+    Math::Color ambient{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Color diffuse{1.0f, 1.0f, 1.0f, 1.0f};
+    Math::Color specular{1.0f, 1.0f, 1.0f, 1.0f};
+    Math::Vector3D position{0.0f, 0.0f, 0.0f};
+    Math::Vector3D direction{0.0f, 0.0f, -1.0f};
+    float exponent = 0.0f;
+    float cutOff = 180.0f;
+    float constantAttenuation = 1.0f;
+    float linearAttenuation = 0.0f;
+    float quadraticAttenuation = 0.0f;
+    bool enabled = false;
+};
+
+void Enable(GLenum capability, bool enabled) {
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+void SendLight(int index, const LightParameters& p) {
+    const GLenum light = GL_LIGHT0 + static_cast<GLenum>(index);
+    Enable(light, p.enabled);
+    glLightfv(light, GL_AMBIENT, &p.ambient.r);
+    glLightfv(light, GL_DIFFUSE, &p.diffuse.r);
+    glLightfv(light, GL_SPECULAR, &p.specular.r);
+    if (p.type == 2) {
+        const GLfloat position[4] = {-p.direction.x, -p.direction.y, -p.direction.z, 0.0f};
+        glLightfv(light, GL_POSITION, position);
+        return;
+    }
+    const GLfloat position[4] = {p.position.x, p.position.y, p.position.z, 1.0f};
+    glLightfv(light, GL_POSITION, position);
+    if (p.type == 1) {
+        const GLfloat direction[3] = {p.direction.x, p.direction.y, p.direction.z};
+        glLightf(light, GL_SPOT_CUTOFF, p.cutOff);
+        glLightfv(light, GL_SPOT_DIRECTION, direction);
+        glLightf(light, GL_SPOT_EXPONENT, p.exponent);
+    } else {
+        glLightf(light, GL_SPOT_CUTOFF, 180.0f);
+    }
+    glLightf(light, GL_CONSTANT_ATTENUATION, p.constantAttenuation);
+    glLightf(light, GL_LINEAR_ATTENUATION, p.linearAttenuation);
+    glLightf(light, GL_QUADRATIC_ATTENUATION, p.quadraticAttenuation);
+}
+
+// An address `bytes` past `base`. Buffer objects hand out offsets into the
+// bound buffer as pointers, so this must not assume `base` points anywhere.
+const void* Advance(const void* base, std::size_t bytes) {
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + bytes);
+}
+
+void ToDouble(const Math::Matrix4& m, GLdouble out[16]) {
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<GLdouble>(m.m[i]);
+}
+
+}  // namespace
+
+PAL::GLAttributes GLAttributesFor(const DisplaySettings& settings, PAL::GLAttributes base) {
+    base.depthBits = settings.depthBits;
+    base.stencilBits = settings.stencilBits;
+    base.samples = settings.multisampleCount > 0 ? settings.multisampleCount : 0;
+    base.doubleBuffer = true;
+    return base;
+}
+
+CORE_IMPLEMENT_CLASS_NAME(Renderer::OGLRenderer, "Renderer::OGLRenderer")
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
+
+OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) {
+    viewport_ = {0, 0, settings_.width, settings_.height, 0.0f, 1.0f};
+    windowWidth_ = settings_.width;
+    windowHeight_ = settings_.height;
+
+    // The surface first: giving the window another one replaces its native
+    // window, which would drop a full-screen switch made before.
+    CreateContext();
+
+    adapter_->SetWindow(settings_.window);
+    if (settings_.fullScreen) {
+        adapter_->SetRequestedMode(
+            {settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate});
+        if (!adapter_->TestRequestedMode() || !adapter_->SetFullScreenMode(true)) settings_.fullScreen = false;
+    }
+
+    FillExtensions();
+    DetectFeatures();
+    SetVSync();
+    ApplyFixedSettings();
+
+    SetWorldMatrix(Math::Matrix4());
+    SetViewMatrix(Math::Matrix4());
+    SetProjectionMatrix(Math::Matrix4());
+    if (multitexture_ && unitCount_ > 0) GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB);
+    activeUnit_ = 0;
+    textureMatrices_[0] = Math::Matrix4();
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(textureMatrices_[0].m);
+    if (multitexture_ && unitCount_ > 0) GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB);
+
+    SetViewport({0, 0, settings_.width, settings_.height, 0.0f, 1.0f});
+
+    textureCache_ = std::make_unique<TextureCache>();
+}
+
+OGLRenderer::~OGLRenderer() {
+    if (g_created == this) {
+        g_created = nullptr;
+        SetRenderer(nullptr);
+    }
+    // Textures, buffers and queued surfaces may hold the last reference to
+    // objects that free OpenGL names: let them go while the context exists.
+    rasterQueue_.clear();
+    for (auto& texture : textures_) texture = nullptr;
+    for (auto& light : lights_) light = nullptr;
+    for (auto& buffer : vertexBuffers_) buffer = nullptr;
+    indexBuffer_ = nullptr;
+
+    textureCache_.reset();
+    context_ = nullptr;
+    if (settings_.fullScreen) adapter_->SetFullScreenMode(false);
+    if (adapter_->GetWindow() == settings_.window) adapter_->SetWindow(nullptr);
+}
+
+void OGLRenderer::CreateContext() {
+    PAL::Window* window = settings_.window;
+    PAL::GLAttributes wanted = GLAttributesFor(settings_, window->GetGLAttributes());
+    if (!window->SetGLAttributes(wanted) && wanted.samples > 0) {
+        wanted.samples = 0;
+        window->SetGLAttributes(wanted);
+    }
+    const bool multisampled = window->GetGLAttributes().samples > 0;
+    context_ = ENGINE_NEW RenderingContext(window, multisampled);
+    if (!context_->IsValid()) {
+        // Retried once without multisampling; failing again is fatal.
+        wanted = window->GetGLAttributes();
+        wanted.samples = 0;
+        window->SetGLAttributes(wanted);
+        context_ = ENGINE_NEW RenderingContext(window);
+    }
+    context_->MakeCurrent();
+
+    // Record what the surface turned out to be.
+    auto attribute = [](SDL_GLattr name) {
+        int value = 0;
+        SDL_GL_GetAttribute(name, &value);
+        return value;
+    };
+    pixelFormat_.index = 1;
+    pixelFormat_.redBits = attribute(SDL_GL_RED_SIZE);
+    pixelFormat_.greenBits = attribute(SDL_GL_GREEN_SIZE);
+    pixelFormat_.blueBits = attribute(SDL_GL_BLUE_SIZE);
+    pixelFormat_.alphaBits = attribute(SDL_GL_ALPHA_SIZE);
+    pixelFormat_.colorBits = pixelFormat_.redBits + pixelFormat_.greenBits + pixelFormat_.blueBits +
+                             pixelFormat_.alphaBits;
+    pixelFormat_.depthBits = attribute(SDL_GL_DEPTH_SIZE);
+    pixelFormat_.stencilBits = attribute(SDL_GL_STENCIL_SIZE);
+    pixelFormat_.sampleBuffers = attribute(SDL_GL_MULTISAMPLEBUFFERS) > 0;
+    pixelFormat_.samples = pixelFormat_.sampleBuffers ? attribute(SDL_GL_MULTISAMPLESAMPLES) : 0;
+    pixelFormat_.swapMethod = 1;
+    settings_.multisampleCount = pixelFormat_.samples;
+    window->SetPixelFormat(pixelFormat_.index);
+}
+
+void OGLRenderer::FillExtensions() {
+    SetExtensions(SplitExtensionString(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))));
+    gluExtensions_ = SplitExtensionString(reinterpret_cast<const char*>(gluGetString(GLU_EXTENSIONS)));
+    windowSystemExtensions_.clear();
+}
+
+void OGLRenderer::DetectFeatures() {
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    multitexture_ = HasExtension("GL_ARB_multitexture") && entry.activeTexture && entry.clientActiveTexture;
+    unitCount_ = 1;
+    if (multitexture_) {
+        GLint units = 1;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+        unitCount_ = units > 0 ? units : 1;
+    }
+}
+
+void OGLRenderer::ApplyFixedSettings() {
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+}
+
+void OGLRenderer::SetVSync() {
+    // The driver's answer is the only test there is: X servers without the
+    // swap-control extensions (Xvfb among them) refuse, and then the flag is
+    // kept and frames are simply not synchronised.
+    swapControl_ = SDL_GL_SetSwapInterval(settings_.verticalSync ? 1 : 0) == 0;
+    if (!swapControl_ && settings_.verticalSync && !g_reportedNoVSync) {
+        g_reportedNoVSync = true;
+        std::fprintf(stderr, "Renderer: vertical sync is not available (%s); frames are not synchronised.\n",
+                     SDL_GetError());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Render states
+
+void OGLRenderer::SetMaterial(const Material& state) {
+    material_ = state;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.ambient.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &material_.specular.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.emission.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material_.shininess);
+}
+
+void OGLRenderer::SetNormalizeNormals(const NormalizeNormalsState& state) {
+    normalizeNormals_ = state;
+    Enable(GL_NORMALIZE, state.enabled);
+}
+
+void OGLRenderer::SetLighting(const LightingState& state) {
+    lighting_ = state;
+    Enable(GL_LIGHTING, state.enabled);
+    glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, state.localViewer ? 1.0f : 0.0f);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &lighting_.globalAmbient.r);
+}
+
+void OGLRenderer::SelectTextureUnitForState(int unit) {
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    if (unit == 0) {
+        activeUnit_ = 0;
+        if (multitexture_ && unitCount_ > 0) entry.activeTexture(GL_TEXTURE0_ARB);
+    } else if (multitexture_ && unitCount_ > unit) {
+        activeUnit_ = unit;
+        entry.activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    } else {
+        activeUnit_ = 0;
+    }
+}
+
+bool OGLRenderer::SelectUnit(int unit) {
+    if (multitexture_ && unit < unitCount_) {
+        activeUnit_ = unit;
+        GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        return true;
+    }
+    activeUnit_ = 0;
+    return false;
+}
+
+void OGLRenderer::ApplyTexturingState(const TexturingState& state) {
+    const Core::SmartPointer<ITexture>& texture = textures_[static_cast<std::size_t>(activeUnit_)];
+    // Filters and wraps belong to the bound texture object: without one
+    // there is nothing to apply them to.
+    if (!texture) return;
+    const GLenum target = state.oneDimensional ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+    GLenum magnification = GL_NEAREST, minification = GL_NEAREST;
+    TextureFilterToGL(state.filter, texture->HasMipmaps(), magnification, minification);
+    Enable(target, state.enabled);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magnification));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minification));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(TextureEnvironmentToGL(state.environmentMode)));
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(TextureWrapToGL(state.wrapS)));
+    if (target == GL_TEXTURE_2D)
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(TextureWrapToGL(state.wrapT)));
+
+    if (!state.textureCoordinateGeneration) {
+        glDisable(GL_TEXTURE_GEN_S);
+        if (target == GL_TEXTURE_2D) {
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+            glDisable(GL_TEXTURE_GEN_Q);
+        }
+    } else if (state.oneDimensional) {
+        glEnable(GL_TEXTURE_GEN_S);
+        glTexGenfv(GL_S, GL_OBJECT_PLANE, texGenPlane_.data());
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    } else {
+        static const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        static const GLenum coordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
+        static const GLenum generation[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                             GL_TEXTURE_GEN_Q};
+        for (int i = 0; i < 4; ++i) {
+            glEnable(generation[i]);
+            glTexGenfv(coordinates[i], GL_EYE_PLANE, planes[i]);
+            glTexGeni(coordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        }
+    }
+}
+
+#define OGL_RENDERER_TEXTURE_UNIT(N)                                         \
+    void OGLRenderer::SetTextureUnit##N(const TextureUnit##N##State& state) { \
+        unit##N##_ = state;                                                   \
+        SelectTextureUnitForState(N);                                         \
+        ApplyTexturingState(state);                                           \
+    }                                                                         \
+    void OGLRenderer::GetTextureUnit##N(TextureUnit##N##State& state) const { state = unit##N##_; }
+OGL_RENDERER_TEXTURE_UNIT(0)
+OGL_RENDERER_TEXTURE_UNIT(1)
+OGL_RENDERER_TEXTURE_UNIT(2)
+OGL_RENDERER_TEXTURE_UNIT(3)
+OGL_RENDERER_TEXTURE_UNIT(4)
+OGL_RENDERER_TEXTURE_UNIT(5)
+OGL_RENDERER_TEXTURE_UNIT(6)
+OGL_RENDERER_TEXTURE_UNIT(7)
+#undef OGL_RENDERER_TEXTURE_UNIT
+
+void OGLRenderer::SetLine(const LineState& state) {
+    line_ = state;
+    glLineWidth(state.width);
+}
+
+void OGLRenderer::SetPoint(const PointState& state) {
+    point_ = state;
+    glPointSize(state.size);
+}
+
+void OGLRenderer::SetDithering(const DitheringState& state) {
+    dithering_ = state;
+    Enable(GL_DITHER, state.enabled);
+}
+
+void OGLRenderer::SetTriangleOffset(const TriangleOffsetState& state) {
+    triangleOffset_ = state;
+    Enable(GL_POLYGON_OFFSET_FILL, state.enabled);
+    glPolygonOffset(state.factor, state.units);
+}
+
+void OGLRenderer::SetStencilBuffer(const StencilBufferState& state) {
+    stencilBuffer_ = state;
+    Enable(GL_STENCIL_TEST, state.enabled);
+    glStencilMask(state.writeMask);
+    glStencilFunc(CompareFunctionToGL(state.compareFunction), state.reference, state.valueMask);
+    glStencilOp(StencilOperationToGL(state.failOperation), StencilOperationToGL(state.depthFailOperation),
+                StencilOperationToGL(state.passOperation));
+}
+
+void OGLRenderer::SetDepthBuffer(const DepthBufferState& state) {
+    depthBuffer_ = state;
+    Enable(GL_DEPTH_TEST, state.testEnabled);
+    glDepthMask(state.writeEnabled ? GL_TRUE : GL_FALSE);
+    glDepthFunc(CompareFunctionToGL(state.compareFunction));
+}
+
+void OGLRenderer::SetShading(const ShadingState& state) {
+    shading_ = state;
+    glShadeModel(ShadeModeToGL(state.mode));
+}
+
+void OGLRenderer::SetFilling(const FillingState& state) {
+    filling_ = state;
+    glPolygonMode(GL_FRONT_AND_BACK, FillModeToGL(state.mode));
+}
+
+void OGLRenderer::SetFog(const FogState& state) {
+    fog_ = state;
+    Enable(GL_FOG, state.enabled);
+    glFogi(GL_FOG_MODE, static_cast<GLint>(FogModeToGL(state.mode)));
+    glFogfv(GL_FOG_COLOR, &fog_.color.r);
+    glFogf(GL_FOG_DENSITY, state.density);
+    glFogf(GL_FOG_START, state.start);
+    glFogf(GL_FOG_END, state.end);
+}
+
+void OGLRenderer::SetCulling(const CullingState& state) {
+    culling_ = state;
+    Enable(GL_CULL_FACE, state.enabled);
+    glCullFace(CullFaceToGL(state.face));
+}
+
+void OGLRenderer::SetAlphaTesting(const AlphaTestingState& state) {
+    alphaTesting_ = state;
+    Enable(GL_ALPHA_TEST, state.enabled);
+    glAlphaFunc(CompareFunctionToGL(state.compareFunction), state.reference);
+}
+
+void OGLRenderer::SetAlphaBlending(const AlphaBlendingState& state) {
+    alphaBlending_ = state;
+    Enable(GL_BLEND, state.enabled);
+    glBlendFunc(BlendFactorToGL(state.sourceFactor), BlendFactorToGL(state.destinationFactor));
+}
+
+void OGLRenderer::SetScissor(const ScissorState& state) {
+    scissor_ = state;
+    Enable(GL_SCISSOR_TEST, state.enabled);
+    // A negative size is an OpenGL error that would leave the old box.
+    glScissor(state.x, state.y, std::max(state.width, 0), std::max(state.height, 0));
+}
+
+void OGLRenderer::SetColorMask(const ColorMaskState& state) {
+    colorMask_ = state;
+    glColorMask(state.red ? GL_TRUE : GL_FALSE, state.green ? GL_TRUE : GL_FALSE, state.blue ? GL_TRUE : GL_FALSE,
+                state.alpha ? GL_TRUE : GL_FALSE);
+}
+
+void OGLRenderer::GetMaterial(Material& state) const { state = material_; }
+void OGLRenderer::GetNormalizeNormals(NormalizeNormalsState& state) const { state = normalizeNormals_; }
+void OGLRenderer::GetLighting(LightingState& state) const { state = lighting_; }
+void OGLRenderer::GetLine(LineState& state) const { state = line_; }
+void OGLRenderer::GetPoint(PointState& state) const { state = point_; }
+void OGLRenderer::GetDithering(DitheringState& state) const { state = dithering_; }
+void OGLRenderer::GetTriangleOffset(TriangleOffsetState& state) const { state = triangleOffset_; }
+void OGLRenderer::GetStencilBuffer(StencilBufferState& state) const { state = stencilBuffer_; }
+void OGLRenderer::GetDepthBuffer(DepthBufferState& state) const { state = depthBuffer_; }
+void OGLRenderer::GetShading(ShadingState& state) const { state = shading_; }
+void OGLRenderer::GetFilling(FillingState& state) const { state = filling_; }
+void OGLRenderer::GetFog(FogState& state) const { state = fog_; }
+void OGLRenderer::GetCulling(CullingState& state) const { state = culling_; }
+void OGLRenderer::GetAlphaTesting(AlphaTestingState& state) const { state = alphaTesting_; }
+void OGLRenderer::GetAlphaBlending(AlphaBlendingState& state) const { state = alphaBlending_; }
+void OGLRenderer::GetScissor(ScissorState& state) const { state = scissor_; }
+void OGLRenderer::GetColorMask(ColorMaskState& state) const { state = colorMask_; }
+
+// ---------------------------------------------------------------------------
+// Textures, lights, colour
+
+void OGLRenderer::SetTexture(int unit, const Core::SmartPointer<ITexture>& texture) {
+    if (unit < 0 || unit >= kTextureUnitCount) return;
+    SelectUnit(unit);
+    Core::SmartPointer<ITexture>& slot = textures_[static_cast<std::size_t>(unit)];
+    slot = texture;
+    if (slot) {
+        glBindTexture(slot->GetType() == 1 ? GL_TEXTURE_2D : GL_TEXTURE_1D, slot->GetHandle());
+    } else {
+        glBindTexture(GL_TEXTURE_1D, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+Core::SmartPointer<ITexture> OGLRenderer::GetTexture(int unit) const {
+    if (unit < 0 || unit >= kTextureUnitCount) return nullptr;
+    return textures_[static_cast<std::size_t>(unit)];
+}
+
+void OGLRenderer::SetLight(int index, const Core::SmartPointer<Light>& light) {
+    if (index < 0 || index >= kLightCount) return;
+    lights_[static_cast<std::size_t>(index)] = light;
+    LightParameters p;
+    if (light) {
+        p.ambient = light->ambient;
+        p.diffuse = light->diffuse;
+        p.specular = light->specular;
+        p.enabled = light->enabled;
+        if (auto* directional = dynamic_cast<const DirectionalLight*>(light.Get())) {
+            p.type = 2;
+            p.direction = directional->direction;
+        } else if (auto* point = dynamic_cast<const PointLight*>(light.Get())) {
+            p.type = 0;
+            p.position = point->position;
+            p.constantAttenuation = point->constantAttenuation;
+            p.linearAttenuation = point->linearAttenuation;
+            p.quadraticAttenuation = point->quadraticAttenuation;
+        } else if (auto* spot = dynamic_cast<const SpotLight*>(light.Get())) {
+            p.type = 1;
+            p.position = spot->position;
+            p.direction = spot->direction;
+            p.exponent = spot->exponent;
+            p.cutOff = spot->cutOff;
+            p.constantAttenuation = spot->constantAttenuation;
+            p.linearAttenuation = spot->linearAttenuation;
+            p.quadraticAttenuation = spot->quadraticAttenuation;
+        } else {
+            return;  // a light of no known kind sends nothing
+        }
+    }
+    SendLight(index, p);
+}
+
+Core::SmartPointer<Light> OGLRenderer::GetLight(int index) const {
+    if (index < 0 || index >= kLightCount) return nullptr;
+    return lights_[static_cast<std::size_t>(index)];
+}
+
+void OGLRenderer::SetTexGenPlane(float a, float b, float c, float d) { texGenPlane_ = {a, b, c, d}; }
+
+void OGLRenderer::SetCurrentColor(const Math::Color& color) {
+    currentColor_ = color;
+    glColor4f(color.r, color.g, color.b, color.a);
+}
+
+Math::Color OGLRenderer::GetCurrentColor() const { return currentColor_; }
+
+// ---------------------------------------------------------------------------
+// Arrays and drawing
+
+void OGLRenderer::SetVertexPointer(const float* xyz) {
+    vertexPointer_ = xyz;
+    Enable(GL_VERTEX_ARRAY, xyz != nullptr);
+    if (xyz) glVertexPointer(3, GL_FLOAT, 0, xyz);
+}
+
+void OGLRenderer::SetNormalPointer(const float* xyz) {
+    normalPointer_ = xyz;
+    Enable(GL_NORMAL_ARRAY, xyz != nullptr);
+    if (xyz) glNormalPointer(GL_FLOAT, 0, xyz);
+}
+
+void OGLRenderer::SetColorPointer(const float* rgba) {
+    colorPointer_ = rgba;
+    Enable(GL_COLOR_ARRAY, rgba != nullptr);
+    if (rgba) glColorPointer(4, GL_FLOAT, 0, rgba);
+}
+
+void OGLRenderer::SetSecondaryColorPointer(const float* rgba) {
+    secondaryColorPointer_ = rgba;
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    PFNGLSECONDARYCOLORPOINTEREXTPROC pointer =
+        entry.secondaryColorPointerEXT ? entry.secondaryColorPointerEXT : entry.secondaryColorPointer;
+    if (!pointer) return;
+    Enable(GL_SECONDARY_COLOR_ARRAY_EXT, rgba != nullptr);
+    // Secondary colours are stored as four floats like every colour; the
+    // array takes their first three.
+    if (rgba) pointer(3, GL_FLOAT, static_cast<GLsizei>(sizeof(Math::Color)), rgba);
+}
+
+void OGLRenderer::SetTexCoordPointer(int unit, const float* uv) {
+    if (multitexture_ && unit >= 0 && unit < unitCount_)
+        GetGLEntryPoints().clientActiveTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    texCoordPointer_ = uv;
+    Enable(GL_TEXTURE_COORD_ARRAY, uv != nullptr);
+    if (uv) glTexCoordPointer(2, GL_FLOAT, 0, uv);
+}
+
+void OGLRenderer::SetIndexPointer32(const std::uint32_t* indices) {
+    indexPointer_ = indices;
+    indices16_ = false;
+}
+
+void OGLRenderer::SetIndexPointer16(const std::uint16_t* indices) {
+    indexPointer_ = indices;
+    indices16_ = true;
+}
+
+void OGLRenderer::SetPrimitiveType(int type) { primitiveType_ = type; }
+int OGLRenderer::GetPrimitiveType() const { return primitiveType_; }
+
+void OGLRenderer::DrawElements(int first, int count) {
+    GLenum mode = GL_POINTS;
+    if (!PrimitiveTypeToGL(primitiveType_, mode)) return;
+    if (indexPointer_) {
+        const std::size_t size = indices16_ ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+        glDrawElements(mode, count, indices16_ ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                       Advance(indexPointer_, static_cast<std::size_t>(first) * size));
+    } else {
+        glDrawArrays(mode, first, count);
+    }
+}
+
+void OGLRenderer::Draw(int count) {
+    count_ = count;
+    if (vertexPointer_ && count_ > 0) DrawElements(0, count_);
+    count_ = 0;
+}
+
+void OGLRenderer::DrawRange(int first, int last) {
+    const long long count = static_cast<long long>(last) - first + 1;
+    first_ = first;
+    last_ = last;
+    count_ = count > 0 && count <= INT32_MAX ? static_cast<int>(count) : 0;
+    // A negative first element would index before the arrays.
+    if (vertexPointer_ && count_ > 0 && first >= 0) DrawElements(first_, count_);
+    count_ = first_ = last_ = 0;
+}
+
+void OGLRenderer::DrawArrays(int type, int first, int primitiveCount) {
+    GLenum mode = GL_POINTS;
+    const int vertices = PrimitiveVertexCount(type, primitiveCount);
+    if (!PrimitiveTypeToGL(type, mode) || vertices <= 0 || first < 0) return;
+    glDrawArrays(mode, first, vertices);
+}
+
+void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
+    GLenum mode = GL_POINTS;
+    const int vertices = PrimitiveVertexCount(type, primitiveCount);
+    if (!indexBuffer_ || !PrimitiveTypeToGL(type, mode) || vertices <= 0 || first < 0) return;
+    const bool wide = indexBuffer_->HasIndices32();
+    const std::size_t size = wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t);
+    glDrawElements(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   Advance(indexBuffer_->GetData(), static_cast<std::size_t>(first) * size));
+}
+
+void OGLRenderer::SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) {
+    if (stream < 0 || stream >= kVertexStreamCount) return;
+    Core::SmartPointer<IBufferObject>& slot = vertexBuffers_[static_cast<std::size_t>(stream)];
+    if (slot) slot->Unbind();
+    slot = buffer;
+    if (slot) slot->Bind();
+}
+
+void OGLRenderer::SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer) {
+    if (indexBuffer_) indexBuffer_->Unbind();
+    indexBuffer_ = buffer;
+    if (indexBuffer_) indexBuffer_->Bind();
+}
+
+void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) { glRectf(x1, y1, x2, y2); }
+
+void OGLRenderer::SetLineStipple(bool enabled) {
+    stipple_ = enabled;
+    Enable(GL_LINE_STIPPLE, enabled);
+}
+bool OGLRenderer::GetLineStipple() const { return stipple_; }
+
+void OGLRenderer::SetLineStipplePattern(std::uint16_t pattern) {
+    stipplePattern_ = pattern;
+    glLineStipple(stippleFactor_, stipplePattern_);
+}
+std::uint16_t OGLRenderer::GetLineStipplePattern() const { return stipplePattern_; }
+
+void OGLRenderer::SetLineStippleFactor(int factor) {
+    stippleFactor_ = factor;
+    glLineStipple(stippleFactor_, stipplePattern_);
+}
+int OGLRenderer::GetLineStippleFactor() const { return stippleFactor_; }
+
+// ---------------------------------------------------------------------------
+// Viewport and matrices
+
+void OGLRenderer::SetViewport(const ViewportRect& viewport) {
+    viewport_ = viewport;
+    glViewport(viewport.x, viewport.y, std::max(viewport.width, 0), std::max(viewport.height, 0));
+    glDepthRange(viewport.nearDepth, viewport.farDepth);
+}
+
+ViewportRect OGLRenderer::GetViewport() const {
+    GLint box[4] = {0, 0, 0, 0};
+    GLfloat range[2] = {0.0f, 1.0f};
+    glGetIntegerv(GL_VIEWPORT, box);
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    return {box[0], box[1], box[2], box[3], range[0], range[1]};
+}
+
+void OGLRenderer::LoadModelView() {
+    modelView_ = view_ * world_;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(modelView_.m);
+}
+
+void OGLRenderer::SetWorldMatrix(const Math::Matrix4& matrix) {
+    world_ = matrix;
+    LoadModelView();
+}
+Math::Matrix4 OGLRenderer::GetWorldMatrix() const { return world_; }
+
+void OGLRenderer::SetViewMatrix(const Math::Matrix4& matrix) {
+    view_ = matrix;
+    LoadModelView();
+}
+Math::Matrix4 OGLRenderer::GetViewMatrix() const { return view_; }
+
+void OGLRenderer::SetProjectionMatrix(const Math::Matrix4& matrix) {
+    projection_ = matrix;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection_.m);
+}
+Math::Matrix4 OGLRenderer::GetProjectionMatrix() const { return projection_; }
+
+void OGLRenderer::SetTextureMatrix(int unit, const Math::Matrix4& matrix) {
+    if (unit < 0 || unit >= kTextureMatrixCount) return;
+    SelectUnit(unit);
+    textureMatrices_[static_cast<std::size_t>(unit)] = matrix;
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(matrix.m);
+}
+
+Math::Matrix4 OGLRenderer::GetTextureMatrix(int unit) const {
+    if (unit < 0 || unit >= kTextureMatrixCount) return Math::Matrix4();
+    return textureMatrices_[static_cast<std::size_t>(unit)];
+}
+
+bool OGLRenderer::Project(Math::Vector3D& out, const Math::Vector3D& world) const {
+    GLdouble modelView[16], projection[16];
+    ToDouble(modelView_, modelView);
+    ToDouble(projection_, projection);
+    const GLint viewport[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+    GLdouble x = 0, y = 0, z = 0;
+    if (gluProject(world.x, world.y, world.z, modelView, projection, viewport, &x, &y, &z) != GL_TRUE) return false;
+    out = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    return true;
+}
+
+bool OGLRenderer::UnProject(Math::Vector3D& out, const Math::Vector3D& window) const {
+    GLdouble modelView[16], projection[16];
+    ToDouble(modelView_, modelView);
+    ToDouble(projection_, projection);
+    const GLint viewport[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+    // A viewport without area has no inverse mapping (GLU would divide by 0).
+    if (viewport_.width == 0 || viewport_.height == 0) return false;
+    GLdouble x = 0, y = 0, z = 0;
+    if (gluUnProject(window.x, window.y, window.z, modelView, projection, viewport, &x, &y, &z) != GL_TRUE)
+        return false;
+    out = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Clears and reading back
+
+void OGLRenderer::ClearColor(const Math::Color& color) {
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void OGLRenderer::ClearDepth(float depth) {
+    glClearDepth(depth);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void OGLRenderer::ClearStencil(int stencil) {
+    glClearStencil(stencil);
+    glClear(GL_STENCIL_BUFFER_BIT);
+}
+
+void OGLRenderer::Clear(const Math::Color& color, float depth, int stencil) {
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClearDepth(depth);
+    glClearStencil(stencil);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
+    if (settings_.width <= 0 || settings_.height <= 0) return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(settings_.width) *
+                                     static_cast<std::size_t>(settings_.height) * 3u);
+    GLint alignment = 4, rowLength = 0, skipPixels = 0, skipRows = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
+    // Rows tightly packed: with the default alignment of 4 a row of 3 x width
+    // bytes would be padded and overrun the buffer.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
+    glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
+    return pixels;
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+void OGLRenderer::SetDisplaySettings(const DisplaySettings& settings) {
+    // The window, the full-screen flag and the vertical-sync flag describe
+    // what the renderer has, not a wish: only ToggleFullScreen and
+    // EnableVSync change them.
+    const DisplaySettings live = settings_;
+    settings_ = settings;
+    settings_.window = live.window;
+    settings_.fullScreen = live.fullScreen;
+    settings_.verticalSync = live.verticalSync;
+}
+
+DisplaySettings OGLRenderer::GetDisplaySettings() const { return settings_; }
+
+Capabilities OGLRenderer::GetCapabilities() const { return {false, 1, false}; }
+
+void OGLRenderer::EnableVSync(bool enabled) {
+    settings_.verticalSync = enabled;
+    SetVSync();
+}
+
+bool OGLRenderer::IsVSyncEnabled() const { return settings_.verticalSync; }
+
+void OGLRenderer::ToggleFullScreen() {
+    if (settings_.fullScreen)
+        LeaveFullScreen();
+    else
+        EnterFullScreen();
+}
+
+void OGLRenderer::EnterFullScreen() {
+    PAL::Window* window = settings_.window;
+    adapter_->SetWindow(window);
+    adapter_->SetRequestedMode({settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate});
+    if (!adapter_->TestRequestedMode()) {
+        SetVSync();
+        return;
+    }
+    glFinish();
+    window->GetPosition(&savedX_, &savedY_);
+    window->SetVisible(false);
+    if (!adapter_->SetFullScreenMode(true)) {
+        // The display did not switch: the window stays as it was.
+        window->SetVisible(true);
+        SetVSync();
+        return;
+    }
+    window->SetDecorated(false);
+    window->SetPosition(0, 0);
+    window->SetClientSize(settings_.width, settings_.height);
+    window->SetVisible(true);
+    window->SetTopMost(true);
+    settings_.fullScreen = true;
+    SetVSync();
+}
+
+void OGLRenderer::LeaveFullScreen() {
+    PAL::Window* window = settings_.window;
+    glFinish();
+    adapter_->SetFullScreenMode(false);
+    window->SetDecorated(true);
+    window->SetClientSize(settings_.width, settings_.height);
+    window->SetPosition(savedX_, savedY_);
+    window->SetVisible(true);
+    window->SetTopMost(false);
+    settings_.fullScreen = false;
+    SetVSync();
+}
+
+// ---------------------------------------------------------------------------
+// Presenting and raster commands
+
+void OGLRenderer::DrawSurface(const Core::SmartPointer<Surface>& surface, int x, int y, int sourceX, int sourceY,
+                              int sourceWidth, int sourceHeight, bool flipX, bool flipY) {
+    rasterQueue_.emplace_back(ENGINE_NEW DrawSurfaceCommand(surface, x, y, sourceX, sourceY, sourceWidth,
+                                                            sourceHeight, flipX, flipY));
+}
+
+void OGLRenderer::Present() {
+    FlushRasterCommands();
+    SDL_GL_SwapWindow(settings_.window->GetNativeHandle());
+}
+
+void OGLRenderer::FlushRasterCommands() {
+    if (rasterQueue_.empty()) return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, viewport_.width, 0.0, viewport_.height);
+
+    const DepthBufferState saved = depthBuffer_;
+    DepthBufferState off;
+    off.compareFunction = kCompareLess;
+    off.testEnabled = false;
+    off.writeEnabled = false;
+    SetDepthBuffer(off);
+
+    // Taken out first: the commands (and the surfaces they hold) go when
+    // this list does.
+    std::vector<Core::SmartPointer<RasterCommand>> queue;
+    queue.swap(rasterQueue_);
+    for (const auto& command : queue) command->Execute(*this);
+
+    SetDepthBuffer(saved);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void OGLRenderer::DrawSurfaceNow(const Surface* surface, int x, int y, int sourceX, int sourceY, int sourceWidth,
+                                 int sourceHeight, bool flipX, bool flipY) {
+    if (!surface) return;
+    const long long width = surface->GetWidth();
+    const long long height = surface->GetHeight();
+    if (width <= 0 || height <= 0 ||
+        surface->GetPixelBytes() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u)
+        return;
+
+    // The source rectangle lies inside the surface, or nothing is drawn:
+    // glDrawPixels would otherwise read past the pixels.
+    const long long sx = std::max(sourceX, 0);
+    const long long sy = std::max(sourceY, 0);
+    const long long sw = std::min<long long>(sourceWidth, width - sx);
+    const long long sh = std::min<long long>(sourceHeight, height - sy);
+    if (sw <= 0 || sh <= 0) return;
+
+    // The destination, cut to the viewport's size (window pixels, y up).
+    const long long left = std::max<long long>(x, 0);
+    const long long bottom = std::max<long long>(y, 0);
+    const long long right = std::min<long long>(static_cast<long long>(x) + sw, viewport_.width);
+    const long long top = std::min<long long>(static_cast<long long>(y) + sh, viewport_.height);
+    if (right <= left || bottom >= top) return;
+    const long long drawnWidth = right - left;
+    const long long drawnHeight = top - bottom;
+
+    // Whatever is cut off one side of the destination is skipped on the same
+    // side of the source; mirrored, the screen's left edge shows the source's
+    // right edge, so the cut comes off the other side.
+    const long long cutLeft = left - x;
+    const long long cutRight = static_cast<long long>(x) + sw - right;
+    const long long cutBottom = bottom - y;
+    const long long cutTop = static_cast<long long>(y) + sh - top;
+    const long long skipX = sx + (flipX ? cutRight : cutLeft);
+    const long long skipY = sy + (flipY ? cutTop : cutBottom);
+
+    const GLfloat zoomX = flipX ? -1.0f : 1.0f;
+    const GLfloat zoomY = flipY ? -1.0f : 1.0f;
+    const GLint rasterX = static_cast<GLint>(flipX ? right : left);
+    const GLint rasterY = static_cast<GLint>(flipY ? top : bottom);
+
+    GLint alignment = 4, rowLength = 0, skipPixels = 0, skipRows = 0;
+    GLfloat oldZoomX = 1.0f, oldZoomY = 1.0f;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
+    glGetFloatv(GL_ZOOM_X, &oldZoomX);
+    glGetFloatv(GL_ZOOM_Y, &oldZoomY);
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width));
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(skipX));
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(skipY));
+    glPixelZoom(zoomX, zoomY);
+    glRasterPos2i(rasterX, rasterY);
+    glDrawPixels(static_cast<GLsizei>(drawnWidth), static_cast<GLsizei>(drawnHeight), GL_RGBA, GL_UNSIGNED_BYTE,
+                 surface->GetPixels());
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+    glPixelZoom(oldZoomX, oldZoomY);
+    glRasterPos2i(0, 0);
+}
+
+// ---------------------------------------------------------------------------
+
+Core::SmartPointer<IRenderer> CreateRenderer(const DisplaySettings& settings) {
+    if (!settings.window || !settings.window->GetNativeHandle()) return nullptr;
+    Core::SmartPointer<OGLRenderer> renderer(ENGINE_NEW OGLRenderer(settings));
+    g_created = renderer.Get();
+    SetRenderer(renderer.Get());
+    return renderer;
+}
+
+}  // namespace Renderer

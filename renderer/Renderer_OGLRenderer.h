@@ -1,0 +1,339 @@
+#pragma once
+// Renderer::OGLRenderer: the renderer on OpenGL 1.x fixed function and GLU,
+// drawing into the PAL window named by its display settings, through an SDL
+// GL context.
+//
+// Created once, by CreateRenderer, which also makes it the single renderer.
+// Everything here runs on the main thread with the renderer's context
+// current.
+//
+// Start-up, in order:
+//   1. the window's GL surface gets the settings' depth, stencil and
+//      multisample counts (SDL fixes the X11 visual when a window is created,
+//      so a different surface means a new native window; see
+//      PAL::Window::SetGLAttributes). A multisampled surface or context that
+//      cannot be had is retried once without multisampling;
+//   2. full screen when the settings ask for it and the display can give the
+//      nearest mode; otherwise the stored full-screen flag is cleared;
+//   3. the context is created and made current, the extension entry points
+//      are looked up and the OpenGL and GLU extension lists are filled;
+//   4. multitexturing is used when "GL_ARB_multitexture" is listed and its
+//      entry points exist, on GL_MAX_TEXTURE_UNITS_ARB units;
+//   5. vertical sync as the settings say; fixed settings (two-sided light
+//      model, separate specular colour, nicest hints, smooth lines and
+//      points); identity matrices; the viewport over the settings' size;
+//   6. the texture cache, which then lives exactly as long as the context.
+// The render-state records start with the class defaults and are not sent:
+// they say what the renderer believes is current, so the first Set of each
+// class sends it for real.
+//
+// Vertical sync is available when the driver accepts a swap interval
+// (SDL_GL_SetSwapInterval succeeds); Xvfb's does not, and then EnableVSync
+// only stores the flag.
+//
+// Out-of-range indexes (texture units outside 0..31, texture matrices and
+// lights outside 0..7, vertex streams outside 0..15) make a call do nothing;
+// getters give none or the identity for them.
+
+#include "Core_ClassRegistry.h"
+#include "Core_SmartPointer.h"
+#include "PAL_Window.h"
+#include "Renderer_Adapter.h"
+#include "Renderer_IRenderer.h"
+#include "Renderer_RasterCommand.h"
+#include "Renderer_RenderingContext.h"
+#include "Renderer_States.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Renderer {
+
+class TextureCache;
+
+// The window surface the settings ask for: `base` (the colour channels the
+// window was made with) with the settings' depth, stencil and multisample
+// counts and double buffering.
+PAL::GLAttributes GLAttributesFor(const DisplaySettings& settings, PAL::GLAttributes base = PAL::GLAttributes());
+
+class OGLRenderer : public IRenderer {
+    CORE_DECLARE_CLASS_NAME(OGLRenderer)
+public:
+    // Use CreateRenderer. `settings.window` must be a live window.
+    explicit OGLRenderer(const DisplaySettings& settings);
+    // Stops being the single renderer first; releases what it holds while
+    // its context still exists, then the texture cache (textures still held
+    // elsewhere are detached and leave OpenGL alone from then on), then the
+    // context; puts the desktop mode back when in full screen.
+    ~OGLRenderer() override;
+
+    OGLRenderer(const OGLRenderer&) = delete;
+    OGLRenderer& operator=(const OGLRenderer&) = delete;
+
+    // --- render states ----------------------------------------------------
+    void SetMaterial(const Material& state) override;
+    void SetNormalizeNormals(const NormalizeNormalsState& state) override;
+    void SetLighting(const LightingState& state) override;
+    void SetTextureUnit7(const TextureUnit7State& state) override;
+    void SetTextureUnit6(const TextureUnit6State& state) override;
+    void SetTextureUnit5(const TextureUnit5State& state) override;
+    void SetTextureUnit4(const TextureUnit4State& state) override;
+    void SetTextureUnit3(const TextureUnit3State& state) override;
+    void SetTextureUnit2(const TextureUnit2State& state) override;
+    void SetTextureUnit1(const TextureUnit1State& state) override;
+    void SetTextureUnit0(const TextureUnit0State& state) override;
+    void SetLine(const LineState& state) override;
+    void SetPoint(const PointState& state) override;
+    void SetDithering(const DitheringState& state) override;
+    void SetTriangleOffset(const TriangleOffsetState& state) override;
+    void SetStencilBuffer(const StencilBufferState& state) override;
+    void SetDepthBuffer(const DepthBufferState& state) override;
+    void SetShading(const ShadingState& state) override;
+    void SetFilling(const FillingState& state) override;
+    void SetFog(const FogState& state) override;
+    void SetCulling(const CullingState& state) override;
+    void SetAlphaTesting(const AlphaTestingState& state) override;
+    void SetAlphaBlending(const AlphaBlendingState& state) override;
+    void SetScissor(const ScissorState& state) override;
+    void SetColorMask(const ColorMaskState& state) override;
+
+    void GetMaterial(Material& state) const override;
+    void GetNormalizeNormals(NormalizeNormalsState& state) const override;
+    void GetLighting(LightingState& state) const override;
+    void GetTextureUnit7(TextureUnit7State& state) const override;
+    void GetTextureUnit6(TextureUnit6State& state) const override;
+    void GetTextureUnit5(TextureUnit5State& state) const override;
+    void GetTextureUnit4(TextureUnit4State& state) const override;
+    void GetTextureUnit3(TextureUnit3State& state) const override;
+    void GetTextureUnit2(TextureUnit2State& state) const override;
+    void GetTextureUnit1(TextureUnit1State& state) const override;
+    void GetTextureUnit0(TextureUnit0State& state) const override;
+    void GetLine(LineState& state) const override;
+    void GetPoint(PointState& state) const override;
+    void GetDithering(DitheringState& state) const override;
+    void GetTriangleOffset(TriangleOffsetState& state) const override;
+    void GetStencilBuffer(StencilBufferState& state) const override;
+    void GetDepthBuffer(DepthBufferState& state) const override;
+    void GetShading(ShadingState& state) const override;
+    void GetFilling(FillingState& state) const override;
+    void GetFog(FogState& state) const override;
+    void GetCulling(CullingState& state) const override;
+    void GetAlphaTesting(AlphaTestingState& state) const override;
+    void GetAlphaBlending(AlphaBlendingState& state) const override;
+    void GetScissor(ScissorState& state) const override;
+    void GetColorMask(ColorMaskState& state) const override;
+
+    // --- textures, lights, colour -------------------------------------------
+    // Selects the unit (when multitexturing covers it; otherwise the active
+    // unit index becomes 0 and the texture is bound on whatever unit OpenGL
+    // has active), stores the texture in slot `unit` and binds it (GL_TEXTURE_2D
+    // for type 1, else GL_TEXTURE_1D); none binds texture 0 to both targets.
+    void SetTexture(int unit, const Core::SmartPointer<ITexture>& texture) override;
+    Core::SmartPointer<ITexture> GetTexture(int unit) const override;
+    void SetLight(int index, const Core::SmartPointer<Light>& light) override;
+    Core::SmartPointer<Light> GetLight(int index) const override;
+    void SetTexGenPlane(float a, float b, float c, float d) override;
+    void SetCurrentColor(const Math::Color& color) override;
+    Math::Color GetCurrentColor() const override;
+
+    // --- arrays and drawing -------------------------------------------------
+    void SetVertexPointer(const float* xyz) override;
+    void SetNormalPointer(const float* xyz) override;
+    void SetColorPointer(const float* rgba) override;
+    // Three components of each four-float colour (stride 16 bytes); only the
+    // pointer is kept when the driver has no secondary-colour arrays.
+    void SetSecondaryColorPointer(const float* rgba) override;
+    void SetTexCoordPointer(int unit, const float* uv) override;
+    void SetIndexPointer32(const std::uint32_t* indices) override;
+    void SetIndexPointer16(const std::uint16_t* indices) override;
+    void SetPrimitiveType(int type) override;
+    int GetPrimitiveType() const override;
+    void DrawRange(int first, int last) override;
+    void Draw(int count) override;
+    void DrawArrays(int type, int first, int primitiveCount) override;
+    // Nothing without an index buffer.
+    void DrawIndexBuffer(int type, int first, int primitiveCount) override;
+    void SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) override;
+    void SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer) override;
+    void DrawSurface(const Core::SmartPointer<Surface>& surface, int x, int y, int sourceX, int sourceY,
+                     int sourceWidth, int sourceHeight, bool flipX, bool flipY) override;
+    void DrawRectangle(float x1, float y1, float x2, float y2) override;
+
+    void SetLineStipple(bool enabled) override;
+    bool GetLineStipple() const override;
+    void SetLineStipplePattern(std::uint16_t pattern) override;
+    std::uint16_t GetLineStipplePattern() const override;
+    void SetLineStippleFactor(int factor) override;
+    int GetLineStippleFactor() const override;
+
+    // Runs the queued raster commands (when there are any), then swaps the
+    // buffers. The frame-rate limit is the application's.
+    void Present() override;
+
+    // --- viewport and matrices ----------------------------------------------
+    void SetViewport(const ViewportRect& viewport) override;
+    // Read back from OpenGL, not the stored copy.
+    ViewportRect GetViewport() const override;
+    void SetWorldMatrix(const Math::Matrix4& matrix) override;
+    Math::Matrix4 GetWorldMatrix() const override;
+    void SetViewMatrix(const Math::Matrix4& matrix) override;
+    Math::Matrix4 GetViewMatrix() const override;
+    void SetProjectionMatrix(const Math::Matrix4& matrix) override;
+    Math::Matrix4 GetProjectionMatrix() const override;
+    // Leaves the matrix mode at GL_TEXTURE.
+    void SetTextureMatrix(int unit, const Math::Matrix4& matrix) override;
+    Math::Matrix4 GetTextureMatrix(int unit) const override;
+    bool Project(Math::Vector3D& out, const Math::Vector3D& world) const override;
+    bool UnProject(Math::Vector3D& out, const Math::Vector3D& window) const override;
+
+    // --- clears and reading back --------------------------------------------
+    void ClearColor(const Math::Color& color) override;
+    void ClearDepth(float depth) override;
+    void ClearStencil(int stencil) override;
+    void Clear(const Math::Color& color, float depth, int stencil) override;
+    // The back buffer (the front buffer is not reliable once swapped), with
+    // a pack alignment of 1; call it before Present.
+    std::vector<std::uint8_t> ReadPixels() override;
+
+    // --- display --------------------------------------------------------------
+    void SetDisplaySettings(const DisplaySettings& settings) override;
+    DisplaySettings GetDisplaySettings() const override;
+    Capabilities GetCapabilities() const override;
+    // Windowed -> full screen: only when the display can give the nearest
+    // mode of the settings' size, depth and rate; when the switch itself
+    // fails the window is put back and the renderer stays windowed.
+    // Full screen -> windowed: the desktop mode, the frame, the settings'
+    // client size and the position saved on entering come back.
+    void ToggleFullScreen() override;
+    void EnableVSync(bool enabled) override;
+    bool IsVSyncEnabled() const override;
+
+    // --- OpenGL-specific --------------------------------------------------------
+    bool IsMultitextureAvailable() const { return multitexture_; }
+    int GetTextureUnitCount() const { return unitCount_; }
+    // Whether the last swap-interval request was accepted.
+    bool IsSwapControlAvailable() const { return swapControl_; }
+    int GetActiveTextureUnit() const { return activeUnit_; }
+    const std::vector<std::string>& GetGLUExtensions() const { return gluExtensions_; }
+    // What the window's surface turned out to be.
+    const PixelFormatDescription& GetPixelFormat() const { return pixelFormat_; }
+    int GetQueuedRasterCommandCount() const { return static_cast<int>(rasterQueue_.size()); }
+    // The saved window position for leaving full screen.
+    void GetSavedWindowPosition(int& x, int& y) const {
+        x = savedX_;
+        y = savedY_;
+    }
+
+    // Copies part of a surface to the window at once (DrawSurface queues
+    // this for Present). The source rectangle is clamped to the surface and
+    // the destination to the viewport's size; the part cut off at the left
+    // or bottom is skipped in the source (the right or top when mirrored).
+    void DrawSurfaceNow(const Surface* surface, int x, int y, int sourceX, int sourceY, int sourceWidth,
+                        int sourceHeight, bool flipX, bool flipY);
+
+    // Runs the queued raster commands now, one window unit one pixel, with
+    // the depth test off, and empties the queue (Present starts with this).
+    // Matrices, matrix mode (GL_MODELVIEW) and the depth state are as before.
+    void FlushRasterCommands();
+
+private:
+    void CreateContext();
+    void FillExtensions();
+    void DetectFeatures();
+    void ApplyFixedSettings();
+    void SetVSync();
+    void SelectTextureUnitForState(int unit);
+    void ApplyTexturingState(const TexturingState& state);
+    bool SelectUnit(int unit);
+    void LoadModelView();
+    void DrawElements(int first, int count);
+    void EnterFullScreen();
+    void LeaveFullScreen();
+
+    DisplaySettings settings_;
+    AdapterHandle adapter_;
+    bool multitexture_ = false;
+    int unitCount_ = 1;
+    bool swapControl_ = false;
+
+    std::array<Core::SmartPointer<ITexture>, kTextureUnitCount> textures_;
+    Math::Matrix4 world_;
+    Math::Matrix4 view_;
+    Math::Matrix4 modelView_;
+    Math::Matrix4 projection_;
+    std::array<Math::Matrix4, kTextureMatrixCount> textureMatrices_;
+    ViewportRect viewport_;
+    int activeUnit_ = 0;
+
+    std::array<Core::SmartPointer<IBufferObject>, kVertexStreamCount> vertexBuffers_;
+    Core::SmartPointer<IBufferObject> indexBuffer_;
+
+    const float* vertexPointer_ = nullptr;
+    const float* colorPointer_ = nullptr;
+    const float* secondaryColorPointer_ = nullptr;
+    const float* texCoordPointer_ = nullptr;
+    const float* normalPointer_ = nullptr;
+    const void* indexPointer_ = nullptr;
+    bool indices16_ = false;
+
+    int count_ = 0;
+    int first_ = 0;
+    int last_ = 0;
+    int primitiveType_ = kPrimitiveTriangles;
+
+    Math::Color currentColor_{0.0f, 0.0f, 0.0f, 1.0f};
+    std::array<Core::SmartPointer<Light>, kLightCount> lights_;
+    std::vector<Core::SmartPointer<RasterCommand>> rasterQueue_;
+    std::array<float, 4> texGenPlane_{0.0f, 0.0f, 0.0f, 0.0f};
+
+    Material material_;
+    ColorMaskState colorMask_;
+    ScissorState scissor_;
+    AlphaBlendingState alphaBlending_;
+    AlphaTestingState alphaTesting_;
+    CullingState culling_;
+    FogState fog_;
+    FillingState filling_;
+    ShadingState shading_;
+    DepthBufferState depthBuffer_;
+    StencilBufferState stencilBuffer_;
+    TriangleOffsetState triangleOffset_;
+    DitheringState dithering_;
+    PointState point_;
+    LineState line_;
+    TextureUnit0State unit0_;
+    TextureUnit1State unit1_;
+    TextureUnit2State unit2_;
+    TextureUnit3State unit3_;
+    TextureUnit4State unit4_;
+    TextureUnit5State unit5_;
+    TextureUnit6State unit6_;
+    TextureUnit7State unit7_;
+    LightingState lighting_;
+    NormalizeNormalsState normalizeNormals_;
+
+    int savedX_ = 0;
+    int savedY_ = 0;
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+
+    bool stipple_ = false;
+    std::uint16_t stipplePattern_ = 0xAAAA;
+    int stippleFactor_ = 1;
+
+    std::vector<std::string> gluExtensions_;
+    // Window-system extensions; nothing on Linux needs them, so it stays empty.
+    std::vector<std::string> windowSystemExtensions_;
+    PixelFormatDescription pixelFormat_;
+    Core::SmartPointer<RenderingContext> context_;
+    std::unique_ptr<TextureCache> textureCache_;
+};
+
+// Creates the OpenGL renderer on `settings.window` and makes it the single
+// renderer. None when the settings name no live window.
+Core::SmartPointer<IRenderer> CreateRenderer(const DisplaySettings& settings);
+
+}  // namespace Renderer
