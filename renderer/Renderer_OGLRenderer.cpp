@@ -606,10 +606,18 @@ void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
     GLenum mode = GL_POINTS;
     const int vertices = PrimitiveVertexCount(type, primitiveCount);
     if (!indexBuffer_ || !PrimitiveTypeToGL(type, mode) || vertices <= 0 || first < 0) return;
+    const void* data = indexBuffer_->GetData();
+    // Null is offset 0 into a bound element buffer; without one OpenGL would
+    // read the indices from address 0.
+    if (!data) {
+        GLint bound = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &bound);
+        if (bound == 0) return;
+    }
     const bool wide = indexBuffer_->HasIndices32();
     const std::size_t size = wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t);
     glDrawElements(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   Advance(indexBuffer_->GetData(), static_cast<std::size_t>(first) * size));
+                   Advance(data, static_cast<std::size_t>(first) * size));
 }
 
 void OGLRenderer::SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) {

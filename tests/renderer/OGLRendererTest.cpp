@@ -217,6 +217,20 @@ SmartPointer<Renderer::State> ReadFromGL(const Renderer::State& kind) {
     return nullptr;
 }
 
+// An index buffer whose indices stay in client memory.
+class ClientIndexBuffer : public Renderer::IBufferObject {
+public:
+    explicit ClientIndexBuffer(const void* data, bool wide) : data_(data), wide_(wide) {}
+    void Bind() override {}
+    void Unbind() override {}
+    bool HasIndices32() const override { return wide_; }
+    const void* GetData() const override { return data_; }
+
+private:
+    const void* data_;
+    bool wide_;
+};
+
 class OGLRendererTest : public ::testing::Test {
 protected:
     OGLRendererTest() : gl_(kWidth, kHeight) {}
@@ -309,13 +323,26 @@ TEST_F(OGLRendererTest, DrawsATriangleWithTheArraysAndNothingForEmptyOrUnknownDr
         {"DrawArrays type 3", [](auto& g) { g.DrawArrays(3, 0, 1); }, false},
         {"DrawArrays type -1", [](auto& g) { g.DrawArrays(-1, 0, 1); }, false},
         {"DrawArrays from -3", [](auto& g) { g.DrawArrays(Renderer::kPrimitiveTriangles, -3, 1); }, false},
+        {"index buffer, 32-bit, from 3",
+         [&](auto& g) {
+             g.SetIndexBuffer(SmartPointer<Renderer::IBufferObject>(ENGINE_NEW ClientIndexBuffer(indices32, true)));
+             g.DrawIndexBuffer(Renderer::kPrimitiveTriangles, 3, 1);
+         },
+         true},
         {"DrawIndexBuffer without a buffer", [](auto& g) { g.DrawIndexBuffer(Renderer::kPrimitiveTriangles, 0, 1); }, false},
+        {"index buffer without data or an OpenGL buffer",
+         [](auto& g) {
+             g.SetIndexBuffer(SmartPointer<Renderer::IBufferObject>(ENGINE_NEW ClientIndexBuffer(nullptr, false)));
+             g.DrawIndexBuffer(Renderer::kPrimitiveTriangles, 0, 1);
+         },
+         false},
         {"no vertex array", [](auto& g) { g.SetVertexPointer(nullptr); g.Draw(3); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         r().SetVertexPointer(vertices);
         r().SetIndexPointer16(nullptr);
+        r().SetIndexBuffer(nullptr);
         r().SetPrimitiveType(Renderer::kPrimitiveTriangles);
         r().ClearColor({0.0f, 0.0f, 0.0f, 1.0f});
         c.draw(r());
