@@ -1,5 +1,7 @@
 #include "Engine_RenderingApplication.h"
 
+#include "Engine_FontCache.h"
+
 #include "PAL_ThreadManager.h"
 #include "Renderer_OGLRenderer.h"
 
@@ -46,6 +48,7 @@ RenderingApplication::RenderingApplication(const ApplicationSettings& requested,
     const ApplicationSettings settings = Effective(requested);
 
     g_renderingApplication = this;
+    fontCache_ = ENGINE_NEW FontCache();
     g_currentFontCache = fontCache_;
 
     if (settings.fullScreen) {
@@ -85,11 +88,14 @@ RenderingApplication::RenderingApplication(const ApplicationSettings& requested,
 }
 
 RenderingApplication::~RenderingApplication() {
-    // (The font cache is emptied here first once it exists.)
+    // The fonts' atlases go while the renderer's GL context still lives.
+    fontCache_->Clear();
     renderer_ = nullptr;
     keyboard_ = nullptr;
     mouse_ = nullptr;
     if (g_currentFontCache == fontCache_) g_currentFontCache = nullptr;
+    delete fontCache_;
+    fontCache_ = nullptr;
     if (g_renderingApplication == this) g_renderingApplication = nullptr;
     // The window, then the adapter handle, go with the members.
 }

@@ -41,7 +41,7 @@
 
 namespace Engine {
 
-// The fonts by name. Not built yet: the application holds an empty slot.
+// The fonts by path (Engine_FontCache.h).
 class FontCache;
 
 struct ApplicationSettings {
@@ -90,7 +90,7 @@ public:
     const Core::SmartPointer<Renderer::IRenderer>& GetRenderer() const { return renderer_; }
     const Core::SmartPointer<Input::Keyboard>& GetKeyboard() const { return keyboard_; }
     const Core::SmartPointer<Input::Mouse>& GetMouse() const { return mouse_; }
-    // Null until the font cache exists (its own module fills this slot).
+    // The application's font cache, for the whole life of the application.
     FontCache* GetFontCache() const { return fontCache_; }
 
     // Rates that are not positive or not finite are ignored (a rate of 0
@@ -124,8 +124,8 @@ private:
     Renderer::AdapterHandle adapter_;
     Core::Stopwatch frameStopwatch_;
     RenderingWindow window_;
-    // The application's font cache; the font module creates it here and
-    // empties it first thing in the destructor.
+    // Made by the constructor; emptied first thing in the destructor and
+    // freed once the renderer, keyboard and mouse are gone.
     FontCache* fontCache_ = nullptr;
     Core::SmartPointer<Input::Mouse> mouse_;
     Core::SmartPointer<Input::Keyboard> keyboard_;

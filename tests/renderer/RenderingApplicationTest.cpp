@@ -218,8 +218,8 @@ TEST_F(RenderingApplicationTest, BuildsItsPartsFromTheSettingsAndTearsThemDownIn
         EXPECT_EQ(Renderer::GetRenderer().Get(), app.GetRenderer().Get());
         EXPECT_TRUE(app.GetKeyboard());
         EXPECT_TRUE(app.GetMouse());
-        EXPECT_EQ(app.GetFontCache(), nullptr);
-        EXPECT_EQ(Engine::GetCurrentFontCache(), nullptr);
+        ASSERT_NE(app.GetFontCache(), nullptr);
+        EXPECT_EQ(Engine::GetCurrentFontCache(), app.GetFontCache());
         EXPECT_EQ(app.GetBaseDirectory(), "");
 
         const Renderer::DisplaySettings s = app.GetRenderer()->GetDisplaySettings();
@@ -247,6 +247,7 @@ TEST_F(RenderingApplicationTest, BuildsItsPartsFromTheSettingsAndTearsThemDownIn
     }
     EXPECT_EQ(g_log, (std::vector<std::string>{"renderer", "keyboard", "mouse", "window"}));
     EXPECT_EQ(Engine::RenderingApplication::GetInstance(), nullptr);
+    EXPECT_EQ(Engine::GetCurrentFontCache(), nullptr);
     EXPECT_FALSE(Renderer::GetRenderer());
 }
 
