@@ -104,7 +104,12 @@ RenderingApplication* RenderingApplication::GetInstance() { return g_renderingAp
 
 FontCache* GetCurrentFontCache() { return g_currentFontCache; }
 
-void RenderingApplication::OnWindowClose(PAL::Window*, bool*) { Application::Exit(); }
+void RenderingApplication::OnWindowClose(PAL::Window*, bool* veto) {
+    Application::Exit();
+    // Exit has posted the quit message; the window's own would be left in
+    // the queue and end the next message loop at once.
+    if (veto) *veto = true;
+}
 
 void RenderingApplication::BeginFrame() { frameStopwatch_.Start(); }
 

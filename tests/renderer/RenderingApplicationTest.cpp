@@ -311,6 +311,8 @@ bool ClosingApplication::fullScreen = true;
 
 TEST_F(RenderingApplicationTest, ARealRunShowsTheWindowAndEndsWhenItIsClosed) {
     Core::SetClockFunction(previousClock_);
+    ClosingApplication::frames = 0;
+    ClosingApplication::fullScreen = true;
     const int result = Engine::Run(
         [](const char*) { return SmartPointer<Engine::Application>(ENGINE_NEW ClosingApplication()); }, "");
     EXPECT_EQ(result, 0);
