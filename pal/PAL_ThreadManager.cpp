@@ -37,15 +37,24 @@ const PriorityLevels& GetPriorityLevels() {
     return levels;
 }
 
-template <typename T>
-bool EraseByAddress(std::list<T>& list, T* object) {
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (&*it == object) {
-            list.erase(it);
-            return true;
-        }
-    }
-    return false;
+// What destroying a listed object takes. A try-lock and an unlock first
+// release a mutex or lock the caller may still hold; waiters on a condition
+// are woken.
+void Finalise(Mutex& mutex) {
+    pthread_mutex_trylock(&mutex.handle);
+    pthread_mutex_unlock(&mutex.handle);
+    pthread_mutex_destroy(&mutex.handle);
+}
+
+void Finalise(RWLock& lock) {
+    pthread_rwlock_trywrlock(&lock.handle);
+    pthread_rwlock_unlock(&lock.handle);
+    pthread_rwlock_destroy(&lock.handle);
+}
+
+void Finalise(Condition& condition) {
+    pthread_cond_broadcast(&condition.handle);
+    pthread_cond_destroy(&condition.handle);
 }
 
 void LowerThreadPriority(Thread* thread, pthread_t handle, bool started) {
@@ -202,45 +211,34 @@ bool ThreadManager::Sleep(unsigned milliseconds, Thread* thread) {
     }
 }
 
+template <typename T, typename Initialise>
+T* ThreadManager::CreateListed(std::list<T>& list, Initialise initialise) {
+    if (!ownMutex_ || destroyed_ || !LockMutex(ownMutex_)) return nullptr;
+    T* result = &list.emplace_back();
+    if (!initialise(*result)) {
+        list.pop_back();
+        result = nullptr;
+    }
+    UnlockMutex(ownMutex_);
+    return result;
+}
+
 Mutex* ThreadManager::CreateMutex(int type) {
-    if (!ownMutex_ || destroyed_) return nullptr;
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0) return nullptr;
     Mutex* result = nullptr;
-    if (pthread_mutexattr_settype(&attributes, type) == 0 && LockMutex(ownMutex_)) {
-        Mutex& mutex = mutexes_.emplace_back();
-        if (pthread_mutex_init(&mutex.handle, &attributes) == 0)
-            result = &mutex;
-        else
-            mutexes_.pop_back();
-        UnlockMutex(ownMutex_);
-    }
+    if (pthread_mutexattr_settype(&attributes, type) == 0)
+        result = CreateListed(mutexes_, [&](Mutex& m) { return pthread_mutex_init(&m.handle, &attributes) == 0; });
     pthread_mutexattr_destroy(&attributes);
     return result;
 }
 
 RWLock* ThreadManager::CreateRWLock() {
-    if (!ownMutex_ || destroyed_ || !LockMutex(ownMutex_)) return nullptr;
-    RWLock* result = nullptr;
-    RWLock& lock = rwlocks_.emplace_back();
-    if (pthread_rwlock_init(&lock.handle, nullptr) == 0)
-        result = &lock;
-    else
-        rwlocks_.pop_back();
-    UnlockMutex(ownMutex_);
-    return result;
+    return CreateListed(rwlocks_, [](RWLock& l) { return pthread_rwlock_init(&l.handle, nullptr) == 0; });
 }
 
 Condition* ThreadManager::CreateCondition() {
-    if (!ownMutex_ || destroyed_ || !LockMutex(ownMutex_)) return nullptr;
-    Condition* result = nullptr;
-    Condition& condition = conditions_.emplace_back();
-    if (pthread_cond_init(&condition.handle, nullptr) == 0)
-        result = &condition;
-    else
-        conditions_.pop_back();
-    UnlockMutex(ownMutex_);
-    return result;
+    return CreateListed(conditions_, [](Condition& c) { return pthread_cond_init(&c.handle, nullptr) == 0; });
 }
 
 bool ThreadManager::LockMutex(Mutex* mutex) { return mutex && pthread_mutex_lock(&mutex->handle) == 0; }
@@ -260,49 +258,25 @@ bool ThreadManager::WaitCondition(Condition* condition, Mutex* mutex) {
     return pthread_cond_wait(&condition->handle, &mutex->handle) == 0;
 }
 
-void ThreadManager::DestroyListedMutex(Mutex* mutex) {
-    // A try-lock and an unlock release a mutex the caller may still hold.
-    pthread_mutex_trylock(&mutex->handle);
-    pthread_mutex_unlock(&mutex->handle);
-    pthread_mutex_destroy(&mutex->handle);
+template <typename T>
+void ThreadManager::DestroyListed(std::list<T>& list, T* object) {
+    if (!object || destroyed_ || !LockMutex(ownMutex_)) return;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (&*it != object) continue;
+        Finalise(*it);
+        list.erase(it);
+        break;
+    }
+    UnlockMutex(ownMutex_);
 }
 
 void ThreadManager::DestroyMutex(Mutex* mutex) {
-    if (!mutex || mutex == ownMutex_ || destroyed_) return;
-    if (!LockMutex(ownMutex_)) return;
-    bool listed = false;
-    for (Mutex& m : mutexes_) listed = listed || &m == mutex;
-    if (listed) {
-        DestroyListedMutex(mutex);
-        EraseByAddress(mutexes_, mutex);
-    }
-    UnlockMutex(ownMutex_);
+    if (mutex != ownMutex_) DestroyListed(mutexes_, mutex);
 }
 
-void ThreadManager::DestroyRWLock(RWLock* lock) {
-    if (!lock || destroyed_ || !LockMutex(ownMutex_)) return;
-    bool listed = false;
-    for (RWLock& l : rwlocks_) listed = listed || &l == lock;
-    if (listed) {
-        pthread_rwlock_trywrlock(&lock->handle);
-        pthread_rwlock_unlock(&lock->handle);
-        pthread_rwlock_destroy(&lock->handle);
-        EraseByAddress(rwlocks_, lock);
-    }
-    UnlockMutex(ownMutex_);
-}
+void ThreadManager::DestroyRWLock(RWLock* lock) { DestroyListed(rwlocks_, lock); }
 
-void ThreadManager::DestroyCondition(Condition* condition) {
-    if (!condition || destroyed_ || !LockMutex(ownMutex_)) return;
-    bool listed = false;
-    for (Condition& c : conditions_) listed = listed || &c == condition;
-    if (listed) {
-        pthread_cond_broadcast(&condition->handle);
-        pthread_cond_destroy(&condition->handle);
-        EraseByAddress(conditions_, condition);
-    }
-    UnlockMutex(ownMutex_);
-}
+void ThreadManager::DestroyCondition(Condition* condition) { DestroyListed(conditions_, condition); }
 
 std::size_t ThreadManager::Shutdown() {
     if (destroyed_) return 0;
@@ -310,18 +284,11 @@ std::size_t ThreadManager::Shutdown() {
     const std::size_t handedOver = StopAllThreads(false);
 
     destroyed_ = true;
-    for (Condition& condition : conditions_) {
-        pthread_cond_broadcast(&condition.handle);
-        pthread_cond_destroy(&condition.handle);
-    }
+    for (Condition& condition : conditions_) Finalise(condition);
     conditions_.clear();
-    for (RWLock& lock : rwlocks_) {
-        pthread_rwlock_trywrlock(&lock.handle);
-        pthread_rwlock_unlock(&lock.handle);
-        pthread_rwlock_destroy(&lock.handle);
-    }
+    for (RWLock& lock : rwlocks_) Finalise(lock);
     rwlocks_.clear();
-    for (Mutex& mutex : mutexes_) DestroyListedMutex(&mutex);
+    for (Mutex& mutex : mutexes_) Finalise(mutex);
     mutexes_.clear();
     ownMutex_ = nullptr;
     return handedOver;

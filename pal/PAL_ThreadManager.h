@@ -118,7 +118,10 @@ public:
 
 private:
     static void* ThreadEntry(void* argument);
-    void DestroyListedMutex(Mutex* mutex);
+    template <typename T, typename Initialise>
+    T* CreateListed(std::list<T>& list, Initialise initialise);
+    template <typename T>
+    void DestroyListed(std::list<T>& list, T* object);
 
     pthread_t creator_;
     std::list<Thread*> threads_;        // guarded by the process-wide thread mutex
