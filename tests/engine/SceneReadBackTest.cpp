@@ -14,9 +14,8 @@
 #include "Engine_SpriteAnimation.h"
 #include "Engine_TransformationGroup.h"
 #include "Engine_Viewport.h"
+#include "GLTestSupport.h"
 #include "PAL_Process.h"
-#include "PAL_Window.h"
-#include "Renderer_OGLRenderer.h"
 #include "Renderer_TextureCache.h"
 #include "TextureFixtures.h"
 
@@ -26,49 +25,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Core::SmartPointer;
-using Rgb = std::array<int, 3>;
+using RendererTest::Near;
+using RendererTest::Rgb;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 320;
 
-// A window with the OpenGL renderer on it, the single renderer while it lives.
-class GLScene {
-public:
-    GLScene() : window_(std::make_unique<PAL::Window>(kWidth, kHeight)) {
-        Renderer::DisplaySettings settings(kWidth, kHeight);
-        settings.window = window_.get();
-        renderer_ = Renderer::CreateRenderer(settings);
-    }
-    ~GLScene() {
-        renderer_ = nullptr;
-        window_.reset();
-    }
-    Renderer::IRenderer* Get() const { return renderer_.Get(); }
-
-private:
-    std::unique_ptr<PAL::Window> window_;
-    SmartPointer<Renderer::IRenderer> renderer_;
-};
-
 Rgb PixelAt(const std::vector<std::uint8_t>& frame, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3u;
-    return {frame[i], frame[i + 1], frame[i + 2]};
-}
-
-::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance = 2) {
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(actual[i] - expected[i]) > tolerance)
-            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2]
-                                                 << ") instead of (" << expected[0] << ", " << expected[1] << ", "
-                                                 << expected[2] << ")";
-    return ::testing::AssertionSuccess();
+    return RendererTest::PixelAt(frame, kWidth, x, y);
 }
 
 // Pixels of `size` filled with one colour per quadrant (rows top first, as
@@ -117,8 +87,9 @@ float PixelDistance(int height) {
 // window pixel (240 + x, 80 + y). Screen-space items put world (X, Y) at
 // window pixel (160 + X, 160 + Y).
 TEST(SceneReadBack, TwoViewportFrame) {
-    GLScene gl;
-    ASSERT_TRUE(gl.Get());
+    RendererTest::GLWindow window(kWidth, kHeight);
+    ASSERT_TRUE(window.Counted());
+    Renderer::IRenderer* renderer = window.Counted().Get();
     TextureTest::TempFolder folder("scene_readback");
     ASSERT_TRUE(TextureTest::WriteImage(folder.Path("atlas.png"), 32, 32,
                                         Quadrants(32, 32, kRed, kGreen, kBlue, kYellow)));
@@ -131,7 +102,7 @@ TEST(SceneReadBack, TwoViewportFrame) {
     auto white = Renderer::GetTexture(folder.Path("white.png"), true);
     ASSERT_EQ(atlas->GetWidth(), 32);
 
-    SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(gl.Get()));
+    SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(renderer));
     const float d = PixelDistance(160);
     auto cameraGroupA = At(0, 0, d);
     auto cameraGroupB = At(1000, 0, d);
@@ -180,8 +151,8 @@ TEST(SceneReadBack, TwoViewportFrame) {
     viewportB->SetBackground(folder.Path("grey.png"));
     ASSERT_TRUE(viewportB->GetBackground());
 
-    const Math::Matrix4 projection = gl.Get()->GetProjectionMatrix();
-    const Math::Matrix4 view = gl.Get()->GetViewMatrix();
+    const Math::Matrix4 projection = renderer->GetProjectionMatrix();
+    const Math::Matrix4 view = renderer->GetViewMatrix();
     scene->MakeCurrentAndUpdate(0.016f);
     scene->ClearBackBuffer({200.0f / 255.0f, 0, 0, 1});
     scene->viewportCount = 2;
@@ -189,10 +160,10 @@ TEST(SceneReadBack, TwoViewportFrame) {
     scene->Render(cameraA, viewportA);
     scene->currentViewport = 1;
     scene->Render(cameraB, viewportB);
-    const auto frame = gl.Get()->ReadPixels();
+    const auto frame = renderer->ReadPixels();
     ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
-    EXPECT_EQ(gl.Get()->GetProjectionMatrix(), projection);
-    EXPECT_EQ(gl.Get()->GetViewMatrix(), view);
+    EXPECT_EQ(renderer->GetProjectionMatrix(), projection);
+    EXPECT_EQ(renderer->GetViewMatrix(), view);
 
     // Sprite cells.
     EXPECT_TRUE(Near(PixelAt(frame, 40, 120), kYellow));
@@ -249,8 +220,8 @@ TEST(SceneReadBack, TwoViewportFrame) {
 // A stored animation names its texture relative to the resources folder and
 // finds it again there, not the test pattern.
 TEST(SceneReadBack, StoredAnimationFindsItsTextureUnderTheResources) {
-    GLScene gl;
-    ASSERT_TRUE(gl.Get());
+    RendererTest::GLWindow window(kWidth, kHeight);
+    ASSERT_TRUE(window.Counted());
     TextureTest::TempFolder folder("scene_resources");
     std::filesystem::create_directories(folder.Path("Resources/Animations"));
     ASSERT_TRUE(TextureTest::WriteImage(folder.Path("Resources/Animations/walk.png"), 64, 32,

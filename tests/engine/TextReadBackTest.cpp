@@ -11,7 +11,7 @@
 #include "Engine_Text.h"
 #include "Engine_TransformationGroup.h"
 #include "Engine_Viewport.h"
-#include "OGLTestSupport.h"
+#include "GLTestSupport.h"
 #include "Renderer_Surface.h"
 #include "TextTestSupport.h"
 

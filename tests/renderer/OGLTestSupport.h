@@ -1,63 +1,23 @@
 #pragma once
-// Shared pieces of the OpenGL renderer tests: a window with the real
-// renderer on it, pixel access to what ReadPixels returns, a texture made
+// Shared pieces of the OpenGL renderer tests: besides the windows and pixel
+// access of GLTestSupport.h, a renderer that owns its window, a texture made
 // directly in OpenGL, and a scripted display for the adapter.
-//
-// Every test binary runs under Xvfb; frames are read back from the back
-// buffer before Present.
 
 #include "Core_SmartPointer.h"
+#include "GLTestSupport.h"
 #include "PAL_Window.h"
 #include "Renderer_Adapter.h"
 #include "Renderer_ITexture.h"
 #include "Renderer_OGLRenderer.h"
 
 #include <GL/gl.h>
-#include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace RendererTest {
-
-using Rgb = std::array<int, 3>;
-
-// The pixel at column x, row y (row 0 at the bottom) of a ReadPixels frame.
-inline Rgb PixelAt(const std::vector<std::uint8_t>& frame, int width, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3u;
-    return {frame[i], frame[i + 1], frame[i + 2]};
-}
-
-// A window of its own with the OpenGL renderer on it, the single renderer
-// while it lives. The renderer goes before the window.
-class GLWindow {
-public:
-    GLWindow(int width, int height, Renderer::DisplaySettings settings = Renderer::DisplaySettings()) {
-        window_ = std::make_unique<PAL::Window>(width, height);
-        window_->SetVisible(true);
-        settings.width = width;
-        settings.height = height;
-        settings.window = window_.get();
-        renderer_ = Renderer::CreateRenderer(settings);
-    }
-    ~GLWindow() {
-        renderer_ = nullptr;
-        window_.reset();
-    }
-    GLWindow(const GLWindow&) = delete;
-    GLWindow& operator=(const GLWindow&) = delete;
-
-    PAL::Window& Window() { return *window_; }
-    Renderer::OGLRenderer& Renderer() { return static_cast<Renderer::OGLRenderer&>(*renderer_); }
-    Core::SmartPointer<Renderer::IRenderer>& Counted() { return renderer_; }
-
-private:
-    std::unique_ptr<PAL::Window> window_;
-    Core::SmartPointer<Renderer::IRenderer> renderer_;
-};
 
 // An OpenGL renderer that owns its window, for the interface suite (whose
 // factory hands out the renderer alone).

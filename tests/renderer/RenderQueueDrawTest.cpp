@@ -3,7 +3,7 @@
 // known window pixels with a texture that had to be fitted to powers of two.
 
 #include "Engine_RenderQueue.h"
-#include "OGLTestSupport.h"
+#include "GLTestSupport.h"
 #include "Renderer_EffectFactory.h"
 #include "Renderer_TextureCache.h"
 #include "TextureFixtures.h"

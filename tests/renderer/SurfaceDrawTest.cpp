@@ -4,7 +4,7 @@
 // the source rectangle (clamped to the surface) is laid at (x, y), mirrored
 // when asked, and whatever falls outside the viewport is not drawn.
 
-#include "OGLTestSupport.h"
+#include "GLTestSupport.h"
 #include "RecordingRenderer.h"
 #include "Renderer_Surface.h"
 

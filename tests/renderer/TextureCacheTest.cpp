@@ -3,7 +3,7 @@
 // orientation in texture memory, the test pattern, and textures that outlive
 // their cache or are reloaded.
 
-#include "GLTestContext.h"
+#include "GLTestSupport.h"
 #include "Renderer_Surface.h"
 #include "Renderer_TextureCache.h"
 #include "Renderer_TextureOGL.h"
@@ -25,7 +25,7 @@ using TextureTest::TempFolder;
 
 class TextureCacheTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { context_ = new TextureTest::GLTestContext(); }
+    static void SetUpTestSuite() { context_ = new RendererTest::GLTestContext(); }
     static void TearDownTestSuite() {
         delete context_;
         context_ = nullptr;
@@ -60,12 +60,12 @@ protected:
         return texels;
     }
 
-    static TextureTest::GLTestContext* context_;
+    static RendererTest::GLTestContext* context_;
     TempFolder folder_{"textures"};
     std::unique_ptr<Renderer::TextureCache> cache_;
 };
 
-TextureTest::GLTestContext* TextureCacheTest::context_ = nullptr;
+RendererTest::GLTestContext* TextureCacheTest::context_ = nullptr;
 
 TEST_F(TextureCacheTest, OneTexturePerExactNameAndTheFirstRequestDecidesMipmaps) {
     const std::string lower = Image("a.png", 8, 8);
