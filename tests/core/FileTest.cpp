@@ -7,6 +7,7 @@
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
 #include "Core_String.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -341,13 +342,10 @@ class DiskFileTest : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
-        char pattern[] = "/tmp/core-diskfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(folder_.Root().empty());
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Path(const char* name) const { return dir_ + "/" + name; }
-    std::string dir_;
+    std::string Path(const char* name) const { return folder_.Path(name); }
+    TestSupport::TempFolder folder_{"core_diskfile"};
 };
 
 TEST_F(DiskFileTest, RoundTripAndIdentifiersRestartAfterClose) {

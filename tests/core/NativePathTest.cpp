@@ -1,4 +1,5 @@
 #include "PAL_NativePath.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 class NativePathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("native_path_" + std::to_string(::getpid()));
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(root_ / "Resources" / "Fonts");
         fs::create_directories(root_ / "Resources" / "Layers Collisions");
         std::ofstream(root_ / "Resources" / "Fonts" / "arial.fbf") << "x";
@@ -22,8 +23,8 @@ protected:
         std::ofstream(root_ / "Resources" / "twin.PNG") << "b";
         PAL::ClearNativePathCache();
     }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    TestSupport::TempFolder folder_{"native_path"};
+    const fs::path root_ = folder_.Root();
 };
 
 TEST_F(NativePathTest, ConvertsAndResolvesCase) {

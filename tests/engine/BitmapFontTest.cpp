@@ -15,11 +15,11 @@ namespace {
 
 using Core::SmartPointer;
 using Engine::BitmapFont;
-using FontTest::ScratchDir;
+using TestSupport::TempFolder;
 
 TEST(BitmapFont, GlyphRecordsAndTexCoordsOfALetter) {
-    ScratchDir dir;
-    auto font = TextTest::MakeTestFont(dir.Path());
+    TempFolder dir;
+    auto font = TextTest::MakeTestFont(dir.Str());
     ASSERT_TRUE(font->IsLoaded());
     EXPECT_EQ(font->GetCellSize(), 32);
     EXPECT_EQ(font->GetLineHeight(), 30.0f);
@@ -54,8 +54,8 @@ TEST(BitmapFont, GlyphRecordsAndTexCoordsOfALetter) {
 // 32 on the first line), spaces and tabs are one pixel high at line top - 8,
 // a line break is a 1 x 30 box at the pen.
 TEST(BitmapFont, MeasureStringTable) {
-    ScratchDir dir;
-    auto font = TextTest::MakeTestFont(dir.Path());
+    TempFolder dir;
+    auto font = TextTest::MakeTestFont(dir.Str());
     struct Case {
         const char* text;
         float width, height;
@@ -87,7 +87,7 @@ TEST(BitmapFont, MeasureStringTable) {
 }
 
 TEST(BitmapFont, EmptyPathLoadsTheDefaultFont) {
-    TextTest::ExecutableDirectory exe(TextTest::DefaultFontRoot());
+    TestSupport::ExecutableDirectory exe(TextTest::DefaultFontRoot());
     const Core::String expected = Core::Concatenate(TextTest::DefaultFontRoot(),
                                                     "\\Resources\\Fonts\\DefaultFont\\DefaultFont");
     EXPECT_EQ(BitmapFont::GetDefaultFontPath(), expected);
@@ -104,9 +104,9 @@ TEST(BitmapFont, EmptyPathLoadsTheDefaultFont) {
 }
 
 TEST(FontCache, LoadsEachPathOnceAndSharesIt) {
-    TextTest::ExecutableDirectory exe(TextTest::DefaultFontRoot());
-    ScratchDir dir;
-    const std::string other = TextTest::WriteFont(dir.Path(), "Other", TextTest::EncodeFbf(TextTest::kHeader, {}));
+    TestSupport::ExecutableDirectory exe(TextTest::DefaultFontRoot());
+    TempFolder dir;
+    const std::string other = TextTest::WriteFont(dir.Str(), "Other", TextTest::EncodeFbf(TextTest::kHeader, {}));
     Engine::FontCache cache;
     EXPECT_FALSE(cache.Find(""));
 
@@ -133,7 +133,7 @@ TEST(FontCache, LoadsEachPathOnceAndSharesIt) {
 // and for broken metrics every value zero, so that measuring gives (0, 0)
 // and a text submits nothing. A missing atlas keeps the metrics.
 TEST(BitmapFont, BrokenFilesFailCleanly) {
-    ScratchDir dir;
+    TempFolder dir;
     const auto good = TextTest::EncodeFbf(TextTest::kHeader, TextTest::TestGlyphs());
     struct Case {
         const char* what;
@@ -159,9 +159,9 @@ TEST(BitmapFont, BrokenFilesFailCleanly) {
         if (c.fbfIsFolder) {
             std::filesystem::create_directories(base + ".fbf");
         } else if (!c.noFbf) {
-            FontTest::WriteBytes(base + ".fbf", good, c.fbfBytes);
+            TestSupport::WriteBytes(base + ".fbf", good, c.fbfBytes);
         }
-        if (c.atlas) FontTest::WriteBytes(base + ".png", {}, 0);
+        if (c.atlas) TestSupport::WriteBytes(base + ".png", {}, 0);
 
         testing::internal::CaptureStderr();
         SmartPointer<BitmapFont> font(ENGINE_NEW BitmapFont(base));

@@ -19,9 +19,9 @@ namespace {
 
 using Engine::FontMetrics;
 using Engine::GlyphRecord;
-using FontTest::ReadBytes;
+using TestSupport::ReadBytes;
 using FontTest::RunFontgen;
-using FontTest::ScratchDir;
+using TestSupport::TempFolder;
 
 const std::string kDejaVuDir = std::filesystem::path(ENGINE_FONT_TTF).parent_path().string();
 
@@ -164,11 +164,11 @@ TEST(FontGen, OtherSizesAndFacesAreSelfConsistent) {
         {"DejaVuSerif-Bold.ttf", 24}, // wide serifs, first size with 2 px padding
         {"DejaVuSans.ttf", 70},
     };
-    ScratchDir dir;
+    TempFolder dir;
     for (const Case& c : cases) {
         const std::string name = std::string(c.ttf) + "-" + std::to_string(c.size);
         const auto run = RunFontgen(
-            {"-o", dir.Path(), "-n", name, "-s", std::to_string(c.size), "-t", kDejaVuDir + "/" + c.ttf});
+            {"-o", dir.Str(), "-n", name, "-s", std::to_string(c.size), "-t", kDejaVuDir + "/" + c.ttf});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         CheckFont(dir / name, c.size);
     }
@@ -187,9 +187,9 @@ TEST(FontGen, FileSizeFollowsTheFaceName) {
         {{"--face", "\xF0\x9F\x98\x80"}, 2},  // above U+FFFF: a surrogate pair
         {{}, 11},                             // the font's own family name, "DejaVu Sans"
     };
-    ScratchDir dir;
+    TempFolder dir;
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"--output-dir", dir.Path(), "--name", "F", "--size", "8"};
+        std::vector<std::string> args = {"--output-dir", dir.Str(), "--name", "F", "--size", "8"};
         args.insert(args.end(), c.faceArgs.begin(), c.faceArgs.end());
         const auto run = RunFontgen(args);
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -210,13 +210,13 @@ TEST(FontGen, HelpPrintsUsage) {
 }
 
 TEST(FontGen, BadInputFailsWithoutOutput) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string ttf = ENGINE_FONT_TTF;
-    FontTest::WriteBytes(dir / "text.ttf", {'h', 'e', 'l', 'l', 'o', '\n'}, 6);
+    TestSupport::WriteBytes(dir / "text.ttf", {'h', 'e', 'l', 'l', 'o', '\n'}, 6);
     const auto real = ReadBytes(ttf);
     ASSERT_GT(real.size(), 4000u);
-    FontTest::WriteBytes(dir / "cut.ttf", real, real.size() / 2);
-    FontTest::WriteBytes(dir / "plainfile", {'x'}, 1);
+    TestSupport::WriteBytes(dir / "cut.ttf", real, real.size() / 2);
+    TestSupport::WriteBytes(dir / "plainfile", {'x'}, 1);
 
     struct Case {
         const char* what;
@@ -227,7 +227,7 @@ TEST(FontGen, BadInputFailsWithoutOutput) {
     const std::string out = dir / "out";
     const Case cases[] = {
         {"missing TTF", {"--ttf", dir / "absent.ttf"}, 1, "no such file"},
-        {"TTF is a folder", {"--ttf", dir.Path()}, 1, "not a regular file"},
+        {"TTF is a folder", {"--ttf", dir.Str()}, 1, "not a regular file"},
         {"not a font", {"--ttf", dir / "text.ttf"}, 1, "not a TrueType font"},
         {"truncated font", {"--ttf", dir / "cut.ttf"}, 1, "past the end"},
         {"size too small", {"--size", "7"}, 2, "outside 8..256"},

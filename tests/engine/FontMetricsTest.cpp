@@ -13,9 +13,9 @@ namespace {
 using Engine::FontMetrics;
 using Engine::GlyphRecord;
 using FontTest::MakeFbf;
-using FontTest::ReadBytes;
+using TestSupport::ReadBytes;
 using FontTest::RunFontgen;
-using FontTest::ScratchDir;
+using TestSupport::TempFolder;
 
 constexpr std::int32_t kHeader[8] = {7, 11, 13, 32, 17, 19, 23, 29};
 
@@ -67,7 +67,7 @@ TEST(FontMetrics, ReadsEveryFieldOfHandMadeFile) {
 // Files from the tool with no face name and with a three-unit one: both are
 // exactly 3300 + 2n bytes and read to the same metrics.
 TEST(FontMetrics, ReadsToolFilesWithAndWithoutFaceName) {
-    ScratchDir dir;
+    TempFolder dir;
     ASSERT_EQ(RunFontgen({"--output-dir", dir / "a", "--name", "F", "--size", "16", "--face="}).exitCode, 0);
     ASSERT_EQ(RunFontgen({"--output-dir", dir / "b", "--name", "F", "--size", "16", "--face", "abc"}).exitCode, 0);
     EXPECT_EQ(ReadBytes(dir / "a/F.fbf").size(), 3300u);
@@ -89,18 +89,18 @@ TEST(FontMetrics, ReadsToolFilesWithAndWithoutFaceName) {
 
 // Engine paths use backslashes; they are converted when the file is opened.
 TEST(FontMetrics, LoadsThroughEnginePath) {
-    ScratchDir dir;
+    TempFolder dir;
     const auto bytes = MakeFbf(0, 0, kHeader);
     std::filesystem::create_directories(dir / "Fonts/X");
-    FontTest::WriteBytes(dir / "Fonts/X/X.fbf", bytes, bytes.size());
+    TestSupport::WriteBytes(dir / "Fonts/X/X.fbf", bytes, bytes.size());
     FontMetrics metrics;
-    EXPECT_TRUE(metrics.Load((dir.Path() + "\\Fonts\\X\\X.fbf").c_str()));
+    EXPECT_TRUE(metrics.Load((dir.Str() + "\\Fonts\\X\\X.fbf").c_str()));
     EXPECT_EQ(metrics.GetCellSize(), 32);
 }
 
 TEST(FontMetrics, EveryTruncationFailsAndZeroes) {
-    ScratchDir dir;
-    ASSERT_EQ(RunFontgen({"--output-dir", dir.Path(), "--name", "F", "--size", "16", "--face", "abc"}).exitCode, 0);
+    TempFolder dir;
+    ASSERT_EQ(RunFontgen({"--output-dir", dir.Str(), "--name", "F", "--size", "16", "--face", "abc"}).exitCode, 0);
     const auto bytes = ReadBytes(dir / "F.fbf");
     ASSERT_EQ(bytes.size(), 3306u);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
@@ -113,7 +113,7 @@ TEST(FontMetrics, EveryTruncationFailsAndZeroes) {
     }
     // The same through files on disk, at the edges of each part.
     for (std::size_t length : {0u, 3u, 4u, 9u, 10u, 41u, 42u, 1000u, 3305u}) {
-        FontTest::WriteBytes(dir / "cut.fbf", bytes, length);
+        TestSupport::WriteBytes(dir / "cut.fbf", bytes, length);
         FontMetrics metrics = LoadedMetrics();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(metrics.Load((dir / "cut.fbf").c_str())) << length;
@@ -123,8 +123,8 @@ TEST(FontMetrics, EveryTruncationFailsAndZeroes) {
 }
 
 TEST(FontMetrics, MissingOrUnreadableFileFailsAndZeroes) {
-    ScratchDir dir;
-    for (const std::string& path : {dir / "absent.fbf", dir.Path(), std::string()}) {
+    TempFolder dir;
+    for (const std::string& path : {dir / "absent.fbf", dir.Str(), std::string()}) {
         FontMetrics metrics = LoadedMetrics();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(metrics.Load(path.c_str())) << path;

@@ -1,6 +1,8 @@
 #pragma once
-// Helpers for the font tests: a scratch folder, running fontgen, whole-file
-// reads and writes, and hand-made .fbf bytes.
+// Helpers for the font tests: running fontgen and hand-made .fbf bytes
+// (folders and whole files come from TestFiles.h).
+
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,38 +10,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace FontTest {
-
-// A folder of its own under the test temp directory, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = testing::TempDir() + "fonttest-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 inline std::string Quote(const std::string& text) {
     std::string quoted = "'";
@@ -71,16 +46,6 @@ inline ToolRun RunFontgen(const std::vector<std::string>& args) {
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return run;
-}
-
-inline std::vector<unsigned char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::size_t length) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(length));
 }
 
 inline void PutLe32(std::vector<unsigned char>& out, std::uint32_t value) {

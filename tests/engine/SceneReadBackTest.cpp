@@ -17,6 +17,8 @@
 #include "GLTestSupport.h"
 #include "PAL_Process.h"
 #include "Renderer_TextureCache.h"
+#include "TestFiles.h"
+#include "TestImages.h"
 #include "TextureFixtures.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +92,13 @@ TEST(SceneReadBack, TwoViewportFrame) {
     RendererTest::GLWindow window(kWidth, kHeight);
     ASSERT_TRUE(window.Counted());
     Renderer::IRenderer* renderer = window.Counted().Get();
-    TextureTest::TempFolder folder("scene_readback");
-    ASSERT_TRUE(TextureTest::WriteImage(folder.Path("atlas.png"), 32, 32,
+    TestSupport::TempFolder folder("scene_readback");
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("atlas.png"), 32, 32,
                                         Quadrants(32, 32, kRed, kGreen, kBlue, kYellow)));
-    ASSERT_TRUE(TextureTest::WriteImage(folder.Path("halves.png"), 32, 16,
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("halves.png"), 32, 16,
                                         Quadrants(32, 16, kMagenta, kCyan, kMagenta, kCyan)));
-    ASSERT_TRUE(TextureTest::WriteImage(folder.Path("white.png"), 64, 32, Solid(64, 32, kWhite)));
-    ASSERT_TRUE(TextureTest::WriteImage(folder.Path("grey.png"), 16, 16, Solid(16, 16, kGrey)));
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("white.png"), 64, 32, Solid(64, 32, kWhite)));
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("grey.png"), 16, 16, Solid(16, 16, kGrey)));
     auto atlas = Renderer::GetTexture(folder.Path("atlas.png"), true);
     auto halves = Renderer::GetTexture(folder.Path("halves.png"), true);
     auto white = Renderer::GetTexture(folder.Path("white.png"), true);
@@ -222,17 +224,12 @@ TEST(SceneReadBack, TwoViewportFrame) {
 TEST(SceneReadBack, StoredAnimationFindsItsTextureUnderTheResources) {
     RendererTest::GLWindow window(kWidth, kHeight);
     ASSERT_TRUE(window.Counted());
-    TextureTest::TempFolder folder("scene_resources");
+    TestSupport::TempFolder folder("scene_resources");
     std::filesystem::create_directories(folder.Path("Resources/Animations"));
-    ASSERT_TRUE(TextureTest::WriteImage(folder.Path("Resources/Animations/walk.png"), 64, 32,
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("Resources/Animations/walk.png"), 64, 32,
                                         Quadrants(64, 32, kRed, kGreen, kBlue, kYellow)));
     const std::string root = folder.Path("");
-    struct ExecutableDirectory {
-        explicit ExecutableDirectory(const std::string& directory) {
-            PAL::SetExecutableDirectoryForTesting(directory.c_str());
-        }
-        ~ExecutableDirectory() { PAL::SetExecutableDirectoryForTesting(nullptr); }
-    } executableDirectory(root.substr(0, root.size() - 1));
+    TestSupport::ExecutableDirectory executableDirectory(root.substr(0, root.size() - 1));
     const Core::String fullName = Core::Concatenate(PAL::GetExecutableDirectory(), "\\Resources\\Animations\\walk.png");
 
     std::vector<std::uint8_t> bytes;

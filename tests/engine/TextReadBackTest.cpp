@@ -35,7 +35,7 @@ constexpr int kHeight = 240;
 TEST(TextReadBack, GlyphPixelsAtTheirPlace) {
     RendererTest::GLWindow gl(kWidth, kHeight);
     Renderer::IRenderer& renderer = gl.Renderer();
-    TextTest::ExecutableDirectory exe(TextTest::DefaultFontRoot());
+    TestSupport::ExecutableDirectory exe(TextTest::DefaultFontRoot());
     Engine::FontCache fonts;
     const auto font = fonts.GetFont("");
     ASSERT_TRUE(font->IsLoaded());
@@ -119,8 +119,8 @@ TEST(TextReadBack, GlyphPixelsAtTheirPlace) {
 // metrics still load.
 TEST(TextReadBack, MissingAtlasReportsAndUsesThePattern) {
     RendererTest::GLWindow gl(64, 64);
-    FontTest::ScratchDir dir;
-    const std::string base = TextTest::WriteFont(dir.Path(), "NoAtlas",
+    TestSupport::TempFolder dir;
+    const std::string base = TextTest::WriteFont(dir.Str(), "NoAtlas",
                                                  TextTest::EncodeFbf(TextTest::kHeader, TextTest::TestGlyphs()), false);
     testing::internal::CaptureStderr();
     Engine::BitmapFont font(base);

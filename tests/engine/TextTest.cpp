@@ -25,7 +25,7 @@ namespace {
 
 using Core::SmartPointer;
 using Engine::Text;
-using FontTest::ScratchDir;
+using TestSupport::TempFolder;
 using SceneTest::ExpectNear;
 
 SmartPointer<Text> MakeText(const std::string& string, const SmartPointer<Engine::BitmapFont>& font) {
@@ -58,8 +58,8 @@ void ExpectEmptyGlyph(const Text& text, std::size_t i) {
 
 class TextLayoutTest : public ::testing::Test {
 protected:
-    ScratchDir dir;
-    SmartPointer<Engine::BitmapFont> font = TextTest::MakeTestFont(dir.Path());
+    TempFolder dir;
+    SmartPointer<Engine::BitmapFont> font = TextTest::MakeTestFont(dir.Str());
 };
 
 // The test font's letters start 1.5 left of the pen first on a line and
@@ -211,8 +211,8 @@ protected:
                Queue().GetScreenSpaceItems().size();
     }
 
-    ScratchDir dir;
-    SmartPointer<Engine::BitmapFont> font = TextTest::MakeTestFont(dir.Path());
+    TempFolder dir;
+    SmartPointer<Engine::BitmapFont> font = TextTest::MakeTestFont(dir.Str());
     SmartPointer<RendererTest::RecordingRenderer> renderer;
     SmartPointer<Engine::SceneGraph> scene;
     SmartPointer<Engine::Camera> camera;
@@ -307,11 +307,11 @@ TEST_F(TextDrawTest, CullsAgainstTheCurrentFrustumExceptInScreenSpace) {
 // Every field survives a stream and a copy; the font is stored relative to
 // the resources folder and found there again.
 TEST(TextStream, RoundTripAndCopies) {
-    ScratchDir dir;
-    TextTest::ExecutableDirectory exe(dir.Path());
+    TempFolder dir;
+    TestSupport::ExecutableDirectory exe(dir.Str());
     const std::string fontBase =
         TextTest::WriteFont(dir / "Resources/Fonts/T", "T", TextTest::EncodeFbf(TextTest::kHeader, TextTest::TestGlyphs()));
-    const Core::String fontPath = Core::Concatenate(dir.Path(), "\\Resources\\Fonts\\T\\T");
+    const Core::String fontPath = Core::Concatenate(dir.Str(), "\\Resources\\Fonts\\T\\T");
     SmartPointer<Engine::BitmapFont> font(ENGINE_NEW Engine::BitmapFont(fontPath.View()));
     ASSERT_TRUE(font->IsLoaded());
 
@@ -330,7 +330,7 @@ TEST(TextStream, RoundTripAndCopies) {
     out.WriteObject(group.Get());
     const std::string bytes(out.GetBuffer().bytes.begin(), out.GetBuffer().bytes.end());
     EXPECT_NE(bytes.find("Fonts\\T\\T"), std::string::npos);
-    EXPECT_EQ(bytes.find(dir.Path()), std::string::npos);  // no install folder in the stream
+    EXPECT_EQ(bytes.find(dir.Str()), std::string::npos);  // no install folder in the stream
 
     Core::MemoryFile in(out.GetBuffer().bytes);
     SmartPointer<Engine::Group> loaded(Core::ReadObjectAs<Engine::Group>(in));
@@ -377,11 +377,11 @@ TEST(TextStream, WithoutAFont) {
 // Font paths from a stream name resources only: absolute paths, drive
 // letters and ".." fail the file, open nothing and leave the text as it was.
 TEST(TextStream, StoredFontPathsStayUnderTheResources) {
-    ScratchDir dir;
-    TextTest::ExecutableDirectory exe(dir / "game");
+    TempFolder dir;
+    TestSupport::ExecutableDirectory exe(dir / "game");
     // Real metrics outside the resources folder, which no stream may reach.
     const std::string outside =
-        TextTest::WriteFont(dir.Path(), "Secret", TextTest::EncodeFbf(TextTest::kHeader, TextTest::TestGlyphs()));
+        TextTest::WriteFont(dir.Str(), "Secret", TextTest::EncodeFbf(TextTest::kHeader, TextTest::TestGlyphs()));
 
     auto streamWithFont = [](const std::string& stored) {
         Text text("x");

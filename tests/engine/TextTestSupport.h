@@ -1,13 +1,12 @@
 #pragma once
 // Helpers for the bitmap font and text tests: .fbf files with chosen glyph
-// values, a small test font with known metrics, and a scoped executable
-// directory (so that fonts resolve under a test resources folder).
+// values and a small test font with known metrics.
 
 #include "Core_SmartPointer.h"
 #include "Engine_BitmapFont.h"
 #include "FontTestSupport.h"
-#include "PAL_Process.h"
 #include "SceneTestSupport.h"
+#include "TestFiles.h"
 
 #include <cstdint>
 #include <cstring>
@@ -68,8 +67,8 @@ inline std::string WriteFont(const std::string& dir, const std::string& name,
                              const std::vector<unsigned char>& fbf, bool withAtlas = true) {
     std::filesystem::create_directories(dir);
     const std::string base = dir + "/" + name;
-    FontTest::WriteBytes(base + ".fbf", fbf, fbf.size());
-    if (withAtlas) FontTest::WriteBytes(base + ".png", {}, 0);
+    TestSupport::WriteBytes(base + ".fbf", fbf, fbf.size());
+    if (withAtlas) TestSupport::WriteBytes(base + ".png", {}, 0);
     return base;
 }
 
@@ -85,16 +84,5 @@ inline std::string DefaultFontRoot() {
     const std::string tail = "/Resources/Fonts/DefaultFont/DefaultFont";
     return path.substr(0, path.size() - tail.size());
 }
-
-// Makes the executable directory `directory` while it lives.
-class ExecutableDirectory {
-public:
-    explicit ExecutableDirectory(const std::string& directory) {
-        PAL::SetExecutableDirectoryForTesting(directory.c_str());
-    }
-    ~ExecutableDirectory() { PAL::SetExecutableDirectoryForTesting(nullptr); }
-    ExecutableDirectory(const ExecutableDirectory&) = delete;
-    ExecutableDirectory& operator=(const ExecutableDirectory&) = delete;
-};
 
 }  // namespace TextTest

@@ -56,7 +56,7 @@ protected:
         }
         PAL::ClearNativePathCache();
     }
-    paltest::TempTree tree_{"pal_filesystem"};
+    TestSupport::TempFolder tree_{"pal_filesystem"};
 };
 
 TEST_F(FileSystemTest, ListsEverythingSortedIgnoringCase) {

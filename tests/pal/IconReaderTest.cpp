@@ -1,8 +1,8 @@
 #include "PAL_IconReader.h"
 #include "PalTestSupport.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <cstdint>
 #include <fstream>
@@ -79,16 +79,7 @@ Bytes MakeDib(int width, int height, int bits, const Bytes& rgba, const std::vec
     return b;
 }
 
-Bytes MakePng(int width, int height, const Bytes& rgba) {
-    Bytes out;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* bytes = static_cast<Bytes*>(context);
-            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-        },
-        &out, width, height, 4, rgba.data(), width * 4);
-    return out;
-}
+Bytes MakePng(int width, int height, const Bytes& rgba) { return TestSupport::EncodePng(width, height, rgba.data()); }
 
 Bytes Pattern(int width, int height, int seed) {
     Bytes rgba(width * height * 4);
@@ -184,7 +175,7 @@ TEST(IconReaderTest, TruncatedOrCorruptFilesFailCleanly) {
 }
 
 TEST(IconReaderTest, LoadsFromAnEnginePath) {
-    paltest::TempTree tree("pal_icon");
+    TestSupport::TempFolder tree("pal_icon");
     std::filesystem::create_directories(tree.Root() / "Resources" / "GameIcon");
     const Bytes ico = MakeIco({{4, 4, 32, MakePng(4, 4, Pattern(4, 4, 1))}});
     std::ofstream(tree.Root() / "Resources" / "GameIcon" / "GameIcon.ico", std::ios::binary)

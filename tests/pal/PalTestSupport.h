@@ -1,31 +1,14 @@
 #pragma once
-// Small helpers shared by the platform-layer tests.
+// Small helpers shared by the platform-layer tests (temporary folders come
+// from TestFiles.h).
 
 #include "PAL_MessageBox.h"
-
-#include <unistd.h>
+#include "TestFiles.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace paltest {
-
-// A fresh directory under the system temp folder, removed afterwards.
-class TempTree {
-public:
-    explicit TempTree(const std::string& name)
-        : root_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-    }
-    ~TempTree() { std::filesystem::remove_all(root_); }
-    const std::filesystem::path& Root() const { return root_; }
-    std::string Str() const { return root_.string(); }
-
-private:
-    std::filesystem::path root_;
-};
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {

@@ -2,10 +2,10 @@
 #include "PAL_MessagePump.h"
 #include "PAL_Window.h"
 #include "PalTestSupport.h"
+#include "TestImages.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <fstream>
 #include <memory>
@@ -195,15 +195,9 @@ TEST_F(WindowTest, SizePositionVisibilityAndTopMost) {
 }
 
 TEST_F(WindowTest, TitleAndIcon) {
-    paltest::TempTree tree("pal_window_icon");
-    std::vector<unsigned char> png;
+    TestSupport::TempFolder tree("pal_window_icon");
     const unsigned char pixels[16 * 4] = {255, 0, 0, 255};
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* out = static_cast<std::vector<unsigned char>*>(context);
-            out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-        },
-        &png, 4, 4, 4, pixels, 16);
+    const std::vector<unsigned char> png = TestSupport::EncodePng(4, 4, pixels);
     std::vector<unsigned char> ico = {0, 0, 1, 0, 1, 0, 4, 4, 0, 0, 1, 0, 32, 0};
     const std::uint32_t size = static_cast<std::uint32_t>(png.size()), offset = 22;
     for (int i = 0; i < 4; ++i) ico.push_back((size >> (8 * i)) & 0xFF);

@@ -70,9 +70,9 @@ TEST_F(RenderQueueDrawTest, NearerBlendedItemDrawnOverTheFartherOne) {
 TEST_F(RenderQueueDrawTest, ScreenSpaceSpriteCoversItsPixelsFromTheWindowCentre) {
     // A white 300 x 200 image, fitted to 256 x 256 with non-power-of-two
     // textures treated as missing, tinted red by the item colour.
-    TextureTest::TempFolder folder("queue_draw");
+    TestSupport::TempFolder folder("queue_draw");
     const std::string path = folder.Path("white.png");
-    ASSERT_TRUE(TextureTest::WriteImage(path, 300, 200, std::vector<std::uint8_t>(300 * 200 * 4, 255)));
+    ASSERT_TRUE(TestSupport::WriteImage(path, 300, 200, std::vector<std::uint8_t>(300 * 200 * 4, 255)));
     Renderer::TextureCache* cache = Renderer::TextureCache::GetCurrent();
     ASSERT_NE(cache, nullptr);
     cache->SetPowerOfTwoForced(true);

@@ -2,9 +2,9 @@
 // surface files accepted and refused, the test pattern, the power-of-two
 // helpers and the stored texture names of save games.
 
-#include "PAL_Process.h"
 #include "Renderer_Surface.h"
 #include "Renderer_TextureCache.h"
+#include "TestFiles.h"
 #include "TextureFixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace {
 
 using TextureTest::Rgba;
-using TextureTest::TempFolder;
+using TestSupport::TempFolder;
 
 TEST(PowerOfTwo, TableOfSizes) {
     struct Case {
@@ -87,7 +87,7 @@ TEST(SurfaceFromImage, BottomRowFirstForEveryFormat) {
     const std::string names[] = {"bands.png", "bands.bmp", "bands.jpg", "BANDS2.PNG"};
     for (const std::string& name : names) {
         const std::string path = folder.Path(name);
-        ASSERT_TRUE(TextureTest::WriteImage(path, width, height, pixels)) << name;
+        ASSERT_TRUE(TestSupport::WriteImage(path, width, height, pixels)) << name;
         Renderer::Surface surface(path);
         ASSERT_FALSE(surface.IsTestPattern()) << name;
         ASSERT_EQ(surface.GetWidth(), width);
@@ -107,7 +107,7 @@ TEST(SurfaceFromImage, TransparentPixelsTakeNeighbourColourFromTheSource) {
     // opaque neighbour and one clear one (earlier fills do not count).
     const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 1, 2, 3, 0, 4, 5, 6, 0, 0, 255, 0, 255};
     const std::string path = folder.Path("fill.png");
-    ASSERT_TRUE(TextureTest::WriteImage(path, 4, 1, pixels));
+    ASSERT_TRUE(TestSupport::WriteImage(path, 4, 1, pixels));
     Renderer::Surface surface(path);
     ASSERT_FALSE(surface.IsTestPattern());
     EXPECT_EQ(TextureTest::At(surface, 0, 0), Rgba(255, 0, 0, 255));
@@ -121,16 +121,16 @@ TEST(SurfaceFromFile, TestPatternForEveryUnusableFile) {
     // A corrupt image whose bytes would make a valid raw header: still the
     // pattern, never a raw parse.
     std::vector<std::uint8_t> rawLooking = TextureTest::RawSurfaceBytes(0, 1, 1, 4, {9, 9, 9, 9});
-    TextureTest::WriteBytes(folder.Path("corrupt.png"), rawLooking);
-    TextureTest::WriteBytes(folder.Path("huge.surf"), TextureTest::RawSurfaceBytes(0, 1 << 20, 1 << 20, 0, {}));
-    TextureTest::WriteBytes(folder.Path("overflow.surf"),
+    TestSupport::WriteBytes(folder.Path("corrupt.png"), rawLooking);
+    TestSupport::WriteBytes(folder.Path("huge.surf"), TextureTest::RawSurfaceBytes(0, 1 << 20, 1 << 20, 0, {}));
+    TestSupport::WriteBytes(folder.Path("overflow.surf"),
                             TextureTest::RawSurfaceBytes(0, 0x40000000, 0x40000000, 0, {1, 2, 3, 4}));
-    TextureTest::WriteBytes(folder.Path("negative.surf"), TextureTest::RawSurfaceBytes(0, -2, 2, 0, {}));
-    TextureTest::WriteBytes(folder.Path("zero.surf"), TextureTest::RawSurfaceBytes(0, 0, 5, 0, {}));
-    TextureTest::WriteBytes(folder.Path("short.surf"),
+    TestSupport::WriteBytes(folder.Path("negative.surf"), TextureTest::RawSurfaceBytes(0, -2, 2, 0, {}));
+    TestSupport::WriteBytes(folder.Path("zero.surf"), TextureTest::RawSurfaceBytes(0, 0, 5, 0, {}));
+    TestSupport::WriteBytes(folder.Path("short.surf"),
                             TextureTest::RawSurfaceBytes(0, 2, 2, 8, std::vector<std::uint8_t>(15, 1)));
-    TextureTest::WriteBytes(folder.Path("header.surf"), {1, 0, 0, 0, 2, 0, 0});
-    TextureTest::WriteBytes(folder.Path("toolarge.png"), TextureTest::PngHeaderClaiming(100000, 4));
+    TestSupport::WriteBytes(folder.Path("header.surf"), {1, 0, 0, 0, 2, 0, 0});
+    TestSupport::WriteBytes(folder.Path("toolarge.png"), TextureTest::PngHeaderClaiming(100000, 4));
 
     const std::string names[] = {"",
                                  folder.Path("missing.tga"),
@@ -161,7 +161,7 @@ TEST(SurfaceFromFile, RawSurfaceReadAsStored) {
     // 2 x 2, bottom row first; a format and pitch that are kept as read, and
     // trailing bytes that are ignored.
     const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 99, 99};
-    TextureTest::WriteBytes(folder.Path("tile.surf"), TextureTest::RawSurfaceBytes(3, 2, 2, 12, pixels));
+    TestSupport::WriteBytes(folder.Path("tile.surf"), TextureTest::RawSurfaceBytes(3, 2, 2, 12, pixels));
     Renderer::Surface surface(folder.Path("tile.surf"));
     ASSERT_FALSE(surface.IsTestPattern());
     EXPECT_EQ(surface.GetFormat(), 3);
@@ -187,7 +187,7 @@ TEST(SurfaceBlank, ZeroedWithPitchFromWidth) {
 }
 
 TEST(StoredTexturePath, ResolvedUnderTheResourcesFolderOnly) {
-    PAL::SetExecutableDirectoryForTesting("/games/cogsley");
+    TestSupport::ExecutableDirectory executableDirectory("/games/cogsley");
     struct Case {
         const char* stored;
         bool accepted;
@@ -220,7 +220,6 @@ TEST(StoredTexturePath, ResolvedUnderTheResourcesFolderOnly) {
               "Sprites\\Player.png");
     EXPECT_EQ(Renderer::MakeStoredTexturePath("/games/cogsley/Resources/Fonts/a.png").ToStdString(), "Fonts/a.png");
     EXPECT_EQ(Renderer::MakeStoredTexturePath("/elsewhere/x.png").ToStdString(), "/elsewhere/x.png");
-    PAL::SetExecutableDirectoryForTesting(nullptr);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 namespace {
 
 using TextureTest::Rgba;
-using TextureTest::TempFolder;
+using TestSupport::TempFolder;
 
 class TextureCacheTest : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
     std::string Image(const std::string& name, int width, int height) {
         const std::string path = folder_.Path(name);
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 200);
-        EXPECT_TRUE(TextureTest::WriteImage(path, width, height, rgba));
+        EXPECT_TRUE(TestSupport::WriteImage(path, width, height, rgba));
         return path;
     }
 
@@ -119,7 +119,7 @@ TEST_F(TextureCacheTest, FittedToPowersOfTwoWhileReportingTheFileSize) {
 
     // A raw surface goes through the GLU scaler: 3 x 5 becomes 4 x 4.
     const std::string raw = folder_.Path("odd.surf");
-    TextureTest::WriteBytes(raw, TextureTest::RawSurfaceBytes(0, 3, 5, 12, std::vector<std::uint8_t>(60, 77)));
+    TestSupport::WriteBytes(raw, TextureTest::RawSurfaceBytes(0, 3, 5, 12, std::vector<std::uint8_t>(60, 77)));
     auto surfaceTexture = Renderer::GetTexture(raw, false);
     EXPECT_EQ(surfaceTexture->GetWidth(), 3);
     EXPECT_EQ(LevelSize(surfaceTexture, 0), std::make_pair(4, 4));
@@ -137,7 +137,7 @@ TEST_F(TextureCacheTest, ImageRowsUploadedBottomFirst) {
     const std::string path = folder_.Path("bands.png");
     // Top row red, bottom row blue.
     const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    ASSERT_TRUE(TextureTest::WriteImage(path, 2, 2, rgba));
+    ASSERT_TRUE(TestSupport::WriteImage(path, 2, 2, rgba));
     const auto texels = Texels(Renderer::GetTexture(path, false));
     ASSERT_EQ(texels.size(), 16u);
     EXPECT_EQ(TextureTest::FromBytes(&texels[0]), Rgba(0, 0, 255, 255));
@@ -145,7 +145,7 @@ TEST_F(TextureCacheTest, ImageRowsUploadedBottomFirst) {
 }
 
 TEST_F(TextureCacheTest, UnusableFilesGiveTheTestPattern) {
-    TextureTest::WriteBytes(folder_.Path("corrupt.png"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+    TestSupport::WriteBytes(folder_.Path("corrupt.png"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
     for (const std::string& name : {folder_.Path("missing.tga"), folder_.Path("missing.png"), folder_.Path("corrupt.png")}) {
         auto texture = Renderer::GetTexture(name, false);
         ASSERT_TRUE(texture) << name;

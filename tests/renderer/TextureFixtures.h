@@ -1,20 +1,16 @@
 #pragma once
-// Image and surface fixtures the texture tests write for themselves: a
-// temporary folder, PNG/BMP/JPG files through the stb writer, raw surface
-// files by hand, and pixel comparisons.
+// Surface fixtures the texture tests write for themselves: raw surface
+// files by hand, a PNG header alone, and pixel comparisons. Folders and
+// image files come from TestFiles.h and TestImages.h.
 
 #include "Renderer_Surface.h"
-
-#include <stb_image_write.h>
-#include <unistd.h>
+#include "TestFiles.h"
+#include "TestImages.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <string>
 #include <vector>
 
 namespace TextureTest {
@@ -38,39 +34,6 @@ inline bool Near(const std::uint8_t* p, const Rgba& expected, int tolerance) {
     for (int i = 0; i < 4; ++i)
         if (std::abs(p[i] - want[i]) > tolerance) return false;
     return true;
-}
-
-// A fresh folder under the temp directory, removed with the object.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& name)
-        : root_(std::filesystem::temp_directory_path() / ("cogsley_" + name + "_" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(root_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string Path(const std::string& name) const { return (root_ / name).string(); }
-
-private:
-    std::filesystem::path root_;
-};
-
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// RGBA pixels, rows top first, as the extension of `path` says (.png, .bmp
-// or .jpg, any case).
-inline bool WriteImage(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
-    std::string extension = path.substr(path.size() - 4);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".png") return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
-    if (extension == ".bmp") return stbi_write_bmp(path.c_str(), width, height, 4, rgba.data()) != 0;
-    if (extension == ".jpg") return stbi_write_jpg(path.c_str(), width, height, 4, rgba.data(), 100) != 0;
-    return false;
 }
 
 inline void PutInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
