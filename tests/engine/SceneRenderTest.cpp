@@ -28,31 +28,7 @@ using Core::SmartPointer;
 using Names = std::vector<std::string>;
 using SceneTest::ExpectNear;
 
-// A scene graph over a recording renderer of 400 x 300, with a camera 500
-// units up the z axis and one viewport over the window.
-class SceneFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        renderer = RendererTest::CreateRecordingRenderer(Renderer::DisplaySettings(400, 300));
-        scene.Reset(ENGINE_NEW Engine::SceneGraph(renderer.Get()));
-        cameraGroup = SceneTest::MakeGroup(Math::Matrix4::Translation(0.0f, 0.0f, 500.0f));
-        camera.Reset(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f));
-        cameraGroup->AddChild(camera);
-        scene->AddChild(cameraGroup);
-        viewport.Reset(ENGINE_NEW Engine::Viewport(0, 0, 400, 300));
-        scene->viewportCount = 1;
-    }
-
-    Engine::RenderQueue& Queue() { return scene->GetRenderQueue(); }
-
-    SmartPointer<RendererTest::RecordingRenderer> renderer;
-    SmartPointer<Engine::SceneGraph> scene;
-    SmartPointer<Engine::TransformationGroup> cameraGroup;
-    SmartPointer<Engine::Camera> camera;
-    SmartPointer<Engine::Viewport> viewport;
-};
-
-using SceneGraphTest = SceneFixture;
+using SceneGraphTest = SceneTest::RecordingScene;
 
 // Begin and End leave the renderer's matrices as they were; the aspect is
 // the viewport's width over its height, and an empty viewport height gives
@@ -228,7 +204,7 @@ TEST_F(SceneGraphTest, NodesUnderTheRootStreamCleanly) {
 
 // --- particle systems, circles and lines -----------------------------------
 
-using LeafTest = SceneFixture;
+using LeafTest = SceneTest::RecordingScene;
 
 TEST_F(LeafTest, ParticleQuadsFaceTheCameraAndFollowTheCoordinateFlag) {
     auto group = SceneTest::MakeGroup(Math::Matrix4::Translation(100, 0, 0));

@@ -2,10 +2,15 @@
 // Small helpers shared by the scene-graph tests.
 
 #include "Core_SmartPointer.h"
+#include "Engine_Camera.h"
+#include "Engine_RenderQueue.h"
+#include "Engine_SceneGraph.h"
 #include "Engine_Sprite.h"
 #include "Engine_SpriteAnimation.h"
 #include "Engine_TransformationGroup.h"
+#include "Engine_Viewport.h"
 #include "Math_Matrix4.h"
+#include "RecordingRenderer.h"
 #include "Renderer_ITexture.h"
 
 #include <gtest/gtest.h>
@@ -65,5 +70,36 @@ inline void ExpectNear(const Math::Vector3D& p, float x, float y, float z, float
     EXPECT_NEAR(p.y, y, tolerance);
     EXPECT_NEAR(p.z, z, tolerance);
 }
+
+// A scene graph over a recording renderer of 400 x 300, with a camera 500
+// units up the z axis and one viewport over the window.
+class RecordingScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = RendererTest::CreateRecordingRenderer(Renderer::DisplaySettings(400, 300));
+        scene.Reset(ENGINE_NEW Engine::SceneGraph(renderer.Get()));
+        cameraGroup = MakeGroup(Math::Matrix4::Translation(0.0f, 0.0f, 500.0f));
+        camera.Reset(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f));
+        cameraGroup->AddChild(camera);
+        scene->AddChild(cameraGroup);
+        viewport.Reset(ENGINE_NEW Engine::Viewport(0, 0, 400, 300));
+        scene->viewportCount = 1;
+    }
+
+    // One update and render of the whole scene: builds the frustum that
+    // nodes cull against when drawn on their own.
+    void RenderOnce() {
+        scene->MakeCurrentAndUpdate(0.0f);
+        scene->Render(camera, viewport);
+    }
+
+    Engine::RenderQueue& Queue() { return scene->GetRenderQueue(); }
+
+    Core::SmartPointer<RendererTest::RecordingRenderer> renderer;
+    Core::SmartPointer<Engine::SceneGraph> scene;
+    Core::SmartPointer<Engine::TransformationGroup> cameraGroup;
+    Core::SmartPointer<Engine::Camera> camera;
+    Core::SmartPointer<Engine::Viewport> viewport;
+};
 
 }  // namespace SceneTest

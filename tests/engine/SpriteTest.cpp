@@ -175,28 +175,12 @@ TEST(SpriteAnimation, TextureFrameMatrixPicksTheCell) {
     SceneTest::ExpectNear(m * Math::Vector3D(1, 1, 0), 0.75f, 0.5f, 0.0f);
 }
 
-class SpriteDrawTest : public ::testing::Test {
+class SpriteDrawTest : public SceneTest::RecordingScene {
 protected:
     void SetUp() override {
-        renderer = RendererTest::CreateRecordingRenderer(Renderer::DisplaySettings(400, 300));
-        scene.Reset(ENGINE_NEW Engine::SceneGraph(renderer.Get()));
-        cameraGroup = SceneTest::MakeGroup(Math::Matrix4::Translation(0.0f, 0.0f, 500.0f));
-        camera.Reset(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f));
-        cameraGroup->AddChild(camera);
-        scene->AddChild(cameraGroup);
-        viewport.Reset(ENGINE_NEW Engine::Viewport(0, 0, 400, 300));
-        scene->viewportCount = 1;
-        scene->MakeCurrentAndUpdate(0.0f);
-        scene->Render(camera, viewport);  // builds the frustum the sprites cull against
+        RecordingScene::SetUp();
+        RenderOnce();  // builds the frustum the sprites cull against
     }
-
-    Engine::RenderQueue& Queue() { return scene->GetRenderQueue(); }
-
-    SmartPointer<RendererTest::RecordingRenderer> renderer;
-    SmartPointer<Engine::SceneGraph> scene;
-    SmartPointer<Engine::TransformationGroup> cameraGroup;
-    SmartPointer<Engine::Camera> camera;
-    SmartPointer<Engine::Viewport> viewport;
 };
 
 TEST_F(SpriteDrawTest, SubmitsOneQuadWithFlipsTintAndCellMatrix) {

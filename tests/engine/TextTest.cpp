@@ -184,19 +184,11 @@ TEST(Text, ConstructionAndRegistration) {
 
 // A scene over the recording renderer with a camera 500 units up z, the
 // frustum built once, and the test font.
-class TextDrawTest : public ::testing::Test {
+class TextDrawTest : public SceneTest::RecordingScene {
 protected:
     void SetUp() override {
-        renderer = RendererTest::CreateRecordingRenderer(Renderer::DisplaySettings(400, 300));
-        scene.Reset(ENGINE_NEW Engine::SceneGraph(renderer.Get()));
-        auto cameraGroup = SceneTest::MakeGroup(Math::Matrix4::Translation(0.0f, 0.0f, 500.0f));
-        camera.Reset(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f));
-        cameraGroup->AddChild(camera);
-        scene->AddChild(cameraGroup);
-        viewport.Reset(ENGINE_NEW Engine::Viewport(0, 0, 400, 300));
-        scene->viewportCount = 1;
-        scene->MakeCurrentAndUpdate(0.0f);
-        scene->Render(camera, viewport);
+        RecordingScene::SetUp();
+        RenderOnce();
         group = SceneTest::MakeGroup(Math::Matrix4::Translation(10.0f, 20.0f, 0.0f));
         text = MakeText("AB", font);
         group->AddChild(text);
@@ -205,7 +197,6 @@ protected:
         Queue().Clear();
     }
 
-    Engine::RenderQueue& Queue() { return scene->GetRenderQueue(); }
     std::size_t Submitted() {
         return Queue().GetOpaqueItems().size() + Queue().GetBlendedItems().size() +
                Queue().GetScreenSpaceItems().size();
@@ -213,10 +204,6 @@ protected:
 
     TempFolder dir;
     SmartPointer<Engine::BitmapFont> font = TextTest::MakeTestFont(dir.Str());
-    SmartPointer<RendererTest::RecordingRenderer> renderer;
-    SmartPointer<Engine::SceneGraph> scene;
-    SmartPointer<Engine::Camera> camera;
-    SmartPointer<Engine::Viewport> viewport;
     SmartPointer<Engine::TransformationGroup> group;
     SmartPointer<Text> text;
 };
