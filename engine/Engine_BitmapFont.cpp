@@ -13,10 +13,6 @@ namespace Engine {
 
 namespace {
 
-Core::String PathOrDefault(std::string_view path) {
-    return path.empty() ? BitmapFont::GetDefaultFontPath() : Core::String(path);
-}
-
 // 0: a regular file; 1: missing; 2: something else (a directory, a device,
 // a pipe), which must not be opened as a font file.
 int FileKind(const Core::String& path) {
@@ -29,6 +25,10 @@ int FileKind(const Core::String& path) {
 
 Core::String BitmapFont::GetDefaultFontPath() {
     return Core::Concatenate(PAL::GetExecutableDirectory(), "\\Resources\\Fonts\\DefaultFont\\DefaultFont");
+}
+
+Core::String BitmapFont::PathOrDefault(std::string_view path) {
+    return path.empty() ? GetDefaultFontPath() : Core::String(path);
 }
 
 BitmapFont::BitmapFont(std::string_view path) : path_(PathOrDefault(path)) {

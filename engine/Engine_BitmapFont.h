@@ -44,6 +44,9 @@ public:
 
     // <exe>\Resources\Fonts\DefaultFont\DefaultFont.
     static Core::String GetDefaultFontPath();
+    // The path a font made from `path` loads: `path` itself, or the default
+    // font's for an empty one.
+    static Core::String PathOrDefault(std::string_view path);
 
     // The record of a code; codes outside 32..127 give the space's record.
     const GlyphRecord& GetGlyph(int code) const { return metrics_.GetGlyph(code); }

@@ -2,16 +2,8 @@
 
 namespace Engine {
 
-namespace {
-
-Core::String KeyOf(std::string_view path) {
-    return path.empty() ? BitmapFont::GetDefaultFontPath() : Core::String(path);
-}
-
-}  // namespace
-
 Core::SmartPointer<BitmapFont> FontCache::GetFont(std::string_view path) {
-    Core::String key = KeyOf(path);
+    Core::String key = BitmapFont::PathOrDefault(path);
     auto found = fonts_.find(key);
     if (found != fonts_.end()) return found->second;
     Core::SmartPointer<BitmapFont> font(ENGINE_NEW BitmapFont(key.View()));
@@ -20,7 +12,7 @@ Core::SmartPointer<BitmapFont> FontCache::GetFont(std::string_view path) {
 }
 
 Core::SmartPointer<BitmapFont> FontCache::Find(std::string_view path) const {
-    auto found = fonts_.find(KeyOf(path));
+    auto found = fonts_.find(BitmapFont::PathOrDefault(path));
     return found != fonts_.end() ? found->second : nullptr;
 }
 
