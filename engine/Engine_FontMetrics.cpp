@@ -1,5 +1,6 @@
 #include "Engine_FontMetrics.h"
 
+#include "Core_ByteOrder.h"
 #include "Core_DiskFile.h"
 #include "Core_MemoryFile.h"
 
@@ -8,14 +9,6 @@
 #include <limits>
 
 namespace Engine {
-
-namespace {
-
-std::uint32_t Le16(const unsigned char* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
-std::uint32_t Le32(const unsigned char* p) { return Le16(p) | (Le16(p + 2) << 16); }
-std::int32_t LeI32(const unsigned char* p) { return static_cast<std::int32_t>(Le32(p)); }
-
-}  // namespace
 
 void FontMetrics::Clear() {
     std::memset(header_, 0, sizeof header_);
@@ -51,7 +44,7 @@ bool FontMetrics::Load(Core::File& file, const char* source) {
     // The face name is skipped, never allocated. Its length is checked
     // against what the stream holds first, in 64 bits (2n does not fit in 32),
     // so a corrupt length fails at once instead of reading on.
-    const std::uint64_t nameBytes = 2ull * Le32(count);
+    const std::uint64_t nameBytes = 2ull * Core::ReadLittleEndian32(count);
     const std::uint64_t remaining = file.GetRemaining();
     if (remaining < kAfterName || nameBytes > remaining - kAfterName)
         return Fail(source, "truncated or corrupt (the face name length runs past the end)");
@@ -69,20 +62,20 @@ bool FontMetrics::Load(Core::File& file, const char* source) {
 
     const unsigned char* p = bytes;
     for (std::int32_t& value : header_) {
-        value = LeI32(p);
+        value = Core::ReadLittleEndianInt32(p);
         p += 4;
     }
     for (GlyphRecord& glyph : glyphs_) {
-        glyph.code = static_cast<std::uint16_t>(Le16(p));
-        glyph.g1 = LeI32(p + 2);
-        glyph.g2 = LeI32(p + 6);
-        glyph.g3 = LeI32(p + 10);
-        glyph.g4 = LeI32(p + 14);
-        glyph.g5 = LeI32(p + 18);
-        const std::uint32_t bits = Le32(p + 22);
+        glyph.code = static_cast<std::uint16_t>(Core::ReadLittleEndian16(p));
+        glyph.g1 = Core::ReadLittleEndianInt32(p + 2);
+        glyph.g2 = Core::ReadLittleEndianInt32(p + 6);
+        glyph.g3 = Core::ReadLittleEndianInt32(p + 10);
+        glyph.g4 = Core::ReadLittleEndianInt32(p + 14);
+        glyph.g5 = Core::ReadLittleEndianInt32(p + 18);
+        const std::uint32_t bits = Core::ReadLittleEndian32(p + 22);
         std::memcpy(&glyph.g6, &bits, sizeof bits);
-        glyph.g7 = LeI32(p + 26);
-        glyph.g8 = LeI32(p + 30);
+        glyph.g7 = Core::ReadLittleEndianInt32(p + 26);
+        glyph.g8 = Core::ReadLittleEndianInt32(p + 30);
         p += kRecordBytes;
     }
     loaded_ = true;

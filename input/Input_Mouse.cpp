@@ -1,5 +1,6 @@
 #include "Input_Mouse.h"
 
+#include "Core_ByteOrder.h"
 #include "PAL_InputBackend.h"
 
 #include <algorithm>
@@ -25,19 +26,6 @@ int g_waitCheckedX = 0;
 int g_waitCheckedY = 0;
 
 Mouse* g_localMouse = nullptr;
-
-void PutInt32(std::uint8_t* at, std::int32_t value) {
-    const auto u = static_cast<std::uint32_t>(value);
-    at[0] = static_cast<std::uint8_t>(u);
-    at[1] = static_cast<std::uint8_t>(u >> 8);
-    at[2] = static_cast<std::uint8_t>(u >> 16);
-    at[3] = static_cast<std::uint8_t>(u >> 24);
-}
-
-std::int32_t GetInt32(const std::uint8_t* at) {
-    return static_cast<std::int32_t>(std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-                                     std::uint32_t(at[3]) << 24);
-}
 
 void PutRecord(std::uint8_t* at, const KeyRecord& r) {
     at[0] = r.pressed;
@@ -124,8 +112,8 @@ void MouseImp::SetPosition(int x, int y) {
 
 void MouseImp::GetPosition(int& x, int& y) const {
     if (IsRemote()) {
-        x = GetInt32(networkRecord_ + kRecordX);
-        y = GetInt32(networkRecord_ + kRecordY);
+        x = Core::ReadLittleEndianInt32(networkRecord_ + kRecordX);
+        y = Core::ReadLittleEndianInt32(networkRecord_ + kRecordY);
         return;
     }
     x = 0;
@@ -236,8 +224,8 @@ void MouseImp::GetNetworkState(const void*& record, std::uint32_t& byteSize) {
     int x = 0;
     int y = 0;
     GetPosition(x, y);
-    PutInt32(networkRecord_ + kRecordX, x);
-    PutInt32(networkRecord_ + kRecordY, y);
+    Core::WriteLittleEndian32(networkRecord_ + kRecordX, static_cast<std::uint32_t>(x));
+    Core::WriteLittleEndian32(networkRecord_ + kRecordY, static_cast<std::uint32_t>(y));
     networkRecord_[kRecordInWindow] = IsInWindow() ? 1 : 0;
     networkRecord_[kRecordMoved] = moved_ ? 1 : 0;
     networkRecord_[kRecordCursorVisible] = IsCursorVisible() ? 1 : 0;

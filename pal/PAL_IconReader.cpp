@@ -1,5 +1,6 @@
 #include "PAL_IconReader.h"
 
+#include "Core_ByteOrder.h"
 #include "PAL_NativePath.h"
 
 #include <stb_image.h>
@@ -15,12 +16,6 @@ namespace {
 // No icon entry is larger than 256 x 256; a little headroom for odd files.
 constexpr int kMaxSide = 1024;
 constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, IconImage* image) {
     if (size > static_cast<std::size_t>(INT_MAX)) return false;
@@ -42,11 +37,11 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, IconImage* image) {
 // bottom-up, then the 1-bit mask rows bottom-up.
 bool DecodeBitmap(const std::uint8_t* data, std::size_t size, IconImage* image) {
     if (size < kBitmapInfoHeaderSize) return false;
-    const std::uint32_t headerSize = U32(data);
-    const std::int32_t width = static_cast<std::int32_t>(U32(data + 4));
-    const std::int32_t doubledHeight = static_cast<std::int32_t>(U32(data + 8));
-    const std::uint16_t bitCount = U16(data + 14);
-    const std::uint32_t compression = U32(data + 16);
+    const std::uint32_t headerSize = Core::ReadLittleEndian32(data);
+    const std::int32_t width = static_cast<std::int32_t>(Core::ReadLittleEndian32(data + 4));
+    const std::int32_t doubledHeight = static_cast<std::int32_t>(Core::ReadLittleEndian32(data + 8));
+    const std::uint16_t bitCount = Core::ReadLittleEndian16(data + 14);
+    const std::uint32_t compression = Core::ReadLittleEndian32(data + 16);
     if (headerSize < kBitmapInfoHeaderSize || headerSize > size) return false;
     if (compression != 0 && !(compression == 3 && bitCount == 32)) return false;  // BI_RGB, or BI_BITFIELDS BGRA
     if (bitCount != 32 && bitCount != 24) return false;
@@ -102,9 +97,9 @@ bool DecodeBitmap(const std::uint8_t* data, std::size_t size, IconImage* image) 
 
 bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage* image) {
     if (!data || !image || size < 6) return false;
-    const std::uint16_t reserved = U16(data);
-    const std::uint16_t type = U16(data + 2);
-    const std::uint16_t count = U16(data + 4);
+    const std::uint16_t reserved = Core::ReadLittleEndian16(data);
+    const std::uint16_t type = Core::ReadLittleEndian16(data + 2);
+    const std::uint16_t count = Core::ReadLittleEndian16(data + 4);
     if (reserved != 0 || type != 1 || count == 0) return false;
     if (static_cast<std::size_t>(count) * 16 > size - 6) return false;
 
@@ -116,7 +111,7 @@ bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage* image) {
         const std::uint8_t* entry = data + 6 + i * 16;
         const int width = entry[0] ? entry[0] : 256;
         const int height = entry[1] ? entry[1] : 256;
-        const int bits = U16(entry + 6);
+        const int bits = Core::ReadLittleEndian16(entry + 6);
         const long area = static_cast<long>(width) * height;
         if (area > bestArea || (area == bestArea && bits > bestBits)) {
             best = i;
@@ -125,8 +120,8 @@ bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage* image) {
         }
     }
     const std::uint8_t* entry = data + 6 + best * 16;
-    const std::uint32_t length = U32(entry + 8);
-    const std::uint32_t offset = U32(entry + 12);
+    const std::uint32_t length = Core::ReadLittleEndian32(entry + 8);
+    const std::uint32_t offset = Core::ReadLittleEndian32(entry + 12);
     if (offset > size || length > size - offset || length < 8) return false;
 
     static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -1,5 +1,6 @@
 #include "Renderer_Surface.h"
 
+#include "Core_ByteOrder.h"
 #include "Core_DiskFile.h"
 #include "Renderer_Image.h"
 
@@ -13,12 +14,6 @@ namespace Renderer {
 namespace {
 
 constexpr std::uint64_t kRawHeaderBytes = 16;
-
-std::int32_t ReadInt32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
-}
 
 bool IsAcceptedSize(int width, int height) {
     return width > 0 && height > 0 && width <= kMaxSurfaceSize && height <= kMaxSurfaceSize;
@@ -143,10 +138,10 @@ bool Surface::LoadRaw(std::string_view name) {
     std::uint8_t header[kRawHeaderBytes];
     file.Read(header, sizeof header);
     if (file.HasFailed()) return false;
-    const std::int32_t format = ReadInt32(header);
-    const std::int32_t width = ReadInt32(header + 4);
-    const std::int32_t height = ReadInt32(header + 8);
-    const std::int32_t pitch = ReadInt32(header + 12);
+    const std::int32_t format = Core::ReadLittleEndianInt32(header);
+    const std::int32_t width = Core::ReadLittleEndianInt32(header + 4);
+    const std::int32_t height = Core::ReadLittleEndianInt32(header + 8);
+    const std::int32_t pitch = Core::ReadLittleEndianInt32(header + 12);
     // The header decides the allocation: check it against the limit and the
     // bytes the file really holds before allocating anything.
     if (!IsAcceptedSize(width, height)) return false;
