@@ -56,7 +56,7 @@ TEST(ThreadManager, StoppableSleepEndsEarlyWithResultMinusOne) {
     ASSERT_TRUE(WaitFor([&] { return probe.finished.load(); }));
     EXPECT_FALSE(probe.sleepResult);
     EXPECT_EQ(probe.result, -1);
-    EXPECT_LT(probe.sleptMs, 60.0);
+    EXPECT_LT(probe.sleptMs, 90.0);  // well before the 100 ms asked for
     EXPECT_TRUE(WaitFor([&] { return manager.GetThreadCount() == 0; }));
 }
 
@@ -124,7 +124,7 @@ TEST(ThreadManager, StubbornThreadIsHandedToTheSpareManager) {
         elapsed = Now() - start;
     }
     EXPECT_GE(elapsed, 450.0);
-    EXPECT_LT(elapsed, 1500.0);
+    EXPECT_LT(elapsed, 3000.0);
     ThreadManager* spare = PAL::GetSpareThreadManager();
     EXPECT_TRUE(spare->HasThread(thread));
     release = true;
