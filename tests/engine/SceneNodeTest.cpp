@@ -268,53 +268,30 @@ std::vector<unsigned char> Reference(const char* className, std::uint32_t id) {
 }
 
 TEST(SceneNode, HostileStreamsFailWithoutCycles) {
-    {
-        // A group that lists itself as a child.
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> parent;    // the encoded parent reference
+        std::uint32_t childCount;
+        std::vector<unsigned char> children;  // what follows the count
+    };
+    const Case cases[] = {
+        {"a group that lists itself as a child", {0}, 1, Reference("Engine::Group", 1)},
+        {"a node that names itself as its parent", Reference("Engine::Group", 1), 0, {}},
+        {"a child of a class that is not a node", {0}, 1, Reference("Engine::SpriteAnimation", 2)},
+        {"a child count far beyond the bytes that follow", {0}, 0x7fffffff, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Core::MemoryFile out;
-        WriteNodeHeader(out, "Engine::Group", 1, {0});
-        out << std::uint32_t{1};
-        const auto self = Reference("Engine::Group", 1);
-        out.Write(self.data(), static_cast<std::uint32_t>(self.size()));
+        WriteNodeHeader(out, "Engine::Group", 1, c.parent);
+        out << c.childCount;
+        out.Write(c.children.data(), static_cast<std::uint32_t>(c.children.size()));
         Core::MemoryFile in(out.GetBuffer().bytes);
         SmartPointer<Group> group(Core::ReadObjectAs<Group>(in));
         EXPECT_TRUE(in.HasFailed());
         ASSERT_TRUE(group);
         EXPECT_EQ(group->GetChildCount(), 0);
-    }
-    {
-        // A node that names itself as its parent.
-        Core::MemoryFile out;
-        WriteNodeHeader(out, "Engine::Group", 1, Reference("Engine::Group", 1));
-        out << std::uint32_t{0};
-        Core::MemoryFile in(out.GetBuffer().bytes);
-        SmartPointer<Group> group(Core::ReadObjectAs<Group>(in));
-        EXPECT_TRUE(in.HasFailed());
-        ASSERT_TRUE(group);
         EXPECT_EQ(group->GetParent(), nullptr);
-    }
-    {
-        // A child of a class that is not a node.
-        Core::MemoryFile out;
-        WriteNodeHeader(out, "Engine::Group", 1, {0});
-        out << std::uint32_t{1};
-        const auto wrong = Reference("Engine::SpriteAnimation", 2);
-        out.Write(wrong.data(), static_cast<std::uint32_t>(wrong.size()));
-        Core::MemoryFile in(out.GetBuffer().bytes);
-        SmartPointer<Group> group(Core::ReadObjectAs<Group>(in));
-        EXPECT_TRUE(in.HasFailed());
-        ASSERT_TRUE(group);
-        EXPECT_EQ(group->GetChildCount(), 0);
-    }
-    {
-        // A child count far beyond the bytes that follow.
-        Core::MemoryFile out;
-        WriteNodeHeader(out, "Engine::Group", 1, {0});
-        out << std::uint32_t{0x7fffffff};
-        Core::MemoryFile in(out.GetBuffer().bytes);
-        SmartPointer<Group> group(Core::ReadObjectAs<Group>(in));
-        EXPECT_TRUE(in.HasFailed());
-        ASSERT_TRUE(group);
-        EXPECT_EQ(group->GetChildCount(), 0);
     }
 }
 
