@@ -53,11 +53,16 @@ TEST_F(SDLBackendTest, WarpedCursorReadsBackInClientPixelsYUp) {
     mouse.Update();
     EXPECT_EQ(mouse.GetPositionX(), 30);
     EXPECT_EQ(mouse.GetPositionY(), 20);
+    // Ask the server, not SDL's event-fed copy: the motion event of a warp
+    // can arrive after the pump.
     int x = 0;
     int y = 0;
-    SDL_GetMouseState(&x, &y);
-    EXPECT_EQ(x, 30);
-    EXPECT_EQ(y, h - 1 - 20);
+    int wx = 0;
+    int wy = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    EXPECT_EQ(x - wx, 30);
+    EXPECT_EQ(y - wy, h - 1 - 20);
 }
 
 TEST_F(SDLBackendTest, IdleKeyboardAndCursorVisibility) {
