@@ -153,8 +153,9 @@ void KeyboardImp::Reset() {
     // meanwhile must not repeat them.
     changedCodes_.clear();
     changedRecords_.clear();
+    // The counter runs on: a Reset during a wait does not extend the 120
+    // updates it may last.
     releaseWait_ = true;
-    releaseWaitCounter_ = 0;
 }
 
 void KeyboardImp::CancelResetWait() {

@@ -88,6 +88,16 @@ TEST_F(KeyboardTest, ReleaseWaitAfterResetEndsAtUpdate121) {
     EXPECT_FALSE(keyboard.IsWaitingForRelease());
     EXPECT_TRUE(keyboard.IsTriggered(Key::A));
     EXPECT_TRUE(keyboard.IsDown(Key::A));
+
+    // A second Reset during the wait does not restart the count.
+    keyboard.Reset();
+    for (int i = 1; i <= 60; ++i) keyboard.Update();
+    keyboard.Reset();
+    for (int i = 61; i <= 120; ++i) keyboard.Update();
+    EXPECT_TRUE(keyboard.IsWaitingForRelease());
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.IsWaitingForRelease());
+    EXPECT_TRUE(keyboard.IsTriggered(Key::A));
 }
 
 TEST_F(KeyboardTest, ReleaseWaitEndsWhenEverythingIsUp) {
