@@ -33,7 +33,18 @@ Core::String BitmapFont::PathOrDefault(std::string_view path) {
 
 BitmapFont::BitmapFont(std::string_view path) : path_(PathOrDefault(path)) {
     const Core::String atlas = path_ + ".png";
-    const bool atlasFound = FileKind(atlas) == 0;
+    const int atlasKind = FileKind(atlas);
+    if (atlasKind == 2) {
+        // A folder, pipe or device under the font's name is never handed to
+        // the image decoder (a pipe would block it, a device feed it without
+        // end). The font draws nothing.
+        std::fprintf(stderr, "Engine::BitmapFont: font atlas '%s' is not a regular file\n", atlas.c_str());
+        metrics_.Clear();
+        loaded_ = false;
+        ComputeTexCoords();
+        return;
+    }
+    const bool atlasFound = atlasKind == 0;
     if (!atlasFound) std::fprintf(stderr, "Engine::BitmapFont: font atlas '%s' is missing\n", atlas.c_str());
     // A missing file still gets its texture: the cache's test pattern shows
     // where the font is used.

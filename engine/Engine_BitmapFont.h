@@ -7,10 +7,11 @@
 // its strings with the same operations (glyph records, glyph texture
 // coordinates, MeasureString, the line height and the cell size).
 //
-// Loading never fails hard. A missing, short or corrupt ".fbf" leaves every
-// metric zero (so the cell size is 0 and text draws nothing); a missing
-// ".png" gives the texture cache's test pattern. Either way a line goes to
-// stderr and IsLoaded answers false.
+// Loading never fails hard. A missing, short or corrupt ".fbf", or either
+// file being something other than a regular file, leaves every metric zero
+// (so the cell size is 0 and text draws nothing); a missing ".png" gives the
+// texture cache's test pattern. Either way a line goes to stderr and IsLoaded
+// answers false.
 //
 // Character codes are bytes. Every code outside 32..127 (a negative char
 // included) reads the space's record and cell, never outside the tables.

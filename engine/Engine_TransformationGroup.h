@@ -27,6 +27,9 @@ public:
     // The parent's world matrix x the local matrix; the local matrix alone
     // without a parent.
     Math::Matrix4 GetWorldMatrix() const override;
+    // Unlike a plain group, a transformation group does not pass a
+    // notification on to its children.
+    void Notify() override {}
     void Update(float dt) override;
     // With show-bounds set: refreshes the debug mesh and submits it as one
     // translucent box.

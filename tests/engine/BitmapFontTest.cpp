@@ -141,16 +141,18 @@ TEST(BitmapFont, BrokenFilesFailCleanly) {
         bool noFbf;
         bool fbfIsFolder;
         bool atlas;
+        bool atlasIsFolder;
         const char* logged;
         bool metricsKept;
     };
     const Case cases[] = {
-        {"truncated by one byte", 3299, false, false, true, "truncated", false},
-        {"cut inside the header", 20, false, false, true, "truncated", false},
-        {"empty", 0, false, false, true, "truncated", false},
-        {"no metrics file", 0, true, false, true, "cannot be opened", false},
-        {"metrics path is a folder", 0, false, true, true, "not a regular file", false},
-        {"no atlas", good.size(), false, false, false, ".png' is missing", true},
+        {"truncated by one byte", 3299, false, false, true, false, "truncated", false},
+        {"cut inside the header", 20, false, false, true, false, "truncated", false},
+        {"empty", 0, false, false, true, false, "truncated", false},
+        {"no metrics file", 0, true, false, true, false, "cannot be opened", false},
+        {"metrics path is a folder", 0, false, true, true, false, "not a regular file", false},
+        {"no atlas", good.size(), false, false, false, false, ".png' is missing", true},
+        {"atlas path is a folder", good.size(), false, false, false, true, ".png' is not a regular file", false},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -162,6 +164,7 @@ TEST(BitmapFont, BrokenFilesFailCleanly) {
             TestSupport::WriteBytes(base + ".fbf", good, c.fbfBytes);
         }
         if (c.atlas) TestSupport::WriteBytes(base + ".png", {}, 0);
+        if (c.atlasIsFolder) std::filesystem::create_directories(base + ".png");
 
         testing::internal::CaptureStderr();
         SmartPointer<BitmapFont> font(ENGINE_NEW BitmapFont(base));

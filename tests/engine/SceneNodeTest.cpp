@@ -236,6 +236,28 @@ TEST(SceneNode, CloneCopiesTheSubtree) {
     EXPECT_EQ(keptChild->GetParent(), nullptr);
 }
 
+class NotifiedNode : public Node {
+public:
+    void Notify() override { ++notified; }
+    int notified = 0;
+};
+
+// A group passes a notification to its children; a transformation group
+// keeps it to itself.
+TEST(SceneNode, NotifyReachesTheChildrenOfPlainGroupsOnly) {
+    SmartPointer<Group> group(ENGINE_NEW Group());
+    SmartPointer<NotifiedNode> underGroup(ENGINE_NEW NotifiedNode());
+    group->AddChild(underGroup);
+    auto transformed = MakeTG("tg", Math::Matrix4());
+    SmartPointer<NotifiedNode> underTransformed(ENGINE_NEW NotifiedNode());
+    transformed->AddChild(underTransformed);
+    group->AddChild(transformed);
+
+    group->Notify();
+    EXPECT_EQ(underGroup->notified, 1);
+    EXPECT_EQ(underTransformed->notified, 0);
+}
+
 TEST(SceneNode, UpdateCallbackRunsFirstWithTheStep) {
     static std::vector<std::string> calls;
     calls.clear();
