@@ -14,7 +14,7 @@ namespace Renderer {
 struct DisplaySettings {
     std::int32_t width = 0;   // client pixels
     std::int32_t height = 0;
-    std::int32_t refreshRate = 0;       // Hz; 0 until set from the desktop mode
+    std::int32_t refreshRate = 0;       // Hz; 0 when the display does not say
     std::int32_t multisampleCount = 0;  // 0: no multisampling
     std::int32_t colorBits = 32;        // bits per pixel
     std::int32_t depthBits = 24;
@@ -24,7 +24,10 @@ struct DisplaySettings {
     bool verticalSync = false;
 
     DisplaySettings() = default;
-    DisplaySettings(std::int32_t width_, std::int32_t height_) : width(width_), height(height_) {}
+    // The given client size at the desktop's refresh rate and colour depth
+    // (the defaults above while the display cannot report them, before the
+    // first window starts the video subsystem).
+    DisplaySettings(std::int32_t width_, std::int32_t height_);
 };
 
 }  // namespace Renderer

@@ -582,6 +582,16 @@ TEST_F(OGLRendererTest, SettingsKeepTheLiveWindowAndFlags) {
     EXPECT_FALSE(settings.fullScreen);
     EXPECT_NE(settings.verticalSync, changed.verticalSync);
     EXPECT_EQ(settings.window, &gl_.Window());
+
+    // A new record of a size takes the desktop's depth and rate (Xvfb: 24
+    // bits, no rate), not the bare defaults.
+    const Renderer::DisplayMode desktop = Renderer::DisplayModes::GetCurrentDisplayMode();
+    ASSERT_GT(desktop.bitsPerPixel, 0);
+    const Renderer::DisplaySettings sized(640, 480);
+    EXPECT_EQ(sized.colorBits, desktop.bitsPerPixel);
+    EXPECT_EQ(sized.refreshRate, desktop.refreshRate);
+    EXPECT_EQ(sized.depthBits, 24);
+    EXPECT_EQ(sized.stencilBits, 8);
 }
 
 TEST(OGLRendererCreationTest, NeedsALiveWindow) {
