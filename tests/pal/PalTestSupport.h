@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+struct SDL_Window;
+
 namespace paltest {
 
 // Sets or clears an environment variable for one scope.
@@ -47,6 +49,11 @@ public:
 private:
     PAL::MessageBoxHandler previous_;
 };
+
+// Sends the close request a window manager sends when the user closes the
+// window (X11 WM_DELETE_WINDOW), so that it comes back through SDL's own event
+// handling. False when the window is not an X11 window.
+bool SendWindowManagerClose(SDL_Window* window);
 
 inline bool HasDisplay() {
     const char* display = std::getenv("DISPLAY");

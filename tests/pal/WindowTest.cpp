@@ -104,6 +104,34 @@ TEST_F(WindowTest, CloseQuitsUnlessVetoed) {
     EXPECT_TRUE(PAL::PumpMessages());
 }
 
+// The real path of a close: the request comes from the X server and SDL turns
+// it into the close event. SDL would add a quit of its own for the last window
+// unless told not to, which would end the game even when the close is vetoed
+// (and leave a second quit behind when it is not).
+TEST_F(WindowTest, WindowManagerCloseQuitsOnlyWithoutVeto) {
+    PAL::Window window(320, 200);
+    const struct {
+        PAL::Window::VetoCallback callback;
+        bool quits;
+    } cases[] = {{&Veto, false}, {&Allow, true}};
+    for (const auto& c : cases) {
+        g_closeCalls = 0;
+        window.SetCloseCallback(c.callback);
+        if (!paltest::SendWindowManagerClose(window.GetNativeHandle())) GTEST_SKIP() << "not an X11 window";
+        // The request makes a round trip through the server: pump until it is in.
+        bool running = true;
+        for (int i = 0; i < 400 && g_closeCalls == 0; ++i) {
+            running = PAL::PumpMessages();
+            if (g_closeCalls == 0) SDL_Delay(5);
+        }
+        ASSERT_EQ(g_closeCalls, 1);
+        EXPECT_EQ(running, !c.quits);
+        SDL_PumpEvents();
+        EXPECT_EQ(QueuedQuits(), 0);
+        EXPECT_TRUE(PAL::PumpMessages());
+    }
+}
+
 class ProbeWindow : public PAL::Window {
 public:
     ProbeWindow() : PAL::Window(300, 200) {
