@@ -57,9 +57,9 @@ void Finalise(Condition& condition) {
     pthread_cond_destroy(&condition.handle);
 }
 
-void LowerThreadPriority(Thread* thread, pthread_t handle, bool started) {
-    (void)thread;
-    if (!started) return;
+// The thread fills in its own handle when it starts; until it has, there is
+// nothing to lower (and reading the handle would race with that write).
+void LowerThreadPriority(pthread_t handle) {
     sched_param param{};
     param.sched_priority = GetPriorityLevels().lowest;
     pthread_setschedparam(handle, SCHED_OTHER, &param);
@@ -161,7 +161,7 @@ void ThreadManager::RequestStop(Thread* thread, bool lowerPriority) {
     ThreadListLock lock;
     if (std::find(threads_.begin(), threads_.end(), thread) == threads_.end()) return;
     thread->stopRequested_.store(true);
-    if (lowerPriority) LowerThreadPriority(thread, thread->handle_, thread->started_.load());
+    if (lowerPriority && thread->started_.load()) LowerThreadPriority(thread->handle_);
 }
 
 std::size_t ThreadManager::StopAllThreads(bool lowerPriority) {
@@ -169,7 +169,7 @@ std::size_t ThreadManager::StopAllThreads(bool lowerPriority) {
         ThreadListLock lock;
         for (Thread* thread : threads_) {
             thread->stopRequested_.store(true);
-            if (lowerPriority) LowerThreadPriority(thread, thread->handle_, thread->started_.load());
+            if (lowerPriority && thread->started_.load()) LowerThreadPriority(thread->handle_);
         }
     }
     if (!shutdown_.load()) return 0;

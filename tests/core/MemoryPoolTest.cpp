@@ -109,25 +109,50 @@ TEST(MemoryPool, ConcurrentAllocationKeepsFreeListsConsistent) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 200;
     constexpr int kLive = 300;  // more than one chunk per thread
+    constexpr std::size_t kBlock = 40;
+    // Core::Base objects go to malloc in the sanitizer build, so the same
+    // traffic also runs through a pool of its own under the Core memory lock:
+    // the free lists are then exercised by several threads in every build.
+    Core::MemoryPool shared;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t] {
+        threads.emplace_back([t, &shared] {
+            const auto mark = static_cast<std::uint64_t>(t);
             std::vector<PoolProbe*> live;
+            std::vector<std::uint64_t*> blocks;
             for (int round = 0; round < kRounds; ++round) {
                 for (int i = 0; i < kLive; ++i) {
                     auto* probe = new PoolProbe;
-                    probe->payload[0] = static_cast<std::uint64_t>(t);
+                    probe->payload[0] = mark;
                     live.push_back(probe);
+                    std::uint64_t* block;
+                    {
+                        // Nothing may allocate while the lock is held.
+                        Core::MemoryLock lock;
+                        block = static_cast<std::uint64_t*>(shared.Allocate(kBlock));
+                    }
+                    ASSERT_NE(block, nullptr);
+                    block[kBlock / sizeof(std::uint64_t) - 1] = mark;
+                    blocks.push_back(block);
                 }
                 for (PoolProbe* probe : live) {
-                    ASSERT_EQ(probe->payload[0], static_cast<std::uint64_t>(t));
+                    ASSERT_EQ(probe->payload[0], mark);
                     delete probe;
                 }
+                for (std::uint64_t* block : blocks) {
+                    // No other thread was handed the same element meanwhile.
+                    ASSERT_EQ(block[kBlock / sizeof(std::uint64_t) - 1], mark);
+                    Core::MemoryLock lock;
+                    shared.Free(block, kBlock);
+                }
                 live.clear();
+                blocks.clear();
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
+    EXPECT_GE(shared.GetChunkCount(kBlock), 2u);
+    EXPECT_EQ(shared.GetFreeCount(kBlock), shared.GetChunkCount(kBlock) * Core::MemoryPool::kElementsPerChunk);
 #ifndef ENGINE_POOL_USE_MALLOC
     Core::MemoryPool* pool = Core::GetMemoryPool();
     EXPECT_EQ(pool->GetFreeCount(sizeof(PoolProbe)),

@@ -78,7 +78,8 @@ TEST(ThreadManager, SleepOfZeroReturnsTrueEvenWhenStopped) {
         },
         nullptr, &data, ThreadPriority::Low, true);
     ASSERT_NE(thread, nullptr);
-    manager.RequestStop(thread, false);
+    // Asked (with a lower priority) before the thread may even have started.
+    manager.RequestStop(thread, true);
     go = true;
     ASSERT_TRUE(WaitFor([&] { return probe.finished.load(); }));
     EXPECT_TRUE(probe.sleepResult);
