@@ -5,6 +5,7 @@
 #include "Core_SmartPointer.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cstring>
 #include <map>
@@ -163,6 +164,23 @@ TEST_F(ObjectTest, ObjectVirtualsAndCreate) {
     ObjectProbe::Plain plain;
     EXPECT_STREQ(plain.GetClassName(), "Object");
     EXPECT_EQ(plain.GetSize(), sizeof(Core::Object));
+
+    // Pushed as a userdata holding the object, with the metatable "Object";
+    // a namespaced class uses its short name.
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    SmartPointer<Core::Object> probe(Core::CreateObject("ObjectProbe::Probe"));
+    EXPECT_EQ(object->PushToLua(L), 1);
+    EXPECT_EQ(probe->PushToLua(L), 1);
+    EXPECT_EQ(Core::ToScriptObject(L, 1), object.Get());
+    EXPECT_EQ(Core::ToScriptObject(L, 2), probe.Get());
+    ASSERT_TRUE(lua_getmetatable(L, 1));
+    luaL_getmetatable(L, "Object");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    ASSERT_TRUE(lua_getmetatable(L, 2));
+    luaL_getmetatable(L, "Probe");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_close(L);
 }
 
 TEST_F(ObjectTest, MacrosDefineNameSizeCreateAndClone) {
