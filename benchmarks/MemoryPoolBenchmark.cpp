@@ -56,8 +56,24 @@ void BM_MallocFree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// The engine's global operators: the C heap under the same Core memory mutex,
+// which is what every allocation outside the pool pays while the game runs.
+void BM_GlobalNewDelete(benchmark::State& state) {
+    static CoreRunning core;
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    void* blocks[kBatch];
+    for (auto _ : state) {
+        for (void*& block : blocks) block = ::operator new(size);
+        benchmark::DoNotOptimize(blocks);
+        for (void* block : blocks) ::operator delete(block);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
 }  // namespace
 
+BENCHMARK(BM_GlobalNewDelete)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_GlobalNewDelete)->Arg(16)->Arg(64)->Threads(4);
 BENCHMARK(BM_PoolAllocateFree)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_PoolUnlocked)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(64)->Arg(256);
