@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
-# build and an AddressSanitizer + UndefinedBehaviorSanitizer build. Tests run
-# under a virtual X display, never a real one. Exits non-zero on any failure.
+# build and an AddressSanitizer + UndefinedBehaviorSanitizer build. The
+# threaded core (pool, thread manager) also runs under ThreadSanitizer with the
+# pool switched on. Tests run under a virtual X display, never a real one.
+# Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$repo/scripts/deps.sh"
@@ -11,13 +13,17 @@ export ENGINE_MESSAGEBOX=stderr
 export ENGINE_FORCE_WINDOWED=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
 
 configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
   -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF
+configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON \
+  -DENGINE_BUILD_BENCHMARKS=OFF
 
 cmake --build "$repo/build/release" -j "$jobs"
 cmake --build "$repo/build/sanitize" -j "$jobs"
+cmake --build "$repo/build/tsan" -j "$jobs" --target test_core
 
 status=0
 for build in release sanitize; do
@@ -25,4 +31,6 @@ for build in release sanitize; do
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300 || status=1
 done
+echo "== tests: core under ThreadSanitizer"
+ctest --test-dir "$repo/build/tsan" -L core -j "$jobs" --output-on-failure --timeout 300 || status=1
 exit $status
