@@ -32,5 +32,9 @@ for build in release sanitize; do
     ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300 || status=1
 done
 echo "== tests: core under ThreadSanitizer"
-ctest --test-dir "$repo/build/tsan" -L core -j "$jobs" --output-on-failure --timeout 300 || status=1
+# ThreadSanitizer refuses to start on kernels with wide address randomisation;
+# run it with randomisation off where the kernel lets us.
+tsan_launcher=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_launcher=(setarch "$(uname -m)" -R); fi
+"${tsan_launcher[@]}" ctest --test-dir "$repo/build/tsan" -L core -j "$jobs" --output-on-failure --timeout 300 || status=1
 exit $status
