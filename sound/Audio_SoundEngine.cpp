@@ -291,10 +291,12 @@ SoundBuffer* SoundEngine::OpenStream(const Core::String& name, float seconds, st
     const std::uint32_t align = buffer->GetBlockAlignment();
     double bytes = static_cast<double>(seconds) * buffer->GetAverageBytesPerSecond();
     if (!(bytes > 0.0)) bytes = 0.0;
-    // Never more than the whole sound (nor less than one frame): a block
-    // beyond the data would only be allocated and left empty.
+    // A wave block never exceeds the whole sound, which the file is known to
+    // hold: a block beyond the data would only be allocated and left empty.
+    // (An Ogg file's length is the decoder's estimate, so it does not bound.)
     const std::uint32_t whole = std::max(buffer->GetDataSize(), align);
-    std::uint32_t block = bytes >= whole ? whole : static_cast<std::uint32_t>(bytes);
+    const bool bounded = buffer->GetFileType() == SoundBuffer::kWave;
+    std::uint32_t block = bounded && bytes >= whole ? whole : static_cast<std::uint32_t>(std::min(bytes, 4.0e9));
     block -= block % align;
     if (block == 0) block = align;
     buffer->SetBlockSize(block);

@@ -105,6 +105,25 @@ TEST(SoundEngineInit, ShutdownIsPromptAndRepeatable) {
     engine.Shutdown();
 }
 
+// The Ogg decoder table lives while any engine does.
+TEST(SoundEngineInit, OggNeedsAnEngine) {
+    TestSupport::TempFolder folder("sound");
+    const std::string path = folder / "tone.ogg";
+    TestSupport::WriteBytes(path, EncodeOgg(1, 8000, 800, {0.5f}));
+    SoundBuffer buffer;
+    EXPECT_EQ(buffer.Open(path), -16);
+    {
+        SoundEngine first;
+        {
+            SoundEngine second;
+            EXPECT_EQ(buffer.Open(path), 0);
+        }
+        EXPECT_EQ(buffer.Open(path), 0);
+    }
+    EXPECT_EQ(buffer.Open(path), -16);
+    EXPECT_FALSE(buffer.IsFileOpen());
+}
+
 TEST(SoundEngineInit, UninitialisedEngineRefusesQuietly) {
     TestSupport::TempFolder folder("sound");
     const std::string tone = WriteTone(folder, "tone.wav", 0.1);
