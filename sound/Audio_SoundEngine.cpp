@@ -242,6 +242,9 @@ SoundBuffer* SoundEngine::LoadSound(const Core::String& name, float split) {
     const ALsizei rate = buffer->GetSampleRate();
     const std::uint8_t* pcm = buffer->GetPCM();
 
+    // The streaming thread's unchecked calls share OpenAL's error state with
+    // these checked ones: they must not run at the same time.
+    const bool locked = Lock();
     bool ok;
     // A cut that leaves the intro or the loop empty is no cut: such a sound is
     // played whole.
@@ -260,10 +263,9 @@ SoundBuffer* SoundEngine::LoadSound(const Core::String& name, float split) {
              });
         if (ok) buffer->splitRatio_ = clamped;
     }
-    if (!ok) {
-        delete buffer;
-        return nullptr;
-    }
+    if (!ok) delete buffer;
+    if (locked) Unlock();
+    if (!ok) return nullptr;
     std::vector<std::uint8_t>().swap(buffer->pcm_);
     buffers_.push_back(buffer);
     cache_.push_back(SoundCacheEntry{name, clamped, buffer});
@@ -301,6 +303,7 @@ SoundBuffer* SoundEngine::OpenStream(const Core::String& name, float seconds, st
     if (block == 0) block = align;
     buffer->SetBlockSize(block);
 
+    const bool locked = Lock();  // see LoadSound
     buffer->bufferIds_.assign(count, 0);
     bool ok = CheckedAL([&] { alGenBuffers(static_cast<ALsizei>(count), buffer->bufferIds_.data()); });
     if (!ok) buffer->bufferIds_.clear();
@@ -312,10 +315,9 @@ SoundBuffer* SoundEngine::OpenStream(const Core::String& name, float seconds, st
                          buffer->GetSampleRate());
         });
     }
-    if (!ok) {
-        delete buffer;
-        return nullptr;
-    }
+    if (!ok) delete buffer;
+    if (locked) Unlock();
+    if (!ok) return nullptr;
     buffers_.push_back(buffer);
     return buffer;
 }

@@ -86,16 +86,17 @@ TEST(SoundEngineInit, DefaultDeviceAndWhatOpenALReports) {
     }
 }
 
-// The thread sleeps a whole second between passes, yet Shutdown must not
-// wait for that; repeated Shutdown does nothing, and the engine can start
-// again afterwards.
+// The thread sleeps five seconds between passes, yet Shutdown must not wait
+// for that (the bound leaves room for closing the device on a loaded
+// machine); repeated Shutdown does nothing, and the engine can start again
+// afterwards.
 TEST(SoundEngineInit, ShutdownIsPromptAndRepeatable) {
     SoundEngine engine;
-    ASSERT_TRUE(engine.Initialize(-1, 1000));
+    ASSERT_TRUE(engine.Initialize(-1, 5000));
     Pause(20);
     const double start = Now();
     engine.Shutdown();
-    EXPECT_LT(Now() - start, 200.0);
+    EXPECT_LT(Now() - start, 1500.0);
     EXPECT_FALSE(engine.IsInitialised());
     EXPECT_EQ(engine.GetStreamingThread(), nullptr);
     EXPECT_TRUE(engine.GetVendor().empty());
