@@ -29,6 +29,7 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         records_.resize(n);
         for (auto* v : {&rightSide_, &softness_, &diagonal_, &b_, &lower_, &upper_, &lambda_}) v->assign(n, 0.0f);
         slots_.assign(2 * n, nullptr);
+        visits_.assign(n, Visit());
         fresh = true;
     }
     bodyCount_ = bodies;
@@ -135,40 +136,100 @@ void ConstraintSolver::Solve() {
         softness_[i] *= d;
     }
 
+    // The sweeps read each row's data from one packed record. A side whose
+    // body cannot move (all three scaled entries 0, as for the static body)
+    // keeps a zero slot, so it is neither read nor written: every row
+    // against the ground would otherwise chain through the ground's slot.
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Visit& visit = visits_[i];
+        const float* J = &jacobian_[6 * static_cast<std::size_t>(i)];
+        const float* B = &scaled_[6 * static_cast<std::size_t>(i)];
+        for (int k = 0; k < 6; ++k) {
+            visit.J[k] = J[k];
+            visit.B[k] = B[k];
+        }
+        visit.b = b_[i];
+        visit.softness = softness_[i];
+        const bool moves1 = slots_[2 * i] != gNoSlot && (B[0] != 0.0f || B[1] != 0.0f || B[2] != 0.0f);
+        const bool moves2 = slots_[2 * i + 1] != gNoSlot && (B[3] != 0.0f || B[4] != 0.0f || B[5] != 0.0f);
+        visit.slot1 = moves1 ? slots_[2 * i] : nullptr;
+        visit.slot2 = moves2 ? slots_[2 * i + 1] : nullptr;
+        const std::int32_t d = records_[i].dependentRow;
+        visit.dependent = d >= 0 && static_cast<std::uint32_t>(d) < n ? d : -1;
+        visit.factor = records_[i].dependencyFactor;
+        visit.lower = lower_[i];
+        visit.upper = upper_[i];
+    }
+
+    // Consecutive rows mostly act on the same first body (a body's contacts
+    // sit together): its slot is kept in registers while that lasts and
+    // written through, so a row does not wait on the store of the row
+    // before. The previous row's value is kept the same way for the friction
+    // row that follows its normal row.
+    float* const lambda = lambda_.data();
     for (std::uint32_t sweep = 0; sweep < iterations_; ++sweep) {
+        float* cached = nullptr;
+        float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
+        float previousLambda = 0.0f;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const float* J = &jacobian_[6 * static_cast<std::size_t>(i)];
-            const float* B = &scaled_[6 * static_cast<std::size_t>(i)];
-            float* s1 = slots_[2 * i];
-            float* s2 = slots_[2 * i + 1];
-            float delta = b_[i] - softness_[i] * lambda_[i] - J[0] * s1[0] - J[1] * s1[1] - J[2] * s1[2] -
-                          J[3] * s2[0] - J[4] * s2[1] - J[5] * s2[2];
-            const std::int32_t d = records_[i].dependentRow;
-            if (d >= 0 && static_cast<std::uint32_t>(d) < n) {
-                upper_[i] = lambda_[d] * records_[i].dependencyFactor;
-                lower_[i] = -upper_[i];
+            Visit& v = visits_[i];
+            float* s1 = v.slot1;
+            float* s2 = v.slot2;
+            if (s1 != cached) {
+                cached = s1;
+                if (s1) {
+                    c0 = s1[0];
+                    c1 = s1[1];
+                    c2 = s1[2];
+                }
             }
-            const float updated = lambda_[i] + delta;
-            if (updated < lower_[i]) {
-                delta = lower_[i] - lambda_[i];
-                lambda_[i] = lower_[i];
-            } else if (updated > upper_[i]) {
-                delta = upper_[i] - lambda_[i];
-                lambda_[i] = upper_[i];
+            const float current = lambda[i];
+            float delta = v.b - v.softness * current;
+            if (s1) delta = delta - v.J[0] * c0 - v.J[1] * c1 - v.J[2] * c2;
+            if (s2) delta = delta - v.J[3] * s2[0] - v.J[4] * s2[1] - v.J[5] * s2[2];
+            if (v.dependent >= 0) {
+                const float base =
+                    static_cast<std::uint32_t>(v.dependent) + 1 == i ? previousLambda : lambda[v.dependent];
+                v.upper = base * v.factor;
+                v.lower = -v.upper;
+            }
+            const float updated = current + delta;
+            float next;
+            if (updated < v.lower) {
+                delta = v.lower - current;
+                next = v.lower;
+            } else if (updated > v.upper) {
+                delta = v.upper - current;
+                next = v.upper;
             } else {
-                lambda_[i] = updated;
+                next = updated;
             }
-            if (s1 != gNoSlot) {
-                s1[0] += delta * B[0];
-                s1[1] += delta * B[1];
-                s1[2] += delta * B[2];
+            lambda[i] = next;
+            previousLambda = next;
+            if (s1) {
+                c0 += delta * v.B[0];
+                c1 += delta * v.B[1];
+                c2 += delta * v.B[2];
+                s1[0] = c0;
+                s1[1] = c1;
+                s1[2] = c2;
             }
-            if (s2 != gNoSlot) {
-                s2[0] += delta * B[3];
-                s2[1] += delta * B[4];
-                s2[2] += delta * B[5];
+            if (s2) {
+                s2[0] += delta * v.B[3];
+                s2[1] += delta * v.B[4];
+                s2[2] += delta * v.B[5];
+                // A row with one body on both sides: the registers are stale.
+                if (s2 == cached) {
+                    c0 = s2[0];
+                    c1 = s2[1];
+                    c2 = s2[2];
+                }
             }
         }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        lower_[i] = visits_[i].lower;
+        upper_[i] = visits_[i].upper;
     }
 }
 

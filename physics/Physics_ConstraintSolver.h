@@ -100,6 +100,20 @@ private:
     bool postCollisionMode_ = false;
     // Each row's two body slots, looked up once per solve.
     std::vector<float*> slots_;
+    // What a sweep needs of a row, packed.
+    struct Visit {
+        float J[6];
+        float B[6];
+        float b;
+        float softness;
+        float* slot1;  // null for a side that cannot move
+        float* slot2;
+        std::int32_t dependent;
+        float factor;
+        float lower;
+        float upper;
+    };
+    std::vector<Visit> visits_;
 };
 
 }  // namespace Physics2D
