@@ -100,10 +100,15 @@ TEST(PhysicsWorld, SettingsAndTheStepClamp) {
     EXPECT_EQ(Physics2D::SimulationStep, 0.02f);
     EXPECT_EQ(Physics2D::SimulationInverseStep, 50.0f);
     EXPECT_FLOAT_EQ(w.engine->GetRigidBody(id)->GetPosition().x, 0.02f);
+    // A frame of no time moves nothing, even through an undamped spring
+    // (whose gains would divide 0 by 0).
+    w.engine->AddJoint(id, 0, SmartPointer<Joint>(ENGINE_NEW JointSpring({0, 0}, {1, 0}, {1, 0}, 100, 0, 1000, 0.5f)));
     w.engine->Update(0.0f);
+    w.engine->PostCollisionUpdate(0.0f);
     EXPECT_EQ(Physics2D::SimulationStep, 0.0f);
     EXPECT_EQ(Physics2D::SimulationInverseStep, 0.0f);
     EXPECT_FLOAT_EQ(w.engine->GetRigidBody(id)->GetPosition().x, 0.02f);
+    EXPECT_FLOAT_EQ(w.Velocity(id).x, 1.0f);
 }
 
 // S = 15, g = 9.8, h = 1/60, 60 steps, no constraints at all: y0 - 74.725
