@@ -7,6 +7,8 @@
 
 namespace Physics2D {
 
+// Trivially destructible, so that scripts can hold copies in their own
+// storage.
 class MassProperties : public Core::Scriptable {
 public:
     MassProperties() = default;
@@ -14,7 +16,6 @@ public:
     // Recomputes the inverses from mass and inertia.
     MassProperties(const MassProperties& other);
     MassProperties& operator=(const MassProperties& other) = default;
-    virtual ~MassProperties() = default;
 
     int PushToLua(lua_State* state) override;
 
