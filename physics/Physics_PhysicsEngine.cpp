@@ -25,6 +25,8 @@ PhysicsEngine::~PhysicsEngine() {
     if (StaticBody == staticBody_.Get()) StaticBody = nullptr;
 }
 
+void PhysicsEngine::Publish() const { StaticBody = staticBody_.Get(); }
+
 RigidBody* PhysicsEngine::Find(std::uint32_t id) const {
     if (id == 0 || id > bodies_.size()) return nullptr;
     return bodies_[id - 1].Get();
@@ -54,6 +56,7 @@ bool PhysicsEngine::RemoveRigidBody(std::uint32_t id) {
     if (!body) return false;
     Core::SmartPointer<RigidBody> keep(body);
     bodies_[id - 1].Reset();
+    Publish();
     // Each side that used the body is bound to the static body on its own,
     // so a joint with the body on both sides lets go of it entirely.
     for (const auto& joint : joints_) {
@@ -185,6 +188,7 @@ Core::SmartPointer<Joint> PhysicsEngine::AddJoint(std::uint32_t id1, std::uint32
     joint->SetBody1(body1 ? body1 : staticBody_.Get());
     joint->SetBody2(body2 ? body2 : staticBody_.Get());
     if (!body1 && !body2) return {};
+    Publish();
     joint->GetBody1()->UpdateTransform(false);
     joint->GetBody2()->UpdateTransform(false);
     joint->Initialize();
@@ -311,6 +315,7 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
 }
 
 void PhysicsEngine::Update(float dt) {
+    Publish();
     SimulationStep = dt > MaximumSimulationStep ? MaximumSimulationStep : dt;
     SimulationInverseStep = dt == 0.0f ? 0.0f : 1.0f / SimulationStep;
     // A step of nothing moves nothing (and would divide by zero in a spring).
@@ -329,6 +334,7 @@ void PhysicsEngine::Update(float dt) {
 }
 
 void PhysicsEngine::PostCollisionUpdate(float dt) {
+    Publish();
     SimulationStep = dt > MaximumSimulationStep ? MaximumSimulationStep : dt;
     SimulationInverseStep = dt == 0.0f ? 0.0f : 1.0f / SimulationStep;
     solver_.SetMode(true);

@@ -95,6 +95,10 @@ public:
 
 private:
     RigidBody* Find(std::uint32_t id) const;
+    // Makes this engine's static body the one joints compare with: the
+    // engine being stepped is the current one, even when another engine was
+    // constructed since (a load that failed, say) and is gone.
+    void Publish() const;
     void GatherConstraints(bool postCollision);
     std::uint32_t CollectBodies();
     // Row assembly; `postCollision` picks the body preparation.

@@ -400,6 +400,9 @@ TEST(PhysicsWorld, CorruptStreamsAreRejected) {
         PhysicsTest::LoadObject<PhysicsEngine>(PhysicsTest::Bytes(good.begin(), good.begin() + length), failed);
         ASSERT_TRUE(failed) << length;
     }
+    // The world that was kept steps on as the current one.
+    w.engine->Update(0.02f);
+    EXPECT_EQ(Physics2D::StaticBody, w.engine->GetStaticBody());
     bool failed = true;
     PhysicsTest::LoadObject<PhysicsEngine>(good, failed);
     EXPECT_FALSE(failed);
