@@ -53,8 +53,23 @@ public:
     Core::SmartPointer<T> child;
 };
 
+// Reads a reference, lets it go, then reads another: a crafted stream makes
+// the second a back-reference to the object just dropped.
+class Dropper : public Core::Object {
+    CORE_DECLARE_CLASS(Dropper)
+public:
+    void Load(Core::File& file) override {
+        Core::SmartPointer<Core::Object> dropped;
+        file >> dropped;
+        dropped = nullptr;
+        file >> kept;
+    }
+    Core::SmartPointer<Core::Object> kept;
+};
+
 }  // namespace FileProbe
 
+CORE_IMPLEMENT_CLASS(FileProbe::Dropper, "Dropper")
 CORE_IMPLEMENT_CLASS(FileProbe::T, "T")
 CORE_IMPLEMENT_CLASS(FileProbe::Holder, "FileProbe::Holder")
 
@@ -98,13 +113,18 @@ TEST_F(FileTest, GoldenBytesAndSharedReferencesComeBackShared) {
     EXPECT_EQ(BytesOf(out), kGolden);
     EXPECT_EQ(out.GetSize(), 51u);
 
-    Core::MemoryFile in(out.GetData(), out.GetSize());
-    T* raw = in.ReadObjectAs<T>();
-    ASSERT_NE(raw, nullptr);
-    EXPECT_EQ(raw->GetRefCount(), 0);
-    SmartPointer<T> x(raw);
-    EXPECT_FALSE(in.HasFailed());
-    EXPECT_EQ(in.GetRemaining(), 0u);
+    SmartPointer<T> x;
+    {
+        Core::MemoryFile in(out.GetData(), out.GetSize());
+        T* raw = in.ReadObjectAs<T>();
+        ASSERT_NE(raw, nullptr);
+        // The file holds what it read until it goes.
+        EXPECT_EQ(raw->GetRefCount(), 1);
+        x = raw;
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_EQ(in.GetRemaining(), 0u);
+    }
+    EXPECT_EQ(x->GetRefCount(), 1);
     EXPECT_EQ(x->value, 1.0f);
     EXPECT_EQ(x->name, "ab");
     ASSERT_TRUE(x->child1);
@@ -286,12 +306,88 @@ TEST_F(FileTest, DeepNestingIsRefusedNotOverflowed) {
                                   kOne, Str("")});
         bytes.insert(bytes.end(), header.begin(), header.end());
     }
-    Core::MemoryFile in(bytes);
-    SmartPointer<T> root(in.ReadObjectAs<T>());
-    EXPECT_TRUE(in.HasFailed());
-    ASSERT_TRUE(root);
-    root.Reset();
+    {
+        Core::MemoryFile in(bytes);
+        SmartPointer<T> root(in.ReadObjectAs<T>());
+        EXPECT_TRUE(in.HasFailed());
+        ASSERT_TRUE(root);
+    }
+    // Freed one by one when the file lets go (no recursion as deep as the
+    // chain).
     EXPECT_EQ(FileProbe::destroyed, static_cast<int>(Core::File::kDefaultMaxObjectDepth));
+}
+
+// A Load that drops what it read, then a back-reference to it: the file
+// still holds the object, so the back-reference finds it alive (ASan checks
+// this), and it is freed when the file goes (the leak checker checks that).
+TEST_F(FileTest, ObjectsReadStayAliveForTheWholeRead) {
+    const Bytes bytes = Cat({{1}, Str("Dropper"), kId1,              // the Dropper
+                             {1}, Str("T"), kId2, kOne, Str("x"),   // a T, then dropped
+                             {0}, {0}, {0},                         // the T's children
+                             {1}, Str("T"), kId2});                 // back to the dropped T
+    SmartPointer<FileProbe::Dropper> read;
+    {
+        Core::MemoryFile in(bytes);
+        in >> read;
+        EXPECT_FALSE(in.HasFailed());
+        ASSERT_TRUE(read && read->kept);
+        EXPECT_STREQ(read->kept->GetClassName(), "T");
+        EXPECT_EQ(static_cast<T*>(read->kept.Get())->name, "x");
+        EXPECT_EQ(FileProbe::destroyed, 0);
+    }
+    EXPECT_EQ(read->kept->GetRefCount(), 1);
+    read.Reset();
+    EXPECT_EQ(FileProbe::destroyed, 1);
+
+    // Objects read but taken by nobody go with the file.
+    {
+        Core::MemoryFile in(Cat({{1}, Str("T"), kId1, kOne, Str(""), {0}, {0}, {0}}));
+        EXPECT_NE(in.ReadObject(), nullptr);
+    }
+    EXPECT_EQ(FileProbe::destroyed, 2);
+}
+
+// The stream operators for object references: a pointer to any object class
+// writes a reference (never a bool), and the readers fill plain and counted
+// pointers.
+template <typename P>
+concept Writable = requires(Core::File& f, P p) { f << p; };
+static_assert(Writable<T*> && Writable<const T*> && Writable<Core::Object*> && Writable<SmartPointer<T>>);
+static_assert(!Writable<int*> && !Writable<const void*> && !Writable<Core::String*>);
+
+TEST_F(FileTest, ObjectReferenceStreamOperators) {
+    auto graph = MakeGoldenGraph();
+    Core::MemoryFile out;
+    T* typed = graph.Get();
+    out << typed << static_cast<Core::Object*>(nullptr) << graph;
+    Core::MemoryFile expected;
+    expected.WriteObject(graph.Get());
+    expected.WriteObject(nullptr);
+    expected.WriteObject(graph.Get());
+    EXPECT_EQ(BytesOf(out), BytesOf(expected));
+
+    Core::MemoryFile in(out.GetData(), out.GetSize());
+    SmartPointer<Core::Object> previous(new Core::Object);
+    SmartPointer<Core::Object> counted = previous;
+    Core::Object* plain = previous.Get();
+    T* typedPlain = nullptr;
+    in >> counted;
+    ASSERT_TRUE(counted);
+    EXPECT_STREQ(counted->GetClassName(), "T");
+    EXPECT_EQ(previous->GetRefCount(), 1);  // the old one was released
+    in >> plain;
+    EXPECT_EQ(plain, nullptr);  // a null reference
+    in >> typedPlain;
+    EXPECT_EQ(typedPlain, counted.Get());  // the back-reference
+    EXPECT_FALSE(in.HasFailed());
+
+    // A typed counted pointer refuses another class and keeps its value.
+    Core::MemoryFile wrong(Cat({{1}, Str("Object"), kId1}));
+    SmartPointer<T> kept(new T);
+    T* before = kept.Get();
+    wrong >> kept;
+    EXPECT_TRUE(wrong.HasFailed());
+    EXPECT_EQ(kept.Get(), before);
 }
 
 TEST_F(FileTest, FailedFilesReadNothingMore) {
