@@ -47,8 +47,13 @@ int CreateTemporary(const std::string& target, const struct stat* existing, std:
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        name = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1)) + "_" +
-               std::to_string(now.tv_nsec % 100000);
+        const std::string suffix = ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1)) +
+                                   "_" + std::to_string(now.tv_nsec % 100000);
+        // A name near the length limit gets a short hidden one in the same
+        // folder (the rename is what must stay within one folder).
+        const std::size_t slash = target.rfind('/');
+        const std::size_t baseLength = slash == std::string::npos ? target.size() : target.size() - slash - 1;
+        name = baseLength + suffix.size() <= 200 ? target + suffix : FolderOf(target) + "/.save" + suffix;
         const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (descriptor >= 0) {
             if (existing) ::fchmod(descriptor, existing->st_mode & 07777);

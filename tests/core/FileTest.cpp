@@ -580,6 +580,12 @@ TEST_F(DiskFileSafety, GoodSaveReplacesTheFileAndReportsSuccessAfterClose) {
     in >> after;  // reading a closed file fails
     EXPECT_TRUE(in.HasFailed());
     EXPECT_EQ(after, 3);
+
+    // A name near the length limit still saves (its temporary name is short).
+    const std::string longName = Path(std::string(250, 'n'));
+    ASSERT_TRUE(Save(longName, "long"));
+    EXPECT_EQ(ReadText(longName), "long");
+    EXPECT_EQ(Names(folder_.Root()).size(), 2u);
 }
 
 // A disk that fills up (here: a file size limit, which fails writes the way a
