@@ -582,7 +582,7 @@ TEST_F(DiskFileSafety, GoodSaveReplacesTheFileAndReportsSuccessAfterClose) {
     EXPECT_EQ(after, 3);
 
     // A name near the length limit still saves (its temporary name is short).
-    const std::string longName = Path(std::string(250, 'n'));
+    const std::string longName = folder_.Path(std::string(250, 'n'));
     ASSERT_TRUE(Save(longName, "long"));
     EXPECT_EQ(ReadText(longName), "long");
     EXPECT_EQ(Names(folder_.Root()).size(), 2u);
