@@ -11,6 +11,9 @@ bash "$repo/scripts/deps.sh"
 # Message boxes and other interactive prompts go to stderr in tests.
 export ENGINE_MESSAGEBOX=stderr
 export ENGINE_FORCE_WINDOWED=1
+# Tests talk over loopback only: the socket layer refuses (and aborts on) any
+# bind, connect or send outside 127.0.0.0/8.
+export ENGINE_NETWORK_LOOPBACK_ONLY=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
