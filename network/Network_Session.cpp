@@ -287,8 +287,11 @@ Kiv_Socket* Kiv_Session::CreateSocket(int id, int type, const Kiv_Address& addre
         return nullptr;
     }
     sockets_.push_back(entry);
+    // Built under the lock: once it is released another thread may already
+    // close the new socket.
+    Kiv_Event created = MakeEvent(kEventSocketCreated, id, entry, entry->localAddress);
     lock.Release();
-    DeliverNow(MakeEvent(kEventSocketCreated, id, entry, entry->localAddress));
+    DeliverNow(std::move(created));
     return entry;
 }
 

@@ -109,7 +109,7 @@ public:
         SeenEvent seen{event->kind, event->socketId, event->failed, event->address.GetPort(),
                        event->address.GetAddress(), event->messageType, {}, event->session, event->socket};
         if (event->payload) seen.payload.assign(event->payload, event->payload + event->payloadLength);
-        if (recorder->hook) recorder->hook(event);
+        if (auto hook = recorder->hook.load()) hook(event);
         std::lock_guard<std::mutex> lock(recorder->mutex_);
         recorder->events_.push_back(std::move(seen));
         return true;
@@ -132,7 +132,8 @@ public:
     }
 
     // Runs in the callback before the event is recorded.
-    void (*hook)(Network::Kiv_Event* event) = nullptr;
+    // (Set while dispatcher threads may be running, hence atomic.)
+    std::atomic<void (*)(Network::Kiv_Event* event)> hook{nullptr};
 
     static std::atomic<Recorder*>& Current() {
         static std::atomic<Recorder*> current{nullptr};
