@@ -422,3 +422,22 @@ TEST_F(NetworkSession, LargeFramesToASlowReaderArriveWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkSessionPassword, ComparedWholeAndNeverByPrefix) {
+    NetTest::LoopbackSettings settings;
+    NetTest::Recorder recorder;
+    Network::Kiv_Session session;
+    ASSERT_TRUE(session.Start("host", "s3cret", true, &NetTest::Recorder::Callback, 0, false, 0, 0, 1));
+    EXPECT_TRUE(session.IsPasswordProtected());
+    struct Case {
+        const char* candidate;
+        bool matches;
+    } cases[] = {{"s3cret", true}, {"s3cre", false}, {"s3cret!", false}, {"S3cret", false}, {"", false},
+                 {nullptr, false}};
+    for (const Case& c : cases) EXPECT_EQ(session.CheckPassword(c.candidate), c.matches) << (c.candidate ? c.candidate : "null");
+    EXPECT_TRUE(session.Stop());
+}
+
+}  // namespace
