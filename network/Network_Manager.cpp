@@ -1,7 +1,6 @@
 #include "Network_Manager.h"
 
 #include <algorithm>
-#include <csignal>
 
 namespace Network {
 
@@ -9,7 +8,6 @@ Kiv_Network_Manager::~Kiv_Network_Manager() { DestroyAllSessions(); }
 
 bool Kiv_Network_Manager::Initialize() {
     if (started_) return false;
-    std::signal(SIGPIPE, SIG_IGN);
     started_ = true;
     return true;
 }

@@ -16,9 +16,9 @@ public:
     Kiv_Network_Manager(const Kiv_Network_Manager&) = delete;
     Kiv_Network_Manager& operator=(const Kiv_Network_Manager&) = delete;
 
-    // Readies the socket layer (writes to closed connections must never raise
-    // SIGPIPE; the engine sends with MSG_NOSIGNAL, and SIGPIPE is ignored
-    // here for any other descriptor). False when already started.
+    // Marks the socket layer started. POSIX sockets need no start-up of their
+    // own (and every send of the engine is made so that a closed connection
+    // never raises SIGPIPE). False when already started.
     bool Initialize();
     bool IsStarted() const { return started_; }
 

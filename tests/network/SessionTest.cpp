@@ -3,6 +3,10 @@
 
 #include "NetworkTestSupport.h"
 
+#include "Network_Manager.h"
+
+#include <fcntl.h>
+
 namespace {
 
 using namespace NetTest;
@@ -63,10 +67,22 @@ TEST_F(NetworkSession, StartStopAndSocketIds) {
     EXPECT_EQ(session.CreateSocket(7, Network::kSocketUDP, Loopback(taken.GetPort()), 0, 0), nullptr);
     EXPECT_NE(session.CreateSocket(7, Network::kSocketUDP, Loopback(0), 0, 0), nullptr);
 
+    // Option bits 81 on a datagram socket: broadcast, reuse-address and
+    // non-blocking; the TCP-only bit 128 is ignored there.
+    Network::Kiv_Socket* udp = session.CreateSocket(8, Network::kSocketUDP, Loopback(0), 0, 81 | 128);
+    ASSERT_NE(udp, nullptr);
+    int value = 0;
+    EXPECT_TRUE(Network::Shim::GetOption(udp->handle, SOL_SOCKET, SO_BROADCAST, &value) && value);
+    EXPECT_TRUE(Network::Shim::GetOption(udp->handle, SOL_SOCKET, SO_REUSEADDR, &value) && value);
+    EXPECT_TRUE(Network::Shim::IsNonBlocking(udp->handle));
+
+    EXPECT_TRUE(session.StartListening(Loopback(0), 4));
+    EXPECT_FALSE(session.StartListening(Loopback(0), 4));
+
     EXPECT_TRUE(session.Stop());
     EXPECT_FALSE(session.Stop());
     EXPECT_EQ(Of(recorder_, session, Network::kEventStarted).size(), 1u);
-    EXPECT_EQ(Of(recorder_, session, Network::kEventSocketCreated).size(), 3u);
+    EXPECT_EQ(Of(recorder_, session, Network::kEventSocketCreated).size(), 5u);
     EXPECT_EQ(Of(recorder_, session, Network::kEventStopped).size(), 1u);
     EXPECT_FALSE(session.CloseSocket(3, false));
 }
@@ -371,6 +387,33 @@ TEST_F(NetworkSession, SynchronousReceiveIsBounded) {
     EXPECT_LT(Now() - start, 250.0);
 }
 
+TEST_F(NetworkSession, AClosedSocketInUseIsShutDownAtOnceButFreedOnlyWhenUnused) {
+    RawSocket listener(SOCK_STREAM);
+    ASSERT_TRUE(listener.Listen());
+    Kiv_Session session;
+    ASSERT_TRUE(StartSession(session));
+    Network::Kiv_Socket* entry = session.CreateSocket(3, Network::kSocketTCP, Loopback(0), 0, 0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(session.Connect(3, Loopback(listener.Port())));
+    RawSocket peer(listener.AcceptOne(), true);
+    const int handle = entry->handle;
+
+    entry->useCount.fetch_add(1);  // as another thread inside Send would hold it
+    ASSERT_TRUE(session.CloseSocket(3, false));
+    // The far end sees the connection end at once...
+    EXPECT_TRUE(peer.PeerClosed());
+    // ...but the descriptor stays ours, so its number cannot pass to a new
+    // socket under the user, and the entry is not freed.
+    DrainUntil(session, [] { return false; }, 50.0);
+    EXPECT_EQ(session.GetSocketCount(), 1u);
+    EXPECT_NE(fcntl(handle, F_GETFD), -1);
+    EXPECT_TRUE(Of(recorder_, session, Network::kEventClosed).empty());
+
+    entry->useCount.fetch_sub(1);
+    ASSERT_TRUE(DrainUntil(session, [&] { return Of(recorder_, session, Network::kEventClosed).size() == 1; }));
+    EXPECT_EQ(session.GetSocketCount(), 0u);
+}
+
 TEST_F(NetworkSession, LargeFramesToASlowReaderArriveWhole) {
     Host host;
     RawSocket client(SOCK_STREAM);
@@ -438,6 +481,38 @@ TEST(NetworkSessionPassword, ComparedWholeAndNeverByPrefix) {
                  {nullptr, false}};
     for (const Case& c : cases) EXPECT_EQ(session.CheckPassword(c.candidate), c.matches) << (c.candidate ? c.candidate : "null");
     EXPECT_TRUE(session.Stop());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkManager, OwnsItsSessions) {
+    NetTest::LoopbackSettings settings;
+    NetTest::Recorder recorder;
+    Network::Kiv_Network_Manager manager;
+    EXPECT_TRUE(manager.Initialize());
+    EXPECT_FALSE(manager.Initialize());
+    Network::Kiv_Session* first =
+        manager.CreateSession("one", "", false, &NetTest::Recorder::Callback, 0, false, 0, 0, 1);
+    Network::Kiv_Session* second =
+        manager.CreateSession("two", "", false, &NetTest::Recorder::Callback, 0, true, 0, 0, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(manager.GetSessionCount(), 2u);
+    ASSERT_NE(second->CreateSocket(4, Network::kSocketUDP, NetTest::Loopback(0), Network::kFlagWatched, 0), nullptr);
+
+    Network::Kiv_Session stranger;
+    EXPECT_FALSE(manager.DestroySession(nullptr));
+    EXPECT_FALSE(manager.DestroySession(&stranger));
+    EXPECT_TRUE(manager.DestroySession(first));
+    EXPECT_FALSE(manager.DestroySession(first));
+    EXPECT_EQ(manager.GetSessionCount(), 1u);
+    manager.DestroyAllSessions();
+    EXPECT_EQ(manager.GetSessionCount(), 0u);
+    // Stopping the threaded session delivered its socket's close and the stop.
+    EXPECT_EQ(recorder.Count(Network::kEventStopped), 2u);
+    EXPECT_EQ(recorder.Count(Network::kEventClosed), 1u);
 }
 
 }  // namespace
