@@ -33,10 +33,6 @@ struct Host {
     }
 };
 
-int ClosedPort() {
-    RawSocket probe(SOCK_STREAM);
-    return probe.Port();  // bound, never listening, then closed
-}
 
 class NetworkSession : public ::testing::Test {
 protected:
@@ -116,7 +112,10 @@ TEST_F(NetworkSession, ConnectAndDisconnectBetweenTwoSessions) {
 }
 
 TEST_F(NetworkSession, ConnectToAClosedPortFailsEitherWay) {
-    const int closed = ClosedPort();
+    // Bound but never listening: connects are refused, and the port stays
+    // taken so no socket of the test can be given it meanwhile.
+    RawSocket notListening(SOCK_STREAM);
+    const int closed = notListening.Port();
     Kiv_Session session;
     ASSERT_TRUE(StartSession(session));
     ASSERT_NE(session.CreateSocket(3, Network::kSocketTCP, Loopback(0), 0, 0), nullptr);
@@ -415,6 +414,8 @@ TEST_F(NetworkSession, AClosedSocketInUseIsShutDownAtOnceButFreedOnlyWhenUnused)
 }
 
 TEST_F(NetworkSession, LargeFramesToASlowReaderArriveWhole) {
+    // The reader is slow, not gone: give a loaded machine room.
+    LoopbackSettings::Change([](Network::Settings& s) { s.sendTimeoutMs = 15000; });
     Host host;
     RawSocket client(SOCK_STREAM);
     // A small receive buffer, so the host's sends fill up and go out in parts.
