@@ -123,14 +123,20 @@ TEST_F(NetworkSession, ConnectToAClosedPortFailsEitherWay) {
     EXPECT_FALSE(session.Connect(3, Loopback(closed)));
     EXPECT_LT(Now() - start, 1000.0);
 
-    ASSERT_NE(session.CreateSocket(6, Network::kSocketTCP, Loopback(0), 0, Network::kOptionNonBlocking), nullptr);
-    EXPECT_TRUE(session.Connect(6, Loopback(closed)));
-    EXPECT_FALSE(session.Connect(6, Loopback(closed)));  // one pending at a time
+    // A session whose I/O thread idles 200 ms between passes, so the second
+    // connect comes while the first is surely still queued.
+    Kiv_Session slow;
+    ASSERT_TRUE(StartSession(slow, 200));
+    ASSERT_NE(slow.CreateSocket(6, Network::kSocketTCP, Loopback(0), 0, Network::kOptionNonBlocking), nullptr);
+    EXPECT_TRUE(slow.Connect(6, Loopback(closed)));
+    EXPECT_FALSE(slow.Connect(6, Loopback(closed)));  // one pending at a time
     // Linux reports a refused connect as writable: it must still be a failure.
-    ASSERT_TRUE(DrainUntil(session, [&] { return Of(recorder_, session, Network::kEventConnectResult).size() == 1; }));
-    const SeenEvent result = Of(recorder_, session, Network::kEventConnectResult)[0];
-    EXPECT_EQ(result.id, 6);
-    EXPECT_TRUE(result.failed);
+    ASSERT_TRUE(DrainUntil(slow, [&] { return !Of(recorder_, slow, Network::kEventConnectResult).empty(); }));
+    DrainUntil(slow, [] { return false; }, 250.0);
+    const auto results = Of(recorder_, slow, Network::kEventConnectResult);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].id, 6);
+    EXPECT_TRUE(results[0].failed);
 }
 
 TEST_F(NetworkSession, FramesOfSeveralSizesBothWays) {
@@ -255,19 +261,22 @@ TEST_F(NetworkSession, HostileHeadersEndOnlyTheirConnection) {
 
 TEST_F(NetworkSession, PeerClosingMidFrameLeavesNothingBehind) {
     Host host;
+    auto closedPeer = [&](int port) {
+        for (const SeenEvent& e : Of(recorder_, host.session, Network::kEventPeerClosed))
+            if (e.port == port) return true;
+        return false;
+    };
     for (int round = 0; round < 3; ++round) {
-        DrainUntil(host.session, [] { return false; }, 30.0);
-        const std::size_t closesBefore = Of(recorder_, host.session, Network::kEventPeerClosed).size();
+        int quitterPort = 0;
         {
             RawSocket quitter(SOCK_STREAM);
+            quitterPort = quitter.Port();
             ASSERT_TRUE(quitter.ConnectTo(host.port));
             const auto frame = Frame(8, 500, 0x77);
             ASSERT_TRUE(quitter.SendBytes(std::vector<std::uint8_t>(frame.begin(), frame.begin() + 200)));
             DrainUntil(host.session, [] { return false; }, 30.0);
         }
-        ASSERT_TRUE(DrainUntil(host.session, [&] {
-            return Of(recorder_, host.session, Network::kEventPeerClosed).size() == closesBefore + 1;
-        }));
+        ASSERT_TRUE(DrainUntil(host.session, [&] { return closedPeer(quitterPort); })) << round;
         // The next connection (Linux hands it the lowest free descriptor, very
         // likely the one just closed) starts with a clean stream.
         RawSocket next(SOCK_STREAM);
@@ -278,6 +287,7 @@ TEST_F(NetworkSession, PeerClosingMidFrameLeavesNothingBehind) {
         }));
         const SeenEvent last = Of(recorder_, host.session, Network::kEventData).back();
         EXPECT_EQ(last.messageType, 9);
+        EXPECT_EQ(last.port, next.Port());
         EXPECT_EQ(last.payload, std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(round)));
     }
 }
