@@ -103,7 +103,7 @@ void SceneGraph::ClearBackBuffer(const Math::Color& color) {
     Viewport window(0, 0, settings.width, settings.height);
     window.Apply(*renderer_);
     window.SetClearColor(color);
-    window.Clear(*renderer_);
+    window.ClearAll(*renderer_);
     window.Restore(*renderer_);
 }
 

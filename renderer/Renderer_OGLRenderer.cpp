@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -101,6 +102,8 @@ CORE_IMPLEMENT_CLASS_NAME(Renderer::OGLRenderer, "Renderer::OGLRenderer")
 
 OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) {
     viewport_ = {0, 0, settings_.width, settings_.height, 0.0f, 1.0f};
+    drawableWidth_ = settings_.width;
+    drawableHeight_ = settings_.height;
     windowWidth_ = settings_.width;
     windowHeight_ = settings_.height;
 
@@ -110,9 +113,7 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
 
     adapter_->SetWindow(settings_.window);
     if (settings_.fullScreen) {
-        adapter_->SetRequestedMode(
-            {settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate});
-        if (!adapter_->TestRequestedMode() || !adapter_->SetFullScreenMode(true)) settings_.fullScreen = false;
+        if (!ChooseFullScreenMode() || !adapter_->SetFullScreenMode(true)) settings_.fullScreen = false;
     }
 
     FillExtensions();
@@ -130,7 +131,18 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
     glLoadMatrixf(textureMatrices_[0].m);
     if (multitexture_ && unitCount_ > 0) GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB);
 
+    if (settings_.fullScreen && !PlacePicture()) {
+        adapter_->SetFullScreenMode(false);
+        settings_.fullScreen = false;
+        PlacePicture();
+    }
+    if (settings_.fullScreen) {
+            ClearWholeDrawable();
+    }
     SetViewport({0, 0, settings_.width, settings_.height, 0.0f, 1.0f});
+    // A new depth buffer holds whatever the driver left there (0.0 on
+    // software GL, which rejects every depth-tested fragment).
+    ClearDepthAndStencil();
 
     textureCache_ = std::make_unique<TextureCache>();
 }
@@ -417,7 +429,7 @@ void OGLRenderer::SetScissor(const ScissorState& state) {
     scissor_ = state;
     Enable(GL_SCISSOR_TEST, state.enabled);
     // A negative size is an OpenGL error that would leave the old box.
-    glScissor(state.x, state.y, std::max(state.width, 0), std::max(state.height, 0));
+    glScissor(state.x + originX_, state.y + originY_, std::max(state.width, 0), std::max(state.height, 0));
 }
 
 void OGLRenderer::SetColorMask(const ColorMaskState& state) {
@@ -659,7 +671,8 @@ int OGLRenderer::GetLineStippleFactor() const { return stippleFactor_; }
 
 void OGLRenderer::SetViewport(const ViewportRect& viewport) {
     viewport_ = viewport;
-    glViewport(viewport.x, viewport.y, std::max(viewport.width, 0), std::max(viewport.height, 0));
+    glViewport(viewport.x + originX_, viewport.y + originY_, std::max(viewport.width, 0),
+               std::max(viewport.height, 0));
     glDepthRange(viewport.nearDepth, viewport.farDepth);
 }
 
@@ -668,7 +681,7 @@ ViewportRect OGLRenderer::GetViewport() const {
     GLfloat range[2] = {0.0f, 1.0f};
     glGetIntegerv(GL_VIEWPORT, box);
     glGetFloatv(GL_DEPTH_RANGE, range);
-    return {box[0], box[1], box[2], box[3], range[0], range[1]};
+    return {box[0] - originX_, box[1] - originY_, box[2], box[3], range[0], range[1]};
 }
 
 void OGLRenderer::LoadModelView() {
@@ -739,24 +752,54 @@ bool OGLRenderer::UnProject(Math::Vector3D& out, const Math::Vector3D& window) c
 
 void OGLRenderer::ClearColor(const Math::Color& color) {
     glClearColor(color.r, color.g, color.b, color.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ClearMasked(GL_COLOR_BUFFER_BIT);
+}
+
+// glClear honours the depth and stencil write masks: a clear asked for
+// clears, whatever the current depth and stencil states say, and leaves
+// those states as they were.
+void OGLRenderer::ClearMasked(GLbitfield buffers) {
+    const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0 && !depthBuffer_.writeEnabled;
+    const bool stencil = (buffers & GL_STENCIL_BUFFER_BIT) != 0 && stencilBuffer_.writeMask != 0xFFFFFFFFu;
+    // A picture smaller than the drawable: clears stay inside it.
+    const bool framed = !scissor_.enabled && (drawableWidth_ != settings_.width || drawableHeight_ != settings_.height);
+    if (depth) glDepthMask(GL_TRUE);
+    if (stencil) glStencilMask(0xFFFFFFFFu);
+    if (framed) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(originX_, originY_, settings_.width, settings_.height);
+    }
+    glClear(buffers);
+    if (framed) SetScissor(scissor_);
+    if (depth) glDepthMask(GL_FALSE);
+    if (stencil) glStencilMask(stencilBuffer_.writeMask);
 }
 
 void OGLRenderer::ClearDepth(float depth) {
     glClearDepth(depth);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    ClearMasked(GL_DEPTH_BUFFER_BIT);
 }
 
 void OGLRenderer::ClearStencil(int stencil) {
     glClearStencil(stencil);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    ClearMasked(GL_STENCIL_BUFFER_BIT);
 }
 
 void OGLRenderer::Clear(const Math::Color& color, float depth, int stencil) {
     glClearColor(color.r, color.g, color.b, color.a);
     glClearDepth(depth);
     glClearStencil(stencil);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ClearMasked(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void OGLRenderer::ClearDepthAndStencil() {
+    // The whole drawable, whatever the scissor box says.
+    const bool scissor = scissor_.enabled;
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    ClearMasked(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
@@ -775,7 +818,7 @@ std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(originX_, originY_, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
     glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
@@ -815,11 +858,111 @@ void OGLRenderer::ToggleFullScreen() {
         EnterFullScreen();
 }
 
+bool OGLRenderer::ChooseFullScreenMode() {
+    const DisplayMode request{settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate};
+    DisplayMode best;
+    // A mode of the picture's own size first.
+    if (adapter_->FindBestMode(request, best) && best.width == request.width && best.height == request.height) {
+        adapter_->SetRequestedMode(request);
+        return adapter_->TestRequestedMode();
+    }
+    // Else the desktop mode, when the picture fits on it; else a window.
+    const DisplayMode desktop = adapter_->GetDesktopMode();
+    if (desktop.width < request.width || desktop.height < request.height) return false;
+    adapter_->SetRequestedMode(desktop);
+    return adapter_->TestRequestedMode();
+}
+
+bool OGLRenderer::PlacePicture() {
+    int width = settings_.width, height = settings_.height;
+    if (settings_.fullScreen) {
+        // The window system applies a mode switch in its own time: wait (half
+        // a second at most) for the drawable to take the mode's size, then go
+        // by the size it has.
+        DisplayMode mode;
+        const bool known = adapter_->FindBestMode(adapter_->GetRequestedMode(), mode);
+        for (int i = 0; i < 100; ++i) {
+            SDL_PumpEvents();
+            DrawableSize(width, height);
+            if (!known || (width == mode.width && height == mode.height)) break;
+            SDL_Delay(5);
+        }
+    }
+    if (width < settings_.width || height < settings_.height) {
+        drawableWidth_ = settings_.width;
+        drawableHeight_ = settings_.height;
+        originX_ = originY_ = 0;
+        return false;
+    }
+    drawableWidth_ = width;
+    drawableHeight_ = height;
+    originX_ = (width - settings_.width) / 2;
+    originY_ = (height - settings_.height) / 2;
+    // Some drivers look at the window's size only when the viewport is set.
+    SetViewport(viewport_);
+    return true;
+}
+
+void OGLRenderer::DrawableSize(int& width, int& height) const {
+    width = settings_.width;
+    height = settings_.height;
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable) return;
+    unsigned int w = 0, h = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &w);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &h);
+    if (w > 0 && h > 0) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    }
+}
+
+void OGLRenderer::ClearWholeDrawable() {
+    const bool scissor = scissor_.enabled;
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    const bool depth = !depthBuffer_.writeEnabled;
+    const bool stencil = stencilBuffer_.writeMask != 0xFFFFFFFFu;
+    if (depth) glDepthMask(GL_TRUE);
+    if (stencil) glStencilMask(0xFFFFFFFFu);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (depth) glDepthMask(GL_FALSE);
+    if (stencil) glStencilMask(stencilBuffer_.writeMask);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+void OGLRenderer::ClearBorders() {
+    if (originX_ == 0 && originY_ == 0 && drawableWidth_ == settings_.width && drawableHeight_ == settings_.height)
+        return;
+    const int right = originX_ + settings_.width, top = originY_ + settings_.height;
+    const int boxes[4][4] = {{0, 0, drawableWidth_, originY_},
+                             {0, top, drawableWidth_, drawableHeight_ - top},
+                             {0, originY_, originX_, settings_.height},
+                             {right, originY_, drawableWidth_ - right, settings_.height}};
+    GLfloat color[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& box : boxes) {
+        if (box[2] <= 0 || box[3] <= 0) continue;
+        glScissor(box[0], box[1], box[2], box[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(color[0], color[1], color[2], color[3]);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    SetScissor(scissor_);
+}
+
 void OGLRenderer::EnterFullScreen() {
     PAL::Window* window = settings_.window;
     adapter_->SetWindow(window);
-    adapter_->SetRequestedMode({settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate});
-    if (!adapter_->TestRequestedMode()) {
+    if (!ChooseFullScreenMode()) {
         SetVSync();
         return;
     }
@@ -832,13 +975,25 @@ void OGLRenderer::EnterFullScreen() {
         SetVSync();
         return;
     }
+    settings_.fullScreen = true;
+    const bool placed = PlacePicture();
     window->SetDecorated(false);
     window->SetPosition(0, 0);
-    window->SetClientSize(settings_.width, settings_.height);
+    // The window covers the mode, which may be larger than the picture.
+    window->SetClientSize(drawableWidth_, drawableHeight_);
     window->SetVisible(true);
     window->SetTopMost(true);
-    settings_.fullScreen = true;
+    if (!placed) {
+        // The mode turned out smaller than the picture: back to a window.
+        LeaveFullScreen();
+        return;
+    }
     SetVSync();
+    // The picture sits centred in the mode; everything around it is black,
+    // and no buffer keeps what the old drawable held.
+    ClearWholeDrawable();
+    SetViewport(viewport_);
+    SetScissor(scissor_);
 }
 
 void OGLRenderer::LeaveFullScreen() {
@@ -852,6 +1007,10 @@ void OGLRenderer::LeaveFullScreen() {
     window->SetTopMost(false);
     settings_.fullScreen = false;
     SetVSync();
+    PlacePicture();
+    ClearWholeDrawable();
+    SetViewport(viewport_);
+    SetScissor(scissor_);
 }
 
 // ---------------------------------------------------------------------------
@@ -865,6 +1024,7 @@ void OGLRenderer::DrawSurface(const Core::SmartPointer<Surface>& surface, int x,
 
 void OGLRenderer::Present() {
     FlushRasterCommands();
+    ClearBorders();
     SDL_GL_SwapWindow(settings_.window->GetNativeHandle());
 }
 

@@ -202,9 +202,11 @@ public:
     void SetDisplaySettings(const DisplaySettings& settings) override;
     DisplaySettings GetDisplaySettings() const override;
     Capabilities GetCapabilities() const override;
-    // Windowed -> full screen: only when the display can give the nearest
-    // mode of the settings' size, depth and rate; when the switch itself
-    // fails the window is put back and the renderer stays windowed.
+    // Windowed -> full screen: a mode of the settings' size (the nearest of
+    // that size in depth and rate); else the desktop mode, when the picture
+    // fits on it, with the picture centred and black around it; else the
+    // renderer stays windowed. When the switch itself fails the window is
+    // put back. Depth and stencil are cleared after every switch.
     // Full screen -> windowed: the desktop mode, the frame, the settings'
     // client size and the position saved on entering come back.
     void ToggleFullScreen() override;
@@ -252,6 +254,22 @@ private:
     void DrawElements(int first, int count);
     void EnterFullScreen();
     void LeaveFullScreen();
+    void ClearMasked(unsigned int buffers);
+    // Full screen: the mode of the picture's size, else the desktop mode when
+    // the picture fits on it; false (stay windowed) otherwise. Sets the
+    // adapter's requested mode.
+    bool ChooseFullScreenMode();
+    // Measures the drawable and centres the picture in it; false when the
+    // drawable is smaller than the picture.
+    bool PlacePicture();
+    // The size of the window's drawable as the driver has it.
+    void DrawableSize(int& width, int& height) const;
+    // Black, depth 1 and stencil 0 over the whole drawable.
+    void ClearWholeDrawable();
+    // Black around a picture smaller than the drawable.
+    void ClearBorders();
+    // Depth to 1 and stencil to 0 over the whole drawable.
+    void ClearDepthAndStencil();
 
     DisplaySettings settings_;
     AdapterHandle adapter_;
@@ -317,6 +335,13 @@ private:
 
     int savedX_ = 0;
     int savedY_ = 0;
+    // The drawable's size and where the picture's lower-left corner sits in
+    // it: the drawable is larger than the picture only in a full-screen mode
+    // of another size, where the picture is centred with black around it.
+    int drawableWidth_ = 0;
+    int drawableHeight_ = 0;
+    int originX_ = 0;
+    int originY_ = 0;
     int windowWidth_ = 0;
     int windowHeight_ = 0;
 
