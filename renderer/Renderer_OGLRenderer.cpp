@@ -49,6 +49,15 @@ void Enable(GLenum capability, bool enabled) {
         glDisable(capability);
 }
 
+// Client-side arrays are client state: glEnable would be an error outside a
+// compatibility driver's goodwill.
+void EnableClient(GLenum array, bool enabled) {
+    if (enabled)
+        glEnableClientState(array);
+    else
+        glDisableClientState(array);
+}
+
 void SendLight(int index, const LightParameters& p) {
     const GLenum light = GL_LIGHT0 + static_cast<GLenum>(index);
     Enable(light, p.enabled);
@@ -530,19 +539,19 @@ Math::Color OGLRenderer::GetCurrentColor() const { return currentColor_; }
 
 void OGLRenderer::SetVertexPointer(const float* xyz) {
     vertexPointer_ = xyz;
-    Enable(GL_VERTEX_ARRAY, xyz != nullptr);
+    EnableClient(GL_VERTEX_ARRAY, xyz != nullptr);
     if (xyz) glVertexPointer(3, GL_FLOAT, 0, xyz);
 }
 
 void OGLRenderer::SetNormalPointer(const float* xyz) {
     normalPointer_ = xyz;
-    Enable(GL_NORMAL_ARRAY, xyz != nullptr);
+    EnableClient(GL_NORMAL_ARRAY, xyz != nullptr);
     if (xyz) glNormalPointer(GL_FLOAT, 0, xyz);
 }
 
 void OGLRenderer::SetColorPointer(const float* rgba) {
     colorPointer_ = rgba;
-    Enable(GL_COLOR_ARRAY, rgba != nullptr);
+    EnableClient(GL_COLOR_ARRAY, rgba != nullptr);
     if (rgba) glColorPointer(4, GL_FLOAT, 0, rgba);
 }
 
@@ -552,7 +561,7 @@ void OGLRenderer::SetSecondaryColorPointer(const float* rgba) {
     PFNGLSECONDARYCOLORPOINTEREXTPROC pointer =
         entry.secondaryColorPointerEXT ? entry.secondaryColorPointerEXT : entry.secondaryColorPointer;
     if (!pointer) return;
-    Enable(GL_SECONDARY_COLOR_ARRAY_EXT, rgba != nullptr);
+    EnableClient(GL_SECONDARY_COLOR_ARRAY_EXT, rgba != nullptr);
     // Secondary colours are stored as four floats like every colour; the
     // array takes their first three.
     if (rgba) pointer(3, GL_FLOAT, static_cast<GLsizei>(sizeof(Math::Color)), rgba);
@@ -562,7 +571,7 @@ void OGLRenderer::SetTexCoordPointer(int unit, const float* uv) {
     if (multitexture_ && unit >= 0 && unit < unitCount_)
         GetGLEntryPoints().clientActiveTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
     texCoordPointer_ = uv;
-    Enable(GL_TEXTURE_COORD_ARRAY, uv != nullptr);
+    EnableClient(GL_TEXTURE_COORD_ARRAY, uv != nullptr);
     if (uv) glTexCoordPointer(2, GL_FLOAT, 0, uv);
 }
 
@@ -584,9 +593,11 @@ void OGLRenderer::DrawElements(int first, int count) {
     if (!PrimitiveTypeToGL(primitiveType_, mode)) return;
     if (indexPointer_) {
         const std::size_t size = indices16_ ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+        const DrawScope scope(*this);
         glDrawElements(mode, count, indices16_ ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                        Advance(indexPointer_, static_cast<std::size_t>(first) * size));
     } else {
+        const DrawScope scope(*this);
         glDrawArrays(mode, first, count);
     }
 }
@@ -611,6 +622,7 @@ void OGLRenderer::DrawArrays(int type, int first, int primitiveCount) {
     GLenum mode = GL_POINTS;
     const int vertices = PrimitiveVertexCount(type, primitiveCount);
     if (!PrimitiveTypeToGL(type, mode) || vertices <= 0 || first < 0) return;
+    const DrawScope scope(*this);
     glDrawArrays(mode, first, vertices);
 }
 
@@ -628,6 +640,7 @@ void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
     }
     const bool wide = indexBuffer_->HasIndices32();
     const std::size_t size = wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t);
+    const DrawScope scope(*this);
     glDrawElements(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                    Advance(data, static_cast<std::size_t>(first) * size));
 }
@@ -646,7 +659,45 @@ void OGLRenderer::SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer
     if (indexBuffer_) indexBuffer_->Bind();
 }
 
-void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) { glRectf(x1, y1, x2, y2); }
+void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) {
+    const DrawScope scope(*this);
+    glRectf(x1, y1, x2, y2);
+}
+
+// Tests that cannot change a pixel are left out of a draw, and put back after
+// it, so that OpenGL shows the recorded states between draws:
+//   - the depth test, while the depth buffer holds nothing but the clear
+//     value 1 (nothing has written depth since a full clear) and the test
+//     passes everything nearer (less, less-or-equal, always), unless the
+//     draw writes depth;
+//   - an alpha test that only rejects alpha 0, under source-alpha blending
+//     (alpha 0 leaves the pixel as it was) when the draw writes no depth and
+//     no stencil test runs.
+OGLRenderer::DrawScope::DrawScope(OGLRenderer& renderer) {
+    const DepthBufferState& depth = renderer.depthBuffer_;
+    const bool passesEverything = depth.compareFunction == kCompareLess ||
+                                  depth.compareFunction == kCompareLessEqual ||
+                                  depth.compareFunction == kCompareAlways;
+    const bool writesDepth = depth.testEnabled && depth.writeEnabled;
+    skipDepth_ = depth.testEnabled && !depth.writeEnabled && renderer.depthClean_ && passesEverything;
+    const AlphaTestingState& alpha = renderer.alphaTesting_;
+    const AlphaBlendingState& blending = renderer.alphaBlending_;
+    const bool rejectsOnlyZero =
+        alpha.reference == 0.0f &&
+        (alpha.compareFunction == kCompareNotEqual || alpha.compareFunction == kCompareGreater);
+    skipAlpha_ = alpha.enabled && rejectsOnlyZero && blending.enabled &&
+                 blending.sourceFactor == kBlendSourceAlpha &&
+                 blending.destinationFactor == kBlendOneMinusSourceAlpha && !writesDepth &&
+                 !renderer.stencilBuffer_.enabled;
+    if (skipDepth_) glDisable(GL_DEPTH_TEST);
+    if (skipAlpha_) glDisable(GL_ALPHA_TEST);
+    if (writesDepth) renderer.depthClean_ = false;
+}
+
+OGLRenderer::DrawScope::~DrawScope() {
+    if (skipDepth_) glEnable(GL_DEPTH_TEST);
+    if (skipAlpha_) glEnable(GL_ALPHA_TEST);
+}
 
 void OGLRenderer::SetLineStipple(bool enabled) {
     stipple_ = enabled;
@@ -770,6 +821,18 @@ void OGLRenderer::ClearMasked(GLbitfield buffers) {
         glScissor(originX_, originY_, settings_.width, settings_.height);
     }
     glClear(buffers);
+    if (buffers & GL_DEPTH_BUFFER_BIT) {
+        GLfloat value = 0.0f;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &value);
+        // A clear inside a scissor box leaves the rest as it was.
+        const bool whole = !scissor_.enabled || (scissor_.x <= 0 && scissor_.y <= 0 &&
+                                                 scissor_.x + scissor_.width >= settings_.width &&
+                                                 scissor_.y + scissor_.height >= settings_.height);
+        if (value != 1.0f)
+            depthClean_ = false;
+        else if (whole)
+            depthClean_ = true;
+    }
     if (framed) SetScissor(scissor_);
     if (depth) glDepthMask(GL_FALSE);
     if (stencil) glStencilMask(stencilBuffer_.writeMask);
@@ -929,6 +992,7 @@ void OGLRenderer::ClearWholeDrawable() {
     if (depth) glDepthMask(GL_TRUE);
     if (stencil) glStencilMask(0xFFFFFFFFu);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    depthClean_ = true;
     if (depth) glDepthMask(GL_FALSE);
     if (stencil) glStencilMask(stencilBuffer_.writeMask);
     if (scissor) glEnable(GL_SCISSOR_TEST);
@@ -1114,6 +1178,7 @@ void OGLRenderer::DrawSurfaceNow(const Surface* surface, int x, int y, int sourc
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(skipY));
     glPixelZoom(zoomX, zoomY);
     glRasterPos2i(rasterX, rasterY);
+    if (depthBuffer_.testEnabled && depthBuffer_.writeEnabled) depthClean_ = false;
     glDrawPixels(static_cast<GLsizei>(drawnWidth), static_cast<GLsizei>(drawnHeight), GL_RGBA, GL_UNSIGNED_BYTE,
                  surface->GetPixels());
 

@@ -242,6 +242,20 @@ public:
     void FlushRasterCommands();
 
 private:
+    // Around every draw call: leaves out the tests that cannot change a
+    // pixel of this draw, and notes depth writes.
+    class DrawScope {
+    public:
+        explicit DrawScope(OGLRenderer& renderer);
+        ~DrawScope();
+        DrawScope(const DrawScope&) = delete;
+        DrawScope& operator=(const DrawScope&) = delete;
+
+    private:
+        bool skipDepth_ = false;
+        bool skipAlpha_ = false;
+    };
+
     void CreateContext();
     void FillExtensions();
     void DetectFeatures();
@@ -338,6 +352,9 @@ private:
     // The drawable's size and where the picture's lower-left corner sits in
     // it: the drawable is larger than the picture only in a full-screen mode
     // of another size, where the picture is centred with black around it.
+    // Whether the whole depth buffer holds 1, the clear value, and nothing
+    // drawn since has written depth.
+    bool depthClean_ = false;
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
     int originX_ = 0;
