@@ -273,7 +273,11 @@ void OGLRenderer::SetNormalizeNormals(const NormalizeNormalsState& state) {
 }
 
 void OGLRenderer::SetLighting(const LightingState& state) {
+    const bool same = (sent_ & kSentLighting) && state.enabled == lighting_.enabled &&
+                      state.localViewer == lighting_.localViewer && state.globalAmbient == lighting_.globalAmbient;
     lighting_ = state;
+    if (same) return;
+    sent_ |= kSentLighting;
     Enable(GL_LIGHTING, state.enabled);
     glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, state.localViewer ? 1.0f : 0.0f);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &lighting_.globalAmbient.r);
@@ -390,7 +394,12 @@ void OGLRenderer::SetStencilBuffer(const StencilBufferState& state) {
 }
 
 void OGLRenderer::SetDepthBuffer(const DepthBufferState& state) {
+    const bool same = (sent_ & kSentDepth) && state.testEnabled == depthBuffer_.testEnabled &&
+                      state.writeEnabled == depthBuffer_.writeEnabled &&
+                      state.compareFunction == depthBuffer_.compareFunction;
     depthBuffer_ = state;
+    if (same) return;
+    sent_ |= kSentDepth;
     Enable(GL_DEPTH_TEST, state.testEnabled);
     glDepthMask(state.writeEnabled ? GL_TRUE : GL_FALSE);
     glDepthFunc(CompareFunctionToGL(state.compareFunction));
@@ -417,19 +426,32 @@ void OGLRenderer::SetFog(const FogState& state) {
 }
 
 void OGLRenderer::SetCulling(const CullingState& state) {
+    const bool same = (sent_ & kSentCulling) && state.enabled == culling_.enabled && state.face == culling_.face;
     culling_ = state;
+    if (same) return;
+    sent_ |= kSentCulling;
     Enable(GL_CULL_FACE, state.enabled);
     glCullFace(CullFaceToGL(state.face));
 }
 
 void OGLRenderer::SetAlphaTesting(const AlphaTestingState& state) {
+    const bool same = (sent_ & kSentAlphaTesting) && state.enabled == alphaTesting_.enabled &&
+                      state.compareFunction == alphaTesting_.compareFunction &&
+                      state.reference == alphaTesting_.reference;
     alphaTesting_ = state;
+    if (same) return;
+    sent_ |= kSentAlphaTesting;
     Enable(GL_ALPHA_TEST, state.enabled);
     glAlphaFunc(CompareFunctionToGL(state.compareFunction), state.reference);
 }
 
 void OGLRenderer::SetAlphaBlending(const AlphaBlendingState& state) {
+    const bool same = (sent_ & kSentAlphaBlending) && state.enabled == alphaBlending_.enabled &&
+                      state.sourceFactor == alphaBlending_.sourceFactor &&
+                      state.destinationFactor == alphaBlending_.destinationFactor;
     alphaBlending_ = state;
+    if (same) return;
+    sent_ |= kSentAlphaBlending;
     Enable(GL_BLEND, state.enabled);
     glBlendFunc(BlendFactorToGL(state.sourceFactor), BlendFactorToGL(state.destinationFactor));
 }

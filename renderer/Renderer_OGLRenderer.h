@@ -25,7 +25,8 @@
 //   6. the texture cache, which then lives exactly as long as the context.
 // The render-state records start with the class defaults and are not sent:
 // they say what the renderer believes is current, so the first Set of each
-// class sends it for real.
+// class sends it for real. Later Sets of the depth, blending, alpha-test,
+// culling and lighting states send only when the state changes.
 //
 // Vertical sync is available when the driver accepts a swap interval
 // (SDL_GL_SetSwapInterval succeeds); Xvfb's does not, and then EnableVSync
@@ -352,6 +353,19 @@ private:
     // The drawable's size and where the picture's lower-left corner sits in
     // it: the drawable is larger than the picture only in a full-screen mode
     // of another size, where the picture is centred with black around it.
+    // The state classes whose record OpenGL holds: setting one of them to
+    // what it already is sends nothing (the effects' save, apply and restore
+    // around every run of items would otherwise resend them all). Nothing
+    // else in the renderer changes these settings for good; what changes
+    // them for a moment (clears, draws) puts them back.
+    enum : std::uint32_t {
+        kSentDepth = 1u << 0,
+        kSentAlphaBlending = 1u << 1,
+        kSentAlphaTesting = 1u << 2,
+        kSentCulling = 1u << 3,
+        kSentLighting = 1u << 4,
+    };
+    std::uint32_t sent_ = 0;
     // Whether the whole depth buffer holds 1, the clear value, and nothing
     // drawn since has written depth.
     bool depthClean_ = false;
