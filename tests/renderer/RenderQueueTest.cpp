@@ -58,13 +58,22 @@ public:
     }
     void DrawRange(int first, int last) override {
         Capture("DrawRange(" + std::to_string(first) + ", " + std::to_string(last) + ")");
-        // The arrays as they are at the draw (vertices first..last).
-        const std::size_t n = last >= first && first >= 0 ? static_cast<std::size_t>(last + 1) : 0;
+        // The arrays as they are at a draw without indices (vertices
+        // first..last).
+        const std::size_t n = !indexed_ && last >= first && first >= 0 ? static_cast<std::size_t>(last + 1) : 0;
         DrawnItem& d = drawn.back();
         if (vertices_) d.positions.assign(vertices_, vertices_ + 3 * n);
         if (colors_) d.colors.assign(colors_, colors_ + 4 * n);
         if (uvs_) d.uvs.assign(uvs_, uvs_ + 2 * n);
         RecordingRenderer::DrawRange(first, last);
+    }
+    void SetIndexPointer32(const std::uint32_t* indices) override {
+        indexed_ = indices != nullptr;
+        RecordingRenderer::SetIndexPointer32(indices);
+    }
+    void SetIndexPointer16(const std::uint16_t* indices) override {
+        indexed_ = indices != nullptr;
+        RecordingRenderer::SetIndexPointer16(indices);
     }
     void SetVertexPointer(const float* xyz) override {
         vertices_ = xyz;
@@ -97,6 +106,7 @@ private:
     const float* vertices_ = nullptr;
     const float* colors_ = nullptr;
     const float* uvs_ = nullptr;
+    bool indexed_ = false;
 };
 
 // A quad record as the GUI and viewport backgrounds make them.
