@@ -9,10 +9,14 @@
 namespace Collision2D {
 
 namespace {
-// R(a) p + t, evaluated as the engine's matrices do (m0 x + m1 y + m2).
-Math::Point2D RotateAndMove(const Math::Point2D& p, float degrees, float tx, float ty) {
-    const Math::Matrix3 r = Math::Matrix3::Rotation(degrees);
+// R p + t with R a rotation matrix, evaluated as the engine's matrices do
+// (m0 x + m1 y + m2).
+Math::Point2D RotateAndMove(const Math::Point2D& p, const Math::Matrix3& r, float tx, float ty) {
     return {r.m[0] * p.x + r.m[1] * p.y + tx, r.m[3] * p.x + r.m[4] * p.y + ty};
+}
+
+Math::Point2D RotateAndMove(const Math::Point2D& p, float degrees, float tx, float ty) {
+    return RotateAndMove(p, Math::Matrix3::Rotation(degrees), tx, ty);
 }
 }  // namespace
 
@@ -125,8 +129,13 @@ int DynamicObject::GetFlipVariant() const {
 }
 
 Math::Point2D DynamicObject::Place(const Math::Point2D& p, const Math::Point2D& position, float degrees) const {
+    return Place(p, position, Math::Matrix3::Rotation(degrees));
+}
+
+Math::Point2D DynamicObject::Place(const Math::Point2D& p, const Math::Point2D& position,
+                                   const Math::Matrix3& rotation) const {
     const Math::Point2D local(p.x - offset_.x, p.y - offset_.y);
-    return RotateAndMove(local, degrees, position.x + offset_.x, position.y + offset_.y);
+    return RotateAndMove(local, rotation, position.x + offset_.x, position.y + offset_.y);
 }
 
 bool DynamicObject::PrepareStep() {
@@ -182,23 +191,25 @@ bool DynamicObject::PrepareStep() {
     ComputeBoundingRectangle(boundingRectangle_, currentBoundingRectangle_, position_.x, position_.y, orientation_);
     UniteRectangles(oldBoundingRectangle_, currentBoundingRectangle_, sweptBoundingRectangle_);
 
+    const Math::Matrix3 oldRotation = Math::Matrix3::Rotation(oldOrientation_);
+    const Math::Matrix3 rotation = Math::Matrix3::Rotation(orientation_);
     for (std::size_t i = 0; i < nSegments; ++i) {
         const Math::LineSegment2D& s = *localLineSegments_[i];
-        oldLineSegments_[i] = Math::LineSegment2D(Place(s.GetPointA(), oldPosition_, oldOrientation_),
-                                                  Place(s.GetPointB(), oldPosition_, oldOrientation_));
-        currentLineSegments_[i] = Math::LineSegment2D(Place(s.GetPointA(), position_, orientation_),
-                                                      Place(s.GetPointB(), position_, orientation_));
+        oldLineSegments_[i] = Math::LineSegment2D(Place(s.GetPointA(), oldPosition_, oldRotation),
+                                                  Place(s.GetPointB(), oldPosition_, oldRotation));
+        currentLineSegments_[i] =
+            Math::LineSegment2D(Place(s.GetPointA(), position_, rotation), Place(s.GetPointB(), position_, rotation));
     }
     for (std::size_t i = 0; i < nCircles; ++i) {
         const Math::Circle2D& c = *localCircles_[i];
-        oldCircles_[i] = Math::Circle2D(Place(c.GetCenter(), oldPosition_, oldOrientation_), c.GetRadius());
-        currentCircles_[i] = Math::Circle2D(Place(c.GetCenter(), position_, orientation_), c.GetRadius());
+        oldCircles_[i] = Math::Circle2D(Place(c.GetCenter(), oldPosition_, oldRotation), c.GetRadius());
+        currentCircles_[i] = Math::Circle2D(Place(c.GetCenter(), position_, rotation), c.GetRadius());
     }
     const Math::Point2D endPosition = oldPosition_ + deltaPosition_;
-    const float endOrientation = oldOrientation_ + deltaOrientation_;
+    const Math::Matrix3 endRotation = Math::Matrix3::Rotation(oldOrientation_ + deltaOrientation_);
     for (std::size_t i = 0; i < nHotSpots; ++i) {
-        oldHotSpots_[i] = Place(*localHotSpots_[i], oldPosition_, oldOrientation_);
-        currentHotSpots_[i] = Place(*localHotSpots_[i], endPosition, endOrientation);
+        oldHotSpots_[i] = Place(*localHotSpots_[i], oldPosition_, oldRotation);
+        currentHotSpots_[i] = Place(*localHotSpots_[i], endPosition, endRotation);
     }
     return true;
 }

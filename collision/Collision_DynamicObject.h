@@ -21,6 +21,7 @@
 #include "Core_Scriptable.h"
 #include "Math_Circle2D.h"
 #include "Math_LineSegment2D.h"
+#include "Math_Matrix3.h"
 #include "Math_Point2D.h"
 
 namespace Core {
@@ -195,7 +196,9 @@ public:
     bool Load(Core::File& file);
 
 private:
+    // W(position, degrees)(p).
     Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, float degrees) const;
+    Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, const Math::Matrix3& rotation) const;
     void ClearWorldLists();
 
     std::int32_t slot_ = 0;
