@@ -30,6 +30,11 @@ class File;
 
 namespace Collision2D {
 
+class StaticCollisionCircle;
+class StaticCollisionLineSegment;
+class ShapeContact;
+struct SubStep;
+
 class DynamicObject final : public MainCollisionObject, public Core::Base, public Core::Scriptable {
 public:
     static constexpr int kCanCollideEntries = 255;
@@ -183,6 +188,23 @@ public:
     CollisionResults& GetResults() { return results_; }
     const CollisionResults& GetResults() const { return results_; }
 
+    // ---- tests against static shapes
+
+    // Swept tests of a moving object: the step is divided into its
+    // interpolation sub-steps and the first sub-step in which any of the
+    // current frame's shapes touches the static shape yields one contact
+    // record (static-circle or static-segment list of the results).
+    void SweepAgainstStaticCircle(const StaticCollisionCircle& shape, const std::uint8_t& layer);
+    void SweepAgainstStaticLineSegment(const StaticCollisionLineSegment& shape, const std::uint8_t& layer);
+    // Resting tests of an object that did not move: the shapes at the old
+    // pose are classified against the static shape once.
+    void TouchStaticLineSegment(const StaticCollisionLineSegment& shape, const std::uint8_t& layer);
+    void TouchStaticCircle(const StaticCollisionCircle& shape, const std::uint8_t& layer);
+
+    // The frame's shape i (chosen variant) placed at fraction t.
+    Math::LineSegment2D LineSegmentAtFraction(std::size_t i, float t) const;
+    Math::Circle2D CircleAtFraction(std::size_t i, float t) const;
+
     // ---- copy, save, load
 
     // A copy with empty results, slot 0 and the same actor; see the field
@@ -196,6 +218,12 @@ public:
     bool Load(Core::File& file);
 
 private:
+    // Fills the record's identity and pose at fraction `best` of sub-step
+    // `s` and commits it when it holds a point.
+    template <typename Shape>
+    void FinishStaticRecord(ShapeContact& record, const Shape& shape, std::uint32_t kindBase, std::uint8_t layer,
+                            float time, bool circleList);
+
     // W(position, degrees)(p).
     Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, float degrees) const;
     Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, const Math::Matrix3& rotation) const;
