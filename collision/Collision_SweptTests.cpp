@@ -45,8 +45,12 @@ Vector2D NormalizeOrKeep(const Vector2D& v) {
 
 // ---- SubStep
 
-SubStep::SubStep(const DynamicObject& object, std::int32_t subStep) : mover(&object), c(subStep) {
-    steps = object.GetInterpolationSteps() > 0 ? object.GetInterpolationSteps() : 1;
+SubStep::SubStep(const DynamicObject& object, std::int32_t subStep)
+    : SubStep(object, subStep, object.GetInterpolationSteps()) {}
+
+SubStep::SubStep(const DynamicObject& object, std::int32_t subStep, std::int32_t stepCount)
+    : mover(&object), c(subStep) {
+    steps = stepCount > 0 ? stepCount : 1;
     dt = 1.0f / static_cast<float>(steps);
     t0 = static_cast<float>(c - 1) * dt;
     t1 = static_cast<float>(c) * dt;
@@ -177,7 +181,7 @@ void ContactRecorder::AppendTwo(const Point2D& p1, const Point2D& p2, const Vect
 // ---- against a fixed circle
 
 void SweepSegmentAgainstCircle(const SubStep& s, const Math::LineSegment2D& end, const Math::Circle2D& circle,
-                               ContactRecorder& rec) {
+                               ContactSink& rec) {
     const Point2D& a1 = end.GetPointA();
     const Point2D& b1 = end.GetPointB();
     const Point2D& k = circle.GetCenter();
@@ -193,6 +197,7 @@ void SweepSegmentAgainstCircle(const SubStep& s, const Math::LineSegment2D& end,
         const float travel = Length(m);
         const Vector2D mHat = NormalizeOrKeep(m);
         if (Dot(ns, mHat) > 0.0f) return;
+        rec.Approach();
         Point2D p;
         if (CastAtCircle(h, mHat, circle, p) != Math::kOnePoint) return;
         const float e = Distance(h, p);
@@ -216,6 +221,7 @@ void SweepSegmentAgainstCircle(const SubStep& s, const Math::LineSegment2D& end,
             l[i] = Length(m);
             const Vector2D mHat = NormalizeOrKeep(m);
             if (Dot(ns, mHat) > 0.0f) continue;
+            rec.Approach();
             if (where == Math::kInside) {
                 Point2D p;
                 if (CastAtCircle(x, mHat, circle, p) == Math::kOnePoint) {
@@ -239,6 +245,7 @@ void SweepSegmentAgainstCircle(const SubStep& s, const Math::LineSegment2D& end,
     } else if (radius == dK && Dot(b1 - h, a1 - h) <= 0.0f) {
         const Vector2D mHat = NormalizeOrKeep(s.Travel(h));
         if (Dot(ns, mHat) > 0.0f) return;
+        rec.Approach();
         const Vector2D n = NormalizeOrKeep(h - k);
         rec.Tangent(h, n, Max0(Dot(h - s.CarryToEnd(h), n)));
     }
@@ -246,7 +253,7 @@ void SweepSegmentAgainstCircle(const SubStep& s, const Math::LineSegment2D& end,
 
 void SweepCircleAgainstCircle(const SubStep&, const Math::Circle2D& start, const Math::Circle2D& end,
                               const Point2D& oldCentre, const Point2D& endCentre, const Math::Circle2D& circle,
-                              ContactRecorder& rec) {
+                              ContactSink& rec) {
     const Point2D& c0 = start.GetCenter();
     const Point2D& c1 = end.GetCenter();
     const Point2D& k = circle.GetCenter();
@@ -259,6 +266,7 @@ void SweepCircleAgainstCircle(const SubStep&, const Math::Circle2D& start, const
     const Vector2D vHat = NormalizeOrKeep(v);
     if (IsZero(v)) {
         // No travel, no path to project on: only an overlap already there.
+        rec.Approach();
         const float gap = Length(o);
         if (gap > sum) return;
         const Vector2D n = NormalizeOrKeep(c0 - k);
@@ -267,6 +275,7 @@ void SweepCircleAgainstCircle(const SubStep&, const Math::Circle2D& start, const
         return;
     }
     if (Dot(NormalizeOrKeep(o), vHat) < 0.0f) return;
+    rec.Approach();
     Point2D t = c0;
     c0.ProjectToLine(k, LeftNormal(vHat), t);
     const float along = Distance(c0, t);
@@ -300,7 +309,7 @@ bool Tie(float x, float y) { return std::fabs(x - y) <= kContactTolerance; }
 
 void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& start, const Math::LineSegment2D& end,
                                 const Point2D& endOfStepA, const Point2D& endOfStepB,
-                                const Math::LineSegment2D& fixed, ContactRecorder& rec) {
+                                const Math::LineSegment2D& fixed, ContactSink& rec) {
     const Point2D& a = fixed.GetPointA();
     const Point2D& b = fixed.GetPointB();
     const Vector2D d = NormalizeOrKeep(b - a);
@@ -316,20 +325,21 @@ void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& sta
         ev.travel = Length(v);
         const Vector2D vHat = NormalizeOrKeep(v);
         if (!(Dot(n, vHat) <= 0.0f && Dot(nm, vHat) >= 0.0f)) return;
+        rec.Approach();
         Point2D p;
         const int code = CastAtSegment(x0, vHat, fixed, p);
         if (code == Math::kCrossing) {
             ev.point = p;
             ev.distance = Distance(p, x0);
             if (ev.travel >= ev.distance) {
-                rec.found = true;
+                rec.MarkFound();
                 ev.crossed = true;
             }
         } else if (code == Math::kCollinearOverlap) {
             if (Dot(a - x0, b - x0) < 0.0f) rec.Sliding(x1, n, Max0(Dot(-n, xe - a)));
         } else {
             Point2D q;
-            if (CastAtSegment(x0, n, fixed, q) == Math::kCrossing && Distance(x0, q) <= rec.dmax)
+            if (CastAtSegment(x0, n, fixed, q) == Math::kCrossing && Distance(x0, q) <= rec.DepthLimit())
                 rec.StartAtMost(Distance(x0, q), q, n, Max0(Dot(-n, xe - q)));
         }
     };
@@ -343,6 +353,7 @@ void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& sta
         ev.travel = Length(w);
         const Vector2D wHat = NormalizeOrKeep(w);
         if (Dot(n, wHat) < 0.0f) return;
+        rec.Approach();
         if (Dot(nm, wHat) <= 0.0f) {
             Point2D q;
             if (CastAtSegment(y, wHat, start, q) == Math::kCrossing) {
@@ -353,7 +364,7 @@ void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& sta
                     if (along == 1.0f || along == -1.0f) {
                         rec.Sliding(s.CarryStartOneStep(q), -nm, Max0(Dot(-nm, s.CarryStartToEnd(q) - y)));
                     } else {
-                        rec.found = true;
+                        rec.MarkFound();
                         ev.crossed = true;
                         return;
                     }
@@ -362,7 +373,7 @@ void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& sta
         }
         if (restingSide) {
             Point2D q;
-            if (CastAtSegment(y, nm, start, q) == Math::kCrossing && Distance(q, y) <= rec.dmax)
+            if (CastAtSegment(y, nm, start, q) == Math::kCrossing && Distance(q, y) <= rec.DepthLimit())
                 rec.StartAtMost(Distance(q, y), y, -nm, Max0(Dot(nm, s.CarryStartToEnd(q) - y)));
         }
     };
@@ -417,7 +428,7 @@ void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& sta
 }
 
 void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, const Math::Circle2D& end,
-                               const Point2D& endCentre, const Math::LineSegment2D& fixed, ContactRecorder& rec) {
+                               const Point2D& endCentre, const Math::LineSegment2D& fixed, ContactSink& rec) {
     const Point2D& a = fixed.GetPointA();
     const Point2D& b = fixed.GetPointB();
     const Vector2D d = NormalizeOrKeep(b - a);
@@ -432,6 +443,7 @@ void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, co
     const Vector2D vHat = NormalizeOrKeep(v);
 
     if (Dot(n, vHat) <= 0.0f) {
+        rec.Approach();
         Point2D p;
         const int code = CastAtSegment(lead, vHat, fixed, p);
         if (code == Math::kCrossing) {
@@ -466,6 +478,7 @@ void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, co
         directions[i] = NormalizeOrKeep(w);
         facing[i] = Dot(n, directions[i]) >= 0.0f;
         if (!facing[i]) continue;
+        rec.Approach();
         Point2D p;
         if (CastAtCircle(*ends[i], directions[i], start, p) != Math::kNoContact) dist[i] = Distance(p, *ends[i]);
     }
@@ -478,7 +491,7 @@ void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, co
         rec.Timed(f, y, normal, Max0(Dot(y - Add(endCentre, normal * -r), normal)));
     } else if (facing[taken]) {
         Point2D p;
-        if (CastAtCircle(y, -directions[taken], start, p) == Math::kOnePoint && Distance(p, y) < rec.dmax) {
+        if (CastAtCircle(y, -directions[taken], start, p) == Math::kOnePoint && Distance(p, y) < rec.DepthLimit()) {
             const Vector2D normal = NormalizeOrKeep(c0 - y);
             rec.Start(Distance(p, y), y, normal, Max0(Dot(y - Add(endCentre, normal * -r), normal)));
         }

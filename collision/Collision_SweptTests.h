@@ -42,7 +42,11 @@ struct SubStep {
     Math::Point2D r0;  // the mover's pivot at t0 and t1
     Math::Point2D r1;
 
+    // Sub-step `subStep` of the mover's own interpolation steps.
     SubStep(const DynamicObject& object, std::int32_t subStep);
+    // Sub-step `subStep` of `stepCount` (pair tests use the larger count of
+    // the two objects).
+    SubStep(const DynamicObject& object, std::int32_t subStep, std::int32_t stepCount);
 
     // m = back(X - r1, dt) - (X - r1): how far X seems to travel back over
     // the sub-step, relative to the mover.
@@ -57,11 +61,38 @@ struct SubStep {
     Math::Point2D CarryStartOneStep(const Math::Point2D& q) const;
 };
 
-// Fills one shape-contact record under the recording rules, keeping the
-// running values of one test: the earliest fraction `best` (2 for none yet),
-// the found flag and the depth limit. Every point written also writes the
-// user id of the mover's own shape into the array the current sub-test names.
-class ContactRecorder {
+// Where a sub-test reports what it finds. The sub-test decides the geometry;
+// the sink applies the recording rules (which contacts are kept, where their
+// points go) and holds the running values of the test: the found flag, the
+// earliest fraction and the depth limit.
+class ContactSink {
+public:
+    virtual ~ContactSink() = default;
+
+    // Contact at fraction f of the sub-step.
+    virtual void Timed(float f, const Math::Point2D& p, const Math::Vector2D& n, float penetration) = 0;
+    // The shapes already touch at t0 with depth z: kept when z < the limit.
+    virtual void Start(float z, const Math::Point2D& p, const Math::Vector2D& n, float penetration) = 0;
+    // The same, kept when z <= the limit.
+    virtual void StartAtMost(float z, const Math::Point2D& p, const Math::Vector2D& n, float penetration) = 0;
+    // Contact at fraction 1.
+    virtual void Tangent(const Math::Point2D& p, const Math::Vector2D& n, float penetration) = 0;
+    // Contact while sliding along: never discarded by an earlier fraction.
+    virtual void Sliding(const Math::Point2D& p, const Math::Vector2D& n, float penetration) = 0;
+    // Two points at fraction f.
+    virtual void TimedPair(float f, const Math::Point2D& p1, const Math::Point2D& p2, const Math::Vector2D& n,
+                           float penetration) = 0;
+    // A contact was found, whether or not it is kept.
+    virtual void MarkFound() = 0;
+    // The mover passed a direction test (it moves toward the other shape).
+    virtual void Approach() {}
+    virtual float DepthLimit() const = 0;
+};
+
+// Fills one shape-contact record under the recording rules of the tests
+// against static shapes. Every point written also writes the user id of the
+// mover's own shape into the array the current sub-test names.
+class ContactRecorder final : public ContactSink {
 public:
     ContactRecorder(ShapeContact& record, float depthLimit) : dmax(depthLimit), record_(record) {}
 
@@ -72,19 +103,16 @@ public:
         ownUserId_ = userId;
     }
 
-    // Contact at fraction f of the sub-step.
-    void Timed(float f, const Math::Point2D& p, const Math::Vector2D& n, float penetration);
-    // The shapes already touch at t0 with depth z: recorded when z < dmax.
-    void Start(float z, const Math::Point2D& p, const Math::Vector2D& n, float penetration);
-    // The same, recorded when z <= dmax.
-    void StartAtMost(float z, const Math::Point2D& p, const Math::Vector2D& n, float penetration);
-    // Contact at fraction 1.
-    void Tangent(const Math::Point2D& p, const Math::Vector2D& n, float penetration);
-    // Contact while sliding along: never discarded by an earlier fraction.
-    void Sliding(const Math::Point2D& p, const Math::Vector2D& n, float penetration);
-    // Two points at fraction f.
+    void Timed(float f, const Math::Point2D& p, const Math::Vector2D& n, float penetration) override;
+    void Start(float z, const Math::Point2D& p, const Math::Vector2D& n, float penetration) override;
+    void StartAtMost(float z, const Math::Point2D& p, const Math::Vector2D& n, float penetration) override;
+    void Tangent(const Math::Point2D& p, const Math::Vector2D& n, float penetration) override;
+    void Sliding(const Math::Point2D& p, const Math::Vector2D& n, float penetration) override;
     void TimedPair(float f, const Math::Point2D& p1, const Math::Point2D& p2, const Math::Vector2D& n,
-                   float penetration);
+                   float penetration) override;
+    void MarkFound() override { found = true; }
+    float DepthLimit() const override { return dmax; }
+
     // Resting tests: one or two more points, penetration 0.
     void Append(const Math::Point2D& p, const Math::Vector2D& n);
     void AppendTwo(const Math::Point2D& p1, const Math::Point2D& p2, const Math::Vector2D& n);
@@ -109,12 +137,12 @@ private:
 
 // A segment of the mover (its end shape A1B1) against a fixed circle.
 void SweepSegmentAgainstCircle(const SubStep& s, const Math::LineSegment2D& end, const Math::Circle2D& circle,
-                               ContactRecorder& recorder);
+                               ContactSink& sink);
 // A circle of the mover (start and end shape) against a fixed circle; `oldCentre`
 // is its centre at the start of the whole step, `endCentre` at its end.
 void SweepCircleAgainstCircle(const SubStep& s, const Math::Circle2D& start, const Math::Circle2D& end,
                               const Math::Point2D& oldCentre, const Math::Point2D& endCentre,
-                              const Math::Circle2D& circle, ContactRecorder& recorder);
+                              const Math::Circle2D& circle, ContactSink& sink);
 
 // ---- sub-tests against a fixed one-sided segment
 
@@ -123,11 +151,11 @@ void SweepCircleAgainstCircle(const SubStep& s, const Math::Circle2D& start, con
 // the step (Ae, Be).
 void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& start, const Math::LineSegment2D& end,
                                 const Math::Point2D& endOfStepA, const Math::Point2D& endOfStepB,
-                                const Math::LineSegment2D& fixed, ContactRecorder& recorder);
+                                const Math::LineSegment2D& fixed, ContactSink& sink);
 // A circle of the mover against a fixed segment; `endCentre` is its centre at
 // the end of the step.
 void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, const Math::Circle2D& end,
                                const Math::Point2D& endCentre, const Math::LineSegment2D& fixed,
-                               ContactRecorder& recorder);
+                               ContactSink& sink);
 
 }  // namespace Collision2D
