@@ -201,6 +201,18 @@ public:
     void TouchStaticLineSegment(const StaticCollisionLineSegment& shape, const std::uint8_t& layer);
     void TouchStaticCircle(const StaticCollisionCircle& shape, const std::uint8_t& layer);
 
+    // ---- fixed-pose tests between two dynamic objects that did not move
+
+    // Each pair of this object's shapes and the other's (world shapes at the
+    // old poses) that meets gets a sub-record in both objects' current
+    // dynamic-geometry records: in this object's list named after the other's
+    // shape kind, and in the other's with the normals negated and the user
+    // ids exchanged. True when any sub-record was written.
+    bool TouchLineSegments(DynamicObject& other, const std::uint8_t& layer);
+    bool TouchLineSegmentsAgainstCircles(DynamicObject& other, const std::uint8_t& layer);
+    bool TouchCirclesAgainstLineSegments(DynamicObject& other, const std::uint8_t& layer);
+    bool TouchCircles(DynamicObject& other, const std::uint8_t& layer);
+
     // The frame's shape i (chosen variant) placed at fraction t.
     Math::LineSegment2D LineSegmentAtFraction(std::size_t i, float t) const;
     Math::Circle2D CircleAtFraction(std::size_t i, float t) const;
