@@ -236,6 +236,9 @@ void TestBoundingRectangle(ContactWriter& out, const DynamicObject& object) {
 // the object's position at the end of the step.
 void TestHotSpot(ContactWriter& out, const DynamicObject& object, std::int32_t index, const Math::Point2D& o,
                  const Math::Point2D& c) {
+    // A hot spot without a place (a pose that is not a number or beyond the
+    // float range) enters nothing.
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(c.x) || !std::isfinite(c.y)) return;
     const Math::Point2D p = object.GetPosition();
     const Math::Vector2D h = c - p;
     const float zAngle = object.GetOldOrientation();

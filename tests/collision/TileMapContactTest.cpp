@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -270,6 +272,35 @@ TEST_F(TileMapContactTest, RecordHeadIsSetFromTheStep) {
     BuildMap(far, {{0, 0}}, {5000, 5000});
     EXPECT_FALSE(far.TestDynamicObject(object, 3, 6));
     EXPECT_EQ(results.currentTileMapsNumber, 2);
+}
+
+// Poses that are not numbers or lie far beyond the map give no entry with a
+// position that is not a number, and no more entries than the map's border
+// cells can give (no walk over cells outside the map).
+TEST_F(TileMapContactTest, WildPosesGiveBoundedFiniteEntries) {
+    TileMap map;
+    BuildMap(map, {{0, 0}, {5, 5}, {2, 3}}, {-100, 50});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<Point2D, Point2D> moves[] = {
+        {{nan, nan}, {nan, nan}}, {{nan, 0}, {-100 + 80, 50 + 112}}, {{1e30f, -1e30f}, {-1e30f, 1e30f}},
+        {{inf, 0}, {inf, 0}},     {{-inf, -inf}, {-3e9f, -3e9f}},
+    };
+    for (const bool rectangleMode : {true, false}) {
+        for (const auto& [from, to] : moves) {
+            Mover mover(kBox32, {{0, 0}}, rectangleMode);
+            DynamicObject& object = mover.Move(from, to);
+            map.TestDynamicObject(object, 0, 1);
+            for (std::int32_t i = 0; i < object.GetResults().currentTileMapsNumber; ++i) {
+                const TMAP_C& record = object.GetResults().tileMaps[static_cast<std::size_t>(i)];
+                for (std::uint32_t e = 0; e < record.currentNewIdsNumber; ++e) {
+                    EXPECT_TRUE(std::isfinite(record.newEntries[e].position.x));
+                    EXPECT_TRUE(std::isfinite(record.newEntries[e].position.y));
+                }
+                EXPECT_LE(record.currentNewIdsNumber + record.currentStaticIdsNumber, 36u);
+            }
+        }
+    }
 }
 
 // A map without cells and an object without a frame are left alone.
