@@ -121,6 +121,17 @@ public:
     // The column and row of a point (truncated toward zero).
     void PointToCell(const Math::Point2D& p, std::int32_t& column, std::int32_t& row) const;
 
+    // The contact test of one dynamic object against this map, run by the
+    // layer step: the solid cells that the object's bounding rectangle (or,
+    // when the object checks tile maps by hot spots, each hot spot) entered or
+    // touched during the step become entries of one tile-map contact in the
+    // object's results. `layer` is the layer's index and `index` this map's
+    // index in it; they make the contact's identifier. True when a contact
+    // was recorded. Cells are found by floor division, so nothing left of or
+    // below the map counts as being in it, and cells outside the map are
+    // skipped.
+    bool TestDynamicObject(DynamicObject& object, std::uint8_t layer, std::int32_t index) const;
+
     // Directions: 1 up, 2 down, 3 left, 4 right, 5 up-right, 6 down-right,
     // 7 up-left, 8 down-left. The neighbour's current tile id when it is a
     // solid cell of the map, else 255.
