@@ -1,0 +1,29 @@
+// Image files as the texture loader reads them: the whole input is one file.
+// Byte 0 of the input picks the name's extension (the bytes, not the name,
+// decide the format), then the file is decoded as an image and loaded as a
+// surface.
+
+#include "FuzzSupport.h"
+#include "Renderer_Image.h"
+#include "Renderer_Surface.h"
+
+#include <cstdint>
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const char* const kNames[] = {"/image.png", "/image.jpg", "/image.bmp", "/IMAGE.PNG"};
+    const std::string path = FuzzSupport::ScratchFolder() + kNames[size ? data[0] % 4 : 0];
+    if (!FuzzSupport::WriteWholeFile(path, data, size)) return 0;
+    Renderer::DecodedImage image;
+    if (Renderer::DecodeImageFile(path, image)) {
+        if (image.width <= 0 || image.height <= 0 ||
+            image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+            __builtin_trap();
+        // The scaling every texture upload does.
+        Renderer::DecodedImage scaled;
+        Renderer::ScaleImage(image, 1 + image.width / 3, 1 + image.height / 2, scaled);
+    }
+    Renderer::Surface surface(path);
+    std::remove(path.c_str());
+    return 0;
+}
