@@ -1,7 +1,8 @@
 // Image files as the texture loader reads them: the whole input is one file.
 // Byte 0 of the input picks the name's extension (the bytes, not the name,
-// decide the format), then the file is decoded as an image and loaded as a
-// surface.
+// decide the format), then the file is decoded as an image and, when it
+// decodes, loaded as a surface too (a file that does not decode gives the
+// test pattern, which the raw surface harness covers already).
 
 #include "FuzzSupport.h"
 #include "Renderer_Image.h"
@@ -22,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The scaling every texture upload does.
         Renderer::DecodedImage scaled;
         Renderer::ScaleImage(image, 1 + image.width / 3, 1 + image.height / 2, scaled);
+        Renderer::Surface surface(path);
+        if (surface.IsTestPattern()) __builtin_trap();
     }
-    Renderer::Surface surface(path);
     std::remove(path.c_str());
     return 0;
 }
