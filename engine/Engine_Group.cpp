@@ -10,11 +10,7 @@ namespace Engine {
 
 CORE_IMPLEMENT_CLASS(Engine::Group, "Engine::Group")
 
-namespace {
-
-// Releases the nodes of a list without recursion: a group whose last count
-// the list holds hands its own children over to the list before it goes.
-void ReleaseWithoutRecursion(std::vector<Core::SmartPointer<Node>>& list) {
+void Group::ReleaseWithoutRecursion(std::vector<Core::SmartPointer<Node>>& list) {
     std::vector<Core::SmartPointer<Node>> pending = std::move(list);
     list.clear();
     while (!pending.empty()) {
@@ -22,14 +18,11 @@ void ReleaseWithoutRecursion(std::vector<Core::SmartPointer<Node>>& list) {
         pending.pop_back();
         if (node->GetRefCount() != 1) continue;
         if (auto* group = dynamic_cast<Group*>(node.Get())) {
-            auto& children = const_cast<std::vector<Core::SmartPointer<Node>>&>(group->GetChildren());
-            for (auto& child : children) pending.push_back(std::move(child));
-            children.clear();
+            for (auto& child : group->children_) pending.push_back(std::move(child));
+            group->children_.clear();
         }
     }
 }
-
-}  // namespace
 
 Group::Group(const Group& other) : Node(other) {
     children_.reserve(other.children_.size());

@@ -74,6 +74,10 @@ protected:
 
 private:
     friend class Node;
+    // Releases the nodes of a list without recursion: a group whose last
+    // count the list holds hands its own children over to the list first.
+    static void ReleaseWithoutRecursion(std::vector<Core::SmartPointer<Node>>& list);
+
     // The first of the nodes whose parent is this group (a list through the
     // nodes themselves).
     Node* namedHead_ = nullptr;
