@@ -201,6 +201,42 @@ public:
     void TouchStaticLineSegment(const StaticCollisionLineSegment& shape, const std::uint8_t& layer);
     void TouchStaticCircle(const StaticCollisionCircle& shape, const std::uint8_t& layer);
 
+    // ---- tests against another dynamic object
+    //
+    // Each call compares the current frames of this object (A) and `other`
+    // (B) in one sub-step and writes contact sub-records into the current
+    // dynamic-geometry record of each (the record at the count of their
+    // dynamic-geometry list): a contact with the other's segment goes to
+    // `lineSegments`, one with its circle to `circles`. The caller completes
+    // and commits both records. `best` is the earliest fraction of the
+    // sub-step found so far for that object (2 for none; shared by the tests
+    // of one sub-step); `found` is set when the object touched the other in
+    // this call. Sub-step c runs from (c - 1)/steps to c/steps.
+
+    // Both objects moved in this step: A's segments against B's segments, A's
+    // segments against B's circles, A's circles against B's circles. A moves
+    // first against B held at its start shape; while A has found nothing B
+    // then moves against A held at its end shape.
+    void SweepLineSegmentsBothMoving(DynamicObject& other, std::int32_t c, float& best, float& otherBest,
+                                     std::int32_t steps, bool& found, bool& otherFound);
+    void SweepLineSegmentsAgainstCirclesBothMoving(DynamicObject& other, std::int32_t c, float& best,
+                                                   float& otherBest, std::int32_t steps, bool& found,
+                                                   bool& otherFound);
+    void SweepCirclesBothMoving(DynamicObject& other, std::int32_t c, float& best, float& otherBest,
+                                std::int32_t steps, bool& found, bool& otherFound);
+    // Only A moved (over its own interpolation steps); B's shapes stay at its
+    // old pose and B gets a mirrored copy of A's contact. True when A touched.
+    bool SweepLineSegmentsOneMoving(DynamicObject& other, std::int32_t c, float& best);
+    bool SweepLineSegmentsAgainstCirclesOneMoving(DynamicObject& other, std::int32_t c, float& best);
+    bool SweepCirclesAgainstLineSegmentsOneMoving(DynamicObject& other, std::int32_t c, float& best);
+    bool SweepCirclesOneMoving(DynamicObject& other, std::int32_t c, float& best);
+    // Neither moved: the shapes at the old poses are classified once; every
+    // pair that meets gives one sub-record in each object. True when any did.
+    bool TouchLineSegments(DynamicObject& other);
+    bool TouchLineSegmentsAgainstCircles(DynamicObject& other);
+    bool TouchCirclesAgainstLineSegments(DynamicObject& other);
+    bool TouchCircles(DynamicObject& other);
+
     // The frame's shape i (chosen variant) placed at fraction t.
     Math::LineSegment2D LineSegmentAtFraction(std::size_t i, float t) const;
     Math::Circle2D CircleAtFraction(std::size_t i, float t) const;
