@@ -1,1 +1,2 @@
 engine_benchmark(CollisionBenchmark DEPS collision)
+engine_benchmark(CollisionPairBenchmark DEPS collision)
