@@ -237,6 +237,17 @@ public:
     bool TouchCirclesAgainstLineSegments(DynamicObject& other);
     bool TouchCircles(DynamicObject& other);
 
+    // ---- pair dispatch of the collision step (this object owns the pair)
+
+    // Both of collision type 1: sweeps the two frames shape by shape over the
+    // sub-steps (both moving, only this one moving, or, with update-on-idle,
+    // at rest) and on a contact completes and commits the current
+    // dynamic-geometry record of each object.
+    void CollideWithDynamicObject(DynamicObject& other, std::uint8_t layer);
+    // The two boxes, rebuilt from the local rectangles at each sub-step's
+    // pose; the first overlap gives each object a rectangle record.
+    void CollideBoundingRectangles(DynamicObject& other, std::uint8_t layer);
+
     // The frame's shape i (chosen variant) placed at fraction t.
     Math::LineSegment2D LineSegmentAtFraction(std::size_t i, float t) const;
     Math::Circle2D CircleAtFraction(std::size_t i, float t) const;
