@@ -230,12 +230,6 @@ public:
     bool SweepLineSegmentsAgainstCirclesOneMoving(DynamicObject& other, std::int32_t c, float& best);
     bool SweepCirclesAgainstLineSegmentsOneMoving(DynamicObject& other, std::int32_t c, float& best);
     bool SweepCirclesOneMoving(DynamicObject& other, std::int32_t c, float& best);
-    // Neither moved: the shapes at the old poses are classified once; every
-    // pair that meets gives one sub-record in each object. True when any did.
-    bool TouchLineSegments(DynamicObject& other);
-    bool TouchLineSegmentsAgainstCircles(DynamicObject& other);
-    bool TouchCirclesAgainstLineSegments(DynamicObject& other);
-    bool TouchCircles(DynamicObject& other);
 
     // ---- pair dispatch of the collision step (this object owns the pair)
 
@@ -247,6 +241,18 @@ public:
     // The two boxes, rebuilt from the local rectangles at each sub-step's
     // pose; the first overlap gives each object a rectangle record.
     void CollideBoundingRectangles(DynamicObject& other, std::uint8_t layer);
+
+    // ---- fixed-pose tests between two dynamic objects that did not move
+
+    // Each pair of this object's shapes and the other's (world shapes at the
+    // old poses) that meets gets a sub-record in both objects' current
+    // dynamic-geometry records: in this object's list named after the other's
+    // shape kind, and in the other's with the normals negated and the user
+    // ids exchanged. True when any sub-record was written.
+    bool TouchLineSegments(DynamicObject& other, const std::uint8_t& layer);
+    bool TouchLineSegmentsAgainstCircles(DynamicObject& other, const std::uint8_t& layer);
+    bool TouchCirclesAgainstLineSegments(DynamicObject& other, const std::uint8_t& layer);
+    bool TouchCircles(DynamicObject& other, const std::uint8_t& layer);
 
     // The frame's shape i (chosen variant) placed at fraction t.
     Math::LineSegment2D LineSegmentAtFraction(std::size_t i, float t) const;

@@ -104,10 +104,10 @@ void DynamicObject::CollideWithDynamicObject(DynamicObject& other, std::uint8_t 
     }
 
     if (!GetUpdateOnIdle()) return;
-    bool hit = TouchLineSegments(b);
-    hit = TouchLineSegmentsAgainstCircles(b) || hit;
-    hit = TouchCirclesAgainstLineSegments(b) || hit;
-    hit = TouchCircles(b) || hit;
+    bool hit = TouchLineSegments(b, layer);
+    hit = TouchLineSegmentsAgainstCircles(b, layer) || hit;
+    hit = TouchCirclesAgainstLineSegments(b, layer) || hit;
+    hit = TouchCircles(b, layer) || hit;
     if (!hit) return;
     SetOldPose(ra, *this);
     SetOldPose(rb, b);

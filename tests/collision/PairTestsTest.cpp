@@ -346,7 +346,8 @@ TEST(PairSweepTest, OneMoverMeetsAStillObjectInTheSubStepOfFirstContact) {
 }
 
 TEST(PairRestingTest, ShapesAtRestThatMeet) {
-    using Touch = bool (DynamicObject::*)(DynamicObject&);
+    using Touch = bool (DynamicObject::*)(DynamicObject&, const std::uint8_t&);
+    const std::uint8_t layer = 0;
     struct Case {
         const char* what;
         Touch test;
@@ -369,7 +370,7 @@ TEST(PairRestingTest, ShapesAtRestThatMeet) {
     for (const Case& c : cases) {
         Body a({c.mine}, {0, 0}, {0, 0});
         Body b({c.theirs}, {0, 0}, {0, 0});
-        EXPECT_EQ((a.object.*c.test)(b.object), c.points > 0) << c.what;
+        EXPECT_EQ((a.object.*c.test)(b.object, layer), c.points > 0) << c.what;
         const bool aList = c.theirs.circle, bList = c.mine.circle;
         ASSERT_EQ(a.Count(aList), c.points > 0 ? 1 : 0) << c.what;
         ASSERT_EQ(b.Count(bList), c.points > 0 ? 1 : 0) << c.what;

@@ -329,3 +329,76 @@ TEST(RestingTest, ShapesTouchingAStaticCircle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fixed-pose tests between two resting objects: each meeting pair of shapes
+// gives one sub-record to each object, the other's with the normals negated
+// and the user ids exchanged.
+TEST(FixedPoseTest, BothObjectsGetTheirSubRecords) {
+    enum Test { kSegments, kSegmentsCircles, kCirclesSegments, kCircles };
+    struct Case {
+        const char* what;
+        Test test;
+        std::function<void(CollisionFrame&)> a, b;
+        Point2D aAt, bAt;
+        std::int32_t points;
+        Point2D first;
+        Vector2D normal;  // in A's sub-record
+    };
+    auto segment = [](Point2D p, Point2D q, int id) {
+        return [=](CollisionFrame& f) { f.AddLineSegment(p, q, id, false); };
+    };
+    auto circle = [](float r, int id) { return [=](CollisionFrame& f) { f.AddCircle({0, 0}, r, id, false); }; };
+    const Case cases[] = {
+        {"crossing segments", kSegments, segment({-10, 0}, {10, 0}, 11), segment({0, -10}, {0, 10}, 12), {0, 0},
+         {0, 0}, 1, {0, 0}, {-1, 0}},
+        {"segment through a circle", kSegmentsCircles, segment({-10, 0}, {10, 0}, 11), circle(5, 22), {0, 0},
+         {0, 3}, 2, {-4, 0}, {0, -1}},
+        {"circle lying across a segment", kCirclesSegments, circle(5, 21), segment({-10, 0}, {10, 0}, 12), {0, 3},
+         {0, 0}, 2, {-4, 0}, {0, 1}},
+        {"circles touching outside", kCircles, circle(1, 21), circle(1, 22), {2, 0}, {0, 0}, 1, {1, 0}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        Mover a(c.a, c.aAt, c.aAt);
+        Mover b(c.b, c.bAt, c.bAt);
+        const bool aCircle = c.test == kCirclesSegments || c.test == kCircles;
+        const bool bCircle = c.test == kSegmentsCircles || c.test == kCircles;
+        bool met = false;
+        switch (c.test) {
+            case kSegments: met = a.object.TouchLineSegments(b.object, kLayer); break;
+            case kSegmentsCircles: met = a.object.TouchLineSegmentsAgainstCircles(b.object, kLayer); break;
+            case kCirclesSegments: met = a.object.TouchCirclesAgainstLineSegments(b.object, kLayer); break;
+            case kCircles: met = a.object.TouchCircles(b.object, kLayer); break;
+        }
+        ASSERT_TRUE(met) << c.what;
+        const DGEO_C& ra = a.Results().dynamicGeometries[0];
+        const DGEO_C& rb = b.Results().dynamicGeometries[0];
+        EXPECT_EQ(bCircle ? ra.currentCirclesNumber : ra.currentLineSegmentsNumber, 1) << c.what;
+        EXPECT_EQ(aCircle ? rb.currentCirclesNumber : rb.currentLineSegmentsNumber, 1) << c.what;
+        const ShapeContact& sa = bCircle ? static_cast<const ShapeContact&>(ra.circles[0]) : ra.lineSegments[0];
+        const ShapeContact& sb = aCircle ? static_cast<const ShapeContact&>(rb.circles[0]) : rb.lineSegments[0];
+        const std::int32_t aId = aCircle ? 21 : 11, bId = bCircle ? 22 : 12;
+        for (const ShapeContact* s : {&sa, &sb}) {
+            EXPECT_EQ(s->numberOfIntersectedPoints, c.points) << c.what;
+            EXPECT_NEAR(s->contactPoint[0].x, c.first.x, kEps) << c.what;
+            EXPECT_NEAR(s->contactPoint[0].y, c.first.y, kEps) << c.what;
+            EXPECT_EQ(s->penetrationDistance, 0) << c.what;
+        }
+        EXPECT_NEAR(sa.normal[0].x, c.normal.x, kEps) << c.what;
+        EXPECT_NEAR(sa.normal[0].y, c.normal.y, kEps) << c.what;
+        EXPECT_NEAR(sb.normal[0].x, -c.normal.x, kEps) << c.what;
+        EXPECT_NEAR(sb.normal[0].y, -c.normal.y, kEps) << c.what;
+        EXPECT_EQ(sa.userId, static_cast<std::uint32_t>(bId)) << c.what;
+        EXPECT_EQ(sb.userId, static_cast<std::uint32_t>(aId)) << c.what;
+        EXPECT_EQ((aCircle ? sa.myCircleUserId : sa.myLineSegmentUserId)[0], aId) << c.what;
+        EXPECT_EQ((bCircle ? sb.myCircleUserId : sb.myLineSegmentUserId)[0], bId) << c.what;
+    }
+    // Shapes apart: nothing written.
+    Mover a(Ball, {0, 0}, {0, 0});
+    Mover far(Ball, {50, 0}, {50, 0});
+    EXPECT_FALSE(a.object.TouchCircles(far.object, kLayer));
+    EXPECT_EQ(a.Results().dynamicGeometries[0].currentCirclesNumber, 0);
+}
+
+}  // namespace
