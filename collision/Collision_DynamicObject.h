@@ -201,6 +201,47 @@ public:
     void TouchStaticLineSegment(const StaticCollisionLineSegment& shape, const std::uint8_t& layer);
     void TouchStaticCircle(const StaticCollisionCircle& shape, const std::uint8_t& layer);
 
+    // ---- tests against another dynamic object
+    //
+    // Each call compares the current frames of this object (A) and `other`
+    // (B) in one sub-step and writes contact sub-records into the current
+    // dynamic-geometry record of each (the record at the count of their
+    // dynamic-geometry list): a contact with the other's segment goes to
+    // `lineSegments`, one with its circle to `circles`. The caller completes
+    // and commits both records. `best` is the earliest fraction of the
+    // sub-step found so far for that object (2 for none; shared by the tests
+    // of one sub-step); `found` is set when the object touched the other in
+    // this call. Sub-step c runs from (c - 1)/steps to c/steps.
+
+    // Both objects moved in this step: A's segments against B's segments, A's
+    // segments against B's circles, A's circles against B's circles. A moves
+    // first against B held at its start shape; while A has found nothing B
+    // then moves against A held at its end shape.
+    void SweepLineSegmentsBothMoving(DynamicObject& other, std::int32_t c, float& best, float& otherBest,
+                                     std::int32_t steps, bool& found, bool& otherFound);
+    void SweepLineSegmentsAgainstCirclesBothMoving(DynamicObject& other, std::int32_t c, float& best,
+                                                   float& otherBest, std::int32_t steps, bool& found,
+                                                   bool& otherFound);
+    void SweepCirclesBothMoving(DynamicObject& other, std::int32_t c, float& best, float& otherBest,
+                                std::int32_t steps, bool& found, bool& otherFound);
+    // Only A moved (over its own interpolation steps); B's shapes stay at its
+    // old pose and B gets a mirrored copy of A's contact. True when A touched.
+    bool SweepLineSegmentsOneMoving(DynamicObject& other, std::int32_t c, float& best);
+    bool SweepLineSegmentsAgainstCirclesOneMoving(DynamicObject& other, std::int32_t c, float& best);
+    bool SweepCirclesAgainstLineSegmentsOneMoving(DynamicObject& other, std::int32_t c, float& best);
+    bool SweepCirclesOneMoving(DynamicObject& other, std::int32_t c, float& best);
+
+    // ---- pair dispatch of the collision step (this object owns the pair)
+
+    // Both of collision type 1: sweeps the two frames shape by shape over the
+    // sub-steps (both moving, only this one moving, or, with update-on-idle,
+    // at rest) and on a contact completes and commits the current
+    // dynamic-geometry record of each object.
+    void CollideWithDynamicObject(DynamicObject& other, std::uint8_t layer);
+    // The two boxes, rebuilt from the local rectangles at each sub-step's
+    // pose; the first overlap gives each object a rectangle record.
+    void CollideBoundingRectangles(DynamicObject& other, std::uint8_t layer);
+
     // ---- fixed-pose tests between two dynamic objects that did not move
 
     // Each pair of this object's shapes and the other's (world shapes at the

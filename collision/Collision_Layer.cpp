@@ -201,15 +201,6 @@ bool CollisionLayer::SetGrid(const Math::Point2D& origin, std::int32_t width, st
     return grid_.Build(origin, width, height, rows, columns, cellSize);
 }
 
-void CollisionLayer::Update(float dt) {
-    for (std::int32_t i = 1; i < tileMapsNumber_; ++i)
-        if (TileMap* map = GetTileMap(i)) map->UpdateTiles(dt);
-    for (std::int32_t i = 1; i < dynamicObjectsNumber_; ++i)
-        if (DynamicObject* object = GetDynamicObject(i)) object->PrepareStep();
-    for (std::int32_t i = 1; i < dynamicObjectsNumber_; ++i)
-        if (DynamicObject* object = GetDynamicObject(i)) object->CommitPose();
-}
-
 DynamicObject* CollisionLayer::GetDynamicObject(std::int32_t index) const {
     return Entry(dynamicObjects_, dynamicObjectsNumber_, index);
 }
