@@ -1,3 +1,4 @@
 engine_benchmark(CollisionBenchmark DEPS collision)
 engine_benchmark(CollisionTileMapBenchmark DEPS collision)
 engine_benchmark(CollisionPairBenchmark DEPS collision)
+engine_benchmark(CollisionStepBenchmark DEPS collision)

@@ -1,0 +1,50 @@
+// Allocation counting for a benchmark binary: a malloc front counts C-heap
+// allocations (operator new ends in malloc too) while `g_counting` is set,
+// and PoolChunks sums the memory pool's chunks so growth of the pool shows
+// as well. Include it in exactly one source file of a benchmark binary.
+
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "Core_MemoryPool.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+}
+
+namespace HeapCounter {
+
+inline std::atomic<bool> g_counting{false};
+inline std::atomic<long> g_allocations{0};
+
+inline void Count() {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline std::size_t PoolChunks() {
+    std::size_t chunks = 0;
+    for (std::size_t size = 8; size < Core::MemoryPool::kSizeClasses; size += 8)
+        chunks += Core::GetMemoryPool()->GetChunkCount(size);
+    return chunks;
+}
+
+}  // namespace HeapCounter
+
+extern "C" {
+void* malloc(std::size_t size) {
+    HeapCounter::Count();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    HeapCounter::Count();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) {
+    HeapCounter::Count();
+    return __libc_realloc(block, size);
+}
+}
