@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -16,35 +15,11 @@
 #include "Collision_Engine.h"
 #include "Collision_Shapes.h"
 #include "Core_MemoryPool.h"
+#include "HeapCounter.h"
 
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-}
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-inline void Count() {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size) {
-    Count();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    Count();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, std::size_t size) {
-    Count();
-    return __libc_realloc(block, size);
-}
-}
+using HeapCounter::g_allocations;
+using HeapCounter::g_counting;
+using HeapCounter::PoolChunks;
 
 namespace {
 
@@ -68,13 +43,6 @@ CollisionActor* MakeActor() {
         actor->AddCollisionAnimation(animation);
     }
     return actor;
-}
-
-std::size_t PoolChunks() {
-    std::size_t chunks = 0;
-    for (std::size_t size = 8; size < Core::MemoryPool::kSizeClasses; size += 8)
-        chunks += Core::GetMemoryPool()->GetChunkCount(size);
-    return chunks;
 }
 
 void BM_CollisionStepPrepare(benchmark::State& state) {
