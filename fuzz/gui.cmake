@@ -1,0 +1,1 @@
+engine_fuzzer(gui_skin DEPS gui)
