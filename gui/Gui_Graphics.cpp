@@ -4,6 +4,8 @@
 #include "Engine_FontCache.h"
 #include "Engine_RenderQueue.h"
 #include "Engine_RenderingApplication.h"
+#include "Gui_Input.h"
+#include "Input_Keyboard.h"
 #include "Input_Mouse.h"
 #include "PAL_Process.h"
 #include "Renderer_AlphaBlendingState.h"
@@ -292,17 +294,59 @@ std::int32_t GetScreenHeight() {
     return renderer ? renderer->GetDisplaySettings().height : 0;
 }
 
-Math::Point2D GetMousePosition() {
-    Input::Mouse* mouse = Input::GetMouse();
-    if (!mouse) return {};
-    int x = 0, y = 0;
-    mouse->GetPosition(x, y);
-    return {static_cast<float>(x), static_cast<float>(y)};
-}
+Math::Point2D GetMousePosition() { return GetInput().GetMousePosition(); }
 
-void SetMousePosition(const Math::Point2D& p) {
-    if (Input::Mouse* mouse = Input::GetMouse()) mouse->SetPosition(static_cast<int>(p.x), static_cast<int>(p.y));
-}
+void SetMousePosition(const Math::Point2D& p) { GetInput().SetMousePosition(p); }
+
+// --- input -----------------------------------------------------------------
+
+namespace {
+
+class LocalInput final : public InputSource {
+public:
+    Math::Point2D GetMousePosition() const override {
+        Input::Mouse* mouse = Input::GetMouse();
+        if (!mouse) return {};
+        int x = 0, y = 0;
+        mouse->GetPosition(x, y);
+        return {static_cast<float>(x), static_cast<float>(y)};
+    }
+    void SetMousePosition(const Math::Point2D& p) override {
+        if (Input::Mouse* mouse = Input::GetMouse()) mouse->SetPosition(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    bool IsInWindow() const override {
+        Input::Mouse* mouse = Input::GetMouse();
+        return mouse && mouse->IsInWindow();
+    }
+    bool IsPressed(int button) const override {
+        Input::Mouse* mouse = Input::GetMouse();
+        return mouse && mouse->IsPressed(button);
+    }
+    bool IsDown(int button) const override {
+        Input::Mouse* mouse = Input::GetMouse();
+        return mouse && mouse->IsDown(button);
+    }
+    bool IsUp(int button) const override {
+        Input::Mouse* mouse = Input::GetMouse();
+        return mouse && mouse->IsUp(button);
+    }
+    void ShowCursor(bool show) override {
+        if (Input::Mouse* mouse = Input::GetMouse()) mouse->ShowCursor(show);
+    }
+    bool IsKeyTriggered(int code) const override {
+        Input::Keyboard* keyboard = Input::GetKeyboard();
+        return keyboard && keyboard->IsTriggered(code);
+    }
+};
+
+LocalInput g_localInput;
+InputSource* g_input = nullptr;
+
+}  // namespace
+
+InputSource& GetInput() { return g_input ? *g_input : g_localInput; }
+
+void SetInput(InputSource* source) { g_input = source; }
 
 Core::String GetResourcesFolderName() { return "Resources"; }
 
