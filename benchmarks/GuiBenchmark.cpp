@@ -1,4 +1,4 @@
-// A GUI frame: 200 skinned controls (nine-slice images, laid out once) and
+// The HUD's update of 210 plain controls, and a GUI frame: 200 skinned controls (nine-slice images, laid out once) and
 // 200 lines of text refilled every frame, plus the cursor, queued on the
 // render queue; with and without drawing the queue through the OpenGL
 // renderer. Run it under Xvfb (or on a desktop): it opens a window.
@@ -14,6 +14,7 @@
 #include "Gui_Cursor.h"
 #include "Gui_Graphics.h"
 #include "Gui_GuiImage.h"
+#include "Gui_HUD.h"
 #include "PAL_Process.h"
 #include "PAL_Window.h"
 #include "Renderer_DisplaySettings.h"
@@ -128,6 +129,34 @@ void GuiFrame(benchmark::State& state, bool draw) {
     renderer = nullptr;
     PAL::SetExecutableDirectoryForTesting(nullptr);
 }
+
+// The HUD's update over 10 forms of 20 controls each: input, events, focus, hovering and layout, no drawing (plain
+// controls draw nothing).
+void BM_HudUpdate(benchmark::State& state) {
+    PAL::SetExecutableDirectoryForTesting(ENGINE_BUILD_DIR);
+    {
+        GUI::HUD hud;
+        for (int f = 0; f < 10; ++f) {
+            Core::SmartPointer<GUI::Control> form(ENGINE_NEW GUI::Control({f * 100.0f, 0.0f}, {120.0f, 400.0f}));
+            for (int c = 0; c < 20; ++c)
+                form->AddControl(Core::SmartPointer<GUI::Control>(
+                    ENGINE_NEW GUI::Control({5.0f, c * 20.0f}, {100.0f, 18.0f})));
+            hud.AddForm(form);
+        }
+        hud.Update(0.016f);
+        g_engineAllocations = 0;
+        for (auto _ : state) {
+            g_counting = true;
+            hud.Update(0.016f);
+            g_counting = false;
+        }
+        state.SetItemsProcessed(state.iterations() * 210);
+        state.counters["engine allocs/frame"] =
+            static_cast<double>(g_engineAllocations.load()) / static_cast<double>(state.iterations());
+    }
+    PAL::SetExecutableDirectoryForTesting(nullptr);
+}
+BENCHMARK(BM_HudUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_GuiFrameQueue(benchmark::State& state) { GuiFrame(state, false); }
 void BM_GuiFrameDrawn(benchmark::State& state) { GuiFrame(state, true); }

@@ -58,7 +58,7 @@ Control::~Control() {
     if (parent_) parent_->ForgetChild(this);
     for (const auto& list : {&children_, &pendingRemovals_, &tabList_})
         for (const auto& child : *list)
-            if (child->parent_ == this) child->parent_ = nullptr;
+            if (child && child->parent_ == this) child->parent_ = nullptr;
 }
 
 // --- geometry ----------------------------------------------------------------
@@ -618,56 +618,104 @@ void Control::Save(Core::File& file) {
     file.WriteObject(bringToFront_.Get());
 }
 
-namespace {
+// A control read from the stream. One whose own record is still being read
+// (an ancestor of the record in hand) cannot be taken: it is not a child,
+// and a counted reference to it could free it in the middle of its read.
+Control* Control::ReadLoadedControl(Core::File& file) {
+    Control* control = Core::ReadObjectAs<Control>(file);
+    if (control && control->loadInProgress_) {
+        file.SetFailed();
+        return nullptr;
+    }
+    return control;
+}
 
-bool ReadControls(Core::File& file, Control::ControlList& list) {
+// A control named by a plain (uncounted) field: an ancestor whose record is
+// being read, or a control some list already holds. A control that came
+// into being with this very reference belongs to nothing: it is freed at
+// once and the record refused.
+Control* Control::ReadPlainControl(Core::File& file) {
+    Control* control = Core::ReadObjectAs<Control>(file);
+    if (control && !control->loadInProgress_ && control->GetRefCount() == 0) {
+        const Core::SmartPointer<Control> orphan(control);
+        file.SetFailed();
+        return nullptr;
+    }
+    return control;
+}
+
+bool Control::ReadControls(Core::File& file, ControlList& list) {
     std::uint32_t count = 0;
     if (!Core::ReadCount(file, count, 1)) return false;
     list.clear();
     list.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        Core::SmartPointer<Control> control(Core::ReadObjectAs<Control>(file));
+        Control* control = ReadLoadedControl(file);
+        if (control) list.push_back(Core::SmartPointer<Control>(control));
         if (file.HasFailed()) return false;
-        list.push_back(control);
+        if (!control) {
+            file.SetFailed();
+            return false;
+        }
     }
     return true;
 }
 
-}  // namespace
 
 void Control::Load(Core::File& file) {
+    struct InProgress {
+        bool& flag;
+        explicit InProgress(bool& f) : flag(f) { flag = true; }
+        ~InProgress() { flag = false; }
+    } inProgress(loadInProgress_);
+    LoadFields(file);
+}
+
+void Control::LoadFields(Core::File& file) {
     file >> position_ >> rectangle_ >> clientRectangle_ >> clippedRectangle_ >> clippedClientRectangle_;
     if (!ReadControls(file, children_) || !ReadControls(file, pendingRemovals_)) return;
     // Every child must name this control as its parent (its record was read
-    // just now, inside this one), at most once: anything else is not a tree.
+    // just now, inside this one), at most once, and have no other parent:
+    // anything else is not a tree. A parent pointer is only ever set here,
+    // by the control that holds the child, so it never outlives its target.
     for (std::size_t i = 0; i < children_.size(); ++i) {
-        const Control* child = children_[i].Get();
+        Control* child = children_[i].Get();
         bool twice = false;
         for (std::size_t k = 0; k < i; ++k) twice = twice || children_[k].Get() == child;
-        if (!child || child == this || child->parent_ != this || twice) {
+        if (child == this || child->claimedParent_ != this || child->parent_ || twice) {
             file.SetFailed();
             return;
         }
+        child->parent_ = this;
     }
-    parent_ = Core::ReadObjectAs<Control>(file);
-    lastAdded_ = Core::ReadObjectAs<Control>(file);
-    selectedChild_ = Core::ReadObjectAs<Control>(file);
+    claimedParent_ = ReadPlainControl(file);
+    lastAdded_ = ReadPlainControl(file);
+    selectedChild_ = ReadPlainControl(file);
     file >> name_;
     cursor_ = Core::ReadObjectAs<Cursor>(file);
     file >> modulationColor_ >> textModulationColor_ >> opacity_;
     file >> visible_ >> enabled_ >> tabStop_ >> focused_ >> firstUpdatePending_;
     file >> tabIndex_ >> text_ >> fontName_ >> skinName_ >> depth_;
     file >> clipMode_ >> tabCursor_ >> previousTabCursor_;
-    userData_ = file.ReadObject();
+    Core::Object* userData = file.ReadObject();
+    if (const auto* control = dynamic_cast<const Control*>(userData); control && control->loadInProgress_) {
+        file.SetFailed();
+        return;
+    }
+    userData_ = userData;
     if (!ReadControls(file, tabList_)) return;
     file >> width_ >> height_ >> previousMousePosition_;
     file >> mouseInside_ >> pressed_ >> reservedFlag_ >> firstClickPending_;
     file >> doubleClickMinimum_ >> doubleClickMaximum_ >> timeSinceFirstClick_;
     file >> acceptsEnter_ >> mouseOver_ >> mousePosition_;
-    bringToFront_ = Core::ReadObjectAs<Control>(file);
+    bringToFront_ = ReadPlainControl(file);
     if (file.HasFailed()) return;
 
-    // Only children may be named as children.
+    // Only children may be named as children; pending removals name this
+    // control as their parent only while it holds them.
+    for (const auto& control : pendingRemovals_)
+        if (!control->parent_ && control->claimedParent_ == this && !Contains(children_, control.Get()))
+            control->parent_ = this;
     if (!Contains(children_, lastAdded_)) lastAdded_ = nullptr;
     if (!Contains(children_, selectedChild_)) selectedChild_ = nullptr;
     if (!Contains(children_, bringToFront_.Get())) bringToFront_ = nullptr;

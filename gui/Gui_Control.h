@@ -270,6 +270,10 @@ protected:
 private:
     friend class HUD;
 
+    static Control* ReadLoadedControl(Core::File& file);
+    static Control* ReadPlainControl(Core::File& file);
+    static bool ReadControls(Core::File& file, ControlList& list);
+    void LoadFields(Core::File& file);
     bool ModalGatePasses() const;
     bool CaptureAllows() const;
     bool CanTakeFocus() const;
@@ -300,6 +304,9 @@ private:
     ControlList children_;
     ControlList pendingRemovals_;
     Control* parent_ = nullptr;
+    // The parent a record names, while a load checks it.
+    const Control* claimedParent_ = nullptr;
+    bool loadInProgress_ = false;
     Control* lastAdded_ = nullptr;
     Control* selectedChild_ = nullptr;
     Core::String name_;

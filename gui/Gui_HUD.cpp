@@ -219,12 +219,20 @@ void HUD::Save(Core::File& file) {
     };
     writeList(forms_);
     writeList(pendingFormRemovals_);
-    writeList(controls_);
+    // Only controls of the GUI's trees: a registered control whose tree was
+    // never added is not part of the GUI's state.
+    PointerList inTrees;
+    for (Control* control : controls_) {
+        const Control* root = control;
+        while (root->GetParent()) root = root->GetParent();
+        if (Holds(forms_, root) || Holds(pendingFormRemovals_, root)) inTrees.push_back(control);
+    }
+    writeList(inTrees);
     writeList(pendingDestroys_);
     file.WriteObject(defaultCursor_.Get());
     for (Control* reference : {activeControl_, lastMouseDown_, focusedControl_, capturedControl_, hoveredControl_,
                                pendingFront_, modalForm_})
-        file.WriteObject(reference);
+        file.WriteObject(Holds(inTrees, reference) || Holds(forms_, reference) ? reference : nullptr);
     file << cursorVisible_ << systemCursorShown_ << g_updateCounter;
     graphics_->Save(file);
     if (cursorManager_) cursorManager_->Save(file);

@@ -258,6 +258,21 @@ TEST(GuiControl, LoadRefusesRecordsThatAreNotTrees) {
     Core::MemoryFile huge(std::move(bytes));
     SmartPointer<Control> back(Core::ReadObjectAs<Control>(huge));
     EXPECT_TRUE(huge.HasFailed());
+
+    // The child lists the root as its own child: a cycle, refused (and
+    // nothing is freed while the stream still names it).
+    std::vector<unsigned char> cycle = good;
+    const std::size_t childCountAt = 2 * countAt + 4;
+    ASSERT_EQ(cycle[childCountAt], 0u);
+    cycle[childCountAt] = 1;
+    std::vector<unsigned char> backReference = {1, static_cast<unsigned char>(className.size()), 0, 0, 0};
+    backReference.insert(backReference.end(), className.begin(), className.end());
+    backReference.insert(backReference.end(), {1, 0, 0, 0});
+    cycle.insert(cycle.begin() + static_cast<std::ptrdiff_t>(childCountAt + 4), backReference.begin(),
+                 backReference.end());
+    Core::MemoryFile cyclic(std::move(cycle));
+    SmartPointer<Control> loaded(Core::ReadObjectAs<Control>(cyclic));
+    EXPECT_TRUE(cyclic.HasFailed());
 }
 
 }  // namespace
