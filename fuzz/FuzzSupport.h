@@ -1,0 +1,55 @@
+#pragma once
+// Small helpers shared by the fuzz harnesses.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace FuzzSupport {
+
+// A private scratch folder for harnesses that must hand a reader a real file
+// (made once per process, removed at exit when empty).
+inline const std::string& ScratchFolder() {
+    static const std::string folder = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/engine-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        static std::string removeAtExit;
+        removeAtExit = pattern;
+        std::atexit([] { rmdir(removeAtExit.c_str()); });
+        return pattern;
+    }();
+    return folder;
+}
+
+// Writes `size` bytes to `path` (replacing it). False when that fails.
+inline bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && ok;
+}
+
+// Takes bytes off the front of the input, as a harness's choices.
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool Empty() const { return size_ == 0; }
+    std::size_t Remaining() const { return size_; }
+    const std::uint8_t* Data() const { return data_; }
+    std::uint8_t Byte() {
+        if (size_ == 0) return 0;
+        --size_;
+        return *data_++;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+}  // namespace FuzzSupport
