@@ -6,6 +6,7 @@
 #include "Gui_Graphics.h"
 #include "Gui_HUD.h"
 #include "Gui_Input.h"
+#include "Gui_RadioButton.h"
 #include "Input_Keys.h"
 
 #include <algorithm>
@@ -452,6 +453,17 @@ bool Control::HasHoveredChild() const {
     return false;
 }
 
+void Control::EnsureRadioChecked() {
+    RadioButton* first = nullptr;
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        auto* radio = dynamic_cast<RadioButton*>(children_[i].Get());
+        if (!radio) continue;
+        if (radio->IsChecked()) return;
+        if (!first && radio->GetEnabled()) first = radio;
+    }
+    if (first) first->SetChecked(true);
+}
+
 void Control::MarkUpdated() { depth_ = GetUpdateCounter(); }
 
 void Control::ResetDepth() {
@@ -546,6 +558,7 @@ void Control::Update(float dt) {
     ProcessPendingRemovals();
     if (firstUpdatePending_) {
         FocusFirstTabStop();
+        EnsureRadioChecked();
         firstUpdatePending_ = false;
     }
     UpdateMouseOver();
@@ -669,6 +682,7 @@ void Control::Load(Core::File& file) {
         ~InProgress() { flag = false; }
     } inProgress(loadInProgress_);
     LoadFields(file);
+    if (!file.HasFailed()) LoadExtension(file);
 }
 
 void Control::LoadFields(Core::File& file) {

@@ -250,7 +250,26 @@ public:
     bool IsPressed() const { return pressed_; }
     virtual void UpdatePosition();
 
+    bool GetReservedFlag() const { return reservedFlag_; }
+
 protected:
+    // What a subclass adds to the record, read after the control's own
+    // fields while the record counts as being read.
+    virtual void LoadExtension(Core::File&) {}
+    // A control named by an uncounted field: an ancestor being read, or one
+    // already held. One that came into being with this reference belongs to
+    // nothing: it is freed and the record refused (none returned).
+    static Control* ReadPlainControl(Core::File& file);
+    // The skin name without ApplySkin (subclasses' default skins).
+    void SetSkinName(std::string_view name) { skinName_ = Core::String(name); }
+    // Width and height without the resize event.
+    void SetSizeDirect(float width, float height) {
+        width_ = width;
+        height_ = height;
+    }
+    // The radio-button children: the first enabled one is checked when none
+    // is (on the control's first update).
+    void EnsureRadioChecked();
     virtual void ApplySkin() {}
     virtual void OnFontChanged() {}
     virtual void OnTopLevelMouseDown() {}
@@ -271,7 +290,6 @@ private:
     friend class HUD;
 
     static Control* ReadLoadedControl(Core::File& file);
-    static Control* ReadPlainControl(Core::File& file);
     static bool ReadControls(Core::File& file, ControlList& list);
     void LoadFields(Core::File& file);
     bool ModalGatePasses() const;

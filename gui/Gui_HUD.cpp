@@ -2,6 +2,7 @@
 
 #include "Core_File.h"
 #include "Engine_RenderQueue.h"
+#include "Gui_Form.h"
 #include "Gui_Input.h"
 
 #include <algorithm>
@@ -144,6 +145,7 @@ bool HUD::AddForm(const Core::SmartPointer<Control>& form) {
     if (!form || form->GetParent() || Holds(forms_, form.Get())) return false;
     forms_.push_back(form);
     controls_.push_back(form.Get());
+    if (auto* asForm = dynamic_cast<Form*>(form.Get())) asForm->OnAdded();
     form->Activate();
     return true;
 }
@@ -187,7 +189,9 @@ Control* HUD::GetTopmostForm() const {
 }
 
 void HUD::FlashModalForm() {
-    if (modalForm_ && modalForm_ == activeControl_) ++flashRequests_;
+    if (!modalForm_ || modalForm_ != activeControl_) return;
+    ++flashRequests_;
+    if (auto* form = dynamic_cast<Form*>(modalForm_)) form->Flash();
 }
 
 Control* HUD::FindForm(std::string_view name) const {
