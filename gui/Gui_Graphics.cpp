@@ -133,6 +133,8 @@ Graphics::~Graphics() {
 
 Graphics* Graphics::GetInstance() { return g_graphics; }
 
+void Graphics::MakeCurrent() { g_graphics = this; }
+
 void Graphics::Reset() {
     clip_ = DisplayRectangle();
     mirrorHorizontally_ = false;

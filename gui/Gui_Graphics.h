@@ -82,6 +82,8 @@ public:
 
     // The published drawing object, or none.
     static Graphics* GetInstance();
+    // Publishes this one.
+    void MakeCurrent();
 
     // Clip rectangle the whole display (read anew), mirror flags off, depth
     // 0, opacity 1, colour white, pattern values back, smoothing off. The

@@ -64,6 +64,11 @@ HUD::~HUD() {
 HUD* HUD::GetInstance() { return g_hud; }
 
 void HUD::Update(float dt) {
+    // This HUD, its drawing object and cursor manager serve its frame, also
+    // after another HUD (a test's) came and went.
+    g_hud = this;
+    graphics_->MakeCurrent();
+    if (cursorManager_) cursorManager_->MakeCurrent();
     InputSource& input = GetInput();
     // 1. The system pointer shows only outside the window.
     const bool inWindow = input.IsInWindow();

@@ -374,12 +374,20 @@ TEST_F(HudTest, DroppedControlsAreForgotten) {
     EXPECT_EQ(f.hud->GetControls().size(), 2u);
     f.MoveTo(30, 30);
     EXPECT_EQ(f.hud->GetHoveredControl(), button.Get());
-    // A second HUD unpublishes only itself.
+    // A second HUD unpublishes only itself and what it made; the first one
+    // takes itself, its drawing object and cursor manager back at its next
+    // update.
     {
         GUI::HUD second;
         EXPECT_EQ(GUI::HUD::GetInstance(), &second);
     }
     EXPECT_EQ(GUI::HUD::GetInstance(), nullptr);
+    EXPECT_EQ(GUI::Graphics::GetInstance(), nullptr);
+    EXPECT_EQ(GUI::CursorManager::GetInstance(), nullptr);
+    f.hud->Update(0.0f);
+    EXPECT_EQ(GUI::HUD::GetInstance(), f.hud.get());
+    EXPECT_EQ(GUI::Graphics::GetInstance(), &f.hud->GetGraphics());
+    EXPECT_EQ(GUI::CursorManager::GetInstance(), f.hud->GetCursorManager().Get());
 }
 
 TEST_F(HudTest, SaveLoadRoundTrip) {

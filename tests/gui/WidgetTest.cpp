@@ -259,6 +259,39 @@ TEST_F(WidgetTest, ButtonTextPlacement) {
     }
 }
 
+TEST_F(WidgetTest, FormOpacityModalAndButtonRecord) {
+    SmartPointer<Form> form(ENGINE_NEW Form());
+    f.hud->AddForm(form);
+    form->SetOpacity(0.5f);
+    EXPECT_EQ(form->GetCaptionImage()->GetOpacity(), 0.5f);
+    EXPECT_EQ(form->GetCloseButton()->GetOwnOpacity(), 0.5f);
+    EXPECT_EQ(form->GetCloseButton()->GetOpacity(), 0.25f);
+    form->SetModal(true);
+    EXPECT_EQ(f.hud->GetModalForm(), form.Get());
+    form->SetModal(false);
+    EXPECT_EQ(f.hud->GetModalForm(), nullptr);
+    EXPECT_EQ(f.hud->GetActiveControl(), nullptr);
+    EXPECT_FALSE(form->SetPicture("../../etc/passwd"));
+    EXPECT_TRUE(form->SetPicture("White.png"));
+    EXPECT_EQ(form->GetPicture(), GUI::GetSkinFilePath("White.png"));
+
+    // A button comes back with its state, frame table and skin.
+    SmartPointer<Button> button(ENGINE_NEW Button());
+    button->SetHotFrame(1);
+    button->SetSkin("DefaultFormSkin");
+    button->SetEnabled(false);
+    Core::MemoryFile file;
+    file.WriteObject(button.Get());
+    Core::MemoryFile in(file.GetData(), file.GetSize());
+    SmartPointer<Button> back(Core::ReadObjectAs<Button>(in));
+    ASSERT_FALSE(in.HasFailed());
+    EXPECT_EQ(back->GetState(), Button::kDisabled);
+    EXPECT_EQ(back->GetFrame(Button::kHot), 1);
+    EXPECT_EQ(back->GetSkin(), "DefaultFormSkin");
+    ASSERT_TRUE(back->GetSkinImage());
+    EXPECT_EQ(back->GetSkinImage()->GetFrameCount(), 7u);
+}
+
 class CheckLog {
 public:
     void Checked(Control* sender, const GUI::MouseEventArgs*) {
