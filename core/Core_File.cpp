@@ -105,8 +105,9 @@ Object* File::ReadObject(ObjectCheck accept) {
         SetFailed();
         return nullptr;
     }
-    // Entered before Load runs, so cycles resolve to this object.
-    AddObject(id, object, false);
+    // Entered before Load runs, so cycles resolve to this object; counted, so
+    // nothing the Load does can free it while the file may still name it.
+    AddObject(id, object, true);
     struct DepthGuard {
         unsigned& depth;
         explicit DepthGuard(unsigned& d) : depth(d) { ++depth; }
@@ -114,6 +115,17 @@ Object* File::ReadObject(ObjectCheck accept) {
     } guard(depth_);
     object->Load(*this);
     return object;
+}
+
+File& operator<<(File& f, Object* object) {
+    f.WriteObject(object);
+    return f;
+}
+
+File& operator>>(File& f, Object*& object) {
+    Object* read = f.ReadObject();
+    if (!f.HasFailed()) object = read;
+    return f;
 }
 
 std::uint64_t File::GetRemaining() const { return std::numeric_limits<std::uint64_t>::max(); }

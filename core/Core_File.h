@@ -7,9 +7,12 @@
 // corrupt stream sets a sticky failed state (HasFailed) instead of reading out
 // of bounds. A read that fails leaves its target as it was.
 
+#include "Core_SmartPointer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -58,9 +61,13 @@ public:
     // way is still returned, so that its owner releases it; callers check
     // HasFailed once the whole record is read and discard it when set.
     //
-    // Objects read here are held by the table as plain pointers: a Load must
-    // keep what it reads (in a SmartPointer) rather than let it go while the
-    // file may still refer back to it.
+    // Every object read here is held by the table through a counted
+    // reference until Close or destruction (ClearObjectTable): a Load that
+    // lets go of what it read, or a crafted back-reference to an object
+    // dropped part way, can then never reach freed memory. The count of an
+    // object handed out therefore includes the file's reference while the
+    // file lives: take it into a SmartPointer (never delete it) before the
+    // file is closed or destroyed, and objects nobody took are freed then.
     virtual Object* ReadObject(ObjectCheck accept = nullptr);
 
     // ReadObject for an expected class: anything that is not a T fails the
@@ -179,9 +186,50 @@ inline File& operator>>(File& f, bool& v) {
 File& WriteString(File& file, const char* text, std::size_t length);
 File& operator<<(File& f, const char* text);
 inline File& operator<<(File& f, char* text) { return f << static_cast<const char*>(text); }
-// Other pointers would silently become bools: write objects with WriteObject.
+// Object references as stream operators: a pointer to any Core::Object
+// (subclasses included) writes an object reference through WriteObject.
+File& operator<<(File& f, Object* object);
 template <typename T>
+    requires std::is_base_of_v<Object, std::remove_cv_t<T>>
+File& operator<<(File& f, T* object) {
+    return f << static_cast<Object*>(const_cast<std::remove_cv_t<T>*>(object));
+}
+template <typename T>
+File& operator<<(File& f, const SmartPointer<T>& object) {
+    return f << object.Get();
+}
+// Other pointers would silently become bools.
+template <typename T>
+    requires(!std::is_base_of_v<Object, std::remove_cv_t<T>>)
 File& operator<<(File& f, T* pointer) = delete;
+
+// Reads an object reference into a plain pointer without taking a reference
+// (the file holds the object until it is closed: see ReadObject). On a failed
+// read the target keeps its value; a null reference sets it to null.
+File& operator>>(File& f, Object*& object);
+// The same for a pointer to a subclass: anything that is not a T fails the
+// file.
+template <typename T>
+    requires(std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>)
+File& operator>>(File& f, T*& object) {
+    T* read = f.template ReadObjectAs<T>();
+    if (!f.HasFailed()) object = read;
+    return f;
+}
+// Reads an object reference into a counted reference: it holds the object
+// read (null for a null reference) and releases the one it held before. A
+// failed read leaves it as it was.
+template <typename T>
+File& operator>>(File& f, SmartPointer<T>& object) {
+    using Plain = std::remove_cv_t<T>;
+    Plain* read;
+    if constexpr (std::is_same_v<Plain, Object>)
+        read = f.ReadObject();
+    else
+        read = f.template ReadObjectAs<Plain>();
+    if (!f.HasFailed()) object = read;
+    return f;
+}
 
 // A container count: a u32 that fails the file (and leaves `count` as it was)
 // when count elements of at least `minimumElementBytes` each cannot fit in

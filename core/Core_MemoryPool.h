@@ -74,8 +74,8 @@ void PoolFree(void* block, std::size_t size);
 void* HeapAllocate(std::size_t size);
 void HeapFree(void* block);
 
-// Scope guard over the Core memory mutex. With no mutex (before Core start-up
-// or after Core shut-down) it does nothing. The handle it locked is the one it
+// Scope guard over the Core memory mutex. With no mutex (before the first Core
+// start-up, while static initialisation runs on one thread) it does nothing. The handle it locked is the one it
 // unlocks, whatever the Core state holds meanwhile.
 class MemoryLock {
 public:

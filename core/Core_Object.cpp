@@ -7,7 +7,7 @@
 
 namespace Core {
 
-Object::~Object() = default;
+Object::~Object() { ForgetScriptHandles(this); }
 
 int Object::PushToLua(lua_State* state) {
     return PushScriptObject(state, this, GetShortClassName(GetClassName()));

@@ -4,9 +4,16 @@
 // collision classes derive from it, so a script userdata holds a Scriptable*
 // whatever the class.
 //
-// Script userdata made by the engine carry a metatable marked with the field
-// "__engine" = true. Only such userdata are ever taken for engine objects;
-// userdata of the standard libraries (io handles and the like) never are.
+// Script userdata made by the engine carry a metatable with a private engine
+// mark (a key scripts cannot name). Only such userdata are ever taken for
+// engine objects; userdata of the standard libraries (io handles and the like)
+// never are. Engine metatables are protected: getmetatable gives scripts
+// `false`, so they can neither read nor change them.
+//
+// A script value of a Core::Object lives no longer than the object: when the
+// object is destroyed every userdata pushed for it becomes a dead handle
+// (ToScriptObject gives null, and the class tables raise a script error on
+// any use).
 
 struct lua_State;
 class LuaScript;
@@ -31,8 +38,18 @@ protected:
 int PushScriptObject(lua_State* state, Scriptable* object, const char* metatableName);
 
 // Creates (or fetches) the metatable registered under `name`, marks it as an
-// engine metatable and leaves it on the stack.
+// engine metatable, protects it and leaves it on the stack.
 void NewEngineMetatable(lua_State* state, const char* name);
+
+// True when the value at `index` is a table carrying the engine mark.
+bool IsEngineMetatable(lua_State* state, int index);
+
+// Turns every script value of `object` into a dead handle (Core::Object's
+// destructor calls it).
+void ForgetScriptHandles(const Scriptable* object);
+
+// True for an engine userdata whose object has been destroyed.
+bool IsDeadScriptObject(lua_State* state, int index);
 
 // True when the value at `index` is a full userdata with an engine metatable.
 bool IsScriptObject(lua_State* state, int index);

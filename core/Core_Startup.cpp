@@ -17,8 +17,14 @@ void Startup(StartupRecord& record) {
     if (g_startupCount++ != 0) return;
 
     GetMemoryPool();
-    PAL::ThreadManager* manager = PAL::GetCoreThreadManager();
-    g_memoryMutex.store(manager ? manager->CreateMutex() : nullptr);
+    // The memory mutex is made once and then lives for the whole process:
+    // threads that outlive the run (the GL driver's, SDL's, a stubborn engine
+    // thread) still allocate after shut-down, and one may be about to take
+    // the mutex at the very moment shut-down runs.
+    if (!g_memoryMutex.load()) {
+        PAL::ThreadManager* manager = PAL::GetCoreThreadManager();
+        g_memoryMutex.store(manager ? manager->CreateMutex() : nullptr);
+    }
 
     // CLOCK_MONOTONIC is always there, so the high-resolution clock is chosen.
     record.highResolution = true;
@@ -28,12 +34,7 @@ void Startup(StartupRecord& record) {
 void Shutdown(StartupRecord& record) {
     if (g_startupCount <= 0 || --g_startupCount != 0) return;
 
-    void* mutex;
-    {
-        MemoryLock lock;
-        mutex = g_memoryMutex.exchange(nullptr);
-    }
-    if (mutex) PAL::GetCoreThreadManager()->DestroyMutex(static_cast<PAL::Mutex*>(mutex));
+    // The memory mutex stays: allocations keep running under it.
 
     // The multimedia timer's raised period would be released here; the
     // monotonic clock has none.

@@ -8,16 +8,17 @@ struct StartupRecord {
     bool highResolution = false;
 };
 
-// Nested calls are counted; only the outermost pair acts. Start-up creates the
-// Core memory mutex (from then on every allocation holds it), then chooses the
-// clock. Shut-down takes the mutex out of the Core state under its own lock,
-// then destroys it.
+// Nested calls are counted; only the outermost pair acts. The first start-up
+// creates the Core memory mutex (from then on every allocation holds it), then
+// chooses the clock. The mutex is never destroyed: threads still running
+// after shut-down keep allocating under it.
 void Startup(StartupRecord& record);
 void Shutdown(StartupRecord& record);
 
 int GetStartupCount();
 
-// The Core memory mutex (a PAL::Mutex), null outside start-up .. shut-down.
+// The Core memory mutex (a PAL::Mutex), null before the first start-up and
+// the same handle from then on.
 void* GetMemoryMutex();
 
 }  // namespace Core

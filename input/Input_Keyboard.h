@@ -53,6 +53,11 @@ public:
     virtual void SetChanges(const KeyCodeList& codes, const KeyRecordList& records) = 0;
     virtual void SetReplayStopKey(int code) = 0;
     virtual int GetReplayStopKey() const = 0;
+
+    // The keyboard's integer setting: the engine key code that stops a
+    // replay (the same value as the replay stop key).
+    std::int32_t GetValue() const { return GetReplayStopKey(); }
+    void SetValue(std::int32_t value) { SetReplayStopKey(value); }
 };
 
 class KeyboardImp : public Keyboard {

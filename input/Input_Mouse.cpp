@@ -27,6 +27,14 @@ int g_waitCheckedY = 0;
 
 Mouse* g_localMouse = nullptr;
 
+// Positions from replays and peers are data: they are held within a range no
+// screen reaches, so no arithmetic on them can overflow.
+constexpr int kPositionLimit = 1 << 24;
+
+int ClampPosition(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, -kPositionLimit, kPositionLimit));
+}
+
 void PutRecord(std::uint8_t* at, const KeyRecord& r) {
     at[0] = r.pressed;
     at[1] = r.triggered;
@@ -103,8 +111,8 @@ void MouseImp::SetPosition(int x, int y) {
     PAL::InputBackend& backend = PAL::GetInputBackend();
     PAL::ClientRect rect;
     if (!backend.GetClientRect(window_, rect)) return;
-    const int screenX = rect.x + x;
-    const int screenY = rect.y + (rect.height - 1 - y);
+    const int screenX = ClampPosition(std::int64_t{rect.x} + x);
+    const int screenY = ClampPosition(std::int64_t{rect.y} + (std::int64_t{rect.height} - 1 - y));
     backend.SetCursorScreen(window_, screenX, screenY);
     currentX_ = screenX;
     currentY_ = screenY;
@@ -112,16 +120,21 @@ void MouseImp::SetPosition(int x, int y) {
 
 void MouseImp::GetPosition(int& x, int& y) const {
     if (IsRemote()) {
-        x = Core::ReadLittleEndianInt32(networkRecord_ + kRecordX);
-        y = Core::ReadLittleEndianInt32(networkRecord_ + kRecordY);
+        x = ClampPosition(Core::ReadLittleEndianInt32(networkRecord_ + kRecordX));
+        y = ClampPosition(Core::ReadLittleEndianInt32(networkRecord_ + kRecordY));
         return;
     }
     x = 0;
     y = 0;
     PAL::ClientRect rect;
     if (!window_ || !PAL::GetInputBackend().GetClientRect(window_, rect)) return;
-    x = std::max(0, std::min(currentX_ - rect.x, rect.width - 1));
-    y = std::max(0, std::min(rect.height - 1 - (currentY_ - rect.y), rect.height - 1));
+    // In 64 bits: the cursor and the client rectangle are both outside data.
+    const std::int64_t width = std::max(rect.width, 1);
+    const std::int64_t height = std::max(rect.height, 1);
+    const std::int64_t cx = std::int64_t{currentX_} - rect.x;
+    const std::int64_t cy = height - 1 - (std::int64_t{currentY_} - rect.y);
+    x = static_cast<int>(std::clamp<std::int64_t>(cx, 0, width - 1));
+    y = static_cast<int>(std::clamp<std::int64_t>(cy, 0, height - 1));
 }
 
 Math::Point2D MouseImp::GetPosition() const {
@@ -149,8 +162,8 @@ bool MouseImp::IsInWindow() const {
     if (IsRemote()) return networkRecord_[kRecordInWindow] != 0;
     PAL::ClientRect rect;
     if (!window_ || !PAL::GetInputBackend().GetClientRect(window_, rect)) return false;
-    return currentX_ >= rect.x && currentX_ < rect.x + rect.width && currentY_ >= rect.y &&
-           currentY_ < rect.y + rect.height;
+    return currentX_ >= rect.x && currentX_ < std::int64_t{rect.x} + rect.width && currentY_ >= rect.y &&
+           currentY_ < std::int64_t{rect.y} + rect.height;
 }
 
 const KeyRecord* MouseImp::RecordOf(int button) const {
@@ -247,8 +260,8 @@ bool MouseImp::GetChanges(MouseChangeState& state, ButtonList& buttons, ButtonRe
 void MouseImp::SetChanges(const MouseChangeState& state, const ButtonList& buttons,
                           const ButtonRecordList& records) {
     // Positions from a replay are data: the real cursor stays where it is.
-    currentX_ = state.currentX;
-    currentY_ = state.currentY;
+    currentX_ = ClampPosition(state.currentX);
+    currentY_ = ClampPosition(state.currentY);
     moved_ = currentX_ != previousX_ || currentY_ != previousY_;
     previousX_ = currentX_;
     previousY_ = currentY_;

@@ -4,8 +4,11 @@
 
 namespace Math {
 
-Quaternion& Quaternion::operator*=(const Quaternion& o) {
+Quaternion& Quaternion::operator*=(const Quaternion& other) {
+    // Both operands are copied first: `q *= q` must read every component as
+    // it was before the product.
     const Quaternion a = *this;
+    const Quaternion o = other;
     w = a.w * o.w - a.x * o.x - a.y * o.y - a.z * o.z;
     x = a.w * o.x + a.x * o.w + a.y * o.z - a.z * o.y;
     y = a.w * o.y - a.x * o.z + a.y * o.w + a.z * o.x;

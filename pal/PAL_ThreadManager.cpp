@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace PAL {
@@ -278,10 +279,30 @@ void ThreadManager::DestroyRWLock(RWLock* lock) { DestroyListed(rwlocks_, lock);
 
 void ThreadManager::DestroyCondition(Condition* condition) { DestroyListed(conditions_, condition); }
 
+void ThreadManager::HandOverObjects() {
+    ThreadManager* spare = GetSpareThreadManager();
+    if (spare == this || !spare->ownMutex_ || !LockMutex(ownMutex_)) return;
+    if (LockMutex(spare->ownMutex_)) {
+        for (auto it = mutexes_.begin(); it != mutexes_.end();) {
+            auto next = std::next(it);
+            if (&*it != ownMutex_) spare->mutexes_.splice(spare->mutexes_.end(), mutexes_, it);
+            it = next;
+        }
+        spare->rwlocks_.splice(spare->rwlocks_.end(), rwlocks_);
+        spare->conditions_.splice(spare->conditions_.end(), conditions_);
+        UnlockMutex(spare->ownMutex_);
+    }
+    UnlockMutex(ownMutex_);
+}
+
 std::size_t ThreadManager::Shutdown() {
     if (destroyed_) return 0;
     shutdown_.store(true);
     const std::size_t handedOver = StopAllThreads(false);
+    // Threads that did not stop in time may still hold or wait on this
+    // manager's objects: they move with the threads instead of being
+    // destroyed under them.
+    if (handedOver > 0) HandOverObjects();
 
     destroyed_ = true;
     for (Condition& condition : conditions_) Finalise(condition);

@@ -41,7 +41,10 @@ public:
     // otherwise sets the result to -1 and returns false. Thread loops test it.
     bool IsRunning();
 
-    void* GetUserData() const { return userData_; }
+    // The pointer given to CreateThread; the thread body may replace it (the
+    // owner reads it to find what the thread works on, null once cleared).
+    void* GetUserData() const { return userData_.load(); }
+    void SetUserData(void* userData) { userData_.store(userData); }
     int GetResult() const { return result_.load(); }
     void SetResult(int result) { result_.store(result); }
     bool IsStopRequested() const { return stopRequested_.load(); }
@@ -54,7 +57,7 @@ private:
     std::atomic<bool> started_{false};
     Function entry_ = nullptr;
     Function exit_ = nullptr;
-    void* userData_ = nullptr;
+    std::atomic<void*> userData_{nullptr};
     std::atomic<ThreadManager*> manager_{nullptr};
     std::atomic<bool> stopRequested_{false};
     std::atomic<int> result_{0};
@@ -106,7 +109,10 @@ public:
 
     // The destructor's work: stops all threads with the bounded wait, then
     // destroys every listed object. Returns the number of threads handed to the
-    // spare manager; their user data must outlive them.
+    // spare manager; their user data must outlive them. When threads were
+    // handed over, the mutexes, locks and conditions they may still hold are
+    // not destroyed: the spare manager adopts them, so they stay valid for as
+    // long as those threads run (and can still be destroyed through it).
     std::size_t Shutdown();
 
     std::size_t GetThreadCount() const;
@@ -122,6 +128,9 @@ private:
     T* CreateListed(std::list<T>& list, Initialise initialise);
     template <typename T>
     void DestroyListed(std::list<T>& list, T* object);
+    // Moves every listed synchronisation object but the manager's own mutex
+    // to the spare manager's lists (their addresses stay the same).
+    void HandOverObjects();
 
     pthread_t creator_;
     std::list<Thread*> threads_;        // guarded by the process-wide thread mutex

@@ -23,6 +23,23 @@ unsigned g_generation = 1;
 std::vector<char> g_compileBuffer;
 Script::FileReader g_fileReader = nullptr;
 
+// Private registry key (a light userdata scripts cannot name) of the table
+// that maps each script thread to its instance. It lives in the registry, out
+// of every script's reach.
+const char kInstancesKey = 0;
+
+// Pushes the instance table of the master state, creating it when missing.
+void PushInstanceTable(lua_State* master) {
+    lua_pushlightuserdata(master, const_cast<char*>(&kInstancesKey));
+    lua_rawget(master, LUA_REGISTRYINDEX);
+    if (lua_istable(master, -1)) return;
+    lua_pop(master, 1);
+    lua_newtable(master);
+    lua_pushlightuserdata(master, const_cast<char*>(&kInstancesKey));
+    lua_pushvalue(master, -2);
+    lua_rawset(master, LUA_REGISTRYINDEX);
+}
+
 std::vector<Core::SmartPointer<LuaScript>>& Registry() {
     static std::vector<Core::SmartPointer<LuaScript>> registry;
     return registry;
@@ -198,7 +215,35 @@ int PrepareMaster(lua_State* L) {
     lua_register(L, "CreateColor", &CreateColor);
     lua_register(L, "CreateSize", &CreateSize);
 
+    // The string metatable is shared by every script: protected like the
+    // engine's own, so no script can change string methods for the others.
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1)) {
+        lua_pushliteral(L, "__metatable");
+        lua_pushboolean(L, 0);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+
     Script::RegisterAllClasses(L);
+    return 0;
+}
+
+struct GlobalObject {
+    const char* name;
+    Core::Scriptable* object;
+};
+
+// Runs in protected mode on a script thread: sets its own global.
+int SetGlobalObjectProtected(lua_State* L) {
+    const auto* global = static_cast<const GlobalObject*>(lua_touserdata(L, 1));
+    lua_pushstring(L, global->name);
+    if (!global->object || global->object->PushToLua(L) != 1) {
+        lua_settop(L, 2);
+        lua_pushnil(L);
+    }
+    lua_rawset(L, LUA_GLOBALSINDEX);
     return 0;
 }
 
@@ -252,11 +297,20 @@ bool LuaScript::CreateThread() {
 
     if (!replacing) {
         // The script's own globals: a table whose misses fall back to the
-        // shared globals.
+        // shared globals. Writes always land in it, also through `_G`, which
+        // names the table itself; its metatable is protected, so no script
+        // can reach the shared globals through it.
         lua_newtable(thread);
+        lua_pushliteral(thread, "_G");
+        lua_pushvalue(thread, -2);
+        lua_rawset(thread, -3);
         lua_newtable(thread);
+        lua_pushliteral(thread, "__index");
         lua_pushvalue(thread, LUA_GLOBALSINDEX);
-        lua_setfield(thread, -2, "__index");
+        lua_rawset(thread, -3);
+        lua_pushliteral(thread, "__metatable");
+        lua_pushboolean(thread, 0);
+        lua_rawset(thread, -3);
         lua_setmetatable(thread, -2);
         lua_pushvalue(thread, -1);
         globalsRef_ = luaL_ref(thread, LUA_REGISTRYINDEX);
@@ -270,17 +324,21 @@ bool LuaScript::CreateThread() {
     threadRef_ = threadRef;
     generation_ = g_generation;
 
+    PushInstanceTable(master);
     lua_pushlightuserdata(master, thread_);
     lua_pushlightuserdata(master, this);
-    lua_rawset(master, LUA_GLOBALSINDEX);
+    lua_rawset(master, -3);
+    lua_pop(master, 1);
     return true;
 }
 
 void LuaScript::ReleaseThreadOnly() {
     lua_State* master = g_master;
+    PushInstanceTable(master);
     lua_pushlightuserdata(master, thread_);
     lua_pushnil(master);
-    lua_rawset(master, LUA_GLOBALSINDEX);
+    lua_rawset(master, -3);
+    lua_pop(master, 1);
     luaL_unref(master, LUA_REGISTRYINDEX, threadRef_);
     thread_ = nullptr;
     threadRef_ = LUA_NOREF;
@@ -413,17 +471,20 @@ bool LuaScript::HasFunction(const char* name) const {
 void LuaScript::SetGlobalObject(const char* name, Core::Scriptable* object) {
     lua_State* L = GetState();
     if (!L || !name || !lua_checkstack(L, 3)) return;
-    lua_pushstring(L, name);
-    if (!object || object->PushToLua(L) != 1) lua_pushnil(L);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    // Protected: a push is the engine's code calling into Lua, and nothing
+    // a script does may turn it into an unprotected error.
+    GlobalObject global{name, object};
+    lua_cpcall(L, &SetGlobalObjectProtected, &global);
 }
 
 LuaScript* LuaScript::FromState(lua_State* thread) {
-    if (!g_master || !thread || !lua_checkstack(g_master, 2)) return nullptr;
+    if (!g_master || !thread || !lua_checkstack(g_master, 3)) return nullptr;
+    PushInstanceTable(g_master);
     lua_pushlightuserdata(g_master, thread);
-    lua_rawget(g_master, LUA_GLOBALSINDEX);
-    auto* script = static_cast<LuaScript*>(lua_touserdata(g_master, -1));
-    lua_pop(g_master, 1);
+    lua_rawget(g_master, -2);
+    auto* script = lua_type(g_master, -1) == LUA_TLIGHTUSERDATA ? static_cast<LuaScript*>(lua_touserdata(g_master, -1))
+                                                                 : nullptr;
+    lua_pop(g_master, 2);
     return script;
 }
 

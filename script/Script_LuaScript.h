@@ -2,7 +2,10 @@
 // LuaScript: one script instance. Every instance runs in its own thread of one
 // shared master state; the thread's globals are a private table that falls
 // back to the master globals, so a script's assignments stay its own while it
-// still sees everything the engine defined.
+// still sees everything the engine defined. `_G` names the private table (so
+// writes through it stay private too), and its metatable is protected: no
+// script reaches the shared globals to change them for the others. The map
+// from threads to instances lives in the registry, out of scripts' reach.
 //
 // A file is compiled once: further instances for the same path are loaded
 // from the compiled bytes of the first (CloneFrom). Script files are source

@@ -14,6 +14,39 @@
 
 namespace {
 
+// Every class the engine must be able to create by name (from saves, scene
+// streams and network messages). Walking only what is registered would let a
+// class whose record the linker dropped pass unnoticed, so the list is
+// written out here; each module that adds creatable classes adds them.
+const char* const kRequiredClasses[] = {
+    "Object",
+    // renderer
+    "Renderer::Surface",
+    // engine
+    "Engine::Node",
+    "Engine::Group",
+    "Engine::TransformationGroup",
+    "Engine::Sprite",
+    "Engine::SpriteAnimation",
+    "Engine::Text",
+};
+
+TEST(AllModules, EveryRequiredClassIsRegistered) {
+    Core::StartupRecord record;
+    Core::Startup(record);
+    const auto names = Core::GetClassRegistry().GetClassNames();
+    for (const char* required : kRequiredClasses) {
+        SCOPED_TRACE(required);
+        bool found = false;
+        for (const char* name : names) found = found || std::string(name) == required;
+        EXPECT_TRUE(found) << required << " is not registered";
+        Core::SmartPointer<Core::Object> object(Core::CreateObject(required));
+        ASSERT_TRUE(object) << required;
+        EXPECT_STREQ(object->GetClassName(), required);
+    }
+    Core::Shutdown(record);
+}
+
 TEST(AllModules, EveryRegisteredClassIsCreatedByName) {
     Core::StartupRecord record;
     Core::Startup(record);

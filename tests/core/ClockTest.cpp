@@ -58,7 +58,6 @@ TEST_F(FakeClockTest, StartResetStartMeasuresFromTheSecondStart) {
 }
 
 TEST(CoreStartup, OnlyTheOutermostPairActs) {
-    ASSERT_EQ(Core::GetMemoryMutex(), nullptr);
     Core::StartupRecord outer, inner;
     Core::Startup(outer);
     void* mutex = Core::GetMemoryMutex();
@@ -73,10 +72,15 @@ TEST(CoreStartup, OnlyTheOutermostPairActs) {
     EXPECT_EQ(Core::GetMemoryMutex(), mutex);
 
     Core::Shutdown(outer);
-    EXPECT_EQ(Core::GetMemoryMutex(), nullptr);
     EXPECT_EQ(Core::GetStartupCount(), 0);
-    // Allocations after the last shut-down run unlocked.
+    EXPECT_EQ(Core::GetClockFunction(), nullptr);
+    // The memory mutex lives on: allocations after the last shut-down still
+    // hold it, and the next start-up keeps the same one.
+    EXPECT_EQ(Core::GetMemoryMutex(), mutex);
     delete new int(5);
+    Core::Startup(outer);
+    EXPECT_EQ(Core::GetMemoryMutex(), mutex);
+    Core::Shutdown(outer);
     // An unmatched shut-down changes nothing.
     Core::Shutdown(outer);
     EXPECT_EQ(Core::GetStartupCount(), 0);

@@ -11,7 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,8 +62,23 @@ public:
     Core::SmartPointer<T> child;
 };
 
+// Reads a reference, lets it go, then reads another: a crafted stream makes
+// the second a back-reference to the object just dropped.
+class Dropper : public Core::Object {
+    CORE_DECLARE_CLASS(Dropper)
+public:
+    void Load(Core::File& file) override {
+        Core::SmartPointer<Core::Object> dropped;
+        file >> dropped;
+        dropped = nullptr;
+        file >> kept;
+    }
+    Core::SmartPointer<Core::Object> kept;
+};
+
 }  // namespace FileProbe
 
+CORE_IMPLEMENT_CLASS(FileProbe::Dropper, "Dropper")
 CORE_IMPLEMENT_CLASS(FileProbe::T, "T")
 CORE_IMPLEMENT_CLASS(FileProbe::Holder, "FileProbe::Holder")
 
@@ -98,13 +122,18 @@ TEST_F(FileTest, GoldenBytesAndSharedReferencesComeBackShared) {
     EXPECT_EQ(BytesOf(out), kGolden);
     EXPECT_EQ(out.GetSize(), 51u);
 
-    Core::MemoryFile in(out.GetData(), out.GetSize());
-    T* raw = in.ReadObjectAs<T>();
-    ASSERT_NE(raw, nullptr);
-    EXPECT_EQ(raw->GetRefCount(), 0);
-    SmartPointer<T> x(raw);
-    EXPECT_FALSE(in.HasFailed());
-    EXPECT_EQ(in.GetRemaining(), 0u);
+    SmartPointer<T> x;
+    {
+        Core::MemoryFile in(out.GetData(), out.GetSize());
+        T* raw = in.ReadObjectAs<T>();
+        ASSERT_NE(raw, nullptr);
+        // The file holds what it read until it goes.
+        EXPECT_EQ(raw->GetRefCount(), 1);
+        x = raw;
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_EQ(in.GetRemaining(), 0u);
+    }
+    EXPECT_EQ(x->GetRefCount(), 1);
     EXPECT_EQ(x->value, 1.0f);
     EXPECT_EQ(x->name, "ab");
     ASSERT_TRUE(x->child1);
@@ -286,12 +315,88 @@ TEST_F(FileTest, DeepNestingIsRefusedNotOverflowed) {
                                   kOne, Str("")});
         bytes.insert(bytes.end(), header.begin(), header.end());
     }
-    Core::MemoryFile in(bytes);
-    SmartPointer<T> root(in.ReadObjectAs<T>());
-    EXPECT_TRUE(in.HasFailed());
-    ASSERT_TRUE(root);
-    root.Reset();
+    {
+        Core::MemoryFile in(bytes);
+        SmartPointer<T> root(in.ReadObjectAs<T>());
+        EXPECT_TRUE(in.HasFailed());
+        ASSERT_TRUE(root);
+    }
+    // Freed one by one when the file lets go (no recursion as deep as the
+    // chain).
     EXPECT_EQ(FileProbe::destroyed, static_cast<int>(Core::File::kDefaultMaxObjectDepth));
+}
+
+// A Load that drops what it read, then a back-reference to it: the file
+// still holds the object, so the back-reference finds it alive (ASan checks
+// this), and it is freed when the file goes (the leak checker checks that).
+TEST_F(FileTest, ObjectsReadStayAliveForTheWholeRead) {
+    const Bytes bytes = Cat({{1}, Str("Dropper"), kId1,              // the Dropper
+                             {1}, Str("T"), kId2, kOne, Str("x"),   // a T, then dropped
+                             {0}, {0}, {0},                         // the T's children
+                             {1}, Str("T"), kId2});                 // back to the dropped T
+    SmartPointer<FileProbe::Dropper> read;
+    {
+        Core::MemoryFile in(bytes);
+        in >> read;
+        EXPECT_FALSE(in.HasFailed());
+        ASSERT_TRUE(read && read->kept);
+        EXPECT_STREQ(read->kept->GetClassName(), "T");
+        EXPECT_EQ(static_cast<T*>(read->kept.Get())->name, "x");
+        EXPECT_EQ(FileProbe::destroyed, 0);
+    }
+    EXPECT_EQ(read->kept->GetRefCount(), 1);
+    read.Reset();
+    EXPECT_EQ(FileProbe::destroyed, 1);
+
+    // Objects read but taken by nobody go with the file.
+    {
+        Core::MemoryFile in(Cat({{1}, Str("T"), kId1, kOne, Str(""), {0}, {0}, {0}}));
+        EXPECT_NE(in.ReadObject(), nullptr);
+    }
+    EXPECT_EQ(FileProbe::destroyed, 2);
+}
+
+// The stream operators for object references: a pointer to any object class
+// writes a reference (never a bool), and the readers fill plain and counted
+// pointers.
+template <typename P>
+concept Writable = requires(Core::File& f, P p) { f << p; };
+static_assert(Writable<T*> && Writable<const T*> && Writable<Core::Object*> && Writable<SmartPointer<T>>);
+static_assert(!Writable<int*> && !Writable<const void*> && !Writable<Core::String*>);
+
+TEST_F(FileTest, ObjectReferenceStreamOperators) {
+    auto graph = MakeGoldenGraph();
+    Core::MemoryFile out;
+    T* typed = graph.Get();
+    out << typed << static_cast<Core::Object*>(nullptr) << graph;
+    Core::MemoryFile expected;
+    expected.WriteObject(graph.Get());
+    expected.WriteObject(nullptr);
+    expected.WriteObject(graph.Get());
+    EXPECT_EQ(BytesOf(out), BytesOf(expected));
+
+    Core::MemoryFile in(out.GetData(), out.GetSize());
+    SmartPointer<Core::Object> previous(new Core::Object);
+    SmartPointer<Core::Object> counted = previous;
+    Core::Object* plain = previous.Get();
+    T* typedPlain = nullptr;
+    in >> counted;
+    ASSERT_TRUE(counted);
+    EXPECT_STREQ(counted->GetClassName(), "T");
+    EXPECT_EQ(previous->GetRefCount(), 1);  // the old one was released
+    in >> plain;
+    EXPECT_EQ(plain, nullptr);  // a null reference
+    in >> typedPlain;
+    EXPECT_EQ(typedPlain, counted.Get());  // the back-reference
+    EXPECT_FALSE(in.HasFailed());
+
+    // A typed counted pointer refuses another class and keeps its value.
+    Core::MemoryFile wrong(Cat({{1}, Str("Object"), kId1}));
+    SmartPointer<T> kept(new T);
+    T* before = kept.Get();
+    wrong >> kept;
+    EXPECT_TRUE(wrong.HasFailed());
+    EXPECT_EQ(kept.Get(), before);
 }
 
 TEST_F(FileTest, FailedFilesReadNothingMore) {
@@ -416,6 +521,181 @@ TEST_F(DiskFileTest, FailuresAreReported) {
     std::uint32_t length = 0;
     in >> length;
     EXPECT_EQ(length, 0x7FFFFFF0u);
+}
+
+}  // namespace
+
+namespace {
+
+using DiskFileSafety = DiskFileTest;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Save(const std::string& path, const std::string& text) {
+    Core::DiskFile file(path, Core::DiskFile::kWrite);
+    if (file.HasFailed()) return false;
+    file.Write(text.data(), static_cast<std::uint32_t>(text.size()));
+    file.Close();
+    return !file.HasFailed();
+}
+
+// Only the files the test made are in the folder: no temporary file is left.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A good save replaces the file; the file reports success after Close, and
+// reading it back gives what was written, in one piece and in many.
+TEST_F(DiskFileSafety, GoodSaveReplacesTheFileAndReportsSuccessAfterClose) {
+    const std::string path = Path("slot.sav");
+    ASSERT_TRUE(Save(path, "old contents"));
+    std::string big(300000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    Core::DiskFile file(path, Core::DiskFile::kWrite);
+    ASSERT_FALSE(file.HasFailed());
+    file.Write(big.data(), 10);
+    file.Write(big.data() + 10, static_cast<std::uint32_t>(big.size() - 10));
+    EXPECT_EQ(ReadText(path), "old contents");  // nothing replaced before Close
+    file.Close();
+    EXPECT_FALSE(file.HasFailed());
+    EXPECT_EQ(ReadText(path), big);
+    EXPECT_EQ(Names(folder_.Root()), std::vector<std::string>{"slot.sav"});
+
+    Core::DiskFile in(path, Core::DiskFile::kRead);
+    std::string back(big.size(), 'x');
+    in.Read(back.data(), 3);
+    in.Read(back.data() + 3, 70000);
+    in.Read(back.data() + 70003, static_cast<std::uint32_t>(big.size() - 70003));
+    EXPECT_FALSE(in.HasFailed());
+    EXPECT_EQ(back, big);
+    in.Close();
+    EXPECT_FALSE(in.HasFailed());
+    std::uint8_t after = 3;
+    in >> after;  // reading a closed file fails
+    EXPECT_TRUE(in.HasFailed());
+    EXPECT_EQ(after, 3);
+
+    // A name near the length limit still saves (its temporary name is short).
+    const std::string longName = folder_.Path(std::string(250, 'n'));
+    ASSERT_TRUE(Save(longName, "long"));
+    EXPECT_EQ(ReadText(longName), "long");
+    EXPECT_EQ(Names(folder_.Root()).size(), 2u);
+}
+
+// A disk that fills up (here: a file size limit, which fails writes the way a
+// full disk does, without needing root) fails the save, also when the whole
+// save fits in the write buffer and only the final flush fails, and the
+// previous file stays as it was.
+TEST_F(DiskFileSafety, FullDiskFailsTheSaveAndKeepsThePreviousFile) {
+    const std::string path = Path("slot.sav");
+    ASSERT_TRUE(Save(path, "the previous good save"));
+    struct rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    if (previous.rlim_max != RLIM_INFINITY && previous.rlim_max < 4096) GTEST_SKIP() << "file size already limited";
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    struct Result {
+        bool failedBeforeClose, failedAfterClose;
+    };
+    std::vector<Result> results;
+    for (std::size_t size : {std::size_t{5000}, std::size_t{500000}}) {
+        const std::string data(size, 's');
+        Core::DiskFile file(path, Core::DiskFile::kWrite);
+        file.Write(data.data(), static_cast<std::uint32_t>(data.size()));
+        const bool before = file.HasFailed();
+        file.Close();
+        results.push_back({before, file.HasFailed()});
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(results[0].failedBeforeClose);  // still in the buffer
+    EXPECT_TRUE(results[0].failedAfterClose);
+    EXPECT_TRUE(results[1].failedBeforeClose);
+    EXPECT_TRUE(results[1].failedAfterClose);
+    EXPECT_EQ(ReadText(path), "the previous good save");
+    EXPECT_EQ(Names(folder_.Root()), std::vector<std::string>{"slot.sav"});
+}
+
+// A save whose writer failed part way (here a string too long for its
+// length field is refused) is not committed either.
+TEST_F(DiskFileSafety, SaveThatFailedPartWayIsNotCommitted) {
+    const std::string path = Path("slot.sav");
+    ASSERT_TRUE(Save(path, "kept"));
+    {
+        Core::DiskFile file(path, Core::DiskFile::kWrite);
+        file << std::uint32_t{7};
+        file.SetFailed();
+    }
+    EXPECT_EQ(ReadText(path), "kept");
+    EXPECT_EQ(Names(folder_.Root()), std::vector<std::string>{"slot.sav"});
+}
+
+// Folders, FIFOs, sockets and devices are not files: opening fails at once
+// (a FIFO with no writer would otherwise block the open for ever), and a
+// save never replaces one.
+TEST_F(DiskFileSafety, OnlyRegularFilesOpen) {
+    const std::string fifo = Path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = Path("sock");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    std::filesystem::create_directory(Path("folder"));
+
+    for (const std::string& path : {Path("folder"), fifo, socketPath, std::string("/dev/zero"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        Core::DiskFile in(path, Core::DiskFile::kRead);
+        EXPECT_TRUE(in.HasFailed());
+        EXPECT_EQ(in.GetRemaining(), 0u);
+        std::uint32_t value = 9;
+        in >> value;
+        EXPECT_EQ(value, 9u);
+    }
+    for (const std::string& path : {Path("folder"), fifo, socketPath}) {
+        SCOPED_TRACE(path);
+        Core::DiskFile out(path, Core::DiskFile::kWrite);
+        EXPECT_TRUE(out.HasFailed());
+        out << std::uint32_t{1};
+        out.Close();
+        EXPECT_TRUE(out.HasFailed());
+    }
+    close(listener);
+    struct stat info;
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
+    EXPECT_EQ(Names(folder_.Root()), (std::vector<std::string>{"folder", "pipe", "sock"}));
+}
+
+// A save into a folder named with another case (the save folder) lands in
+// that folder, and is found by a read that spells it another way again.
+TEST_F(DiskFileSafety, SavesLandInAFolderWhoseCaseDiffers) {
+    std::filesystem::create_directory(Path("Saves"));
+    std::string root = folder_.Str();
+    for (char& c : root) if (c == '/') c = '\\';
+    {
+        Core::DiskFile probe(root + "\\SAVES\\missing.sav", Core::DiskFile::kRead);  // caches the listing
+        EXPECT_TRUE(probe.HasFailed());
+    }
+    ASSERT_TRUE(Save(root + "\\saves\\Slot1.sav", "game"));
+    EXPECT_EQ(ReadText(Path("Saves/Slot1.sav")), "game");
+    Core::DiskFile in(root + "\\SAVES\\SLOT1.SAV", Core::DiskFile::kRead);
+    EXPECT_FALSE(in.HasFailed());
+    EXPECT_EQ(in.GetRemaining(), 4u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -159,6 +161,36 @@ TEST(MemoryPool, ConcurrentAllocationKeepsFreeListsConsistent) {
               pool->GetChunkCount(sizeof(PoolProbe)) * Core::MemoryPool::kElementsPerChunk);
 #endif
     Core::Shutdown(record);
+}
+
+// A thread still allocating when the core shuts down (as the GL driver's and
+// SDL's threads do) must keep allocating under the memory lock, alongside the
+// main thread; ThreadSanitizer reports any unlocked access to the pool.
+TEST(MemoryPool, ShutDownWhileAThreadStillAllocates) {
+    Core::StartupRecord record;
+    Core::Startup(record);
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread worker([&] {
+        std::vector<PoolProbe*> live;
+        while (!stop.load()) {
+            for (int i = 0; i < 64; ++i) live.push_back(new PoolProbe);
+            for (PoolProbe* probe : live) delete probe;
+            live.clear();
+            delete new int(1);
+            ++rounds;
+        }
+    });
+    while (rounds.load() < 50) std::this_thread::yield();
+    Core::Shutdown(record);
+    const int atShutdown = rounds.load();
+    for (int i = 0; i < 20000; ++i) {
+        delete new PoolProbe;
+        delete[] new char[24];
+    }
+    while (rounds.load() < atShutdown + 50) std::this_thread::yield();
+    stop = true;
+    worker.join();
 }
 
 TEST(MemoryPool, PoolAllocatorServesStandardContainers) {

@@ -133,6 +133,53 @@ TEST(ThreadManager, StubbornThreadIsHandedToTheSpareManager) {
     delete data;
 }
 
+// A thread that outlives its manager still holds the manager's mutex and
+// waits on its condition; it then takes them down itself through the manager
+// it now belongs to (as a broadcast thread does), and clears its user data.
+TEST(ThreadManager, HandedOverThreadKeepsItsManagersObjects) {
+    struct Data {
+        PAL::Mutex* mutex = nullptr;
+        PAL::Condition* condition = nullptr;
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> done{false};
+        int marker = 0;
+    } data;
+    ThreadManager* spare = PAL::GetSpareThreadManager();
+    const std::size_t spareMutexes = spare->GetMutexCount();
+    Thread* thread = nullptr;
+    {
+        ThreadManager manager;
+        data.mutex = manager.CreateMutex();
+        data.condition = manager.CreateCondition();
+        ASSERT_NE(data.mutex, nullptr);
+        thread = manager.CreateThread(
+            [](Thread* t) {
+                auto* d = static_cast<Data*>(t->GetUserData());
+                ThreadManager::LockMutex(d->mutex);
+                t->SetUserData(&d->marker);
+                d->holding = true;
+                while (!d->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ThreadManager::SignalCondition(d->condition, true);
+                EXPECT_TRUE(ThreadManager::UnlockMutex(d->mutex));
+                ThreadManager* owner = t->GetManager();
+                owner->DestroyCondition(d->condition);
+                owner->DestroyMutex(d->mutex);
+                t->SetUserData(nullptr);
+                d->done = true;
+            },
+            nullptr, &data, ThreadPriority::Normal, true);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return data.holding.load(); }));
+        EXPECT_EQ(thread->GetUserData(), &data.marker);
+        EXPECT_EQ(manager.Shutdown(), 1u);
+    }
+    EXPECT_EQ(spare->GetMutexCount(), spareMutexes + 1);
+    data.release = true;
+    ASSERT_TRUE(WaitFor([&] { return data.done.load() && !spare->HasThread(thread); }));
+    EXPECT_EQ(spare->GetMutexCount(), spareMutexes);
+}
+
 TEST(ThreadManager, NullHandlesFailCleanly) {
     EXPECT_FALSE(ThreadManager::LockMutex(nullptr));
     EXPECT_FALSE(ThreadManager::UnlockMutex(nullptr));

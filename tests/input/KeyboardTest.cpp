@@ -167,6 +167,55 @@ TEST_F(KeyboardTest, AliasedCodesShareOneKey) {
     EXPECT_EQ(Input::GetVirtualKey(196), -1);
 }
 
+// The key table is a stored format (replays and network records hold virtual
+// keys, scripts and settings engine codes): every entry is checked against a
+// table written out here on its own, one row per group of keys.
+TEST(KeyTable, EveryEngineCodeMapsToItsVirtualKey) {
+    const int expected[] = {
+        1, 2, 3, 4, 5, 6,                                                  // buttons, cancel
+        8, 9, 12, 13,                                                      // backspace, tab, clear, return
+        16, 17, 18, 19, 20,                                                // shift .. caps lock
+        21, 21, 21,                                                        // kana
+        23, 24, 25, 25,                                                    // junja, final, kanji
+        27,                                                                // escape
+        28, 29, 30, 31,                                                    // convert .. mode change
+        32,                                                                // space
+        33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,        // page up .. help
+        48, 49, 50, 51, 52, 53, 54, 55, 56, 57,                            // 0-9
+        65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77,                // A-M
+        78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90,                // N-Z
+        91, 92, 93, 95,                                                    // Windows keys, apps, sleep
+        96, 97, 98, 99, 100, 101, 102, 103, 104, 105,                      // keypad 0-9
+        106, 107, 108, 109, 110, 111,                                      // keypad operators
+        112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,        // F1-F12
+        124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135,        // F13-F24
+        144, 145,                                                          // num lock, scroll lock
+        146, 146, 147, 148, 149, 150,                                      // vendor keys
+        160, 161, 162, 163, 164, 165,                                      // left/right shift, ctrl, alt
+        166, 167, 168, 169, 170, 171, 172, 173, 174,                       // browser, volume ..
+        175, 176, 177, 178, 179, 180, 181, 182, 183,                       // .. media, launch
+        186, 187, 188, 189, 190, 191, 192,                                 // ; = , - . / `
+        219, 220, 221, 222, 223,                                           // [ \ ] ' OEM 8
+        225, 226, 227, 228, 229, 230, 231,                                 // 102nd key, process key ..
+        233, 234, 235, 236, 237, 238, 239, 240, 241, 242, 243, 244, 245,  // vendor keys
+        246, 247, 248, 249, 250, 251, 252, 253, 254,                       // attn .. OEM clear
+    };
+    static_assert(sizeof(expected) / sizeof(expected[0]) == 196);
+    ASSERT_EQ(Input::kKeyCodeCount, 196);
+    for (int code = 0; code < 196; ++code) EXPECT_EQ(Input::GetVirtualKey(code), expected[code]) << "code " << code;
+    for (int bad : {-1, 196, 255, 1000}) EXPECT_EQ(Input::GetVirtualKey(bad), -1);
+}
+
+// The keyboard's integer setting is the key that stops a replay.
+TEST_F(KeyboardTest, ValueIsTheReplayStopKey) {
+    EXPECT_EQ(keyboard.GetValue(), Input::Key::Escape);
+    keyboard.SetValue(Input::Key::Return);
+    EXPECT_EQ(keyboard.GetValue(), Input::Key::Return);
+    EXPECT_EQ(keyboard.GetReplayStopKey(), Input::Key::Return);
+    keyboard.SetReplayStopKey(Input::Key::Space);
+    EXPECT_EQ(keyboard.GetValue(), Input::Key::Space);
+}
+
 TEST_F(KeyboardTest, KeyAsChar) {
     struct Case {
         int code;

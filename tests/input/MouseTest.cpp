@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -259,8 +261,9 @@ TEST_F(MouseTest, NetworkRecordRoundTripAndRemoteRules) {
 }
 
 TEST_F(MouseTest, RemotePositionIsDataOnly) {
-    // A peer may send any position; it is reported, never used to move the
-    // cursor or to index anything.
+    // A peer may send any position; it is reported (held within a range no
+    // screen reaches, so nothing computed from it overflows), never used to
+    // move the cursor or to index anything.
     MouseImp remote(Input::InputMode::Remote);
     std::uint8_t record[28] = {};
     const std::int32_t x = -2147483647 - 1;
@@ -271,8 +274,8 @@ TEST_F(MouseTest, RemotePositionIsDataOnly) {
     int rx = 0;
     int ry = 0;
     remote.GetPosition(rx, ry);
-    EXPECT_EQ(rx, x);
-    EXPECT_EQ(ry, y);
+    EXPECT_EQ(rx, -(1 << 24));
+    EXPECT_EQ(ry, 1 << 24);
     EXPECT_FALSE(remote.IsInWindow());
 }
 
@@ -290,3 +293,63 @@ TEST(MouseFactory, LocalMouseIsRecordedWhileItLives) {
 }
 
 }  // namespace
+
+// Replayed and remote positions are outside data: positions at the ends of the
+// 32-bit range must give a position inside the window, never overflow.
+TEST_F(MouseTest, ExtremeReplayedAndRemotePositionsStayInRange) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        int x, y;
+        int clientX, clientY;  // the window is at (100, 200), 640 x 480
+    };
+    const Case cases[] = {
+        {kMin + 1, 300, 0, 379},  // the replay a fuzzer found
+        {300, kMin + 1, 200, 479},
+        {kMin, kMin, 0, 479},
+        {kMax, kMax, 639, 0},
+        {kMax, kMin, 639, 479},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        MouseImp replay(Input::InputMode::Local);
+        replay.SetWindowHandle(kWindow);
+        Input::MouseChangeState state;
+        state.currentX = c.x;
+        state.currentY = c.y;
+        replay.SetChanges(state, {}, {});
+        int x = -1, y = -1;
+        replay.GetPosition(x, y);
+        EXPECT_EQ(x, c.clientX);
+        EXPECT_EQ(y, c.clientY);
+        EXPECT_FALSE(replay.IsInWindow());
+        replay.SetPosition(c.x, c.y);  // a script's request: clamped, no overflow
+
+        // A peer's record holds client positions as they are: any value comes
+        // back bounded.
+        std::uint8_t record[28] = {};
+        std::memcpy(record + 16, &c.x, 4);
+        std::memcpy(record + 20, &c.y, 4);
+        MouseImp remote(Input::InputMode::Remote);
+        remote.SetNetworkState(record, sizeof(record));
+        remote.GetPosition(x, y);
+        EXPECT_LE(std::abs(static_cast<long long>(x)), 1 << 24);
+        EXPECT_LE(std::abs(static_cast<long long>(y)), 1 << 24);
+        EXPECT_EQ((x < 0), (c.x < 0));
+    }
+
+    // The replay bytes a fuzzer found (a mouse change list: previous x, y,
+    // moved, current x = INT_MIN + 1, current y = 300, no buttons).
+    const std::uint8_t finding[] = {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0x80, 0x2c, 0x01, 0, 0, 0, 0};
+    Input::MouseChangeState state;
+    std::memcpy(&state.previousX, finding + 1, 4);
+    std::memcpy(&state.previousY, finding + 5, 4);
+    state.moved = finding[9];
+    std::memcpy(&state.currentX, finding + 10, 4);
+    std::memcpy(&state.currentY, finding + 14, 4);
+    ASSERT_EQ(state.currentX, kMin + 1);
+    MouseImp replay(Input::InputMode::Local);
+    replay.SetWindowHandle(kWindow);
+    replay.SetChanges(state, {}, {});
+    EXPECT_EQ(replay.GetPosition(), Math::Point2D(0, 379));
+}

@@ -232,6 +232,26 @@ TEST(QuaternionTest, HamiltonProduct) {
     EXPECT_FLOAT_EQ(scaled.z, 0.8f);
 }
 
+// Multiplying a quaternion by itself reads both operands as they were.
+TEST(QuaternionTest, SelfProductUsesTheValuesBeforeTheOperation) {
+    struct Case {
+        Quaternion q, square;
+    } cases[] = {
+        {Quaternion(0, 1, 0, 0), Quaternion(-1, 0, 0, 0)},  // i i = -1
+        {Quaternion(0, 0, 1, 0), Quaternion(-1, 0, 0, 0)},
+        {Quaternion(0, 0, 0, 1), Quaternion(-1, 0, 0, 0)},
+        {Quaternion(1, 2, 3, 4), Quaternion(-28, 4, 6, 8)},
+    };
+    for (const Case& c : cases) {
+        Quaternion q = c.q;
+        q *= q;
+        EXPECT_EQ(q, c.square);
+        Quaternion copy = c.q;
+        copy *= Quaternion(c.q);
+        EXPECT_EQ(copy, c.square);
+    }
+}
+
 TEST(QuaternionTest, ToMatrixGivesTheInverseRotation) {
     Vector3D axis(0, 0, 1);
     Quaternion q;

@@ -65,10 +65,12 @@ TEST_F(ScriptTest, PushersSurviveABrokenConstructor) {
     EXPECT_STREQ(lua_tostring(L, -1), "Point2D");
     lua_settop(L, 0);
 
-    // A script that breaks its own globals' lookup cannot break a push.
+    // A script that tries to break its own globals' lookup cannot (their
+    // metatable is protected: the attempt is a script error), nor break a
+    // push.
     ScriptFiles::Table()["worse.lua"] = "setmetatable(_G, {__index = function() error('lookup') end})";
     auto worse = CreateLuaScript();
-    ASSERT_EQ(worse->Run("worse.lua"), 0);
+    EXPECT_NE(worse->Run("worse.lua"), 0);
     T = worse->GetState();
     EXPECT_EQ(PushScriptPoint2D(T, 1, 1), 1);
     EXPECT_EQ(PushScriptSize(T, 2, 3), 2);

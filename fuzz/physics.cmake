@@ -1,0 +1,1 @@
+engine_fuzzer(physics_world DEPS physics)

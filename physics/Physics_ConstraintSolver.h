@@ -1,0 +1,119 @@
+#pragma once
+// The world's iterative solver: projected Gauss-Seidel over the rows that
+// the active joints and contacts fill, writing into each step body's
+// three-float result slot the acceleration (velocity step) or scaled
+// displacement (position step) the constraints add.
+
+#include "Core_SmartPointer.h"
+#include "Physics_RigidBody.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Core {
+class File;
+}
+
+namespace Physics2D {
+
+// One row's bodies and its optional tie to another row: when the dependent
+// row is 0 or more, the bounds of this row become plus and minus the factor
+// times that row's accumulated value at every visit (friction).
+struct ConstraintRow {
+    Core::SmartPointer<RigidBody> body1;
+    Core::SmartPointer<RigidBody> body2;
+    std::int32_t dependentRow = -1;
+    float dependencyFactor = 0.0f;
+};
+
+// A constraint's view of its rows in the solver's arrays.
+struct RowBlock {
+    float* jacobian = nullptr;  // six floats a row
+    float* rightSide = nullptr;
+    float* softness = nullptr;
+    float* lower = nullptr;
+    float* upper = nullptr;
+    ConstraintRow* records = nullptr;
+};
+
+class ConstraintSolver {
+public:
+    static constexpr std::uint32_t kDefaultIterations = 75;
+    // Loading refuses a record with more sweeps than this.
+    static constexpr std::uint32_t kMaximumLoadedIterations = 10000;
+
+    ConstraintSolver() = default;
+    ConstraintSolver(const ConstraintSolver&) = delete;
+    ConstraintSolver& operator=(const ConstraintSolver&) = delete;
+
+    void SetIterations(std::uint32_t iterations) { iterations_ = iterations; }
+    std::uint32_t GetIterations() const { return iterations_; }
+    void SetWarmStart(bool warmStart) { warmStart_ = warmStart; }
+    bool GetWarmStart() const { return warmStart_; }
+    void SetRelaxation(float relaxation) { relaxation_ = relaxation; }
+    float GetRelaxation() const { return relaxation_; }
+
+    // Sets the post-collision mode and the engine-wide flag together.
+    void SetMode(bool postCollision);
+    bool GetMode() const { return postCollisionMode_; }
+
+    // Prepares for `rows` rows and `bodies` step bodies. The arrays only
+    // grow; accumulated values survive unless they had to grow.
+    void Allocate(std::uint32_t rows, std::uint32_t bodies);
+    void Solve();
+
+    std::uint32_t GetRowCount() const { return rowCount_; }
+    std::uint32_t GetRowCapacity() const { return rowCapacity_; }
+    std::uint32_t GetBodyCount() const { return bodyCount_; }
+    // Rows from `first` on.
+    RowBlock GetBlock(std::uint32_t first);
+    ConstraintRow& GetRecord(std::uint32_t row) { return records_[row]; }
+    float* GetBodySlot(std::uint32_t body) { return &bodyResults_[3 * static_cast<std::size_t>(body)]; }
+    float GetLambda(std::uint32_t row) const { return lambda_[row]; }
+    float GetLower(std::uint32_t row) const { return lower_[row]; }
+    float GetUpper(std::uint32_t row) const { return upper_[row]; }
+
+    // u32 iterations, byte warm start, f32 relaxation. A load fails the file
+    // beyond kMaximumLoadedIterations.
+    void Save(Core::File& file) const;
+    void Load(Core::File& file);
+
+private:
+    std::uint32_t iterations_ = kDefaultIterations;
+    bool warmStart_ = false;
+    float relaxation_ = 1.0f;
+    std::vector<float> jacobian_;
+    std::vector<float> scaled_;
+    std::uint32_t rowCount_ = 0;
+    std::uint32_t rowCapacity_ = 0;
+    std::vector<ConstraintRow> records_;
+    std::vector<float> rightSide_;
+    std::vector<float> softness_;
+    std::vector<float> diagonal_;
+    std::vector<float> b_;
+    std::vector<float> lower_;
+    std::vector<float> upper_;
+    std::vector<float> lambda_;
+    std::vector<float> bodyResults_;
+    std::uint32_t bodyCount_ = 0;
+    std::uint32_t bodyCapacity_ = 0;
+    bool postCollisionMode_ = false;
+    // Each row's two body slots, looked up once per solve.
+    std::vector<float*> slots_;
+    // What a sweep needs of a row, packed.
+    struct Visit {
+        float J[6];
+        float B[6];
+        float b;
+        float softness;
+        float* slot1;  // null for a side that cannot move
+        float* slot2;
+        std::int32_t dependent;
+        float factor;
+        float lower;
+        float upper;
+    };
+    std::vector<Visit> visits_;
+};
+
+}  // namespace Physics2D

@@ -1,0 +1,92 @@
+#include "Physics_Contact.h"
+
+#include "Core_File.h"
+#include "Physics_Globals.h"
+
+#include <cmath>
+
+namespace Physics2D {
+
+CORE_IMPLEMENT_CLASS(Physics2D::Contact, "Physics2D::Contact")
+
+Contact::Contact(const Math::Point2D& point, const Math::Vector2D& normal, const Math::Point2D& position1,
+                 const Math::Point2D& position2, float depth, float restitution, float friction,
+                 std::int32_t dynamicFlag)
+    : Joint(7, 2, 1), point_(point), normal_(normal), position1_(position1), position2_(position2), depth_(depth),
+      restitution_(restitution), friction_(friction), dynamicFlag_(dynamicFlag) {
+    normal_.Normalize();
+    tangent_ = Math::Vector2D(-normal_.y, normal_.x);
+}
+
+void Contact::Initialize() {
+    if (!body1_ || !body2_) return;
+    offset1_ = body1_->GetPosition() - position1_;
+    offset2_ = body2_->GetPosition() - position2_;
+}
+
+void Contact::FillRows() {
+    RigidBody* b1 = body1_.Get();
+    RigidBody* b2 = body2_.Get();
+    worldAnchor1_ = point_ + offset1_;
+    worldAnchor2_ = point_ + offset2_;
+    lever1_ = worldAnchor1_ - b1->GetWorldCenterOfMass();
+    lever2_ = worldAnchor2_ - b2->GetWorldCenterOfMass();
+    localAnchor1_ = b1->GetInverseMatrix() * worldAnchor1_;
+    localAnchor2_ = b2->GetInverseMatrix() * worldAnchor2_;
+    const Math::Vector2D& n = normal_;
+    const Math::Vector2D& t = tangent_;
+    const Math::Vector2D& r1 = lever1_;
+    const Math::Vector2D& r2 = lever2_;
+    SetRow(0, n.x, n.y, Math::CrossProduct(r1, n), -n.x, -n.y, -Math::CrossProduct(r2, n));
+    SetRow(1, t.x, t.y, Math::CrossProduct(r1, t), -t.x, -t.y, -Math::CrossProduct(r2, t));
+
+    const float* J = Row(0);
+    const float velocities[6] = {b1->GetVelocity().x, b1->GetVelocity().y, b1->GetAngularVelocity() * kDegreesToRadians,
+                                 b2->GetVelocity().x, b2->GetVelocity().y, b2->GetAngularVelocity() * kDegreesToRadians};
+    double vn = 0.0;
+    for (int k = 0; k < 6; ++k) vn += static_cast<double>(J[k]) * velocities[k];
+
+    block_.rightSide[0] = PostCollisionMode ? SimulationInverseStep * depth_ : static_cast<float>(-restitution_ * vn);
+    block_.rightSide[1] = 0.0f;
+    block_.softness[0] = 0.0f;
+    block_.softness[1] = 0.0f;
+    block_.lower[0] = 0.0f;
+    block_.upper[0] = PlusInfinity;
+    block_.lower[1] = -friction_;
+    block_.upper[1] = friction_;
+    block_.records[1].dependentRow = 0;
+    block_.records[1].dependencyFactor = std::fabs(friction_);
+}
+
+float Contact::RemainingDepth() {
+    currentAnchor1_ = body1_->GetMatrix() * localAnchor1_;
+    currentAnchor2_ = body2_->GetMatrix() * localAnchor2_;
+    separationNow_ = currentAnchor2_ - currentAnchor1_;
+    separationThen_ = worldAnchor2_ - worldAnchor1_;
+    if (separationThen_.Dot(separationNow_) > 0.0f) {
+        const float depth = separationNow_.Dot(normal_);
+        return depth < 0.0f ? 0.0f : depth;
+    }
+    return 0.0f;
+}
+
+void Contact::Save(Core::File& file) {
+    Joint::Save(file);
+    file << point_ << normal_ << tangent_ << position1_ << position2_ << offset1_ << offset2_ << separationThen_
+         << separationNow_ << reservedPoint_ << reserved1_ << reserved2_;
+    file << localAnchor1_ << localAnchor2_ << worldAnchor1_ << worldAnchor2_ << currentAnchor1_ << currentAnchor2_
+         << lever1_ << lever2_ << depth_ << restitution_ << friction_ << static_cast<std::uint8_t>(dynamicFlag_);
+}
+
+void Contact::Load(Core::File& file) {
+    Joint::Load(file);
+    if (file.HasFailed()) return;
+    std::uint8_t flag = 0;
+    file >> point_ >> normal_ >> tangent_ >> position1_ >> position2_ >> offset1_ >> offset2_ >> separationThen_ >>
+        separationNow_ >> reservedPoint_ >> reserved1_ >> reserved2_;
+    file >> localAnchor1_ >> localAnchor2_ >> worldAnchor1_ >> worldAnchor2_ >> currentAnchor1_ >> currentAnchor2_ >>
+        lever1_ >> lever2_ >> depth_ >> restitution_ >> friction_ >> flag;
+    if (!file.HasFailed()) dynamicFlag_ = flag;
+}
+
+}  // namespace Physics2D

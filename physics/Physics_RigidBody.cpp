@@ -1,0 +1,239 @@
+#include "Physics_RigidBody.h"
+
+#include "Core_File.h"
+
+#include <cmath>
+
+namespace Physics2D {
+
+CORE_IMPLEMENT_CLASS_NO_CLONE(Physics2D::RigidBody, "Physics2D::RigidBody")
+
+RigidBody::RigidBody() : forces_(this) {}
+
+RigidBody::RigidBody(const MassProperties& massProperties, std::int32_t integratorKind, Callback updateCallback,
+                     Callback postCollisionCallback, void* owner)
+    : massProperties_(massProperties), integratorKind_(integratorKind), forces_(this),
+      updateCallback_(updateCallback), postCollisionCallback_(postCollisionCallback), owner_(owner) {
+    if (integratorKind != kNone) {
+        const std::vector<float> zero(3, 0.0f);
+        MakeIntegrators(integratorKind, zero, zero);
+    }
+}
+
+RigidBody::RigidBody(const RigidBody& source, void* owner)
+    : Core::Object(source), massProperties_(source.massProperties_), integratorKind_(source.integratorKind_),
+      forces_(this), velocity_(source.velocity_), angularVelocity_(source.angularVelocity_),
+      position_(source.position_), orientation_(source.orientation_), updateCallback_(source.updateCallback_),
+      postCollisionCallback_(source.postCollisionCallback_), owner_(owner) {
+    MakeIntegrators(integratorKind_ == kNone ? kEuler : integratorKind_,
+                    {velocity_.x, velocity_.y, angularVelocity_}, {position_.x, position_.y, orientation_});
+    Forces& sourceForces = const_cast<RigidBody&>(source).forces_;
+    for (std::uint32_t i = 0; i < sourceForces.GetSlotCount(); ++i) {
+        Force* force = sourceForces.GetForce(i);
+        if (!force) continue;
+        Core::SmartPointer<Force> clone(static_cast<Force*>(force->Clone()));
+        if (clone->GetTimeToLive() < 0.0f) clone->SetTimeToLive(0.0f);
+        forces_.AddForce(clone);
+    }
+}
+
+Core::Object* RigidBody::Clone() const { return ENGINE_NEW RigidBody(*this, owner_); }
+
+void RigidBody::MakeIntegrators(std::int32_t kind, const std::vector<float>& velocityState,
+                                const std::vector<float>& positionState) {
+    switch (kind) {
+    case kHeun:
+        velocitySolver_ = ENGINE_NEW ODESolverHeun(&VelocityDerivative, velocityState, this);
+        positionSolver_ = ENGINE_NEW ODESolverHeun(&PositionDerivative, positionState, this);
+        break;
+    case kRungeKutta:
+        velocitySolver_ = ENGINE_NEW ODESolverRungeKuttaN4(&VelocityDerivative, velocityState, this);
+        positionSolver_ = ENGINE_NEW ODESolverRungeKuttaN4(&PositionDerivative, positionState, this);
+        break;
+    default:
+        velocitySolver_ = ENGINE_NEW ODESolverEuler(&VelocityDerivative, velocityState, this);
+        positionSolver_ = ENGINE_NEW ODESolverEuler(&PositionDerivative, positionState, this);
+        break;
+    }
+}
+
+void RigidBody::VelocityDerivative(float, const std::vector<float>&, std::vector<float>& output, RigidBody* body) {
+    const MassProperties& mass = body->massProperties_;
+    output[0] = mass.GetInverseMass() * body->force_.x;
+    output[1] = mass.GetInverseMass() * body->force_.y;
+    output[2] = mass.GetInverseInertia() * body->torque_;
+    if (const float* slot = body->resultSlot_) {
+        output[0] += slot[0];
+        output[1] += slot[1];
+        output[2] += slot[2];
+    }
+}
+
+void RigidBody::PositionDerivative(float, const std::vector<float>&, std::vector<float>& output, RigidBody* body) {
+    output[0] = body->velocity_.x;
+    output[1] = body->velocity_.y;
+    output[2] = body->angularVelocity_;
+}
+
+int RigidBody::Integrate(float h) {
+    float* velocityState = nullptr;
+    if (velocitySolver_) {
+        velocitySolver_->Step(h);
+        velocityState = velocitySolver_->GetState().data();
+        velocity_ = Math::Vector2D(velocityState[0], velocityState[1]);
+        angularVelocity_ = velocityState[2];
+    } else {
+        // No integrators: the same semi-implicit step, by hand.
+        const float* slot = resultSlot_;
+        float slope[3] = {massProperties_.GetInverseMass() * force_.x, massProperties_.GetInverseMass() * force_.y,
+                          massProperties_.GetInverseInertia() * torque_};
+        if (slot) {
+            slope[0] += slot[0];
+            slope[1] += slot[1];
+            slope[2] += slot[2];
+        }
+        velocity_.x += h * slope[0];
+        velocity_.y += h * slope[1];
+        angularVelocity_ += h * slope[2];
+    }
+    if (std::fabs(velocity_.x) <= Epsilon) velocity_.x = 0.0f;
+    if (std::fabs(velocity_.y) <= Epsilon) velocity_.y = 0.0f;
+    if (std::fabs(angularVelocity_) <= Epsilon) angularVelocity_ = 0.0f;
+
+    const float limit = Scale * AngularSpeedFactor;
+    if (angularVelocity_ < -limit || angularVelocity_ > limit) {
+        const float bound = angularVelocity_ < -limit ? -Scale * AngularSpeedFactor : Scale * AngularSpeedFactor;
+        const float degrees = bound * kRadiansToDegrees;
+        angularVelocity_ = degrees * kDegreesToRadians;
+        if (velocityState) velocityState[2] = angularVelocity_;
+    }
+
+    if (positionSolver_) {
+        positionSolver_->Step(h);
+        const std::vector<float>& state = positionSolver_->GetState();
+        position_ = Math::Point2D(state[0], state[1]);
+        orientation_ = state[2];
+    } else {
+        position_.x += h * velocity_.x;
+        position_.y += h * velocity_.y;
+        orientation_ += h * angularVelocity_;
+    }
+    return UpdateTransform(false);
+}
+
+void RigidBody::BuildMatrices() {
+    const Math::Point2D& c = massProperties_.GetCenterOfMass();
+    rotationMatrix_ = Math::Matrix3::Rotation(orientation_ * kRadiansToDegrees);
+    const Math::Vector2D shift = position_ - c;
+    matrix_ = Math::Matrix3::Translation(shift.x, shift.y) * Math::Matrix3::Translation(c.x, c.y) *
+              rotationMatrix_ * Math::Matrix3::Translation(-c.x, -c.y);
+    Math::Invert(matrix_, inverseMatrix_);
+    worldCenterOfMass_ = matrix_ * c;
+}
+
+int RigidBody::UpdateTransform(bool postCollisionMode) {
+    BuildMatrices();
+    if (!postCollisionMode && updateCallback_) return updateCallback_(this, owner_);
+    if (postCollisionCallback_) return postCollisionCallback_(this, owner_);
+    return 0;
+}
+
+void RigidBody::ComputeForces(float h) {
+    force_ = Math::Vector2D();
+    torque_ = 0.0f;
+    forces_.UpdateForces(h, force_, torque_);
+    force_ = force_ * Scale;
+    torque_ = torque_ * Scale;
+}
+
+void RigidBody::SetMassProperties(const MassProperties& m) {
+    massProperties_.SetRaw(m.GetMass(), m.GetInverseMass(), m.GetInertia(), m.GetInverseInertia(),
+                           m.GetCenterOfMass());
+}
+
+void RigidBody::SetVelocity(const Math::Vector2D& velocity) {
+    velocity_ = velocity;
+    if (velocitySolver_) {
+        velocitySolver_->GetState()[0] = velocity.x;
+        velocitySolver_->GetState()[1] = velocity.y;
+    }
+}
+
+void RigidBody::SetAngularVelocity(float degreesPerSecond) {
+    angularVelocity_ = degreesPerSecond * kDegreesToRadians;
+    if (velocitySolver_) velocitySolver_->GetState()[2] = angularVelocity_;
+}
+
+void RigidBody::SetPosition(const Math::Point2D& position) {
+    position_ = position;
+    if (positionSolver_) {
+        positionSolver_->GetState()[0] = position.x;
+        positionSolver_->GetState()[1] = position.y;
+    }
+    BuildMatrices();
+}
+
+void RigidBody::SetOrientation(float degrees) {
+    orientation_ = degrees * kDegreesToRadians;
+    if (positionSolver_) positionSolver_->GetState()[2] = orientation_;
+    BuildMatrices();
+}
+
+std::uint32_t RigidBody::AddForce(const Core::SmartPointer<Force>& force) {
+    if (force && force->GetTimeToLive() < 0.0f) force->SetTimeToLive(0.0f);
+    return forces_.AddForce(force);
+}
+
+bool RigidBody::RemoveForce(std::uint32_t index) { return forces_.RemoveForce(index); }
+
+bool RigidBody::RemoveAllForces() { return forces_.RemoveAllForces(); }
+
+void RigidBody::Save(Core::File& file) {
+    const MassProperties& m = massProperties_;
+    file << m.GetMass() << m.GetInverseMass() << m.GetInertia() << m.GetInverseInertia() << m.GetCenterOfMass();
+    forces_.Save(file);
+    file << force_ << torque_ << velocity_ << angularVelocity_ << position_ << orientation_;
+    file << rotationMatrix_ << matrix_ << inverseMatrix_ << worldCenterOfMass_ << AngularSpeedFactor;
+    file << integratorKind_;
+    file.WriteObject(velocitySolver_.Get());
+    file.WriteObject(positionSolver_.Get());
+}
+
+void RigidBody::Load(Core::File& file) {
+    float mass = 0, inverseMass = 0, inertia = 0, inverseInertia = 0;
+    Math::Point2D center;
+    file >> mass >> inverseMass >> inertia >> inverseInertia >> center;
+    if (file.HasFailed()) return;
+    massProperties_.SetRaw(mass, inverseMass, inertia, inverseInertia, center);
+    forces_.Load(file);
+    if (file.HasFailed()) return;
+    // The saved forces acted on this body; they go on doing so (a force left
+    // unbound would freeze its last evaluation, a drag for ever).
+    forces_.Reattach(this);
+    float factor = 0.0f;
+    file >> force_ >> torque_ >> velocity_ >> angularVelocity_ >> position_ >> orientation_;
+    file >> rotationMatrix_ >> matrix_ >> inverseMatrix_ >> worldCenterOfMass_ >> factor >> integratorKind_;
+    if (file.HasFailed()) return;
+    velocitySolver_ = file.ReadObjectAs<ODESolver>();
+    if (file.HasFailed()) return;
+    positionSolver_ = file.ReadObjectAs<ODESolver>();
+    if (file.HasFailed()) return;
+    // The body reads three elements of each state; a body has both
+    // integrators or neither.
+    const auto fits = [](const ODESolver* solver) { return solver && solver->GetState().size() == 3; };
+    const bool none = !velocitySolver_ && !positionSolver_;
+    if (!none && (!fits(velocitySolver_.Get()) || !fits(positionSolver_.Get()) ||
+                  velocitySolver_.Get() == positionSolver_.Get())) {
+        file.SetFailed();
+        return;
+    }
+    if (velocitySolver_) {
+        velocitySolver_->SetDerivative(&VelocityDerivative);
+        velocitySolver_->SetBody(this);
+        positionSolver_->SetDerivative(&PositionDerivative);
+        positionSolver_->SetBody(this);
+    }
+    AngularSpeedFactor = factor;
+}
+
+}  // namespace Physics2D

@@ -1,0 +1,477 @@
+#include "Audio_SoundBuffer.h"
+
+#include "PAL_NativePath.h"
+
+#include <AL/al.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+namespace Audio {
+
+namespace {
+
+OggVorbisFunctions g_ogg;
+int g_oggUsers = 0;
+std::mutex g_oggMutex;
+
+std::size_t OggRead(void* data, std::size_t size, std::size_t count, void* source) {
+    return std::fread(data, size, count, static_cast<std::FILE*>(source));
+}
+
+int OggSeek(void* source, ogg_int64_t offset, int whence) {
+    return fseeko(static_cast<std::FILE*>(source), static_cast<off_t>(offset), whence);
+}
+
+int OggClose(void* source) { return std::fclose(static_cast<std::FILE*>(source)); }
+
+long OggTell(void* source) { return static_cast<long>(ftello(static_cast<std::FILE*>(source))); }
+
+std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool SameIgnoringCase(const std::uint8_t* bytes, const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char a = bytes[i], b = static_cast<unsigned char>(text[i]);
+        if (std::tolower(a) != std::tolower(b)) return false;
+    }
+    return true;
+}
+
+// KSDATAFORMAT_SUBTYPE_PCM: the only sub-format of an extensible file that
+// holds integer PCM samples.
+constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+constexpr std::uint32_t kMaxFormatChunk = 44;
+constexpr std::uint32_t kPlainFormatSize = 16;
+constexpr std::uint32_t kExtensibleFormatSize = 40;
+constexpr std::uint16_t kTagPcm = 1;
+constexpr std::uint16_t kTagExtensible = 0xFFFE;
+
+// The format is usable only when its numbers agree with each other; this is
+// what keeps divisions and block roundings away from zero.
+bool ConsistentLayout(std::uint16_t channels, std::int32_t rate, std::uint32_t average, std::uint16_t align,
+                      std::uint16_t bits) {
+    if (channels < 1 || rate < 1 || rate > SoundBuffer::kMaxSampleRate) return false;
+    if (bits != 8 && bits != 16) return false;
+    if (align < 1 || align != channels * (bits / 8)) return false;
+    return static_cast<std::uint64_t>(average) == static_cast<std::uint64_t>(rate) * align;
+}
+
+}  // namespace
+
+const OggVorbisFunctions& GetOggVorbisFunctions() { return g_ogg; }
+
+void LoadOggVorbisFunctions() {
+    std::lock_guard<std::mutex> lock(g_oggMutex);
+    if (g_oggUsers++ > 0) return;
+    g_ogg.clear = &ov_clear;
+    g_ogg.read = &ov_read;
+    g_ogg.pcmSeek = &ov_pcm_seek;
+    g_ogg.pcmTotal = &ov_pcm_total;
+    g_ogg.timeTotal = &ov_time_total;
+    g_ogg.info = &ov_info;
+    g_ogg.openCallbacks = &ov_open_callbacks;
+    g_ogg.callbacks = ov_callbacks{&OggRead, &OggSeek, &OggClose, &OggTell};
+    g_ogg.loaded = true;
+}
+
+void ClearOggVorbisFunctions() {
+    std::lock_guard<std::mutex> lock(g_oggMutex);
+    if (g_oggUsers == 0 || --g_oggUsers > 0) return;
+    g_ogg = OggVorbisFunctions{};
+}
+
+std::FILE* OpenSoundFile(const Core::String& path) {
+    const std::string native = PAL::NativePath(path.ToStdString());
+    // Non-blocking, so that a FIFO does not wait for a writer; the check below
+    // then turns away everything that is not a regular file.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+SoundBuffer::SoundBuffer() = default;
+
+SoundBuffer::~SoundBuffer() {
+    if (!bufferIds_.empty()) {
+        alGetError();
+        alDeleteBuffers(static_cast<ALsizei>(bufferIds_.size()), bufferIds_.data());
+        alGetError();
+        bufferIds_.clear();
+    }
+    fileName_.clear();
+    ClearDecoder();
+    ClearFormat();
+}
+
+void SoundBuffer::ClearDecoder() {
+    if (!oggInfo_) return;
+    // The decoder closes its stream through the close callback. A table
+    // emptied since the file was opened still leaves this library linked.
+    if (g_ogg.clear)
+        g_ogg.clear(&ogg_);
+    else
+        ov_clear(&ogg_);
+    ogg_ = OggVorbis_File{};
+    oggInfo_ = nullptr;
+}
+
+int SoundBuffer::DetectType(const Core::String& name) {
+    if (name.size() < 3) return kCannotOpen;
+    const auto* tail = reinterpret_cast<const std::uint8_t*>(name.data() + name.size() - 3);
+    if (SameIgnoringCase(tail, "WAV", 3)) {
+        fileType_ = kWave;
+        return kOk;
+    }
+    if (SameIgnoringCase(tail, "OGG", 3)) {
+        fileType_ = kOggVorbis;
+        return kOk;
+    }
+    return kUnsupported;
+}
+
+int SoundBuffer::Open(const Core::String& name) {
+    ClearDecoder();
+    ClearFormat();
+    fileName_.clear();
+    alFormat_ = 0;
+
+    const int type = DetectType(name);
+    if (type != kOk) return type;
+    return fileType_ == kOggVorbis ? OpenOgg(name) : OpenWave(name);
+}
+
+int SoundBuffer::OpenOgg(const Core::String& name) {
+    if (!g_ogg.loaded) return kNoDecoder;
+    std::FILE* file = OpenSoundFile(name);
+    if (!file) return kCannotOpen;
+    if (g_ogg.openCallbacks(file, &ogg_, nullptr, 0, g_ogg.callbacks) != 0) {
+        // On failure the decoder leaves the stream to the caller.
+        std::fclose(file);
+        ogg_ = OggVorbis_File{};
+        return kUnsupported;
+    }
+    vorbis_info* info = g_ogg.info(&ogg_, -1);
+    if (!info) {
+        g_ogg.clear(&ogg_);
+        ogg_ = OggVorbis_File{};
+        return kUnsupported;
+    }
+    oggInfo_ = info;
+    if (info->channels < 1 || info->channels > 255 || info->rate < 1 || info->rate > kMaxSampleRate) {
+        ClearDecoder();
+        ClearFormat();
+        return kUnsupported;
+    }
+    formatKind_ = 1;
+    formatTag_ = 0;
+    channels_ = static_cast<std::uint16_t>(info->channels);
+    sampleRate_ = static_cast<std::int32_t>(info->rate);
+    bitsPerSample_ = 16;
+    blockAlignment_ = static_cast<std::uint16_t>(channels_ * 2);
+    averageBytesPerSecond_ = blockAlignment_ * sampleRate_;
+    duration_ = g_ogg.timeTotal(&ogg_, -1);
+    if (duration_ < 0.0) duration_ = 0.0;
+    const ogg_int64_t samples = g_ogg.pcmTotal(&ogg_, -1);
+    const std::uint64_t bytes = samples > 0 ? static_cast<std::uint64_t>(samples) * blockAlignment_ : 0;
+    // Larger than a 32-bit size can say: keep the largest whole frame count.
+    const std::uint64_t maxBytes = 0xFFFFFFFFu - 0xFFFFFFFFu % blockAlignment_;
+    dataSize_ = static_cast<std::uint32_t>(std::min(bytes, maxBytes));
+    dataOffset_ = 0;
+    g_ogg.pcmSeek(&ogg_, 0);
+    const int format = SelectFormat();
+    if (format != kOk) {
+        ClearDecoder();
+        ClearFormat();
+        return format;
+    }
+    fileName_ = name;
+    return kOk;
+}
+
+int SoundBuffer::ReadFormatChunk(std::uint32_t size) {
+    std::uint8_t chunk[kMaxFormatChunk];
+    if (std::fread(chunk, 1, size, wave_) != size) return kUnsupported;
+    if (size < kPlainFormatSize) return kUnsupported;
+    const std::uint16_t tag = ReadU16(chunk);
+    if (tag != kTagPcm && tag != kTagExtensible) return kOk;  // seen, nothing kept
+    if (tag == kTagExtensible && size < kExtensibleFormatSize) return kUnsupported;
+
+    const std::uint16_t channels = ReadU16(chunk + 2);
+    const std::uint32_t rate = ReadU32(chunk + 4);
+    const std::uint32_t average = ReadU32(chunk + 8);
+    const std::uint16_t align = ReadU16(chunk + 12);
+    const std::uint16_t bits = ReadU16(chunk + 14);
+    if (rate > static_cast<std::uint32_t>(kMaxSampleRate) ||
+        !ConsistentLayout(channels, static_cast<std::int32_t>(rate), average, align, bits))
+        return kUnsupported;
+    if (tag == kTagExtensible && std::memcmp(chunk + 24, kPcmSubFormat, sizeof kPcmSubFormat) != 0)
+        return kUnsupported;
+
+    formatTag_ = static_cast<std::int16_t>(tag);
+    channels_ = channels;
+    sampleRate_ = static_cast<std::int32_t>(rate);
+    averageBytesPerSecond_ = static_cast<std::int32_t>(average);
+    blockAlignment_ = align;
+    bitsPerSample_ = static_cast<std::int16_t>(bits);
+    extraSize_ = size >= 18 ? static_cast<std::int16_t>(ReadU16(chunk + 16)) : 0;
+    if (tag == kTagPcm) {
+        formatKind_ = 1;
+        validBitsPerSample_ = 0;
+        channelMask_ = 0;
+        std::memset(subFormat_, 0, sizeof subFormat_);
+    } else {
+        formatKind_ = 2;
+        validBitsPerSample_ = static_cast<std::int16_t>(ReadU16(chunk + 18));
+        channelMask_ = ReadU32(chunk + 20);
+        std::memcpy(subFormat_, chunk + 24, sizeof subFormat_);
+    }
+    return kOk;
+}
+
+int SoundBuffer::OpenWave(const Core::String& name) {
+    wave_ = OpenSoundFile(name);
+    if (!wave_) return kCannotOpen;
+
+    auto refuse = [this](int code) {
+        ClearFormat();
+        return code;
+    };
+
+    std::uint8_t header[12];
+    if (std::fread(header, 1, sizeof header, wave_) != sizeof header || !SameIgnoringCase(header, "RIFF", 4) ||
+        !SameIgnoringCase(header + 8, "WAVE", 4))
+        return refuse(kUnsupported);
+
+    struct stat info {};
+    if (::fstat(::fileno(wave_), &info) != 0) return refuse(kUnsupported);
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
+
+    bool sawFormat = false, sawData = false;
+    std::uint32_t claimedData = 0;
+    std::uint64_t dataOffset = 0;
+    std::uint8_t chunk[8];
+    while (std::fread(chunk, 1, sizeof chunk, wave_) == sizeof chunk) {
+        const std::uint32_t size = ReadU32(chunk + 4);
+        const off_t body = ftello(wave_);
+        if (body < 0) return refuse(kUnsupported);
+        if (SameIgnoringCase(chunk, "fmt ", 4) && size <= kMaxFormatChunk) {
+            const int result = ReadFormatChunk(size);
+            if (result != kOk) return refuse(result);
+            sawFormat = true;
+        } else {
+            if (SameIgnoringCase(chunk, "data", 4)) {
+                claimedData = size;
+                dataOffset = static_cast<std::uint64_t>(body);
+                sawData = true;
+            }
+        }
+        // Past the chunk and its pad byte; seeking beyond the end simply ends
+        // the loop at the next header read.
+        const std::uint64_t next = static_cast<std::uint64_t>(body) + size + (size & 1u);
+        if (fseeko(wave_, static_cast<off_t>(next), SEEK_SET) != 0) break;
+    }
+    // A format chunk of another tag counts as seen but describes nothing the
+    // engine can play.
+    if (!sawFormat || !sawData || blockAlignment_ == 0 || dataOffset > 0xFFFFFFFFu) return refuse(kUnsupported);
+
+    // The data size never exceeds what the file really holds, and it covers
+    // whole sample frames only.
+    const std::uint64_t available = fileSize > dataOffset ? fileSize - dataOffset : 0;
+    std::uint64_t size = std::min<std::uint64_t>(claimedData, available);
+    size -= size % blockAlignment_;
+    dataSize_ = static_cast<std::uint32_t>(size);
+    dataOffset_ = static_cast<std::uint32_t>(dataOffset);
+    duration_ = static_cast<double>(dataSize_) / averageBytesPerSecond_;
+
+    if (fseeko(wave_, static_cast<off_t>(dataOffset_), SEEK_SET) != 0) return refuse(kUnsupported);
+    const int format = SelectFormat();
+    if (format != kOk) return refuse(format);
+    fileName_ = name;
+    return kOk;
+}
+
+int SoundBuffer::SelectFormat() {
+    if (!IsFileOpen()) return kNoFile;
+    const char* formatName = nullptr;
+    const std::uint16_t c = channels_;
+    if (fileType_ == kOggVorbis) {
+        switch (c) {
+            case 1: formatName = "AL_FORMAT_MONO16"; break;
+            case 2: formatName = "AL_FORMAT_STEREO16"; break;
+            case 4: formatName = "AL_FORMAT_QUAD16"; break;
+            case 6: formatName = "AL_FORMAT_51CHN16"; break;
+            default: break;
+        }
+    } else if (fileType_ == kWave && (bitsPerSample_ == 8 || bitsPerSample_ == 16)) {
+        const bool eight = bitsPerSample_ == 8;
+        const bool sixteen = bitsPerSample_ == 16;
+        if (formatKind_ == 1) {
+            if (c == 1) formatName = eight ? "AL_FORMAT_MONO8" : "AL_FORMAT_MONO16";
+            else if (c == 2) formatName = eight ? "AL_FORMAT_STEREO8" : "AL_FORMAT_STEREO16";
+            else if (c == 4 && sixteen) formatName = "AL_FORMAT_QUAD16";
+        } else if (formatKind_ == 2) {
+            const std::uint32_t m = channelMask_;
+            if (c == 1 && m == 0x4) formatName = eight ? "AL_FORMAT_MONO8" : "AL_FORMAT_MONO16";
+            else if (c == 2 && m == 0x3) formatName = eight ? "AL_FORMAT_STEREO8" : "AL_FORMAT_STEREO16";
+            else if (c == 2 && m == 0x30 && sixteen) formatName = "AL_FORMAT_REAR16";
+            else if (c == 4 && m == 0x33 && sixteen) formatName = "AL_FORMAT_QUAD16";
+            else if (c == 6 && m == 0x3F && sixteen) formatName = "AL_FORMAT_51CHN16";
+            else if (c == 7 && m == 0x13F && sixteen) formatName = "AL_FORMAT_61CHN16";
+            else if (c == 8 && m == 0x63F && sixteen) formatName = "AL_FORMAT_71CHN16";
+        }
+    }
+    if (!formatName) return kUnsupported;
+    alFormat_ = alGetEnumValue(formatName);
+    return kOk;
+}
+
+int SoundBuffer::ReadBlock(std::uint32_t& count) {
+    count = 0;
+    if (!IsFileOpen()) return kNoFile;
+    if (pcm_.size() < blockSize_) pcm_.resize(blockSize_);
+    if (fileType_ == kWave) {
+        const off_t position = ftello(wave_);
+        const std::uint64_t end = static_cast<std::uint64_t>(dataOffset_) + dataSize_;
+        std::uint64_t want = blockSize_;
+        if (position < 0 || static_cast<std::uint64_t>(position) >= end)
+            want = 0;
+        else if (static_cast<std::uint64_t>(position) + want > end)
+            want = end - static_cast<std::uint64_t>(position);
+        if (want == 0) return kOk;
+        count = static_cast<std::uint32_t>(std::fread(pcm_.data(), 1, static_cast<std::size_t>(want), wave_));
+        return kOk;
+    }
+    if (fileType_ == kOggVorbis) {
+        count = ReadOggSamples(pcm_.data(), blockSize_, channels_);
+        return kOk;
+    }
+    return kUnsupported;
+}
+
+std::uint32_t SoundBuffer::ReadOggSamples(std::uint8_t* area, std::uint32_t length, int channels) {
+    if (!oggInfo_ || !g_ogg.read || !area) return 0;
+    std::uint32_t filled = 0;
+    while (filled < length) {
+        int section = 0;
+        const std::uint32_t room = std::min<std::uint32_t>(length - filled, 0x7FFFFFFF);
+        const long got =
+            g_ogg.read(&ogg_, reinterpret_cast<char*>(area + filled), static_cast<int>(room), 0, 2, 1, &section);
+        if (got <= 0) break;
+        filled += static_cast<std::uint32_t>(got);
+    }
+    if (channels == 6) {
+        // Decoder order: front left, centre, front right, rear left, rear
+        // right, LFE. OpenAL's: front left, front right, centre, LFE, rear
+        // left, rear right.
+        constexpr std::uint32_t kFrame = 12;
+        for (std::uint32_t at = 0; at + kFrame <= filled; at += kFrame) {
+            std::int16_t s[6];
+            std::memcpy(s, area + at, kFrame);
+            const std::int16_t ordered[6] = {s[0], s[2], s[1], s[5], s[3], s[4]};
+            std::memcpy(area + at, ordered, kFrame);
+        }
+    }
+    return filled;
+}
+
+int SoundBuffer::RewindData() { return SeekData(0); }
+
+int SoundBuffer::SeekData(std::uint32_t offset) {
+    if (!IsFileOpen()) return kNoFile;
+    if (fileType_ == kWave) {
+        std::clearerr(wave_);
+        fseeko(wave_, static_cast<off_t>(static_cast<std::uint64_t>(dataOffset_) + offset), SEEK_SET);
+        return kOk;
+    }
+    if (!g_ogg.loaded) return kNoDecoder;
+    g_ogg.pcmSeek(&ogg_, static_cast<ogg_int64_t>(offset));
+    return kOk;
+}
+
+int SoundBuffer::DecodeAll(const Core::String& name) {
+    const int opened = Open(name);
+    if (opened != kOk) return opened;
+    if (fileType_ == kOggVorbis) {
+        const std::uint32_t chunkSize = static_cast<std::uint32_t>(averageBytesPerSecond_);
+        std::vector<std::vector<std::uint8_t>> chunks;
+        std::uint64_t total = 0;
+        for (;;) {
+            std::vector<std::uint8_t> chunk(chunkSize);
+            const std::uint32_t got = ReadOggSamples(chunk.data(), chunkSize, channels_);
+            chunk.resize(got);
+            total += got;
+            chunks.push_back(std::move(chunk));
+            if (got < chunkSize || total > 0xFFFFFFFFu - chunkSize) break;
+        }
+        pcm_.clear();
+        pcm_.reserve(static_cast<std::size_t>(total));
+        for (auto& chunk : chunks) {
+            pcm_.insert(pcm_.end(), chunk.begin(), chunk.end());
+            std::vector<std::uint8_t>().swap(chunk);
+        }
+        dataSize_ = static_cast<std::uint32_t>(pcm_.size());
+        ClearDecoder();
+        return kOk;
+    }
+    pcm_.resize(dataSize_);
+    if (dataSize_ > 0 && std::fread(pcm_.data(), 1, dataSize_, wave_) != dataSize_) {
+        ClearFormat();
+        return kUnsupported;
+    }
+    CloseFile();
+    return kOk;
+}
+
+void SoundBuffer::CloseFile() {
+    if (wave_) {
+        std::fclose(wave_);
+        wave_ = nullptr;
+    }
+    ClearDecoder();
+}
+
+void SoundBuffer::ClearFormat() {
+    std::vector<std::uint8_t>().swap(pcm_);
+    if (wave_) {
+        std::fclose(wave_);
+        wave_ = nullptr;
+    }
+    dataSize_ = 0;
+    duration_ = 0.0;
+    dataOffset_ = 0;
+    formatKind_ = 1;
+    formatTag_ = 0;
+    channels_ = 0;
+    sampleRate_ = 0;
+    averageBytesPerSecond_ = 0;
+    blockAlignment_ = 0;
+    bitsPerSample_ = 0;
+    extraSize_ = 0;
+    validBitsPerSample_ = 0;
+    channelMask_ = 0;
+    std::memset(subFormat_, 0, sizeof subFormat_);
+}
+
+}  // namespace Audio

@@ -1,0 +1,60 @@
+// Writes the seed files of the sound fuzz harnesses with the test writers:
+//
+//   sound_make_seeds FUZZ_FOLDER
+//
+// fills FUZZ_FOLDER/corpus/sound_wave/ and FUZZ_FOLDER/corpus/sound_ogg/.
+
+#include "SoundFixtures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace SoundFixtures;
+namespace fs = std::filesystem;
+
+void Put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", (folder / name).c_str());
+        std::exit(1);
+    }
+}
+
+WaveFormat Format(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, std::uint32_t mask = 0) {
+    WaveFormat f;
+    f.tag = tag;
+    f.channels = channels;
+    f.bits = bits;
+    f.mask = mask;
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FUZZ_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path wave = fs::path(argv[1]) / "corpus" / "sound_wave";
+    const fs::path ogg = fs::path(argv[1]) / "corpus" / "sound_ogg";
+
+    Put(wave, "mono8.wav", WaveWriter().Format(Format(1, 1, 8)).Data(Pattern(200)).Finish());
+    Put(wave, "stereo16.wav", WaveWriter().Format(Format(1, 2, 16)).Data(SquareWave16(100, 2, 0.5f)).Finish());
+    Put(wave, "ext51.wav", WaveWriter().Format(Format(0xFFFE, 6, 16, 0x3F)).Data(Pattern(240)).Finish());
+    Put(wave, "list_odd_pad.wav",
+        WaveWriter().Chunk("LIST", Pattern(9)).Data(Pattern(63)).Format(Format(1, 1, 8)).Finish());
+    Put(wave, "claims_huge_data.wav",
+        WaveWriter().Format(Format(1, 1, 16)).ChunkClaiming("data", 0xFFFFFFF0u, Pattern(64)).Finish());
+
+    Put(ogg, "mono.ogg", EncodeOgg(1, 8000, 4000, {0.5f}));
+    Put(ogg, "stereo.ogg", EncodeOgg(2, 11025, 4000, {0.4f, 0.2f}));
+    Put(ogg, "surround.ogg", EncodeOgg(6, 8000, 2000, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}));
+    return 0;
+}

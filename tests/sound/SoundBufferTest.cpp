@@ -1,0 +1,450 @@
+// Audio::SoundBuffer: wave parsing (good, odd and hostile headers), Ogg
+// Vorbis decoding, format selection and block streaming.
+
+#include "Audio_SoundBuffer.h"
+#include "SoundFixtures.h"
+#include "TestFiles.h"
+
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Audio::SoundBuffer;
+using namespace SoundFixtures;
+
+// Ogg files need the decoder table, which a sound engine normally fills.
+struct OggTable {
+    OggTable() { Audio::LoadOggVorbisFunctions(); }
+    ~OggTable() { Audio::ClearOggVorbisFunctions(); }
+};
+
+WaveFormat Ext(std::uint16_t channels, std::uint32_t mask, std::uint16_t bits = 16) {
+    WaveFormat f;
+    f.tag = 0xFFFE;
+    f.channels = channels;
+    f.mask = mask;
+    f.bits = bits;
+    return f;
+}
+
+WaveFormat Pcm(std::uint16_t channels, std::uint16_t bits) {
+    WaveFormat f;
+    f.channels = channels;
+    f.bits = bits;
+    return f;
+}
+
+struct WaveCase {
+    const char* label;
+    Bytes file;
+    int expected;             // Open's result
+    const char* format;       // OpenAL format name when it opens
+    std::uint32_t dataSize;   // bytes of PCM when it opens
+};
+
+std::vector<WaveCase> WaveCases() {
+    const Bytes pcm = Pattern(96);
+    std::vector<WaveCase> cases;
+    auto ok = [&](const char* label, Bytes file, const char* format, std::uint32_t size = 96) {
+        cases.push_back({label, std::move(file), 0, format, size});
+    };
+    auto bad = [&](const char* label, Bytes file) { cases.push_back({label, std::move(file), -2, nullptr, 0}); };
+
+    ok("8-bit mono", WaveWriter().Format(Pcm(1, 8)).Data(pcm).Finish(), "AL_FORMAT_MONO8");
+    ok("16-bit mono", WaveWriter().Format(Pcm(1, 16)).Data(pcm).Finish(), "AL_FORMAT_MONO16");
+    ok("8-bit stereo", WaveWriter().Format(Pcm(2, 8)).Data(pcm).Finish(), "AL_FORMAT_STEREO8");
+    ok("16-bit stereo", WaveWriter().Format(Pcm(2, 16)).Data(pcm).Finish(), "AL_FORMAT_STEREO16");
+    ok("16-bit quad", WaveWriter().Format(Pcm(4, 16)).Data(pcm).Finish(), "AL_FORMAT_QUAD16");
+    ok("extensible mono 0x4", WaveWriter().Format(Ext(1, 0x4)).Data(pcm).Finish(), "AL_FORMAT_MONO16");
+    ok("extensible 8-bit stereo 0x3", WaveWriter().Format(Ext(2, 0x3, 8)).Data(pcm).Finish(), "AL_FORMAT_STEREO8");
+    ok("extensible stereo 0x3", WaveWriter().Format(Ext(2, 0x3)).Data(pcm).Finish(), "AL_FORMAT_STEREO16");
+    ok("extensible rear 0x30", WaveWriter().Format(Ext(2, 0x30)).Data(pcm).Finish(), "AL_FORMAT_REAR16");
+    ok("extensible quad 0x33", WaveWriter().Format(Ext(4, 0x33)).Data(pcm).Finish(), "AL_FORMAT_QUAD16");
+    ok("extensible 5.1 0x3F", WaveWriter().Format(Ext(6, 0x3F)).Data(pcm).Finish(), "AL_FORMAT_51CHN16");
+    ok("extensible 6.1 0x13F", WaveWriter().Format(Ext(7, 0x13F)).Data(Pattern(98)).Finish(),
+       "AL_FORMAT_61CHN16", 98);
+    ok("extensible 7.1 0x63F", WaveWriter().Format(Ext(8, 0x63F)).Data(pcm).Finish(), "AL_FORMAT_71CHN16");
+    ok("LIST chunk between fmt and data",
+       WaveWriter().Format(Pcm(1, 16)).Chunk("LIST", Pattern(10)).Data(pcm).Finish(), "AL_FORMAT_MONO16");
+    ok("odd-sized chunk with its pad byte",
+       WaveWriter().Chunk("junk", Pattern(5)).Format(Pcm(1, 8)).Data(Pattern(7)).Chunk("cue ", Pattern(4)).Finish(),
+       "AL_FORMAT_MONO8", 7);
+    ok("data before fmt", WaveWriter().Data(pcm).Format(Pcm(1, 16)).Finish(), "AL_FORMAT_MONO16");
+    ok("lower-case ids", WaveWriter().Chunk("FMT ", FormatBody(Pcm(1, 16))).Chunk("DATA", pcm).Finish("riff", "wave"),
+       "AL_FORMAT_MONO16");
+    {
+        WaveFormat f = Pcm(1, 16);
+        f.chunkSize = 18;
+        ok("18-byte format chunk", WaveWriter().Format(f).Data(pcm).Finish(), "AL_FORMAT_MONO16");
+    }
+    ok("data size beyond the file is clamped",
+       WaveWriter().Format(Pcm(1, 16)).ChunkClaiming("data", 0xFFFFFFF0u, pcm).Finish(), "AL_FORMAT_MONO16");
+    ok("partial last frame dropped", WaveWriter().Format(Pcm(2, 16)).Data(Pattern(99)).Finish(),
+       "AL_FORMAT_STEREO16", 96);
+
+    {
+        WaveFormat f = Pcm(1, 16);
+        f.chunkSize = 46;
+        bad("format chunk above 44 bytes counts as none", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    bad("no data chunk", WaveWriter().Format(Pcm(1, 16)).Finish());
+    bad("no format chunk", WaveWriter().Data(pcm).Finish());
+    bad("extensible stereo with mask 0x33", WaveWriter().Format(Ext(2, 0x33)).Data(pcm).Finish());
+    bad("8-bit quad", WaveWriter().Format(Pcm(4, 8)).Data(pcm).Finish());
+    bad("3-channel PCM", WaveWriter().Format(Pcm(3, 16)).Data(pcm).Finish());
+    bad("24-bit stereo", WaveWriter().Format(Pcm(2, 24)).Data(pcm).Finish());
+    bad("32-bit mono", WaveWriter().Format(Pcm(1, 32)).Data(pcm).Finish());
+    {
+        WaveFormat f = Pcm(1, 32);
+        f.tag = 3;
+        bad("IEEE float", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Ext(2, 0x3, 16);
+        f.floatSubFormat = true;
+        bad("extensible with a non-PCM sub-format", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Pcm(1, 16);
+        f.chunkSize = 14;
+        bad("format chunk below 16 bytes", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Ext(2, 0x3);
+        f.chunkSize = 24;
+        bad("extensible format chunk below 40 bytes", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Pcm(2, 16);
+        f.raw = true;
+        f.average = 32000;
+        f.align = 0;
+        bad("block alignment 0", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Pcm(2, 16);
+        f.raw = true;
+        f.average = 0;
+        f.align = 4;
+        bad("average bytes per second 0", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Pcm(2, 16);
+        f.raw = true;
+        f.average = 8000 * 4;
+        f.align = 3;
+        bad("block alignment disagrees with channels and bits", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Pcm(0, 16);
+        f.raw = true;
+        bad("no channels", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Pcm(1, 16);
+        f.rate = 0;
+        bad("sample rate 0", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        WaveFormat f = Pcm(8, 16);
+        f.rate = 0x7FFFFFFF / 16;
+        bad("absurd sample rate", WaveWriter().Format(f).Data(pcm).Finish());
+    }
+    {
+        Bytes file = WaveWriter().Format(Pcm(1, 16)).Data(pcm).Finish();
+        file.resize(12 + 8 + 10);  // ends inside the format chunk
+        bad("truncated format chunk", file);
+    }
+    {
+        Bytes file = WaveWriter().Format(Pcm(1, 16)).Data(pcm).Finish();
+        file.resize(8);
+        bad("truncated RIFF header", file);
+    }
+    bad("not RIFF", WaveWriter().Format(Pcm(1, 16)).Data(pcm).Finish("RIFX"));
+    bad("not WAVE", WaveWriter().Format(Pcm(1, 16)).Data(pcm).Finish("RIFF", "AVI "));
+    bad("empty file", Bytes{});
+    return cases;
+}
+
+TEST(SoundBuffer, WaveFixtureTable) {
+    TestSupport::TempFolder folder("sound");
+    for (const WaveCase& c : WaveCases()) {
+        SCOPED_TRACE(c.label);
+        const std::string path = folder / "case.wav";
+        TestSupport::WriteBytes(path, c.file);
+
+        SoundBuffer buffer;
+        ASSERT_EQ(buffer.Open(path), c.expected);
+        if (c.expected != 0) {
+            EXPECT_FALSE(buffer.IsFileOpen());
+            EXPECT_TRUE(buffer.GetFileName().empty());
+            EXPECT_EQ(buffer.GetDataSize(), 0u);
+            continue;
+        }
+        EXPECT_TRUE(buffer.IsFileOpen());
+        EXPECT_EQ(buffer.GetFileName(), path);
+        EXPECT_EQ(buffer.GetALFormat(), alGetEnumValue(c.format));
+        EXPECT_NE(buffer.GetALFormat(), 0);
+        EXPECT_EQ(buffer.GetDataSize(), c.dataSize);
+        EXPECT_DOUBLE_EQ(buffer.GetDuration(),
+                         static_cast<double>(c.dataSize) / buffer.GetAverageBytesPerSecond());
+
+        // Decoding reads exactly the data chunk, wherever it lies.
+        SoundBuffer decoded;
+        ASSERT_EQ(decoded.DecodeAll(path), 0);
+        EXPECT_FALSE(decoded.IsFileOpen());
+        ASSERT_EQ(decoded.GetPCMSize(), c.dataSize);
+        const std::uint32_t offset = buffer.GetDataOffset();
+        EXPECT_EQ(0, std::memcmp(decoded.GetPCM(), c.file.data() + offset, c.dataSize));
+    }
+}
+
+TEST(SoundBuffer, ExtensibleFieldsAreKept) {
+    TestSupport::TempFolder folder("sound");
+    const std::string path = folder / "rear.WAV";
+    TestSupport::WriteBytes(path, WaveWriter().Format(Ext(2, 0x30)).Data(Pattern(40)).Finish());
+    SoundBuffer buffer;
+    ASSERT_EQ(buffer.Open(path), 0);
+    EXPECT_EQ(buffer.GetFormatKind(), 2);
+    EXPECT_EQ(buffer.GetFormatTag(), static_cast<std::int16_t>(0xFFFE));
+    EXPECT_EQ(buffer.GetChannelMask(), 0x30u);
+    EXPECT_EQ(buffer.GetValidBitsPerSample(), 16);
+    EXPECT_EQ(buffer.GetSampleRate(), 8000);
+    EXPECT_EQ(buffer.GetBlockAlignment(), 4);
+}
+
+TEST(SoundBuffer, NamesAndFilesThatCannotBeRead) {
+    TestSupport::TempFolder folder("sound");
+    const Bytes good = SimpleWave(Pattern(64));
+    TestSupport::WriteBytes(folder / "good.wav", good);
+    TestSupport::WriteBytes(folder / "wav", good);     // ends in "wav" without a dot
+    TestSupport::WriteBytes(folder / "good.mp3", good);
+    ASSERT_EQ(mkdir((folder / "folder.wav").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.ogg").c_str(), 0600), 0);
+
+    OggTable table;
+    struct Case {
+        std::string name;
+        int expected;
+    };
+    const Case cases[] = {
+        {"wa", -1},
+        {"", -1},
+        {folder / "good.mp3", -2},
+        {folder / "good.wa", -2},
+        {folder / "missing.wav", -1},
+        {folder / "missing.ogg", -1},
+        {folder / "folder.wav", -1},
+        {folder / "pipe.wav", -1},   // a FIFO must not block waiting for a writer
+        {folder / "pipe.ogg", -1},
+        {folder / "wav", 0},
+        {folder / "good.wav", 0},
+    };
+    for (const Case& c : cases) {
+        SoundBuffer buffer;
+        EXPECT_EQ(buffer.Open(c.name), c.expected) << c.name;
+        SoundBuffer decoded;
+        EXPECT_EQ(decoded.DecodeAll(c.name), c.expected) << c.name;
+    }
+}
+
+TEST(SoundBuffer, OperationsWithoutAFile) {
+    SoundBuffer buffer;
+    std::uint32_t count = 99;
+    EXPECT_EQ(buffer.ReadBlock(count), -13);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(buffer.RewindData(), -13);
+    EXPECT_EQ(buffer.SeekData(4), -13);
+    EXPECT_EQ(buffer.SelectFormat(), -13);
+}
+
+TEST(SoundBuffer, ReopeningForgetsThePreviousFile) {
+    TestSupport::TempFolder folder("sound");
+    TestSupport::WriteBytes(folder / "a.wav", SimpleWave(Pattern(64), 2));
+    TestSupport::WriteBytes(folder / "b.wav", WaveWriter().Format(Pcm(1, 16)).Finish());
+    SoundBuffer buffer;
+    ASSERT_EQ(buffer.Open(folder / "a.wav"), 0);
+    EXPECT_EQ(buffer.Open(folder / "b.wav"), -2);
+    EXPECT_FALSE(buffer.IsFileOpen());
+    EXPECT_TRUE(buffer.GetFileName().empty());
+    EXPECT_EQ(buffer.GetALFormat(), 0);
+    EXPECT_EQ(buffer.GetChannels(), 0);
+}
+
+// Streaming a wave file whose data is not a multiple of the block size: the
+// last block is shorter, then reads give 0 bytes; rewinding and seeking start
+// again from the right sample.
+TEST(SoundBuffer, WaveBlocksEndWithAShortBlockThenNothing) {
+    TestSupport::TempFolder folder("sound");
+    const Bytes pcm = Pattern(1000);
+    // A chunk after the data must not leak into the last block.
+    const Bytes file = WaveWriter().Format(Pcm(1, 16)).Data(pcm).Chunk("LIST", Pattern(30, 9)).Finish();
+    TestSupport::WriteBytes(folder / "long.wav", file);
+    SoundBuffer buffer;
+    ASSERT_EQ(buffer.Open(folder / "long.wav"), 0);
+    buffer.SetBlockSize(384);
+
+    std::vector<std::uint32_t> counts;
+    Bytes streamed;
+    for (int i = 0; i < 5; ++i) {
+        std::uint32_t count = 0;
+        ASSERT_EQ(buffer.ReadBlock(count), 0);
+        counts.push_back(count);
+        streamed.insert(streamed.end(), buffer.GetPCM(), buffer.GetPCM() + count);
+    }
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{384, 384, 232, 0, 0}));
+    EXPECT_EQ(streamed, pcm);
+
+    ASSERT_EQ(buffer.RewindData(), 0);
+    std::uint32_t count = 0;
+    ASSERT_EQ(buffer.ReadBlock(count), 0);
+    EXPECT_EQ(count, 384u);
+    EXPECT_EQ(0, std::memcmp(buffer.GetPCM(), pcm.data(), 384));
+
+    ASSERT_EQ(buffer.SeekData(900), 0);
+    ASSERT_EQ(buffer.ReadBlock(count), 0);
+    EXPECT_EQ(count, 100u);
+    EXPECT_EQ(0, std::memcmp(buffer.GetPCM(), pcm.data() + 900, 100));
+}
+
+TEST(SoundBuffer, OggWithoutTheDecoderTable) {
+    TestSupport::TempFolder folder("sound");
+    TestSupport::WriteBytes(folder / "tone.ogg", EncodeOgg(1, 8000, 4000, {0.5f}));
+    SoundBuffer buffer;
+    EXPECT_EQ(buffer.Open(folder / "tone.ogg"), -16);
+    EXPECT_EQ(buffer.DecodeAll(folder / "tone.ogg"), -16);
+}
+
+struct OggCase {
+    int channels;
+    int expected;
+    const char* format;
+};
+
+TEST(SoundBuffer, OggChannelLayouts) {
+    OggTable table;
+    TestSupport::TempFolder folder("sound");
+    const OggCase cases[] = {
+        {1, 0, "AL_FORMAT_MONO16"},
+        {2, 0, "AL_FORMAT_STEREO16"},
+        {4, 0, "AL_FORMAT_QUAD16"},
+        {6, 0, "AL_FORMAT_51CHN16"},
+        {3, -2, nullptr},
+        {8, -2, nullptr},
+    };
+    const long frames = 11025;  // 0.5 s at 22050 Hz
+    for (const OggCase& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const std::string path = folder / ("tone" + std::to_string(c.channels) + ".Ogg");
+        TestSupport::WriteBytes(path, EncodeOgg(c.channels, 22050, frames, std::vector<float>(c.channels, 0.3f)));
+        SoundBuffer buffer;
+        ASSERT_EQ(buffer.Open(path), c.expected);
+        if (c.expected != 0) {
+            EXPECT_FALSE(buffer.IsFileOpen());
+            continue;
+        }
+        EXPECT_EQ(buffer.GetFileType(), SoundBuffer::kOggVorbis);
+        EXPECT_EQ(buffer.GetALFormat(), alGetEnumValue(c.format));
+        EXPECT_EQ(buffer.GetBitsPerSample(), 16);
+        EXPECT_EQ(buffer.GetBlockAlignment(), c.channels * 2);
+        EXPECT_EQ(buffer.GetAverageBytesPerSecond(), 22050 * c.channels * 2);
+        EXPECT_EQ(buffer.GetDataSize(), static_cast<std::uint32_t>(frames * c.channels * 2));
+        EXPECT_NEAR(buffer.GetDuration(), 0.5, 1e-6);
+
+        SoundBuffer decoded;
+        ASSERT_EQ(decoded.DecodeAll(path), 0);
+        EXPECT_FALSE(decoded.IsFileOpen());
+        EXPECT_EQ(decoded.GetDataSize(), static_cast<std::uint32_t>(frames * c.channels * 2));
+        EXPECT_EQ(decoded.GetPCMSize(), decoded.GetDataSize());
+        EXPECT_GT(ChannelRms(decoded.GetPCM(), decoded.GetPCMSize(), c.channels, 0), 0.1);
+    }
+}
+
+// Six channels come from the decoder as FL, C, FR, RL, RR, LFE and reach
+// OpenAL as FL, FR, C, LFE, RL, RR: each distinct channel level must land
+// in its place.
+TEST(SoundBuffer, SixChannelOggIsReorderedForOpenAL) {
+    OggTable table;
+    TestSupport::TempFolder folder("sound");
+    const std::vector<float> levels = {0.05f, 0.10f, 0.15f, 0.20f, 0.25f, 0.30f};  // decoder order
+    TestSupport::WriteBytes(folder / "surround.ogg", EncodeOgg(6, 22050, 22050, levels, 60.0f, 0.9f));
+    SoundBuffer buffer;
+    ASSERT_EQ(buffer.DecodeAll(folder / "surround.ogg"), 0);
+    const int fromDecoder[6] = {0, 2, 1, 5, 3, 4};
+    for (int channel = 0; channel < 6; ++channel) {
+        const double expected = levels[fromDecoder[channel]] / std::sqrt(2.0);
+        EXPECT_NEAR(ChannelRms(buffer.GetPCM(), buffer.GetPCMSize(), 6, channel), expected, 0.02)
+            << "OpenAL channel " << channel;
+    }
+}
+
+TEST(SoundBuffer, OggBlocksCoverTheSoundThenEnd) {
+    OggTable table;
+    TestSupport::TempFolder folder("sound");
+    const long frames = 10000;
+    TestSupport::WriteBytes(folder / "tone.ogg", EncodeOgg(2, 8000, frames, {0.4f, 0.2f}));
+    SoundBuffer whole;
+    ASSERT_EQ(whole.DecodeAll(folder / "tone.ogg"), 0);
+
+    SoundBuffer buffer;
+    ASSERT_EQ(buffer.Open(folder / "tone.ogg"), 0);
+    buffer.SetBlockSize(4000 * 4);
+    std::vector<std::uint32_t> counts;
+    Bytes streamed;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t count = 0;
+        ASSERT_EQ(buffer.ReadBlock(count), 0);
+        counts.push_back(count);
+        streamed.insert(streamed.end(), buffer.GetPCM(), buffer.GetPCM() + count);
+    }
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{16000, 16000, 8000, 0}));
+    ASSERT_EQ(streamed.size(), whole.GetPCMSize());
+    EXPECT_EQ(0, std::memcmp(streamed.data(), whole.GetPCM(), streamed.size()));
+
+    ASSERT_EQ(buffer.RewindData(), 0);
+    std::uint32_t count = 0;
+    ASSERT_EQ(buffer.ReadBlock(count), 0);
+    EXPECT_EQ(count, 16000u);
+    EXPECT_EQ(0, std::memcmp(buffer.GetPCM(), whole.GetPCM(), count));
+}
+
+TEST(SoundBuffer, DamagedOggIsRefused) {
+    OggTable table;
+    TestSupport::TempFolder folder("sound");
+    const Bytes ogg = EncodeOgg(1, 8000, 8000, {0.5f});
+    struct Case {
+        const char* label;
+        Bytes file;
+    };
+    Bytes flipped = ogg;
+    for (std::size_t i = 30; i < 60 && i < flipped.size(); ++i) flipped[i] ^= 0x5A;  // identification header
+    const Case cases[] = {
+        {"empty", Bytes{}},
+        {"header only", Bytes(ogg.begin(), ogg.begin() + 40)},
+        {"not Ogg at all", SimpleWave(Pattern(64))},
+        {"damaged identification header", flipped},
+    };
+    for (const Case& c : cases) {
+        TestSupport::WriteBytes(folder / "bad.ogg", c.file);
+        SoundBuffer buffer;
+        EXPECT_EQ(buffer.Open(folder / "bad.ogg"), -2) << c.label;
+        EXPECT_FALSE(buffer.IsFileOpen()) << c.label;
+    }
+    // Cut short inside the audio: the decoder decides whether that is still
+    // a stream; either way the result is clean and bounded.
+    TestSupport::WriteBytes(folder / "short.ogg", Bytes(ogg.begin(), ogg.begin() + ogg.size() * 3 / 4));
+    SoundBuffer buffer;
+    const int result = buffer.DecodeAll(folder / "short.ogg");
+    EXPECT_TRUE(result == 0 || result == -2) << result;
+    EXPECT_LE(buffer.GetPCMSize(), 16000u);
+    EXPECT_FALSE(buffer.IsFileOpen());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// What the engine really mixed: OpenAL Soft's wave backend writes the device
+// output (44.1 kHz 16-bit stereo, no dither, no limiter) to a file, which is
+// complete once the device closes. The sounds are square waves of distinct
+// amplitudes, so the level of each 10 ms window tells which part was playing.
+
+#include "Audio_SoundEngine.h"
+#include "SoundFixtures.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Audio::SoundBuffer;
+using Audio::SoundEngine;
+using Audio::SoundSource;
+using namespace SoundFixtures;
+
+constexpr int kRate = 44100;
+constexpr int kWindow = kRate / 100;  // 10 ms
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Mono 16-bit at 44.1 kHz: each segment `ms` long at its amplitude.
+Bytes Segments(const std::vector<std::pair<int, float>>& parts) {
+    Bytes out;
+    for (const auto& [ms, amplitude] : parts) {
+        const Bytes part = SquareWave16(static_cast<std::size_t>(kRate) * ms / 1000, 1, amplitude);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+std::string WriteSegments(const TestSupport::TempFolder& folder, const std::string& name,
+                          const std::vector<std::pair<int, float>>& parts) {
+    const std::string path = folder / name;
+    TestSupport::WriteBytes(path, SimpleWave(Segments(parts), 1, kRate));
+    return path;
+}
+
+// The level of every 10 ms window of the mixed output's left channel, from
+// the first window that is not silent.
+std::vector<double> MixedLevels() {
+    SoundBuffer mixed;
+    EXPECT_EQ(mixed.DecodeAll(SOUND_WAVE_OUTPUT), 0) << "the wave backend wrote no readable file";
+    std::vector<double> levels;
+    if (!mixed.GetPCM()) return levels;
+    EXPECT_EQ(mixed.GetSampleRate(), kRate);
+    EXPECT_EQ(mixed.GetChannels(), 2);
+    const std::size_t windowBytes = kWindow * 4;
+    bool started = false;
+    for (std::size_t at = 0; at + windowBytes <= mixed.GetPCMSize(); at += windowBytes) {
+        const double level = ChannelRms(mixed.GetPCM() + at, windowBytes, 2, 0);
+        started = started || level > 0.02;
+        if (started) levels.push_back(level);
+    }
+    return levels;
+}
+
+std::string Describe(const std::vector<double>& levels) {
+    std::string text;
+    for (double level : levels) text += std::to_string(static_cast<int>(level * 1000)) + " ";
+    return text;
+}
+
+// Intro at 0.8, loop at 0.2 (100 ms each): the intro plays once, then the
+// loop repeats without a gap.
+TEST(SoundEngineOutput, IntroPlaysOnceThenTheLoopRepeats) {
+    TestSupport::TempFolder folder("sound");
+    const std::string path = WriteSegments(folder, "introloop.wav", {{100, 0.8f}, {100, 0.2f}});
+    {
+        SoundEngine engine;
+        ASSERT_TRUE(engine.Initialize(-1, 5));
+        SoundSource* voice = engine.CreateSource(engine.LoadSound(path, 0.5f), true, true);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_EQ(voice->GetMode(), SoundSource::kIntroLoop);
+        ASSERT_TRUE(engine.Play(voice));
+        Pause(600);
+        EXPECT_TRUE(engine.IsActive(voice));
+        ASSERT_TRUE(engine.Stop(voice));
+    }
+    const std::vector<double> levels = MixedLevels();
+    ASSERT_GE(levels.size(), 50u) << Describe(levels);
+    const double intro = levels[4], loop = levels[20];
+    EXPECT_NEAR(intro / loop, 4.0, 0.5) << Describe(levels);
+    for (std::size_t i = 1; i < 9; ++i) EXPECT_NEAR(levels[i], intro, intro * 0.15) << i << ": " << Describe(levels);
+    for (std::size_t i = 12; i < 50; ++i) EXPECT_NEAR(levels[i], loop, loop * 0.25) << i << ": " << Describe(levels);
+}
+
+// The thread comes only every 400 ms: intro and loop have both played out by
+// then and the voice stopped. The pass puts back only the loop part.
+TEST(SoundEngineOutput, ALateThreadRequeuesOnlyTheLoop) {
+    TestSupport::TempFolder folder("sound");
+    const std::string path = WriteSegments(folder, "introloop.wav", {{100, 0.8f}, {100, 0.2f}});
+    {
+        SoundEngine engine;
+        ASSERT_TRUE(engine.Initialize(-1, 400));
+        SoundSource* voice = engine.CreateSource(engine.LoadSound(path, 0.5f), true, true);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(engine.Play(voice));
+        Pause(900);
+        EXPECT_TRUE(engine.IsPlaying(voice));
+        ASSERT_TRUE(engine.Stop(voice));
+    }
+    const std::vector<double> levels = MixedLevels();
+    ASSERT_GE(levels.size(), 60u) << Describe(levels);
+    const double intro = levels[4], loop = levels[14];
+    EXPECT_NEAR(intro / loop, 4.0, 0.5) << Describe(levels);
+    // A silent gap after intro and loop, then only the loop level.
+    std::size_t gapEnd = 0;
+    for (std::size_t i = 22; i < levels.size() && gapEnd == 0; ++i)
+        if (levels[i] > loop * 0.5) gapEnd = i;
+    ASSERT_GT(gapEnd, 24u) << Describe(levels);
+    ASSERT_LT(gapEnd + 20, levels.size()) << Describe(levels);
+    EXPECT_LT(levels[22], loop * 0.1) << Describe(levels);
+    for (std::size_t i = gapEnd + 1; i < gapEnd + 20; ++i)
+        EXPECT_NEAR(levels[i], loop, loop * 0.25) << i << ": " << Describe(levels);
+}
+
+// A stream of three parts (0.1, 0.3, 0.6), read in 50 ms blocks: every part
+// arrives in order, without a gap, and nothing follows the end.
+TEST(SoundEngineOutput, StreamedPartsArriveInOrder) {
+    TestSupport::TempFolder folder("sound");
+    const std::string path = WriteSegments(folder, "parts.wav", {{100, 0.1f}, {100, 0.3f}, {100, 0.6f}});
+    {
+        SoundEngine engine;
+        ASSERT_TRUE(engine.Initialize(-1, 5));
+        SoundSource* voice = engine.CreateSource(engine.OpenStream(path, 0.05f, 2), true, false);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(engine.Play(voice));
+        Pause(600);
+        EXPECT_FALSE(engine.IsActive(voice));
+    }
+    const std::vector<double> levels = MixedLevels();
+    ASSERT_GE(levels.size(), 40u) << Describe(levels);
+    const double first = levels[5], second = levels[15], third = levels[25];
+    EXPECT_NEAR(second / first, 3.0, 0.4) << Describe(levels);
+    EXPECT_NEAR(third / first, 6.0, 0.8) << Describe(levels);
+    for (std::size_t i = 1; i < 9; ++i) EXPECT_NEAR(levels[i], first, first * 0.25) << i << ": " << Describe(levels);
+    for (std::size_t i = 11; i < 19; ++i) EXPECT_NEAR(levels[i], second, second * 0.2) << i << ": " << Describe(levels);
+    for (std::size_t i = 21; i < 29; ++i) EXPECT_NEAR(levels[i], third, third * 0.2) << i << ": " << Describe(levels);
+    for (std::size_t i = 31; i < levels.size(); ++i) EXPECT_LT(levels[i], 0.01) << i << ": " << Describe(levels);
+}
+
+}  // namespace
