@@ -390,6 +390,7 @@ TEST(PhysicsWorld, CorruptStreamsAreRejected) {
         {"free identifier of a live body", PhysicsTest::WithU32(good, freeList + 4, 1)},
         {"table count beyond the stream", PhysicsTest::WithU32(good, table, 0x10000000u)},
         {"iteration count of minutes", PhysicsTest::WithU32(good, tail, 0xffffffffu)},
+        {"relaxation not a number", PhysicsTest::WithU32(good, tail + 5, 0x7fc00000u)},
         {"scale of zero", PhysicsTest::WithU32(good, good.size() - 8, 0)},
         {"scale not a number", PhysicsTest::WithU32(good, good.size() - 8, 0x7fc00000u)},
         {"step bound of zero", PhysicsTest::WithU32(good, good.size() - 12, 0)},
