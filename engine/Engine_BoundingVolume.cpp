@@ -25,19 +25,43 @@ BoundingVolume::BoundingVolume() {
     float red = Math::RandomUnit();
     float green = Math::RandomUnit();
     float blue = Math::RandomUnit();
-    BuildMesh(Math::Color(red, green, blue, 0.5f));
+    color_ = Math::Color(red, green, blue, 0.5f);
+    for (int i = 0; i < 8; ++i) localBox_.corners[i] = kDefaultCorners[i];
+    worldBox_ = localBox_;
 }
 
 BoundingVolume::BoundingVolume(const BoundingVolume& other)
-    : worldBox_(other.worldBox_), localBox_(other.localBox_), mesh_(other.mesh_->Clone()) {}
+    : worldBox_(other.worldBox_),
+      localBox_(other.localBox_),
+      mesh_(other.mesh_ ? other.mesh_->Clone() : nullptr),
+      color_(other.color_) {
+    for (int i = 0; i < 8; ++i) meshCorners_[i] = other.meshCorners_[i];
+}
 
 BoundingVolume& BoundingVolume::operator=(const BoundingVolume& other) {
     if (this != &other) {
         worldBox_ = other.worldBox_;
         localBox_ = other.localBox_;
-        mesh_ = other.mesh_->Clone();
+        mesh_ = other.mesh_ ? other.mesh_->Clone() : nullptr;
+        color_ = other.color_;
+        for (int i = 0; i < 8; ++i) meshCorners_[i] = other.meshCorners_[i];
     }
     return *this;
+}
+
+const Core::SmartPointer<Mesh>& BoundingVolume::GetMesh() const {
+    if (mesh_) return mesh_;
+    Core::SmartPointer<Mesh> mesh(ENGINE_NEW Mesh());
+    mesh->AddSubMesh({0, 35, true});
+    mesh->ReserveVertices(8);
+    mesh->ReserveColors(8);
+    for (int i = 0; i < 8; ++i) {
+        mesh->AddVertex(meshCorners_[i]);
+        mesh->AddColor(color_);
+    }
+    for (std::uint32_t index : kBoxIndices) mesh->AddIndex(index);
+    mesh_ = mesh;
+    return mesh_;
 }
 
 void BoundingVolume::Transform(const Math::Matrix4& matrix) {
@@ -55,20 +79,16 @@ void BoundingVolume::SetBox(const Math::BoundingBox& box) {
 }
 
 void BoundingVolume::UpdateMesh() {
+    for (int i = 0; i < 8; ++i) meshCorners_[i] = worldBox_.corners[i];
+    if (!mesh_) return;
     for (int i = 0; i < 8; ++i) mesh_->SetVertex(static_cast<std::size_t>(i), worldBox_.corners[i]);
 }
 
 void BoundingVolume::BuildMesh(const Math::Color& color) {
-    Core::SmartPointer<Mesh> mesh(ENGINE_NEW Mesh());
-    mesh->AddSubMesh({0, 35, true});
-    mesh->ReserveVertices(8);
-    mesh->ReserveColors(8);
-    for (int i = 0; i < 8; ++i) {
-        mesh->AddVertex(Math::Vector3D(0.0f, 0.0f, 0.0f));
-        mesh->AddColor(color);
-    }
-    for (std::uint32_t index : kBoxIndices) mesh->AddIndex(index);
-    mesh_ = mesh;
+    color_ = color;
+    for (int i = 0; i < 8; ++i) meshCorners_[i] = Math::Vector3D(0.0f, 0.0f, 0.0f);
+    mesh_ = nullptr;
+    GetMesh();
     for (int i = 0; i < 8; ++i) localBox_.corners[i] = kDefaultCorners[i];
     worldBox_ = localBox_;
 }

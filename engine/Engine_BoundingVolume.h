@@ -4,7 +4,9 @@
 // shows the world box when the node's show-bounds flag is set.
 //
 // A plain value: copying copies both boxes and clones the debug mesh. Saved
-// and loaded as nothing (the boxes are recomputed after a load).
+// and loaded as nothing (the boxes are recomputed after a load). The debug
+// mesh is made when first asked for (bounds are rarely shown); until then the
+// volume keeps its colour and the corners the mesh would have.
 
 #include "Core_SmartPointer.h"
 #include "Engine_Mesh.h"
@@ -44,7 +46,7 @@ public:
 
     const Math::BoundingBox& GetWorldBox() const { return worldBox_; }
     const Math::BoundingBox& GetLocalBox() const { return localBox_; }
-    const Core::SmartPointer<Mesh>& GetMesh() const { return mesh_; }
+    const Core::SmartPointer<Mesh>& GetMesh() const;
 
     void Save(Core::File&) const {}
     void Load(Core::File&) {}
@@ -52,7 +54,10 @@ public:
 private:
     Math::BoundingBox worldBox_;
     Math::BoundingBox localBox_;
-    Core::SmartPointer<Mesh> mesh_;
+    mutable Core::SmartPointer<Mesh> mesh_;
+    // What the debug mesh is made from: its colour and its vertices.
+    Math::Color color_;
+    Math::Vector3D meshCorners_[8]{};
 };
 
 }  // namespace Engine

@@ -30,24 +30,26 @@ Math::BoundingBox UnitCube() {
 }  // namespace
 
 Camera::Camera(float fieldOfView, float nearPlane, float farPlane)
-    : debugEffect_(Renderer::CreateTranslucentEffect()),
-      fieldOfView_(fieldOfView),
-      frustumMesh_(ENGINE_NEW Mesh()),
-      near_(nearPlane),
-      far_(farPlane) {
+    : fieldOfView_(fieldOfView), near_(nearPlane), far_(farPlane) {
     boundingVolume_.SetBox(UnitCube());
     boundingVolume_.Transform(Math::Matrix4::Scaling(10.0f, 10.0f, 10.0f));
+}
 
+const Core::SmartPointer<Mesh>& Camera::GetFrustumMesh() const {
+    if (frustumMesh_) return frustumMesh_;
+    frustumMesh_ = ENGINE_NEW Mesh();
     frustumMesh_->AddSubMesh({0, 35, true});
     for (int i = 0; i < 8; ++i) {
-        frustumMesh_->AddVertex(Math::Vector3D(0.0f, 0.0f, 0.0f));
-        frustumMesh_->AddColor(Math::Color(0.0f, 0.0f, 0.0f, 1.0f));
+        frustumMesh_->AddVertex(frustum_.corners[i]);
+        frustumMesh_->AddColor(kFrustumColor);
     }
     for (std::uint32_t index : kBoxIndices) frustumMesh_->AddIndex(index);
-    for (int i = 0; i < 8; ++i) {
-        frustumMesh_->SetVertex(static_cast<std::size_t>(i), frustum_.corners[i]);
-        frustumMesh_->SetColor(static_cast<std::size_t>(i), kFrustumColor);
-    }
+    return frustumMesh_;
+}
+
+const Core::SmartPointer<Renderer::Effect>& Camera::GetDebugEffect() const {
+    if (!debugEffect_) debugEffect_ = Renderer::CreateTranslucentEffect();
+    return debugEffect_;
 }
 
 Camera::Camera(const Camera& other)
@@ -57,7 +59,7 @@ Camera::Camera(const Camera& other)
       savedProjection_(other.savedProjection_),
       savedView_(other.savedView_),
       frustum_(other.frustum_),
-      frustumMesh_(other.frustumMesh_->Clone()),
+      frustumMesh_(other.frustumMesh_ ? other.frustumMesh_->Clone() : nullptr),
       showFrustum_(other.showFrustum_),
       near_(other.near_),
       far_(other.far_) {}
@@ -71,13 +73,14 @@ void Camera::Update(float dt) {
 }
 
 void Camera::Draw() {
-    if (showBounds_) SubmitDebugBox(boundingVolume_, debugEffect_);
+    if (showBounds_) SubmitDebugBox(boundingVolume_, GetDebugEffect());
     if (showFrustum_) {
+        const Core::SmartPointer<Mesh>& mesh = GetFrustumMesh();
         for (int i = 0; i < 8; ++i) {
-            frustumMesh_->SetVertex(static_cast<std::size_t>(i), frustum_.corners[i]);
-            frustumMesh_->SetColor(static_cast<std::size_t>(i), kFrustumColor);
+            mesh->SetVertex(static_cast<std::size_t>(i), frustum_.corners[i]);
+            mesh->SetColor(static_cast<std::size_t>(i), kFrustumColor);
         }
-        SubmitDebugMesh(frustumMesh_, debugEffect_);
+        SubmitDebugMesh(mesh, GetDebugEffect());
     }
 }
 

@@ -61,18 +61,20 @@ public:
     // viewport never gives a NaN projection and frustum.
     static float AspectRatio(int width, int height);
 
-    const Core::SmartPointer<Mesh>& GetFrustumMesh() const { return frustumMesh_; }
-    const Core::SmartPointer<Renderer::Effect>& GetDebugEffect() const { return debugEffect_; }
+    // Both made on first use (debug drawing is rare); copies share the
+    // effect and clone the mesh once made.
+    const Core::SmartPointer<Mesh>& GetFrustumMesh() const;
+    const Core::SmartPointer<Renderer::Effect>& GetDebugEffect() const;
 
 private:
     Math::Matrix4 Projection(int width, int height) const;
 
-    Core::SmartPointer<Renderer::Effect> debugEffect_;
+    mutable Core::SmartPointer<Renderer::Effect> debugEffect_;
     float fieldOfView_;
     Math::Matrix4 savedProjection_;
     Math::Matrix4 savedView_;
     Math::Frustum frustum_;
-    Core::SmartPointer<Mesh> frustumMesh_;
+    mutable Core::SmartPointer<Mesh> frustumMesh_;
     bool showFrustum_ = false;
     float near_;
     float far_;

@@ -1,50 +1,45 @@
 #include "Engine_Group.h"
 
 #include "Core_File.h"
+#include "Engine_NodeStream.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <unordered_map>
 
 namespace Engine {
 
 CORE_IMPLEMENT_CLASS(Engine::Group, "Engine::Group")
 
-namespace {
-
-// True when `target` can be reached from `from` through child lists.
-bool ReachesThroughChildren(const Node* from, const Node* target) {
-    std::vector<const Node*> pending{from};
-    std::unordered_set<const Node*> seen;
+void Group::ReleaseWithoutRecursion(std::vector<Core::SmartPointer<Node>>& list) {
+    std::vector<Core::SmartPointer<Node>> pending = std::move(list);
+    list.clear();
     while (!pending.empty()) {
-        const Node* node = pending.back();
+        Core::SmartPointer<Node> node = std::move(pending.back());
         pending.pop_back();
-        if (node == target) return true;
-        if (!seen.insert(node).second) continue;
-        if (const auto* group = dynamic_cast<const Group*>(node))
-            for (const auto& child : group->GetChildren()) pending.push_back(child.Get());
+        if (node->GetRefCount() != 1) continue;
+        if (auto* group = dynamic_cast<Group*>(node.Get())) {
+            for (auto& child : group->children_) pending.push_back(std::move(child));
+            group->children_.clear();
+        }
     }
-    return false;
 }
-
-}  // namespace
 
 Group::Group(const Group& other) : Node(other) {
     children_.reserve(other.children_.size());
-    for (std::size_t i = 0; i < other.children_.size(); ++i) {
-        const Node* source = other.children_[i].Get();
-        Core::SmartPointer<Node> clone;
-        for (std::size_t j = 0; j < i && !clone; ++j)
-            if (other.children_[j].Get() == source) clone = children_[j];
+    std::unordered_map<const Node*, Core::SmartPointer<Node>> clones;
+    for (const auto& child : other.children_) {
+        Core::SmartPointer<Node>& clone = clones[child.Get()];
         if (!clone) {
-            clone = static_cast<Node*>(source->Clone());
-            clone->parent_ = this;
+            clone = static_cast<Node*>(child->Clone());
+            clone->SetParent(this);
         }
         children_.push_back(clone);
     }
 }
 
 Group::~Group() {
-    for (const auto& child : children_)
-        if (child->parent_ == this) child->parent_ = nullptr;
+    while (namedHead_) namedHead_->SetParent(nullptr);
+    ReleaseWithoutRecursion(children_);
 }
 
 void Group::Save(Core::File& file) {
@@ -54,23 +49,49 @@ void Group::Save(Core::File& file) {
 }
 
 void Group::Load(Core::File& file) {
+    NodeStream::Session session;
     Node::Load(file);
     std::uint32_t count = 0;
     // Each child takes at least its presence byte.
     if (file.HasFailed() || !Core::ReadCount(file, count, 1)) return;
+    session.Find(this)->phase = NodeStream::Phase::Listing;
+    int height = 1;
     for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
+        const std::uint64_t firstNew = session.NextOrder();
         Node* child = Core::ReadObjectAs<Node>(file);
         if (!child) continue;
-        // A group listed below itself would recurse without end in every
-        // update, draw and clone. The refused child is not taken into a
-        // counted reference: it may be an object whose load is still under
-        // way further up, which releasing it would destroy.
-        if (ReachesThroughChildren(child, this)) {
-            file.SetFailed();
-            return;
+        NodeStream::Entry* entry = session.Find(child);
+        if (entry && entry->phase == NodeStream::Phase::AwaitingParent) {
+            // A node whose record holds this one, met while it reads its
+            // parent: this group is being read as that parent (the node
+            // then keeps it alive) or the stream is refused when it is not.
+            if (entry->skippedBy && entry->skippedBy != this) file.SetFailed();
+            entry->skippedBy = this;
+            continue;
         }
+        // A node whose list is being read holds this group: a cycle. Every
+        // other child must be one this list may take.
+        const bool bare = !dynamic_cast<const Group*>(child) || static_cast<const Group*>(child)->children_.empty();
+        const bool accepted = entry && entry->phase == NodeStream::Phase::Done && child->parent_ == this &&
+                              (!entry->listed || bare) && entry->height < kMaxLoadedTreeDepth &&
+                              !file.HasFailed();
+        if (!accepted) {
+            file.SetFailed();
+            // Made by this very read and held by nobody: free it. An older
+            // node, or one whose load is still under way further up, is left
+            // to its owner.
+            if (entry && entry->order >= firstNew && child->GetRefCount() == 0) {
+                Core::SmartPointer<Node> refused(child);
+            }
+            break;
+        }
+        entry->listed = true;
+        height = std::max(height, entry->height + 1);
         children_.push_back(Core::SmartPointer<Node>(child));
     }
+    NodeStream::Entry& self = *session.Find(this);
+    self.phase = NodeStream::Phase::Done;
+    self.height = height;
 }
 
 void Group::Visit(Core::Object* argument) {
@@ -118,7 +139,7 @@ void Group::SetTreeShowBounds(bool show) {
 
 void Group::AddChild(const Core::SmartPointer<Node>& child) {
     if (!child) return;
-    child->parent_ = this;
+    child->SetParent(this);
     children_.push_back(child);
     child->OnAttach();
 }

@@ -4,7 +4,10 @@
 //
 // Stream form: the node part, the child count (u32), then each child as an
 // object reference. Loading appends the children without touching their
-// parent pointers (their own load restored them) and without OnAttach.
+// parent pointers (their own load restored them) and without OnAttach. A
+// child read from a stream must name this group as its parent and may be
+// listed again only while it has no children of its own, so a stream never
+// builds more paths through the tree than it has bytes.
 
 #include "Engine_Node.h"
 
@@ -20,13 +23,17 @@ public:
     // child listed more than once is cloned once and its clone listed as
     // often.
     Group(const Group& other);
-    // Children still listed here lose their parent pointer, so that a child
-    // kept alive elsewhere never names a destroyed group.
+    // Every node that still names this group (listed, removed, or a copy of
+    // a child) loses its parent pointer, so that no node names a destroyed
+    // group. Children are released without recursion, however deep the tree.
     ~Group() override;
 
     void Save(Core::File& file) override;
-    // Fails the file on a child that is not a node, or one that would make
-    // the tree a cycle (a group below itself).
+    // Fails the file on a child that is not a node, one that would make the
+    // tree a cycle (a group below itself), one that names another parent, a
+    // child with children of its own listed a second time, and a subtree
+    // deeper than kMaxLoadedTreeDepth. A refused child that the stream made
+    // for this list is freed.
     void Load(Core::File& file) override;
 
     int GetType() const override { return kTypeGroup; }
@@ -64,6 +71,16 @@ protected:
     void UpdateWithWorld(const Math::Matrix4& world, float dt, bool mergeIntoParent);
 
     std::vector<Core::SmartPointer<Node>> children_;
+
+private:
+    friend class Node;
+    // Releases the nodes of a list without recursion: a group whose last
+    // count the list holds hands its own children over to the list first.
+    static void ReleaseWithoutRecursion(std::vector<Core::SmartPointer<Node>>& list);
+
+    // The first of the nodes whose parent is this group (a list through the
+    // nodes themselves).
+    Node* namedHead_ = nullptr;
 };
 
 }  // namespace Engine

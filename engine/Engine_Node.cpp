@@ -2,12 +2,52 @@
 
 #include "Core_File.h"
 #include "Engine_Group.h"
+#include "Engine_NodeStream.h"
 #include "Engine_RenderQueue.h"
 
 namespace Engine {
 
 CORE_IMPLEMENT_CLASS_NAME(Engine::Controller, "Engine::Controller")
 CORE_IMPLEMENT_CLASS(Engine::Node, "Engine::Node")
+
+namespace NodeStream {
+
+namespace {
+
+struct SessionState {
+    int depth = 0;
+    std::uint64_t nextOrder = 1;
+    std::unordered_map<const Node*, Entry> entries;
+};
+
+thread_local SessionState t_session;
+
+}  // namespace
+
+Session::Session() { ++t_session.depth; }
+
+Session::~Session() {
+    if (--t_session.depth == 0) {
+        t_session.entries.clear();
+        t_session.nextOrder = 1;
+    }
+}
+
+Entry& Session::Begin(const Node* node) {
+    Entry& entry = t_session.entries[node];
+    entry = Entry{};
+    entry.order = t_session.nextOrder++;
+    return entry;
+}
+
+Entry* Session::Find(const Node* node) {
+    const auto found = t_session.entries.find(node);
+    return found == t_session.entries.end() ? nullptr : &found->second;
+}
+
+std::uint64_t Session::NextOrder() const { return t_session.nextOrder; }
+
+}  // namespace NodeStream
 
 void Controller::Attach(Node* node) {
     node_ = node;
@@ -19,7 +59,6 @@ Node::Node() = default;
 Node::Node(const Node& other)
     : Core::Object(other),
       worldMatrix_(other.worldMatrix_),
-      parent_(other.parent_),
       boundingVolume_(other.boundingVolume_),
       streamFlag_(other.streamFlag_),
       mergeIntoParent_(other.mergeIntoParent_),
@@ -28,6 +67,7 @@ Node::Node(const Node& other)
       screenSpace_(other.screenSpace_),
       updateCallback_(other.updateCallback_),
       name_(other.name_) {
+    SetParent(other.parent_);
     for (const auto& controller : other.controllers_) {
         Core::SmartPointer<Controller> copy(controller->Clone());
         AddController(copy);
@@ -36,6 +76,38 @@ Node::Node(const Node& other)
 
 Node::~Node() {
     for (const auto& controller : controllers_) controller->Attach(nullptr);
+    Core::SmartPointer<Group> owned = std::move(ownedParent_);
+    SetParent(nullptr);
+    // Each parent kept alive from a stream may keep its own: release the
+    // chain from here, one link at a time.
+    while (owned && owned->GetRefCount() == 1) {
+        Core::SmartPointer<Group> next = std::move(static_cast<Node*>(owned.Get())->ownedParent_);
+        owned.Reset();
+        owned = std::move(next);
+    }
+}
+
+void Node::SetParent(Group* parent) {
+    if (parent != parent_) {
+        if (parent_) {
+            if (namedPrevious_)
+                namedPrevious_->namedNext_ = namedNext_;
+            else
+                parent_->namedHead_ = namedNext_;
+            if (namedNext_) namedNext_->namedPrevious_ = namedPrevious_;
+            namedPrevious_ = namedNext_ = nullptr;
+        }
+        parent_ = parent;
+        if (parent) {
+            namedNext_ = parent->namedHead_;
+            if (namedNext_) namedNext_->namedPrevious_ = this;
+            parent->namedHead_ = this;
+        }
+    }
+    if (ownedParent_ && ownedParent_.Get() != parent_) {
+        // Released last: the old parent may be destroyed by it.
+        Core::SmartPointer<Group> old = std::move(ownedParent_);
+    }
 }
 
 void Node::Save(Core::File& file) {
@@ -46,16 +118,34 @@ void Node::Save(Core::File& file) {
 }
 
 void Node::Load(Core::File& file) {
+    NodeStream::Session session;
+    const std::uint64_t order = session.Begin(this).order;
     file >> worldMatrix_;
     Group* parent = Core::ReadObjectAs<Group>(file);
+    NodeStream::Entry& self = *session.Find(this);
+    self.phase = NodeStream::Phase::Done;
+    // A parent whose record lies inside this node's (the writer's output for
+    // a node saved on its own) belongs to nobody else: this node keeps it
+    // alive, even when the record is refused, so that it is freed with it.
+    if (parent) {
+        const NodeStream::Entry* parentEntry = session.Find(parent);
+        if (parentEntry && parentEntry->order > order) ownedParent_ = parent;
+    }
     if (file.HasFailed()) return;
-    // A crafted stream may name this node, or a node below it, as its
-    // parent; the world-matrix walk up the parents would then never end.
-    if (parent && parent->IsSelfOrAncestor(this)) {
+    // A group that met this node while its parent was being read must be
+    // that parent; a crafted stream may name this node, or a node below it,
+    // as its parent, and the world-matrix walk up the parents would then
+    // never end. The walk is bounded, so a long chain costs no more than a
+    // short one.
+    bool refused = self.skippedBy && self.skippedBy != parent;
+    int depth = 1;
+    for (const Node* walk = parent; walk && !refused; walk = walk->parent_)
+        refused = walk == this || ++depth > kMaxLoadedTreeDepth;
+    if (refused) {
         file.SetFailed();
         return;
     }
-    parent_ = parent;
+    SetParent(parent);
     file >> streamFlag_ >> mergeIntoParent_ >> showBounds_ >> visible_ >> screenSpace_;
     file >> name_;
 }

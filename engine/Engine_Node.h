@@ -15,6 +15,18 @@
 // Stream form: world matrix, parent (object reference), five flag bytes
 // (stream, merge-into-parent, show-bounds, visible, screen-space), name. The
 // update callback and the controllers are not saved.
+//
+// A parent pointer never dangles: a group that is destroyed clears the parent
+// of every node that still names it, listed or not (a node removed from its
+// group, a copy of a child).
+//
+// Streams are outside data. Loading keeps the result a tree whose size and
+// depth follow from the bytes: a listed child must name the listing group as
+// its parent (so no node is the child of two groups), only a node without
+// children may be listed more than once, the tree is at most
+// kMaxLoadedTreeDepth deep, and a parent that the stream creates inside the
+// node's own record (the writer's output for a node saved on its own: its
+// group and the groups above it) is kept alive by the node.
 
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"
@@ -68,6 +80,10 @@ public:
     // Type codes returned by GetType (2 is not used).
     enum Type { kTypeNode = 0, kTypeCamera = 1, kTypeGroup = 3, kTypeTransformationGroup = 4, kTypeSceneGraph = 5 };
 
+    // The deepest tree a stream may build (a node's parents, and a listed
+    // child's levels below it).
+    static constexpr int kMaxLoadedTreeDepth = 256;
+
     Node();
     // Copies the world matrix, the bounding volume (its debug mesh cloned),
     // the name, the flags, the update callback and the parent pointer (the
@@ -75,12 +91,15 @@ public:
     // controller into the copy.
     Node(const Node& other);
     Node& operator=(const Node&) = delete;
-    // Detaches every controller.
+    // Detaches every controller. A chain of parents the node kept alive is
+    // released without recursion.
     ~Node() override;
 
     void Save(Core::File& file) override;
     // Refuses (fails the file and keeps the old parent) a parent that is not
-    // a group, or one that would make the node its own ancestor.
+    // a group, one that would make the node its own ancestor, a chain of
+    // parents deeper than kMaxLoadedTreeDepth, and a parent other than the
+    // group that listed the node while its parent was being read.
     void Load(Core::File& file) override;
 
     // --- the node operations, overridden per class ------------------------
@@ -155,6 +174,10 @@ protected:
     Math::Matrix4 ParentWorldMatrix() const;
     // True when `node` is this node or one of its ancestors.
     bool IsSelfOrAncestor(const Node* node) const;
+    // Names `parent` (none clears it), keeping the group's list of the nodes
+    // that name it up to date; a parent this node kept alive from a stream is
+    // released when another takes its place.
+    void SetParent(Group* parent);
 
     Math::Matrix4 worldMatrix_;
     Group* parent_ = nullptr;
@@ -167,6 +190,14 @@ protected:
     NodeUpdateCallback updateCallback_ = nullptr;
     Core::String name_;
     std::vector<Core::SmartPointer<Controller>> controllers_;
+
+private:
+    // A parent created inside this node's own stream record, which nothing
+    // else holds (null otherwise).
+    Core::SmartPointer<Group> ownedParent_;
+    // Neighbours in the parent's list of the nodes that name it.
+    Node* namedPrevious_ = nullptr;
+    Node* namedNext_ = nullptr;
 };
 
 // Debug drawing of nodes: `mesh` as one render item with `effect`, triangles,

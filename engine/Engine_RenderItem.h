@@ -5,8 +5,8 @@
 //
 // What producers set: a sprite sets the sprite-quad flag, texture, colour,
 // world and texture matrices, sub-mesh 0 and triangles (the queue supplies
-// the unit quad and the sprite effect); a text sets its effect, mesh, colour,
-// world matrix and sub-mesh; a particle system sets mesh, texture, world
+// the unit quad and the sprite effect); a text sets its effect, its font's
+// atlas as the texture, mesh, colour, world matrix and sub-mesh; a particle system sets mesh, texture, world
 // matrix, sub-mesh 0, the particle flag and both blend factors; a circle has
 // no mesh and sets the vertex array, vertex count, colour, world matrix and
 // lines. Any of them may set the screen-space flag.
@@ -34,7 +34,9 @@ struct RenderItem {
     Core::SmartPointer<Renderer::Effect> effect;
     // None for a vertex-array item.
     Core::SmartPointer<Mesh> mesh;
-    // The texture of sprite-quad and particle items.
+    // The texture of sprite-quad and particle items; for other items, when
+    // set, it is bound in place of the effect's texture slot 1 (a text's
+    // atlas: copies of a text share one effect).
     Core::SmartPointer<Renderer::ITexture> texture;
     std::int32_t primitiveType = Renderer::kPrimitiveTriangles;
     // Three floats per vertex for a mesh-less item; owned by the submitter and

@@ -225,30 +225,85 @@ void RenderQueue::SortByDepth(List<RenderItem>& items) {
     });
 }
 
+// Items are drawn in list order. Consecutive items that draw with the same
+// technique, pass and texture share one save, apply and restore of the
+// effect's states (nothing between them changes a state of the pass), and runs
+// of such sprite quads go to the renderer as one vertex array and one draw.
 void RenderQueue::DrawSorted(List<RenderItem>& items) {
-    for (const SortEntry& entry : order_) DrawItem(items[entry.index]);
+    ActiveStates active;
+    const std::size_t count = order_.size();
+    std::size_t i = 0;
+    while (i < count) {
+        RenderItem& item = items[order_[i].index];
+        if (IsBatchable(item)) {
+            std::size_t end = i + 1;
+            while (end < count && end - i < kMaxBatchQuads) {
+                const RenderItem& next = items[order_[end].index];
+                if (!IsBatchable(next) || next.texture.Get() != item.texture.Get()) break;
+                ++end;
+            }
+            if (end - i > 1) {
+                DrawSpriteBatch(items, i, end, active);
+                i = end;
+                continue;
+            }
+        }
+        DrawItem(item, active);
+        ++i;
+    }
+    EndStates(active);
 }
 
-void RenderQueue::DrawItem(RenderItem& item) {
+bool RenderQueue::IsBatchable(const RenderItem& item) const {
+    return item.spriteQuad && !item.particle && item.mesh.Get() == unitQuad_.Get() &&
+           item.effect.Get() == spriteEffect_.Get() && item.primitiveType == Renderer::kPrimitiveTriangles &&
+           item.subMeshIndex == 0;
+}
+
+bool RenderQueue::BeginStates(Renderer::Effect* effect, const Core::SmartPointer<Renderer::ITexture>& texture,
+                              bool particle, ActiveStates& active) {
+    Renderer::IRenderer& renderer = *renderer_;
+    const DrawStates states(effect);
+    if (!states.Complete()) return false;
+    // A particle item feeds its own blend factors into the particle effect's
+    // states: those must be applied again for every one.
+    if (!particle && states.pass.Get() == active.pass && states.technique.Get() == active.technique &&
+        texture.Get() == active.texture)
+        return true;
+    EndStates(active);
+    renderer.SetTexture(0, texture);
+    states.technique->SaveStates(renderer);
+    states.pass->Apply(renderer);
+    active.technique = states.technique;
+    active.pass = states.pass.Get();
+    active.texture = texture.Get();
+    return true;
+}
+
+void RenderQueue::EndStates(ActiveStates& active) {
+    if (!active.technique) return;
+    active.technique->RestoreStates(*renderer_);
+    renderer_->SetTexture(0, nullptr);
+    active = ActiveStates();
+}
+
+void RenderQueue::DrawItem(RenderItem& item, ActiveStates& active) {
     Renderer::IRenderer& renderer = *renderer_;
     if ((item.spriteQuad || item.particle) && item.effect) item.effect->SetTexture(1, item.texture);
 
     Renderer::Effect* effect = item.effect.Get();
     if (item.primitiveType == Renderer::kPrimitiveLines) effect = lineEffect_.Get();
     if (item.primitiveType == Renderer::kPrimitivePoints) effect = pointEffect_.Get();
-    const DrawStates states(effect);
-    if (!states.Complete()) return;
-    const Core::SmartPointer<Renderer::ITexture> texture = effect->GetTexture(1);
+    if (!effect || !DrawStates(effect).Complete()) return;
+    const Core::SmartPointer<Renderer::ITexture> texture = item.texture ? item.texture : effect->GetTexture(1);
 
-    renderer.SetPrimitiveType(item.primitiveType);
-    renderer.SetTexture(0, texture);
     if (item.particle) {
         particleEffect_->SetSourceFactor(item.sourceBlend);
         particleEffect_->SetDestinationFactor(item.destinationBlend);
         particleEffect_->UpdateStates();
     }
-    states.technique->SaveStates(renderer);
-    states.pass->Apply(renderer);
+    renderer.SetPrimitiveType(item.primitiveType);
+    if (!BeginStates(effect, texture, item.particle, active)) return;
 
     if (const Mesh* mesh = item.mesh.Get()) {
         const bool buffered = static_cast<bool>(mesh->GetVertexBuffer());
@@ -275,9 +330,71 @@ void RenderQueue::DrawItem(RenderItem& item) {
         renderer.SetVertexPointer(nullptr);
         renderer.SetColorPointer(nullptr);
     }
+}
 
-    states.technique->RestoreStates(renderer);
-    renderer.SetTexture(0, nullptr);
+void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, std::size_t end,
+                                  ActiveStates& active) {
+    Renderer::IRenderer& renderer = *renderer_;
+    RenderItem& head = items[order_[first].index];
+    spriteEffect_->SetTexture(1, head.texture);
+    renderer.SetPrimitiveType(Renderer::kPrimitiveTriangles);
+    if (!BeginStates(spriteEffect_.Get(), head.texture, false, active)) return;
+
+    // The unit quad's triangles, each sprite's through its own world and
+    // texture matrices, in its own colour.
+    const std::vector<Math::Vector3D>& corners = unitQuad_->GetVertices();
+    const std::vector<Math::Point2D>& uvs = unitQuad_->GetTexCoords();
+    const std::vector<std::uint32_t>& indices = unitQuad_->GetIndices();
+    const SubMesh quad = unitQuad_->GetSubMesh(0);
+    const std::size_t perQuad = static_cast<std::size_t>(quad.last - quad.first + 1);
+    const std::size_t vertices = perQuad * (end - first);
+    batchPositions_.resize(vertices * 3);
+    batchColors_.resize(vertices * 4);
+    batchTexCoords_.resize(vertices * 2);
+    float* position = batchPositions_.data();
+    float* color = batchColors_.data();
+    float* uv = batchTexCoords_.data();
+    for (std::size_t i = first; i < end; ++i) {
+        const RenderItem& item = items[order_[i].index];
+        const float* w = item.worldMatrix.m;
+        const float* t = item.textureMatrix.m;
+        for (std::size_t k = 0; k < perQuad; ++k) {
+            const std::uint32_t index = indices[static_cast<std::size_t>(quad.first) + k];
+            const Math::Vector3D& v = corners[index];
+            position[0] = w[0] * v.x + w[4] * v.y + w[8] * v.z + w[12];
+            position[1] = w[1] * v.x + w[5] * v.y + w[9] * v.z + w[13];
+            position[2] = w[2] * v.x + w[6] * v.y + w[10] * v.z + w[14];
+            position += 3;
+            const Math::Point2D& c = uvs[index];
+            const float q = t[3] * c.x + t[7] * c.y + t[15];
+            const float s = t[0] * c.x + t[4] * c.y + t[12];
+            const float r = t[1] * c.x + t[5] * c.y + t[13];
+            uv[0] = q == 1.0f || q == 0.0f ? s : s / q;
+            uv[1] = q == 1.0f || q == 0.0f ? r : r / q;
+            uv += 2;
+            color[0] = item.color.r;
+            color[1] = item.color.g;
+            color[2] = item.color.b;
+            color[3] = item.color.a;
+            color += 4;
+        }
+    }
+
+    renderer.SetWorldMatrix(Math::Matrix4::Identity());
+    renderer.SetTextureMatrix(0, Math::Matrix4::Identity());
+    renderer.SetVertexPointer(batchPositions_.data());
+    renderer.SetIndexPointer32(nullptr);
+    renderer.SetNormalPointer(nullptr);
+    renderer.SetColorPointer(batchColors_.data());
+    renderer.SetSecondaryColorPointer(nullptr);
+    renderer.SetTexCoordPointer(0, batchTexCoords_.data());
+    renderer.DrawRange(0, static_cast<int>(vertices) - 1);
+    renderer.SetVertexPointer(nullptr);
+    renderer.SetColorPointer(nullptr);
+    renderer.SetTexCoordPointer(0, nullptr);
+    // The colour array leaves the current colour undefined: the last item's
+    // is the one the renderer has on record.
+    renderer.SetCurrentColor(items[order_[end - 1].index].color);
 }
 
 void RenderQueue::DrawBackgrounds() {

@@ -33,6 +33,8 @@
 #include "Renderer_Effect.h"
 #include "Renderer_IRenderer.h"
 #include "Renderer_ParticleEffect.h"
+#include "Renderer_Pass.h"
+#include "Renderer_Technique.h"
 
 #include <array>
 #include <cstdint>
@@ -138,11 +140,30 @@ private:
     };
     using SortList = List<SortEntry>;
 
+    // The technique, pass and texture the items being drawn share: their
+    // states are applied once and restored when the next item needs others.
+    struct ActiveStates {
+        Core::SmartPointer<Renderer::Technique> technique;
+        const Renderer::Pass* pass = nullptr;
+        const Renderer::ITexture* texture = nullptr;
+    };
+    // Sprite quads drawn as one array at most (a bound on the arrays).
+    static constexpr std::size_t kMaxBatchQuads = 4096;
+
     bool AcceptsMeshItem(const RenderItem& item) const;
     void SortOpaque();
     void SortByDepth(List<RenderItem>& items);
     void DrawSorted(List<RenderItem>& items);
-    void DrawItem(RenderItem& item);
+    void DrawItem(RenderItem& item, ActiveStates& active);
+    bool IsBatchable(const RenderItem& item) const;
+    // Items [first, end) of the sorted order: sprite quads of one texture.
+    void DrawSpriteBatch(List<RenderItem>& items, std::size_t first, std::size_t end, ActiveStates& active);
+    // Makes the effect's states and the texture active, restoring the
+    // previous ones first when they differ; false (nothing drawn) for an
+    // effect without technique 0 and pass 0.
+    bool BeginStates(Renderer::Effect* effect, const Core::SmartPointer<Renderer::ITexture>& texture, bool particle,
+                     ActiveStates& active);
+    void EndStates(ActiveStates& active);
     void DrawBackgrounds();
     void DrawScreenSpace();
 
@@ -163,6 +184,10 @@ private:
     const std::int32_t* currentViewport_ = nullptr;
     // Kept between frames so that sorting allocates nothing once warm.
     SortList order_;
+    // The arrays of a sprite batch, kept between frames likewise.
+    List<float> batchPositions_;
+    List<float> batchColors_;
+    List<float> batchTexCoords_;
 };
 
 }  // namespace Engine

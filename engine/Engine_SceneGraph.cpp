@@ -12,8 +12,7 @@ SceneGraph* g_current = nullptr;
 
 }  // namespace
 
-SceneGraph::SceneGraph(Renderer::IRenderer* renderer)
-    : renderer_(renderer), debugEffect_(Renderer::CreateTranslucentEffect()) {
+SceneGraph::SceneGraph(Renderer::IRenderer* renderer) : renderer_(renderer) {
     renderQueue_.SetRenderer(renderer_);
     renderQueue_.SetViewportCounters(&viewportCount, &currentViewport);
     g_current = this;
@@ -23,8 +22,7 @@ SceneGraph::SceneGraph(const SceneGraph& other)
     : Group(other),
       viewportCount(other.viewportCount),
       currentViewport(other.currentViewport),
-      renderer_(other.renderer_),
-      debugEffect_(Renderer::CreateTranslucentEffect()) {
+      renderer_(other.renderer_) {
     // The copy's queue draws through the same renderer; without it its
     // first flush would have nothing to draw with.
     renderQueue_.SetRenderer(renderer_);
@@ -67,7 +65,12 @@ void SceneGraph::Update(float dt) {
 }
 
 void SceneGraph::Draw() {
-    if (showBounds_) SubmitDebugBox(boundingVolume_, debugEffect_);
+    if (showBounds_) SubmitDebugBox(boundingVolume_, GetDebugEffect());
+}
+
+const Core::SmartPointer<Renderer::Effect>& SceneGraph::GetDebugEffect() const {
+    if (!debugEffect_) debugEffect_ = Renderer::CreateTranslucentEffect();
+    return debugEffect_;
 }
 
 void SceneGraph::Flush() {
@@ -103,7 +106,7 @@ void SceneGraph::ClearBackBuffer(const Math::Color& color) {
     Viewport window(0, 0, settings.width, settings.height);
     window.Apply(*renderer_);
     window.SetClearColor(color);
-    window.Clear(*renderer_);
+    window.ClearAll(*renderer_);
     window.Restore(*renderer_);
 }
 

@@ -80,7 +80,8 @@ public:
     const Math::Frustum& GetFrustum() const { return frustum_; }
     Renderer::IRenderer* GetRenderer() const { return renderer_; }
     RenderQueue& GetRenderQueue() { return renderQueue_; }
-    const Core::SmartPointer<Renderer::Effect>& GetDebugEffect() const { return debugEffect_; }
+    // Made on first use.
+    const Core::SmartPointer<Renderer::Effect>& GetDebugEffect() const;
 
     // Set by whoever renders the frame.
     std::int32_t viewportCount = 0;
@@ -89,7 +90,7 @@ public:
 private:
     Math::Frustum frustum_;
     Renderer::IRenderer* renderer_;
-    Core::SmartPointer<Renderer::Effect> debugEffect_;
+    mutable Core::SmartPointer<Renderer::Effect> debugEffect_;
     RenderQueue renderQueue_;
 };
 

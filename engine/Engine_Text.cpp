@@ -174,6 +174,9 @@ void Text::Draw() {
     }
     RenderItem item;
     item.effect = effect_;
+    // Copies share the effect: the atlas goes with the item, so that each
+    // text draws with its own font's.
+    item.texture = font_->GetTexture();
     item.mesh = mesh_;
     item.subMeshIndex = 0;
     item.primitiveType = Renderer::kPrimitiveTriangles;

@@ -7,7 +7,7 @@ namespace Engine {
 
 CORE_IMPLEMENT_CLASS(Engine::TransformationGroup, "Engine::TransformationGroup")
 
-TransformationGroup::TransformationGroup() : debugEffect_(Renderer::CreateTranslucentEffect()) {}
+TransformationGroup::TransformationGroup() = default;
 
 TransformationGroup::TransformationGroup(const TransformationGroup& other)
     : Group(other), localMatrix_(other.localMatrix_), debugEffect_(other.debugEffect_) {}
@@ -34,7 +34,12 @@ void TransformationGroup::Update(float dt) {
 }
 
 void TransformationGroup::Draw() {
-    if (showBounds_) SubmitDebugBox(boundingVolume_, debugEffect_);
+    if (showBounds_) SubmitDebugBox(boundingVolume_, GetDebugEffect());
+}
+
+const Core::SmartPointer<Renderer::Effect>& TransformationGroup::GetDebugEffect() const {
+    if (!debugEffect_) debugEffect_ = Renderer::CreateTranslucentEffect();
+    return debugEffect_;
 }
 
 }  // namespace Engine

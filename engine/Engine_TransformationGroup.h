@@ -37,13 +37,14 @@ public:
 
     void SetLocalMatrix(const Math::Matrix4& matrix) { localMatrix_ = matrix; }
     const Math::Matrix4& GetLocalMatrix() const { return localMatrix_; }
-    const Core::SmartPointer<Renderer::Effect>& GetDebugEffect() const { return debugEffect_; }
+    // Made on first use (bounds are rarely shown); copies share it once made.
+    const Core::SmartPointer<Renderer::Effect>& GetDebugEffect() const;
 
 private:
     Math::Matrix4 localMatrix_;
     Math::Matrix4 streamMatrixA_;
     Math::Matrix4 streamMatrixB_;
-    Core::SmartPointer<Renderer::Effect> debugEffect_;
+    mutable Core::SmartPointer<Renderer::Effect> debugEffect_;
 };
 
 }  // namespace Engine

@@ -1,35 +1,25 @@
 #include "PAL_IconReader.h"
 
 #include "Core_ByteOrder.h"
-#include "PAL_NativePath.h"
+#include "PAL_ImageDecoder.h"
 
-#include <stb_image.h>
-
-#include <climits>
-#include <cstdio>
 #include <cstring>
 
 namespace PAL {
 
 namespace {
 
-// No icon entry is larger than 256 x 256; a little headroom for odd files.
-constexpr int kMaxSide = 1024;
+// No icon image is larger than 256 x 256.
+constexpr int kMaxSide = kIconImageLimits.maxSide;
 constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, IconImage* image) {
-    if (size > static_cast<std::size_t>(INT_MAX)) return false;
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
-    if (!pixels) return false;
-    const bool fits = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
-    if (fits) {
-        image->width = width;
-        image->height = height;
-        image->rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-    }
-    stbi_image_free(pixels);
-    return fits;
+    RgbaImage decoded;
+    if (!PAL::DecodePng(data, size, kIconImageLimits, decoded)) return false;
+    image->width = decoded.width;
+    image->height = decoded.height;
+    image->rgba = std::move(decoded.rgba);
+    return true;
 }
 
 // A device-independent bitmap as icons store it: a BITMAPINFOHEADER whose
@@ -135,21 +125,11 @@ bool DecodeIcon(const std::uint8_t* data, std::size_t size, IconImage* image) {
 
 bool LoadIcon(const char* path, IconImage* image) {
     if (!path || !image) return false;
-    std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
-    if (!file) return false;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[4096];
-    std::size_t read;
-    // Icons are small; anything past a few megabytes is not one.
+    // Icons are small; anything past a few megabytes is not one. A pipe or a
+    // device under the icon's name is never read.
     constexpr std::size_t kMaxFile = 16u << 20;
-    while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + read);
-        if (bytes.size() > kMaxFile) {
-            std::fclose(file);
-            return false;
-        }
-    }
-    std::fclose(file);
+    std::vector<std::uint8_t> bytes;
+    if (!ReadRegularFile(path, kMaxFile, bytes)) return false;
     return DecodeIcon(bytes.data(), bytes.size(), image);
 }
 

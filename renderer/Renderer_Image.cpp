@@ -1,9 +1,8 @@
 #include "Renderer_Image.h"
 
-#include "PAL_NativePath.h"
+#include "PAL_ImageDecoder.h"
 #include "Renderer_Surface.h"
 
-#include <stb_image.h>
 #include <stb_image_resize.h>
 
 #include <cstring>
@@ -14,25 +13,13 @@ namespace Renderer {
 bool DecodeImageFile(std::string_view name, DecodedImage& image) {
     image = DecodedImage{};
     if (name.empty()) return false;
-    const std::string path = PAL::NativePath(std::string(name));
-    // The header first: a corrupt or hostile file must not decide how much
-    // memory the decoder asks for.
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info(path.c_str(), &width, &height, &channels)) return false;
-    if (width <= 0 || height <= 0 || width > kMaxSurfaceSize || height > kMaxSurfaceSize) return false;
-
-    int loadedWidth = 0, loadedHeight = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &loadedWidth, &loadedHeight, &channels, 4);
-    if (!pixels) return false;
-    // The file could have changed between the two reads.
-    if (loadedWidth != width || loadedHeight != height) {
-        stbi_image_free(pixels);
-        return false;
-    }
-    image.width = width;
-    image.height = height;
-    image.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
-    stbi_image_free(pixels);
+    std::vector<std::uint8_t> bytes;
+    if (!PAL::ReadRegularFile(std::string(name).c_str(), kMaxImageFileBytes, bytes)) return false;
+    PAL::RgbaImage decoded;
+    if (!PAL::DecodeImage(bytes.data(), bytes.size(), PAL::kTextureImageLimits, decoded)) return false;
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.rgba = std::move(decoded.rgba);
     return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Image decoding and scaling behind surfaces and textures: PNG, BMP and JPG
-// files decoded to non-premultiplied RGBA, and resampling with the alpha
+// Image decoding and scaling behind surfaces and textures: PNG, JPEG and BMP
+// files (the bytes choose the decoder, not the name) decoded to
+// non-premultiplied RGBA, and resampling with the alpha
 // channel taken into account (transparent pixels do not darken their
 // neighbours).
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -17,10 +19,14 @@ struct DecodedImage {
     std::vector<std::uint8_t> rgba;
 };
 
+// Files larger than this are not read as images.
+inline constexpr std::size_t kMaxImageFileBytes = 96u << 20;
+
 // Decodes the image file `name` (an engine path; it goes through the native
-// path conversion). False, with `image` emptied, when the file is missing,
-// does not decode, or declares a side above kMaxSurfaceSize (checked from the
-// header before any pixel memory is allocated).
+// path conversion). False, with `image` emptied, when the file is missing or
+// not a regular file, is not a PNG, JPEG or BMP, is cut short or corrupt, or
+// declares a side above kMaxSurfaceSize or more than 4096 x 4096 pixels
+// (checked from the header before any pixel memory is allocated).
 bool DecodeImageFile(std::string_view name, DecodedImage& image);
 
 // Resamples `source` (width x height, rows top first) to `outWidth` x

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -46,6 +47,15 @@ void Enable(GLenum capability, bool enabled) {
         glEnable(capability);
     else
         glDisable(capability);
+}
+
+// Client-side arrays are client state: glEnable would be an error outside a
+// compatibility driver's goodwill.
+void EnableClient(GLenum array, bool enabled) {
+    if (enabled)
+        glEnableClientState(array);
+    else
+        glDisableClientState(array);
 }
 
 void SendLight(int index, const LightParameters& p) {
@@ -101,6 +111,8 @@ CORE_IMPLEMENT_CLASS_NAME(Renderer::OGLRenderer, "Renderer::OGLRenderer")
 
 OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) {
     viewport_ = {0, 0, settings_.width, settings_.height, 0.0f, 1.0f};
+    drawableWidth_ = settings_.width;
+    drawableHeight_ = settings_.height;
     windowWidth_ = settings_.width;
     windowHeight_ = settings_.height;
 
@@ -110,9 +122,7 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
 
     adapter_->SetWindow(settings_.window);
     if (settings_.fullScreen) {
-        adapter_->SetRequestedMode(
-            {settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate});
-        if (!adapter_->TestRequestedMode() || !adapter_->SetFullScreenMode(true)) settings_.fullScreen = false;
+        if (!ChooseFullScreenMode() || !adapter_->SetFullScreenMode(true)) settings_.fullScreen = false;
     }
 
     FillExtensions();
@@ -130,7 +140,18 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
     glLoadMatrixf(textureMatrices_[0].m);
     if (multitexture_ && unitCount_ > 0) GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB);
 
+    if (settings_.fullScreen && !PlacePicture()) {
+        adapter_->SetFullScreenMode(false);
+        settings_.fullScreen = false;
+        PlacePicture();
+    }
+    if (settings_.fullScreen) {
+            ClearWholeDrawable();
+    }
     SetViewport({0, 0, settings_.width, settings_.height, 0.0f, 1.0f});
+    // A new depth buffer holds whatever the driver left there (0.0 on
+    // software GL, which rejects every depth-tested fragment).
+    ClearDepthAndStencil();
 
     textureCache_ = std::make_unique<TextureCache>();
 }
@@ -252,7 +273,11 @@ void OGLRenderer::SetNormalizeNormals(const NormalizeNormalsState& state) {
 }
 
 void OGLRenderer::SetLighting(const LightingState& state) {
+    const bool same = (sent_ & kSentLighting) && state.enabled == lighting_.enabled &&
+                      state.localViewer == lighting_.localViewer && state.globalAmbient == lighting_.globalAmbient;
     lighting_ = state;
+    if (same) return;
+    sent_ |= kSentLighting;
     Enable(GL_LIGHTING, state.enabled);
     glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, state.localViewer ? 1.0f : 0.0f);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &lighting_.globalAmbient.r);
@@ -369,7 +394,12 @@ void OGLRenderer::SetStencilBuffer(const StencilBufferState& state) {
 }
 
 void OGLRenderer::SetDepthBuffer(const DepthBufferState& state) {
+    const bool same = (sent_ & kSentDepth) && state.testEnabled == depthBuffer_.testEnabled &&
+                      state.writeEnabled == depthBuffer_.writeEnabled &&
+                      state.compareFunction == depthBuffer_.compareFunction;
     depthBuffer_ = state;
+    if (same) return;
+    sent_ |= kSentDepth;
     Enable(GL_DEPTH_TEST, state.testEnabled);
     glDepthMask(state.writeEnabled ? GL_TRUE : GL_FALSE);
     glDepthFunc(CompareFunctionToGL(state.compareFunction));
@@ -396,19 +426,32 @@ void OGLRenderer::SetFog(const FogState& state) {
 }
 
 void OGLRenderer::SetCulling(const CullingState& state) {
+    const bool same = (sent_ & kSentCulling) && state.enabled == culling_.enabled && state.face == culling_.face;
     culling_ = state;
+    if (same) return;
+    sent_ |= kSentCulling;
     Enable(GL_CULL_FACE, state.enabled);
     glCullFace(CullFaceToGL(state.face));
 }
 
 void OGLRenderer::SetAlphaTesting(const AlphaTestingState& state) {
+    const bool same = (sent_ & kSentAlphaTesting) && state.enabled == alphaTesting_.enabled &&
+                      state.compareFunction == alphaTesting_.compareFunction &&
+                      state.reference == alphaTesting_.reference;
     alphaTesting_ = state;
+    if (same) return;
+    sent_ |= kSentAlphaTesting;
     Enable(GL_ALPHA_TEST, state.enabled);
     glAlphaFunc(CompareFunctionToGL(state.compareFunction), state.reference);
 }
 
 void OGLRenderer::SetAlphaBlending(const AlphaBlendingState& state) {
+    const bool same = (sent_ & kSentAlphaBlending) && state.enabled == alphaBlending_.enabled &&
+                      state.sourceFactor == alphaBlending_.sourceFactor &&
+                      state.destinationFactor == alphaBlending_.destinationFactor;
     alphaBlending_ = state;
+    if (same) return;
+    sent_ |= kSentAlphaBlending;
     Enable(GL_BLEND, state.enabled);
     glBlendFunc(BlendFactorToGL(state.sourceFactor), BlendFactorToGL(state.destinationFactor));
 }
@@ -417,7 +460,7 @@ void OGLRenderer::SetScissor(const ScissorState& state) {
     scissor_ = state;
     Enable(GL_SCISSOR_TEST, state.enabled);
     // A negative size is an OpenGL error that would leave the old box.
-    glScissor(state.x, state.y, std::max(state.width, 0), std::max(state.height, 0));
+    glScissor(state.x + originX_, state.y + originY_, std::max(state.width, 0), std::max(state.height, 0));
 }
 
 void OGLRenderer::SetColorMask(const ColorMaskState& state) {
@@ -518,19 +561,19 @@ Math::Color OGLRenderer::GetCurrentColor() const { return currentColor_; }
 
 void OGLRenderer::SetVertexPointer(const float* xyz) {
     vertexPointer_ = xyz;
-    Enable(GL_VERTEX_ARRAY, xyz != nullptr);
+    EnableClient(GL_VERTEX_ARRAY, xyz != nullptr);
     if (xyz) glVertexPointer(3, GL_FLOAT, 0, xyz);
 }
 
 void OGLRenderer::SetNormalPointer(const float* xyz) {
     normalPointer_ = xyz;
-    Enable(GL_NORMAL_ARRAY, xyz != nullptr);
+    EnableClient(GL_NORMAL_ARRAY, xyz != nullptr);
     if (xyz) glNormalPointer(GL_FLOAT, 0, xyz);
 }
 
 void OGLRenderer::SetColorPointer(const float* rgba) {
     colorPointer_ = rgba;
-    Enable(GL_COLOR_ARRAY, rgba != nullptr);
+    EnableClient(GL_COLOR_ARRAY, rgba != nullptr);
     if (rgba) glColorPointer(4, GL_FLOAT, 0, rgba);
 }
 
@@ -540,7 +583,7 @@ void OGLRenderer::SetSecondaryColorPointer(const float* rgba) {
     PFNGLSECONDARYCOLORPOINTEREXTPROC pointer =
         entry.secondaryColorPointerEXT ? entry.secondaryColorPointerEXT : entry.secondaryColorPointer;
     if (!pointer) return;
-    Enable(GL_SECONDARY_COLOR_ARRAY_EXT, rgba != nullptr);
+    EnableClient(GL_SECONDARY_COLOR_ARRAY_EXT, rgba != nullptr);
     // Secondary colours are stored as four floats like every colour; the
     // array takes their first three.
     if (rgba) pointer(3, GL_FLOAT, static_cast<GLsizei>(sizeof(Math::Color)), rgba);
@@ -550,7 +593,7 @@ void OGLRenderer::SetTexCoordPointer(int unit, const float* uv) {
     if (multitexture_ && unit >= 0 && unit < unitCount_)
         GetGLEntryPoints().clientActiveTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
     texCoordPointer_ = uv;
-    Enable(GL_TEXTURE_COORD_ARRAY, uv != nullptr);
+    EnableClient(GL_TEXTURE_COORD_ARRAY, uv != nullptr);
     if (uv) glTexCoordPointer(2, GL_FLOAT, 0, uv);
 }
 
@@ -572,9 +615,11 @@ void OGLRenderer::DrawElements(int first, int count) {
     if (!PrimitiveTypeToGL(primitiveType_, mode)) return;
     if (indexPointer_) {
         const std::size_t size = indices16_ ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+        const DrawScope scope(*this);
         glDrawElements(mode, count, indices16_ ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                        Advance(indexPointer_, static_cast<std::size_t>(first) * size));
     } else {
+        const DrawScope scope(*this);
         glDrawArrays(mode, first, count);
     }
 }
@@ -599,6 +644,7 @@ void OGLRenderer::DrawArrays(int type, int first, int primitiveCount) {
     GLenum mode = GL_POINTS;
     const int vertices = PrimitiveVertexCount(type, primitiveCount);
     if (!PrimitiveTypeToGL(type, mode) || vertices <= 0 || first < 0) return;
+    const DrawScope scope(*this);
     glDrawArrays(mode, first, vertices);
 }
 
@@ -616,6 +662,7 @@ void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
     }
     const bool wide = indexBuffer_->HasIndices32();
     const std::size_t size = wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t);
+    const DrawScope scope(*this);
     glDrawElements(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                    Advance(data, static_cast<std::size_t>(first) * size));
 }
@@ -634,7 +681,45 @@ void OGLRenderer::SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer
     if (indexBuffer_) indexBuffer_->Bind();
 }
 
-void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) { glRectf(x1, y1, x2, y2); }
+void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) {
+    const DrawScope scope(*this);
+    glRectf(x1, y1, x2, y2);
+}
+
+// Tests that cannot change a pixel are left out of a draw, and put back after
+// it, so that OpenGL shows the recorded states between draws:
+//   - the depth test, while the depth buffer holds nothing but the clear
+//     value 1 (nothing has written depth since a full clear) and the test
+//     passes everything nearer (less, less-or-equal, always), unless the
+//     draw writes depth;
+//   - an alpha test that only rejects alpha 0, under source-alpha blending
+//     (alpha 0 leaves the pixel as it was) when the draw writes no depth and
+//     no stencil test runs.
+OGLRenderer::DrawScope::DrawScope(OGLRenderer& renderer) {
+    const DepthBufferState& depth = renderer.depthBuffer_;
+    const bool passesEverything = depth.compareFunction == kCompareLess ||
+                                  depth.compareFunction == kCompareLessEqual ||
+                                  depth.compareFunction == kCompareAlways;
+    const bool writesDepth = depth.testEnabled && depth.writeEnabled;
+    skipDepth_ = depth.testEnabled && !depth.writeEnabled && renderer.depthClean_ && passesEverything;
+    const AlphaTestingState& alpha = renderer.alphaTesting_;
+    const AlphaBlendingState& blending = renderer.alphaBlending_;
+    const bool rejectsOnlyZero =
+        alpha.reference == 0.0f &&
+        (alpha.compareFunction == kCompareNotEqual || alpha.compareFunction == kCompareGreater);
+    skipAlpha_ = alpha.enabled && rejectsOnlyZero && blending.enabled &&
+                 blending.sourceFactor == kBlendSourceAlpha &&
+                 blending.destinationFactor == kBlendOneMinusSourceAlpha && !writesDepth &&
+                 !renderer.stencilBuffer_.enabled;
+    if (skipDepth_) glDisable(GL_DEPTH_TEST);
+    if (skipAlpha_) glDisable(GL_ALPHA_TEST);
+    if (writesDepth) renderer.depthClean_ = false;
+}
+
+OGLRenderer::DrawScope::~DrawScope() {
+    if (skipDepth_) glEnable(GL_DEPTH_TEST);
+    if (skipAlpha_) glEnable(GL_ALPHA_TEST);
+}
 
 void OGLRenderer::SetLineStipple(bool enabled) {
     stipple_ = enabled;
@@ -659,7 +744,8 @@ int OGLRenderer::GetLineStippleFactor() const { return stippleFactor_; }
 
 void OGLRenderer::SetViewport(const ViewportRect& viewport) {
     viewport_ = viewport;
-    glViewport(viewport.x, viewport.y, std::max(viewport.width, 0), std::max(viewport.height, 0));
+    glViewport(viewport.x + originX_, viewport.y + originY_, std::max(viewport.width, 0),
+               std::max(viewport.height, 0));
     glDepthRange(viewport.nearDepth, viewport.farDepth);
 }
 
@@ -668,7 +754,7 @@ ViewportRect OGLRenderer::GetViewport() const {
     GLfloat range[2] = {0.0f, 1.0f};
     glGetIntegerv(GL_VIEWPORT, box);
     glGetFloatv(GL_DEPTH_RANGE, range);
-    return {box[0], box[1], box[2], box[3], range[0], range[1]};
+    return {box[0] - originX_, box[1] - originY_, box[2], box[3], range[0], range[1]};
 }
 
 void OGLRenderer::LoadModelView() {
@@ -739,24 +825,66 @@ bool OGLRenderer::UnProject(Math::Vector3D& out, const Math::Vector3D& window) c
 
 void OGLRenderer::ClearColor(const Math::Color& color) {
     glClearColor(color.r, color.g, color.b, color.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ClearMasked(GL_COLOR_BUFFER_BIT);
+}
+
+// glClear honours the depth and stencil write masks: a clear asked for
+// clears, whatever the current depth and stencil states say, and leaves
+// those states as they were.
+void OGLRenderer::ClearMasked(GLbitfield buffers) {
+    const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0 && !depthBuffer_.writeEnabled;
+    const bool stencil = (buffers & GL_STENCIL_BUFFER_BIT) != 0 && stencilBuffer_.writeMask != 0xFFFFFFFFu;
+    // A picture smaller than the drawable: clears stay inside it.
+    const bool framed = !scissor_.enabled && (drawableWidth_ != settings_.width || drawableHeight_ != settings_.height);
+    if (depth) glDepthMask(GL_TRUE);
+    if (stencil) glStencilMask(0xFFFFFFFFu);
+    if (framed) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(originX_, originY_, settings_.width, settings_.height);
+    }
+    glClear(buffers);
+    if (buffers & GL_DEPTH_BUFFER_BIT) {
+        GLfloat value = 0.0f;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &value);
+        // A clear inside a scissor box leaves the rest as it was.
+        const bool whole = !scissor_.enabled || (scissor_.x <= 0 && scissor_.y <= 0 &&
+                                                 scissor_.x + scissor_.width >= settings_.width &&
+                                                 scissor_.y + scissor_.height >= settings_.height);
+        if (value != 1.0f)
+            depthClean_ = false;
+        else if (whole)
+            depthClean_ = true;
+    }
+    if (framed) SetScissor(scissor_);
+    if (depth) glDepthMask(GL_FALSE);
+    if (stencil) glStencilMask(stencilBuffer_.writeMask);
 }
 
 void OGLRenderer::ClearDepth(float depth) {
     glClearDepth(depth);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    ClearMasked(GL_DEPTH_BUFFER_BIT);
 }
 
 void OGLRenderer::ClearStencil(int stencil) {
     glClearStencil(stencil);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    ClearMasked(GL_STENCIL_BUFFER_BIT);
 }
 
 void OGLRenderer::Clear(const Math::Color& color, float depth, int stencil) {
     glClearColor(color.r, color.g, color.b, color.a);
     glClearDepth(depth);
     glClearStencil(stencil);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ClearMasked(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void OGLRenderer::ClearDepthAndStencil() {
+    // The whole drawable, whatever the scissor box says.
+    const bool scissor = scissor_.enabled;
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    ClearMasked(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
@@ -775,7 +903,7 @@ std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(originX_, originY_, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
     glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
@@ -815,11 +943,112 @@ void OGLRenderer::ToggleFullScreen() {
         EnterFullScreen();
 }
 
+bool OGLRenderer::ChooseFullScreenMode() {
+    const DisplayMode request{settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate};
+    DisplayMode best;
+    // A mode of the picture's own size first.
+    if (adapter_->FindBestMode(request, best) && best.width == request.width && best.height == request.height) {
+        adapter_->SetRequestedMode(request);
+        return adapter_->TestRequestedMode();
+    }
+    // Else the desktop mode, when the picture fits on it; else a window.
+    const DisplayMode desktop = adapter_->GetDesktopMode();
+    if (desktop.width < request.width || desktop.height < request.height) return false;
+    adapter_->SetRequestedMode(desktop);
+    return adapter_->TestRequestedMode();
+}
+
+bool OGLRenderer::PlacePicture() {
+    int width = settings_.width, height = settings_.height;
+    if (settings_.fullScreen) {
+        // The window system applies a mode switch in its own time: wait (half
+        // a second at most) for the drawable to take the mode's size, then go
+        // by the size it has.
+        DisplayMode mode;
+        const bool known = adapter_->FindBestMode(adapter_->GetRequestedMode(), mode);
+        for (int i = 0; i < 100; ++i) {
+            SDL_PumpEvents();
+            DrawableSize(width, height);
+            if (!known || (width == mode.width && height == mode.height)) break;
+            SDL_Delay(5);
+        }
+    }
+    if (width < settings_.width || height < settings_.height) {
+        drawableWidth_ = settings_.width;
+        drawableHeight_ = settings_.height;
+        originX_ = originY_ = 0;
+        return false;
+    }
+    drawableWidth_ = width;
+    drawableHeight_ = height;
+    originX_ = (width - settings_.width) / 2;
+    originY_ = (height - settings_.height) / 2;
+    // Some drivers look at the window's size only when the viewport is set.
+    SetViewport(viewport_);
+    return true;
+}
+
+void OGLRenderer::DrawableSize(int& width, int& height) const {
+    width = settings_.width;
+    height = settings_.height;
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable) return;
+    unsigned int w = 0, h = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &w);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &h);
+    if (w > 0 && h > 0) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    }
+}
+
+void OGLRenderer::ClearWholeDrawable() {
+    const bool scissor = scissor_.enabled;
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    const bool depth = !depthBuffer_.writeEnabled;
+    const bool stencil = stencilBuffer_.writeMask != 0xFFFFFFFFu;
+    if (depth) glDepthMask(GL_TRUE);
+    if (stencil) glStencilMask(0xFFFFFFFFu);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    depthClean_ = true;
+    if (depth) glDepthMask(GL_FALSE);
+    if (stencil) glStencilMask(stencilBuffer_.writeMask);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+void OGLRenderer::ClearBorders() {
+    if (originX_ == 0 && originY_ == 0 && drawableWidth_ == settings_.width && drawableHeight_ == settings_.height)
+        return;
+    const int right = originX_ + settings_.width, top = originY_ + settings_.height;
+    const int boxes[4][4] = {{0, 0, drawableWidth_, originY_},
+                             {0, top, drawableWidth_, drawableHeight_ - top},
+                             {0, originY_, originX_, settings_.height},
+                             {right, originY_, drawableWidth_ - right, settings_.height}};
+    GLfloat color[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& box : boxes) {
+        if (box[2] <= 0 || box[3] <= 0) continue;
+        glScissor(box[0], box[1], box[2], box[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(color[0], color[1], color[2], color[3]);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    SetScissor(scissor_);
+}
+
 void OGLRenderer::EnterFullScreen() {
     PAL::Window* window = settings_.window;
     adapter_->SetWindow(window);
-    adapter_->SetRequestedMode({settings_.width, settings_.height, settings_.colorBits, settings_.refreshRate});
-    if (!adapter_->TestRequestedMode()) {
+    if (!ChooseFullScreenMode()) {
         SetVSync();
         return;
     }
@@ -832,13 +1061,25 @@ void OGLRenderer::EnterFullScreen() {
         SetVSync();
         return;
     }
+    settings_.fullScreen = true;
+    const bool placed = PlacePicture();
     window->SetDecorated(false);
     window->SetPosition(0, 0);
-    window->SetClientSize(settings_.width, settings_.height);
+    // The window covers the mode, which may be larger than the picture.
+    window->SetClientSize(drawableWidth_, drawableHeight_);
     window->SetVisible(true);
     window->SetTopMost(true);
-    settings_.fullScreen = true;
+    if (!placed) {
+        // The mode turned out smaller than the picture: back to a window.
+        LeaveFullScreen();
+        return;
+    }
     SetVSync();
+    // The picture sits centred in the mode; everything around it is black,
+    // and no buffer keeps what the old drawable held.
+    ClearWholeDrawable();
+    SetViewport(viewport_);
+    SetScissor(scissor_);
 }
 
 void OGLRenderer::LeaveFullScreen() {
@@ -852,6 +1093,10 @@ void OGLRenderer::LeaveFullScreen() {
     window->SetTopMost(false);
     settings_.fullScreen = false;
     SetVSync();
+    PlacePicture();
+    ClearWholeDrawable();
+    SetViewport(viewport_);
+    SetScissor(scissor_);
 }
 
 // ---------------------------------------------------------------------------
@@ -865,6 +1110,7 @@ void OGLRenderer::DrawSurface(const Core::SmartPointer<Surface>& surface, int x,
 
 void OGLRenderer::Present() {
     FlushRasterCommands();
+    ClearBorders();
     SDL_GL_SwapWindow(settings_.window->GetNativeHandle());
 }
 
@@ -954,6 +1200,7 @@ void OGLRenderer::DrawSurfaceNow(const Surface* surface, int x, int y, int sourc
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(skipY));
     glPixelZoom(zoomX, zoomY);
     glRasterPos2i(rasterX, rasterY);
+    if (depthBuffer_.testEnabled && depthBuffer_.writeEnabled) depthClean_ = false;
     glDrawPixels(static_cast<GLsizei>(drawnWidth), static_cast<GLsizei>(drawnHeight), GL_RGBA, GL_UNSIGNED_BYTE,
                  surface->GetPixels());
 

@@ -25,7 +25,8 @@
 //   6. the texture cache, which then lives exactly as long as the context.
 // The render-state records start with the class defaults and are not sent:
 // they say what the renderer believes is current, so the first Set of each
-// class sends it for real.
+// class sends it for real. Later Sets of the depth, blending, alpha-test,
+// culling and lighting states send only when the state changes.
 //
 // Vertical sync is available when the driver accepts a swap interval
 // (SDL_GL_SetSwapInterval succeeds); Xvfb's does not, and then EnableVSync
@@ -202,9 +203,11 @@ public:
     void SetDisplaySettings(const DisplaySettings& settings) override;
     DisplaySettings GetDisplaySettings() const override;
     Capabilities GetCapabilities() const override;
-    // Windowed -> full screen: only when the display can give the nearest
-    // mode of the settings' size, depth and rate; when the switch itself
-    // fails the window is put back and the renderer stays windowed.
+    // Windowed -> full screen: a mode of the settings' size (the nearest of
+    // that size in depth and rate); else the desktop mode, when the picture
+    // fits on it, with the picture centred and black around it; else the
+    // renderer stays windowed. When the switch itself fails the window is
+    // put back. Depth and stencil are cleared after every switch.
     // Full screen -> windowed: the desktop mode, the frame, the settings'
     // client size and the position saved on entering come back.
     void ToggleFullScreen() override;
@@ -240,6 +243,20 @@ public:
     void FlushRasterCommands();
 
 private:
+    // Around every draw call: leaves out the tests that cannot change a
+    // pixel of this draw, and notes depth writes.
+    class DrawScope {
+    public:
+        explicit DrawScope(OGLRenderer& renderer);
+        ~DrawScope();
+        DrawScope(const DrawScope&) = delete;
+        DrawScope& operator=(const DrawScope&) = delete;
+
+    private:
+        bool skipDepth_ = false;
+        bool skipAlpha_ = false;
+    };
+
     void CreateContext();
     void FillExtensions();
     void DetectFeatures();
@@ -252,6 +269,22 @@ private:
     void DrawElements(int first, int count);
     void EnterFullScreen();
     void LeaveFullScreen();
+    void ClearMasked(unsigned int buffers);
+    // Full screen: the mode of the picture's size, else the desktop mode when
+    // the picture fits on it; false (stay windowed) otherwise. Sets the
+    // adapter's requested mode.
+    bool ChooseFullScreenMode();
+    // Measures the drawable and centres the picture in it; false when the
+    // drawable is smaller than the picture.
+    bool PlacePicture();
+    // The size of the window's drawable as the driver has it.
+    void DrawableSize(int& width, int& height) const;
+    // Black, depth 1 and stencil 0 over the whole drawable.
+    void ClearWholeDrawable();
+    // Black around a picture smaller than the drawable.
+    void ClearBorders();
+    // Depth to 1 and stencil to 0 over the whole drawable.
+    void ClearDepthAndStencil();
 
     DisplaySettings settings_;
     AdapterHandle adapter_;
@@ -317,6 +350,29 @@ private:
 
     int savedX_ = 0;
     int savedY_ = 0;
+    // The drawable's size and where the picture's lower-left corner sits in
+    // it: the drawable is larger than the picture only in a full-screen mode
+    // of another size, where the picture is centred with black around it.
+    // The state classes whose record OpenGL holds: setting one of them to
+    // what it already is sends nothing (the effects' save, apply and restore
+    // around every run of items would otherwise resend them all). Nothing
+    // else in the renderer changes these settings for good; what changes
+    // them for a moment (clears, draws) puts them back.
+    enum : std::uint32_t {
+        kSentDepth = 1u << 0,
+        kSentAlphaBlending = 1u << 1,
+        kSentAlphaTesting = 1u << 2,
+        kSentCulling = 1u << 3,
+        kSentLighting = 1u << 4,
+    };
+    std::uint32_t sent_ = 0;
+    // Whether the whole depth buffer holds 1, the clear value, and nothing
+    // drawn since has written depth.
+    bool depthClean_ = false;
+    int drawableWidth_ = 0;
+    int drawableHeight_ = 0;
+    int originX_ = 0;
+    int originY_ = 0;
     int windowWidth_ = 0;
     int windowHeight_ = 0;
 

@@ -2,10 +2,12 @@
 
 #include "Core_ByteOrder.h"
 #include "Core_DiskFile.h"
+#include "PAL_ImageDecoder.h"
 #include "Renderer_Image.h"
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 CORE_IMPLEMENT_CLASS(Renderer::Surface, "Renderer::Surface")
 
@@ -133,6 +135,8 @@ bool Surface::LoadImage(std::string_view name) {
 
 bool Surface::LoadRaw(std::string_view name) {
     if (name.empty()) return false;
+    // A pipe would block the open, a device feed it without end.
+    if (!PAL::IsRegularFile(std::string(name).c_str())) return false;
     Core::DiskFile file(name, Core::DiskFile::kRead);
     if (file.HasFailed() || file.GetRemaining() < kRawHeaderBytes) return false;
     std::uint8_t header[kRawHeaderBytes];

@@ -5,13 +5,14 @@
 //
 // Loading from a file name:
 //   - ".PNG", ".BMP" and ".JPG" (extension compared without case) are decoded
-//     as images; fully transparent pixels take the average colour of their
+//     as images (PNG, JPEG or BMP, whichever the bytes are); fully transparent pixels take the average colour of their
 //     visible neighbours so that filtering shows no dark fringes.
 //   - any other name is read as a raw surface file, little-endian:
 //       int32 format, int32 width, int32 height, int32 pitch (not used for
 //       reading), then width x height x 4 pixel bytes, bottom row first.
-//   - an empty name, a file that cannot be opened, an image that does not
-//     decode, or a raw file whose header is absurd or whose pixels are cut
+//   - an empty name, a file that cannot be opened or is not a regular file
+//     (a pipe, a folder, a device), an image that does not decode or is
+//     larger than 4096 x 4096 pixels, or a raw file whose header is absurd or whose pixels are cut
 //     short gives the grey test pattern (256 x 256, grey level x XOR y).
 
 #include "Core_ClassRegistry.h"

@@ -18,7 +18,7 @@
 #
 # Environment: FUZZ_TIMEOUT (seconds per input, default 1), FUZZ_RSS_MB
 # (default 256), FUZZ_MAX_LEN (bytes, default 65536), FUZZ_PARALLEL (harnesses
-# run at once, default 1).
+# run at once, default 1), FUZZ_BUILD_JOBS (build jobs, default all cores).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$repo/scripts/deps.sh"
@@ -38,7 +38,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 
 CC=clang-14 CXX=clang++-14 configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DENGINE_FUZZ=ON -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs" --target fuzzers
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$jobs}" --target fuzzers
 
 harnesses=("$@")
 if ((${#harnesses[@]} == 0)); then

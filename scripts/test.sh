@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
 # build and an AddressSanitizer + UndefinedBehaviorSanitizer build. The
-# threaded core (pool, thread manager) also runs under ThreadSanitizer with the
-# pool switched on. Tests run under a virtual X display, never a real one.
+# threaded core (pool, thread manager) and the network engine (session I/O
+# threads, event queue) also run under ThreadSanitizer with the pool switched
+# on. Tests run under a virtual X display, never a real one.
 # Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -11,6 +12,9 @@ bash "$repo/scripts/deps.sh"
 # Message boxes and other interactive prompts go to stderr in tests.
 export ENGINE_MESSAGEBOX=stderr
 export ENGINE_FORCE_WINDOWED=1
+# Tests talk over loopback only: the socket layer refuses (and aborts on) any
+# bind, connect or send outside 127.0.0.0/8.
+export ENGINE_NETWORK_LOOPBACK_ONLY=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
@@ -23,7 +27,7 @@ configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TS
 
 cmake --build "$repo/build/release" -j "$jobs"
 cmake --build "$repo/build/sanitize" -j "$jobs"
-cmake --build "$repo/build/tsan" -j "$jobs" --target test_core
+cmake --build "$repo/build/tsan" -j "$jobs" --target test_core test_network
 
 status=0
 for build in release sanitize; do
@@ -31,10 +35,10 @@ for build in release sanitize; do
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300 || status=1
 done
-echo "== tests: core under ThreadSanitizer"
+echo "== tests: core and network under ThreadSanitizer"
 # ThreadSanitizer refuses to start on kernels with wide address randomisation;
 # run it with randomisation off where the kernel lets us.
 tsan_launcher=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_launcher=(setarch "$(uname -m)" -R); fi
-"${tsan_launcher[@]}" ctest --test-dir "$repo/build/tsan" -L core -j "$jobs" --output-on-failure --timeout 300 || status=1
+"${tsan_launcher[@]}" ctest --test-dir "$repo/build/tsan" -L '^(core|network)$' -j "$jobs" --output-on-failure --timeout 300 || status=1
 exit $status

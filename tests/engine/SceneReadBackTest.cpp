@@ -262,3 +262,49 @@ TEST(SceneReadBack, StoredAnimationFindsItsTextureUnderTheResources) {
 }
 
 }  // namespace
+
+// A fresh renderer and a screen-space sprite where no viewport with a camera
+// clears: the depth-tested sprite still shows (the new depth buffer is
+// cleared at creation and by the back-buffer clear), whether or not the
+// back-buffer clear runs first.
+TEST(SceneReadBack, ScreenSpaceItemOutsideEveryViewportShowsOnAFreshRenderer) {
+    for (bool clearFirst : {false, true}) {
+        SCOPED_TRACE(clearFirst ? "back buffer cleared" : "no back-buffer clear");
+        RendererTest::GLWindow window(kWidth, kHeight);
+        ASSERT_TRUE(window.Counted());
+        Renderer::IRenderer* renderer = window.Counted().Get();
+        TestSupport::TempFolder folder("scene_fresh_depth");
+        ASSERT_TRUE(TestSupport::WriteImage(folder.Path("white.png"), 16, 16, Solid(16, 16, kWhite)));
+        auto white = Renderer::GetTexture(folder.Path("white.png"), true);
+
+        SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(renderer));
+        auto cameraGroup = At(0, 0, PixelDistance(160));
+        SmartPointer<Engine::Camera> camera(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f));
+        cameraGroup->AddChild(camera);
+        scene->AddChild(cameraGroup);
+        auto badge = SpriteOf(white, 16, 16, 0, 0);
+        badge->SetModulationColor({0.0f, 1.0f, 0.0f, 1.0f});
+        badge->SetScreenSpace(true);
+        auto group = At(80, 80);  // window pixel (240, 240), above the viewport
+        group->AddChild(badge);
+        scene->AddChild(group);
+        SmartPointer<Engine::Viewport> viewport(ENGINE_NEW Engine::Viewport(0, 0, 160, 160));
+
+        scene->MakeCurrentAndUpdate(0.016f);
+        if (clearFirst) {
+            // Depth writes off while clearing must not keep the clear away.
+            Renderer::DepthBufferState noWrites;
+            noWrites.writeEnabled = false;
+            renderer->SetDepthBuffer(noWrites);
+            scene->ClearBackBuffer({0, 0, 0, 1});
+            renderer->SetDepthBuffer(Renderer::DepthBufferState());
+        }
+        scene->viewportCount = 1;
+        scene->currentViewport = 0;
+        scene->Render(camera, viewport);
+        const auto frame = renderer->ReadPixels();
+        EXPECT_TRUE(Near(PixelAt(frame, 240, 240), kGreen));
+        EXPECT_TRUE(Near(PixelAt(frame, 233, 233), kGreen));
+        EXPECT_TRUE(Near(PixelAt(frame, 246, 246), kGreen));
+    }
+}

@@ -123,7 +123,7 @@ TEST_F(SceneGraphTest, ClearBackBufferCoversTheWindowAndRestores) {
     scene->ClearBackBuffer({0.0f, 1.0f, 0.0f, 1.0f});
     EXPECT_EQ(renderer->Texts(),
               (Names{"GetDisplaySettings()", "GetViewport()", "GetScissor()", "SetViewport(0, 0, 400, 300, 0, 1)",
-                     "SetScissor(0, 0, 400, 300, true)", "ClearColor((0 1 0 1))", "SetViewport(0, 0, 400, 300, 0, 1)",
+                     "SetScissor(0, 0, 400, 300, true)", "Clear((0 1 0 1), 1, 0)", "SetViewport(0, 0, 400, 300, 0, 1)",
                      "SetScissor(0, 0, 640, 480, false)"}));
 }
 

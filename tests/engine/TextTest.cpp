@@ -236,6 +236,25 @@ TEST_F(TextDrawTest, SubmitsOneTranslucentItemInTheParentsSpace) {
     EXPECT_EQ(draws[0].args, "0, 11");
 }
 
+// Copies of a text share its effect; each still draws with its own font's
+// atlas, though the atlas is only bound when the queue flushes.
+TEST_F(TextDrawTest, CopiesWithOtherFontsDrawWithTheirOwnAtlas) {
+    TempFolder otherDir;
+    const SmartPointer<Engine::BitmapFont> other = TextTest::MakeTestFont(otherDir.Str());
+    ASSERT_NE(other->GetTexture(), font->GetTexture());
+    SmartPointer<Text> copy(ENGINE_NEW Text(*text));
+    copy->SetFont(other);
+    group->AddChild(copy);
+    text->Draw();
+    copy->Draw();
+    renderer->ClearCalls();
+    Queue().Flush();
+    std::vector<const void*> bound;
+    for (const auto& call : renderer->CallsNamed("SetTexture"))
+        if (call.pointer) bound.push_back(call.pointer);
+    EXPECT_EQ(bound, (std::vector<const void*>{font->GetTexture().Get(), other->GetTexture().Get()}));
+}
+
 TEST_F(TextDrawTest, SubmitsNothingWhenThereIsNothingToDraw) {
     struct Case {
         const char* what;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -174,6 +176,25 @@ TEST(IconReaderTest, TruncatedOrCorruptFilesFailCleanly) {
     EXPECT_FALSE(PAL::DecodeIcon(nullptr, 100, &image));
 }
 
+// Icons are at most 256 x 256: larger entries are refused from their headers.
+TEST(IconReaderTest, ImagesAbove256AreRefused) {
+    struct Case {
+        const char* what;
+        Bytes ico;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"png 256 x 256", MakeIco({{256, 256, 32, MakePng(256, 256, Pattern(256, 256, 1))}}), true},
+        {"png 257 x 1", MakeIco({{0, 1, 32, MakePng(257, 1, Pattern(257, 1, 1))}}), false},
+        {"bitmap 257 x 1", MakeIco({{0, 1, 32, MakeDib(257, 1, 32, Pattern(257, 1, 1), std::vector<bool>(257))}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PAL::IconImage image;
+        EXPECT_EQ(Decode(c.ico, &image), c.accepted);
+    }
+}
+
 TEST(IconReaderTest, LoadsFromAnEnginePath) {
     TestSupport::TempFolder tree("pal_icon");
     std::filesystem::create_directories(tree.Root() / "Resources" / "GameIcon");
@@ -185,6 +206,9 @@ TEST(IconReaderTest, LoadsFromAnEnginePath) {
     EXPECT_EQ(image.width, 4);
     EXPECT_FALSE(PAL::LoadIcon((tree.Str() + "\\Resources\\GameIcon\\Missing.ico").c_str(), &image));
     EXPECT_FALSE(PAL::LoadIcon(nullptr, &image));
+    // A pipe under the icon's name is not opened (it would block).
+    ASSERT_EQ(mkfifo((tree.Root() / "Resources" / "GameIcon" / "Pipe.ico").c_str(), 0600), 0);
+    EXPECT_FALSE(PAL::LoadIcon((tree.Str() + "\\Resources\\GameIcon\\Pipe.ico").c_str(), &image));
 }
 
 }  // namespace

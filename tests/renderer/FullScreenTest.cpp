@@ -6,6 +6,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using RendererTest::FakeDisplay;
@@ -133,6 +137,82 @@ TEST(FullScreenTest, CreationInFullScreenFallsBackToAWindowAndRestoresOnDestruct
         EXPECT_EQ(log->restores, available ? 1 : 0);
         EXPECT_FALSE(adapter->IsDisplayModeChanged());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A display without a 1280 x 768 mode whose desktop is 1280 x 1024: full
+// screen takes the desktop mode, the window's drawable is the mode's size, and
+// the picture sits centred in it with black bands above and below. The
+// renderer's own coordinates (viewports, scissor boxes, read-back) stay the
+// picture's.
+TEST(FullScreenTest, APictureWithoutItsModeIsCentredOnTheDesktopModeWithBlackAround) {
+    auto log = std::make_shared<FakeDisplayLog>();
+    log->modes = {{1280, 1024, 24, 60}, {1600, 1200, 24, 60}};
+    log->desktop = {1280, 1024, 24, 60};
+    Renderer::AdapterHandle adapter(std::make_unique<FakeDisplay>(log));
+    // The window as the mode switch leaves it: covering the mode.
+    auto window = std::make_unique<PAL::Window>(1280, 1024);
+    window->SetVisible(true);
+    Renderer::DisplaySettings settings(1280, 768);
+    settings.window = window.get();
+    Core::SmartPointer<Renderer::IRenderer> counted = Renderer::CreateRenderer(settings);
+    ASSERT_TRUE(counted);
+    auto& r = static_cast<Renderer::OGLRenderer&>(*counted);
+    r.ToggleFullScreen();
+    ASSERT_TRUE(r.GetDisplaySettings().fullScreen);
+    ASSERT_EQ(log->set.size(), 1u);
+    EXPECT_EQ(RendererTest::Text(log->set[0]), "1280x1024x24@60");
+    // Whatever the old drawable held is gone.
+    std::vector<std::uint8_t> all(1280u * 1024u * 3u);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 1280, 1024, GL_RGB, GL_UNSIGNED_BYTE, all.data());
+    EXPECT_EQ(RendererTest::PixelAt(all, 1280, 640, 512), (RendererTest::Rgb{0, 0, 0}));
+
+    // The whole picture green, then a red 10 x 10 box at its lower left
+    // corner through a viewport and scissor box of the picture's own pixels.
+    r.ClearColor({0.0f, 1.0f, 0.0f, 1.0f});
+    r.SetViewport({0, 0, 10, 10, 0.0f, 1.0f});
+    EXPECT_EQ(r.GetViewport(), (Renderer::ViewportRect{0, 0, 10, 10, 0.0f, 1.0f}));
+    Renderer::ScissorState box;
+    box.x = 0;
+    box.y = 0;
+    box.width = 10;
+    box.height = 10;
+    box.enabled = true;
+    r.SetScissor(box);
+    r.ClearColor({1.0f, 0.0f, 0.0f, 1.0f});
+    r.SetScissor(Renderer::ScissorState());
+
+    const std::vector<std::uint8_t> picture = r.ReadPixels();
+    ASSERT_EQ(picture.size(), 1280u * 768u * 3u);
+    EXPECT_EQ(RendererTest::PixelAt(picture, 1280, 0, 0), (RendererTest::Rgb{255, 0, 0}));
+    EXPECT_EQ(RendererTest::PixelAt(picture, 1280, 10, 10), (RendererTest::Rgb{0, 255, 0}));
+    EXPECT_EQ(RendererTest::PixelAt(picture, 1280, 1279, 767), (RendererTest::Rgb{0, 255, 0}));
+
+    // Every pixel of the drawable is defined: black bands of 128 rows above
+    // and below the picture.
+    glReadPixels(0, 0, 1280, 1024, GL_RGB, GL_UNSIGNED_BYTE, all.data());
+    const RendererTest::Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0};
+    for (auto [x, y, expected] : {std::tuple{0, 0, black}, {1279, 127, black}, {0, 128, red}, {9, 137, red},
+                                  {10, 138, green}, {1279, 895, green}, {0, 896, black}, {1279, 1023, black}})
+        EXPECT_EQ(RendererTest::PixelAt(all, 1280, x, y), expected) << x << ", " << y;
+    // Clears of the picture stay inside it.
+    r.ClearColor({0.0f, 0.0f, 1.0f, 1.0f});
+    glReadPixels(0, 0, 1280, 1024, GL_RGB, GL_UNSIGNED_BYTE, all.data());
+    EXPECT_EQ(RendererTest::PixelAt(all, 1280, 600, 50), black);
+    EXPECT_EQ(RendererTest::PixelAt(all, 1280, 600, 1000), black);
+    EXPECT_EQ(RendererTest::PixelAt(all, 1280, 600, 500), (RendererTest::Rgb{0, 0, 255}));
+
+    r.ToggleFullScreen();
+    EXPECT_FALSE(r.GetDisplaySettings().fullScreen);
+    EXPECT_EQ(log->restores, 1);
+    r.ClearColor({0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(RendererTest::PixelAt(r.ReadPixels(), 1280, 0, 0), green);
+    counted = nullptr;
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ public:
 
     // --- textures and lights ----------------------------------------------
     void SetTexture(int unit, const Core::SmartPointer<Renderer::ITexture>& texture) override {
-        Log("SetTexture", Join(unit) + ", " + (texture ? "texture" : "none"));
+        // The texture itself goes in the call's pointer.
+        calls_.push_back({"SetTexture", Join(unit) + ", " + (texture ? "texture" : "none"), texture.Get()});
         if (unit >= 0 && unit < Renderer::kTextureUnitCount) textures_[static_cast<std::size_t>(unit)] = texture;
     }
     Core::SmartPointer<Renderer::ITexture> GetTexture(int unit) const override {

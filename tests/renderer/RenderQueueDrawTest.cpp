@@ -5,6 +5,7 @@
 #include "Engine_RenderQueue.h"
 #include "GLTestSupport.h"
 #include "Renderer_EffectFactory.h"
+#include "Renderer_States.h"
 #include "Renderer_TextureCache.h"
 #include "TextureFixtures.h"
 
@@ -65,6 +66,64 @@ TEST_F(RenderQueueDrawTest, NearerBlendedItemDrawnOverTheFartherOne) {
     // Covered by the larger, farther quad only.
     EXPECT_EQ(PixelAt(frame, kWidth, kWidth / 2 + 50, kHeight / 2), (Rgb{255, 0, 0}));
     EXPECT_EQ(PixelAt(frame, kWidth, 2, 2), (Rgb{0, 0, 0}));
+}
+
+// Sprites test depth without writing it. Where an opaque item nearer the
+// camera has written depth, a farther sprite stays hidden behind it, in a
+// run of sprites drawn together; once depth is cleared again, the same
+// sprites show everywhere.
+TEST_F(RenderQueueDrawTest, SpritesBehindWrittenDepthStayHiddenUntilDepthIsCleared) {
+    Renderer::IRenderer& renderer = window_.Renderer();
+    renderer.SetProjectionMatrix(Math::Matrix4::Perspective(45.0f, float(kWidth) / kHeight, 0.1f, 100.0f));
+    renderer.SetViewMatrix(Math::Matrix4::Translation(0, 0, -10));
+    TestSupport::TempFolder folder("queue_depth");
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("white.png"), 8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 255)));
+    auto white = Renderer::GetTexture(folder.Path("white.png"), false);
+
+    // An opaque effect that tests and writes depth.
+    Core::SmartPointer<Renderer::Effect> writer(ENGINE_NEW Renderer::Effect());
+    Core::SmartPointer<Renderer::Pass> pass(ENGINE_NEW Renderer::Pass());
+    pass->AddState(Core::SmartPointer<Renderer::State>(ENGINE_NEW Renderer::DepthBufferState()));
+    Core::SmartPointer<Renderer::Technique> technique(ENGINE_NEW Renderer::Technique());
+    technique->AddPass(pass);
+    technique->CollectStates();
+    writer->AddTechnique(technique);
+
+    auto frame = [&](bool withWall) {
+        if (withWall) {
+            Engine::RenderItem wall;
+            wall.effect = writer;
+            wall.mesh = queue_.GetUnitQuad();
+            wall.subMeshIndex = 0;
+            wall.color = {0, 1, 0, 1};
+            wall.worldMatrix = Math::Matrix4::Translation(0, 0, 2) * Math::Matrix4::Scaling(2, 2, 1);
+            queue_.Submit(wall);
+        }
+        std::vector<Engine::RenderItem> sprites(3);
+        for (int i = 0; i < 3; ++i) {
+            Engine::RenderItem& sprite = sprites[static_cast<std::size_t>(i)];
+            sprite.spriteQuad = true;
+            sprite.subMeshIndex = 0;
+            sprite.texture = white;
+            sprite.color = {1, 0, 0, 1};
+            sprite.worldMatrix = Math::Matrix4::Translation(-3.0f + 3.0f * i, 0, 1) * Math::Matrix4::Scaling(2, 2, 1);
+            queue_.Submit(sprite);
+        }
+        queue_.Flush();
+        queue_.Clear();
+        return Frame();
+    };
+    // The wall is opaque, drawn first, and in front of the middle sprite.
+    auto pixels = frame(true);
+    EXPECT_EQ(PixelAt(pixels, kWidth, kWidth / 2, kHeight / 2), (Rgb{0, 255, 0}));
+    const int side = kWidth / 2 - 96;  // the first sprite's centre
+    EXPECT_EQ(PixelAt(pixels, kWidth, side, kHeight / 2), (Rgb{255, 0, 0}));
+
+    renderer.Clear({0, 0, 0, 1}, 1.0f, 0);
+    pixels = frame(false);
+    EXPECT_EQ(PixelAt(pixels, kWidth, kWidth / 2, kHeight / 2), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(pixels, kWidth, side, kHeight / 2), (Rgb{255, 0, 0}));
+    white = nullptr;
 }
 
 TEST_F(RenderQueueDrawTest, ScreenSpaceSpriteCoversItsPixelsFromTheWindowCentre) {

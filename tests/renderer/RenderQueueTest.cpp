@@ -31,6 +31,8 @@ public:
         Math::Matrix4 world, view, projection;
         Renderer::ViewportRect viewport;
         std::string call;
+        // Copies of the client arrays of a DrawRange.
+        std::vector<float> positions, colors, uvs;
     };
     std::vector<DrawnItem> drawn;
 
@@ -56,7 +58,34 @@ public:
     }
     void DrawRange(int first, int last) override {
         Capture("DrawRange(" + std::to_string(first) + ", " + std::to_string(last) + ")");
+        // The arrays as they are at a draw without indices (vertices
+        // first..last).
+        const std::size_t n = !indexed_ && last >= first && first >= 0 ? static_cast<std::size_t>(last + 1) : 0;
+        DrawnItem& d = drawn.back();
+        if (vertices_) d.positions.assign(vertices_, vertices_ + 3 * n);
+        if (colors_) d.colors.assign(colors_, colors_ + 4 * n);
+        if (uvs_) d.uvs.assign(uvs_, uvs_ + 2 * n);
         RecordingRenderer::DrawRange(first, last);
+    }
+    void SetIndexPointer32(const std::uint32_t* indices) override {
+        indexed_ = indices != nullptr;
+        RecordingRenderer::SetIndexPointer32(indices);
+    }
+    void SetIndexPointer16(const std::uint16_t* indices) override {
+        indexed_ = indices != nullptr;
+        RecordingRenderer::SetIndexPointer16(indices);
+    }
+    void SetVertexPointer(const float* xyz) override {
+        vertices_ = xyz;
+        RecordingRenderer::SetVertexPointer(xyz);
+    }
+    void SetColorPointer(const float* rgba) override {
+        colors_ = rgba;
+        RecordingRenderer::SetColorPointer(rgba);
+    }
+    void SetTexCoordPointer(int unit, const float* uv) override {
+        if (unit == 0) uvs_ = uv;
+        RecordingRenderer::SetTexCoordPointer(unit, uv);
     }
     void Draw(int count) override {
         Capture("Draw(" + std::to_string(count) + ")");
@@ -74,6 +103,10 @@ private:
     Math::Color color_;
     Math::Matrix4 world_, view_, projection_;
     Renderer::ViewportRect viewport_{0, 0, 1280, 768, 0.0f, 1.0f};
+    const float* vertices_ = nullptr;
+    const float* colors_ = nullptr;
+    const float* uvs_ = nullptr;
+    bool indexed_ = false;
 };
 
 // A quad record as the GUI and viewport backgrounds make them.
@@ -316,6 +349,55 @@ TEST_F(RenderQueueTest, BlendedItemsBackToFrontTiesInSubmissionOrder) {
     for (auto& item : items) queue_->Submit(item);
     FlushViewport();
     EXPECT_EQ(renderer_->Ids(), (std::vector<int>{4, 2, 3, 6, 1, 5}));
+}
+
+// Consecutive blended sprites of one texture go out as one array and one
+// draw, each quad through its own world and texture matrices in its own
+// colour; a sprite of another texture between them (by depth) splits the run,
+// so the depth order stands.
+TEST_F(RenderQueueTest, ConsecutiveSpritesOfOneTextureDrawAsOneArray) {
+    const Core::SmartPointer<Renderer::ITexture> a(ENGINE_NEW RendererTest::FakeTexture());
+    const Core::SmartPointer<Renderer::ITexture> b(ENGINE_NEW RendererTest::FakeTexture());
+    auto sprite = [](const Core::SmartPointer<Renderer::ITexture>& texture, int id, float x, float z) {
+        Engine::RenderItem item = Sprite(false, id, z);
+        item.texture = texture;
+        item.worldMatrix = Math::Matrix4::Translation(x, 0, z) * Math::Matrix4::Scaling(2, 4, 1);
+        item.textureMatrix = Math::Matrix4::Translation(0.5f, 0.25f, 0) * Math::Matrix4::Scaling(0.5f, 0.25f, 1);
+        return item;
+    };
+    Engine::RenderItem items[] = {sprite(a, 1, 0, -3), sprite(a, 2, 10, -3), sprite(b, 3, 0, -2),
+                                  sprite(a, 4, 0, -1), sprite(a, 5, 10, -1), sprite(a, 6, 20, -1)};
+    for (auto& item : items) queue_->Submit(item);
+    FlushViewport();
+
+    ASSERT_EQ(renderer_->drawn.size(), 3u);
+    EXPECT_EQ(renderer_->drawn[0].call, "DrawRange(0, 11)");
+    EXPECT_EQ(renderer_->drawn[1].call, "DrawRange(0, 5)");
+    EXPECT_EQ(renderer_->drawn[2].call, "DrawRange(0, 17)");
+    std::vector<const void*> bound;
+    for (const auto& call : renderer_->CallsNamed("SetTexture"))
+        if (call.pointer) bound.push_back(call.pointer);
+    EXPECT_EQ(bound, (std::vector<const void*>{a.Get(), b.Get(), a.Get()}));
+
+    // The batches are drawn in world space, with identity texture matrices.
+    const auto& last = renderer_->drawn[2];
+    EXPECT_EQ(last.world, Math::Matrix4::Identity());
+    ASSERT_EQ(last.positions.size(), 18u * 3u);
+    ASSERT_EQ(last.colors.size(), 18u * 4u);
+    ASSERT_EQ(last.uvs.size(), 18u * 2u);
+    const std::vector<Math::Vector3D>& corners = queue_->GetUnitQuad()->GetVertices();
+    const std::vector<Math::Point2D>& uvs = queue_->GetUnitQuad()->GetTexCoords();
+    for (std::size_t quad = 0; quad < 3; ++quad)
+        for (std::size_t k = 0; k < 6; ++k) {
+            const std::size_t v = quad * 6 + k;
+            EXPECT_FLOAT_EQ(last.positions[3 * v], 10.0f * static_cast<float>(quad) + 2.0f * corners[k].x);
+            EXPECT_FLOAT_EQ(last.positions[3 * v + 1], 4.0f * corners[k].y);
+            EXPECT_FLOAT_EQ(last.positions[3 * v + 2], -1.0f);
+            EXPECT_FLOAT_EQ(last.uvs[2 * v], 0.5f + 0.5f * uvs[k].x);
+            EXPECT_FLOAT_EQ(last.uvs[2 * v + 1], 0.25f + 0.25f * uvs[k].y);
+            EXPECT_FLOAT_EQ(last.colors[4 * v], static_cast<float>(4 + quad) / 100.0f);
+            EXPECT_FLOAT_EQ(last.colors[4 * v + 3], 1.0f);
+        }
 }
 
 TEST_F(RenderQueueTest, ItemsDrawnWithTheirEffectTextureAndColour) {

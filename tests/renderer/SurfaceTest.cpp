@@ -9,6 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -153,6 +162,34 @@ TEST(SurfaceFromFile, TestPatternForEveryUnusableFile) {
         EXPECT_EQ(TextureTest::At(surface, 0, 0), Rgba(0, 0, 0, 255));
         EXPECT_EQ(TextureTest::At(surface, 5, 3), Rgba(6, 6, 6, 255));
         EXPECT_EQ(TextureTest::At(surface, 255, 1), Rgba(254, 254, 254, 255));
+    }
+}
+
+// A pipe, a folder or a device under an image or raw name gives the test
+// pattern at once: nothing is opened that could block or never end.
+TEST(SurfaceFromFile, TestPatternForWhatIsNotARegularFile) {
+    TempFolder folder("surface_special");
+    ASSERT_EQ(mkfifo(folder.Path("pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(folder.Path("pipe.surf").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.Path("folder.png"));
+    std::filesystem::create_directory(folder.Path("folder.surf"));
+    for (const std::string& name : {folder.Path("pipe.png"), folder.Path("pipe.surf"), folder.Path("folder.png"),
+                                    folder.Path("folder.surf"), std::string("/dev/zero")}) {
+        std::atomic<bool> done{false};
+        // Should the load block on the pipe, a writer comes along to free it
+        // and the test fails instead of hanging.
+        std::thread watchdog([&] {
+            for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!done) {
+                ADD_FAILURE() << name << " blocked";
+                const int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+            }
+        });
+        Renderer::Surface surface(name);
+        done = true;
+        watchdog.join();
+        EXPECT_TRUE(surface.IsTestPattern()) << name;
     }
 }
 

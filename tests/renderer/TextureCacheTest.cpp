@@ -4,6 +4,7 @@
 // their cache or are reloaded.
 
 #include "GLTestSupport.h"
+#include "Engine_Viewport.h"
 #include "Renderer_Surface.h"
 #include "Renderer_TextureCache.h"
 #include "Renderer_TextureOGL.h"
@@ -11,6 +12,8 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -156,6 +159,22 @@ TEST_F(TextureCacheTest, UnusableFilesGiveTheTestPattern) {
         const std::size_t x = 37, y = 200;
         EXPECT_EQ(TextureTest::FromBytes(&texels[(y * 256 + x) * 4]), Rgba(37 ^ 200, 37 ^ 200, 37 ^ 200, 255)) << name;
     }
+}
+
+// A texture or a viewport background named by save data may be a pipe: the
+// test pattern, without opening it.
+TEST_F(TextureCacheTest, PipesGiveTheTestPatternWithoutBlocking) {
+    ASSERT_EQ(mkfifo(folder_.Path("pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(folder_.Path("pipe.surf").c_str(), 0600), 0);
+    for (const std::string& name : {folder_.Path("pipe.png"), folder_.Path("pipe.surf")}) {
+        auto texture = Renderer::GetTexture(name, true);
+        ASSERT_TRUE(texture) << name;
+        EXPECT_EQ(texture->GetWidth(), 256) << name;
+    }
+    Engine::Viewport viewport(0, 0, 64, 64);
+    viewport.SetBackground(folder_.Path("pipe.png"));
+    ASSERT_TRUE(viewport.GetBackground());
+    EXPECT_EQ(viewport.GetBackground()->GetWidth(), 256);
 }
 
 TEST_F(TextureCacheTest, ReloadAndReleaseDeleteTheOldTexture) {

@@ -1,0 +1,3 @@
+engine_benchmark(CollisionBenchmark DEPS collision)
+engine_benchmark(CollisionTileMapBenchmark DEPS collision)
+engine_benchmark(CollisionPairBenchmark DEPS collision)

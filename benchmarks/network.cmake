@@ -1,0 +1,1 @@
+engine_benchmark(NetworkBenchmark DEPS network)

@@ -1,0 +1,2 @@
+# Readers of the network module.
+engine_fuzzer(network_frames DEPS network)

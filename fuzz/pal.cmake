@@ -1,0 +1,2 @@
+# The window icon reader.
+engine_fuzzer(icon DEPS pal)

@@ -1,0 +1,2 @@
+# Scripts run by the script host.
+engine_fuzzer(lua_script DEPS script)

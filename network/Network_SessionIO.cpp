@@ -1,0 +1,442 @@
+// The session's I/O thread: one pass after another, it serves the queued
+// close, connect and send requests and collects the sockets to watch under the
+// tables lock, waits on them with poll without the lock, then accepts, reads,
+// finishes connects and sends. Everything a pass changes in the tables is
+// applied in one short locked step at its end; its events are posted only
+// after the lock is released.
+
+#include "Network_Session.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace Network {
+
+struct SessionIO {
+    struct Watch {
+        Kiv_Socket* entry = nullptr;
+        bool read = false;
+        Kiv_Event* connect = nullptr;  // a connect request under way on the entry
+        Kiv_Event* send = nullptr;     // the send request served this pass
+    };
+
+    struct Pass {
+        std::vector<Watch> watches;
+        std::vector<pollfd> fds;
+        std::vector<Kiv_Event> events;
+        // Applied under the lock at the end of the pass.
+        std::vector<Kiv_Socket*> accepted;
+        std::vector<Kiv_Socket*> toClose;
+        std::vector<Kiv_Event*> finishedSends;
+        std::vector<Kiv_Event*> connected;
+        std::vector<Kiv_Event*> failedConnects;
+        std::vector<FrameBlock> blocks;
+
+        void Clear() {
+            watches.clear();
+            fds.clear();
+            events.clear();
+            accepted.clear();
+            toClose.clear();
+            finishedSends.clear();
+            connected.clear();
+            failedConnects.clear();
+        }
+    };
+
+    static Watch& WatchOf(Pass& pass, Kiv_Socket* entry) {
+        for (Watch& watch : pass.watches)
+            if (watch.entry == entry) return watch;
+        pass.watches.push_back(Watch{entry});
+        return pass.watches.back();
+    }
+
+    static void Erase(std::list<Kiv_Event>& list, Kiv_Event* request) {
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (&*it == request) {
+                list.erase(it);
+                return;
+            }
+    }
+
+    static void FailSend(Kiv_Session& s, Pass& pass, Kiv_Event& request) {
+        Kiv_Event event = s.MakeEvent(kEventSendResult, request.socketId, request.socket, request.address);
+        event.failed = true;
+        pass.events.push_back(std::move(event));
+        request.FreeData();
+    }
+
+    // Step 1 of a pass, under the lock: closes whose entries nobody uses any
+    // more. The descriptor is shut down at once (waking any call blocked on
+    // it) but closed only when the entry is freed, so its number cannot pass
+    // to a new socket while another thread may still send on it.
+    static void ServeCloses(Kiv_Session& s, Pass& pass) {
+        for (auto it = s.closeRequests_.begin(); it != s.closeRequests_.end();) {
+            Kiv_Event& request = *it;
+            Kiv_Socket* entry = request.socket;
+            std::list<Kiv_Socket*>& list = request.failed ? s.peers_ : s.sockets_;
+            auto position = std::find(list.begin(), list.end(), entry);
+            if (position == list.end()) {
+                if (request.done) request.done->store(true);
+                it = s.closeRequests_.erase(it);
+                continue;
+            }
+            if (!entry->shutDown && entry->handle != Shim::kInvalidHandle) {
+                Shim::ShutdownBoth(entry->handle);
+                entry->shutDown = true;
+            }
+            if (entry->useCount.load() > 0) {
+                ++it;
+                continue;
+            }
+            for (auto send = s.sendRequests_.begin(); send != s.sendRequests_.end();) {
+                if (send->socket != entry) {
+                    ++send;
+                    continue;
+                }
+                FailSend(s, pass, *send);
+                send = s.sendRequests_.erase(send);
+            }
+            for (auto connect = s.connectRequests_.begin(); connect != s.connectRequests_.end();) {
+                if (connect->socket != entry) {
+                    ++connect;
+                    continue;
+                }
+                Kiv_Event event = s.MakeEvent(kEventConnectResult, entry->id, nullptr, connect->address);
+                event.failed = true;
+                pass.events.push_back(std::move(event));
+                connect = s.connectRequests_.erase(connect);
+            }
+            pass.events.push_back(s.MakeEvent(request.failed ? kEventPeerClosed : kEventClosed, entry->id, nullptr,
+                                              entry->peerAddress));
+            list.erase(position);
+            s.FreeEntry(entry);
+            if (request.done) request.done->store(true);
+            it = s.closeRequests_.erase(it);
+        }
+    }
+
+    static void ServeConnects(Kiv_Session& s, Pass& pass) {
+        for (auto it = s.connectRequests_.begin(); it != s.connectRequests_.end();) {
+            Kiv_Event& request = *it;
+            Kiv_Socket* entry = request.socket;
+            bool failed = entry->closing.load() || entry->handle == Shim::kInvalidHandle;
+            if (!failed && !entry->connecting.load()) {
+                entry->connecting.store(true);
+                const int result = Shim::Connect(entry->handle, request.address.GetSocketAddress());
+                failed = result != 0 && result != EINPROGRESS && result != EAGAIN;
+                if (failed) entry->connecting.store(false);
+            }
+            if (failed) {
+                Kiv_Event event = s.MakeEvent(kEventConnectResult, request.socketId, nullptr, request.address);
+                event.failed = true;
+                pass.events.push_back(std::move(event));
+                it = s.connectRequests_.erase(it);
+                continue;
+            }
+            Watch& watch = WatchOf(pass, entry);
+            if (!watch.connect) watch.connect = &request;
+            ++it;
+        }
+    }
+
+    static void ServeSends(Kiv_Session& s, Pass& pass) {
+        std::vector<Kiv_Socket*> waiting;  // entries whose oldest request cannot go this pass
+        for (auto it = s.sendRequests_.begin(); it != s.sendRequests_.end();) {
+            Kiv_Event& request = *it;
+            Kiv_Socket* entry = request.socket;
+            if (std::find(waiting.begin(), waiting.end(), entry) != waiting.end()) {
+                ++it;
+                continue;
+            }
+            Kiv_Socket* target = nullptr;
+            bool fail = entry->closing.load() || entry->handle == Shim::kInvalidHandle;
+            if (!fail) {
+                if (entry->type == kSocketUDP) {
+                    target = entry;
+                } else if (entry->connected.load()) {
+                    if (request.address == entry->peerAddress) target = entry;
+                    else fail = true;
+                } else if (entry->connecting.load()) {
+                    waiting.push_back(entry);  // sent once the connect has been reported
+                    ++it;
+                    continue;
+                } else if (entry->listening.load()) {
+                    target = s.FindPeer(entry->id, request.address);
+                    fail = target == nullptr;
+                } else {
+                    fail = true;
+                }
+            }
+            if (fail) {
+                FailSend(s, pass, request);
+                it = s.sendRequests_.erase(it);
+                continue;
+            }
+            Watch& watch = WatchOf(pass, target);
+            if (!watch.send) watch.send = &request;
+            waiting.push_back(entry);
+            if (target != entry) waiting.push_back(target);
+            ++it;
+        }
+    }
+
+    static void CollectReads(Kiv_Session& s, Pass& pass) {
+        auto collect = [&](std::list<Kiv_Socket*>& list) {
+            for (Kiv_Socket* entry : list) {
+                if (!(entry->flags.load() & kFlagWatched) || entry->closing.load() ||
+                    entry->handle == Shim::kInvalidHandle)
+                    continue;
+                // A stream socket that is neither listening nor connected has
+                // nothing to read (poll reports it hung up).
+                if (entry->type == kSocketTCP && !entry->listening.load() && !entry->connected.load()) continue;
+                WatchOf(pass, entry).read = true;
+            }
+        };
+        collect(s.sockets_);
+        collect(s.peers_);
+    }
+
+    static void Accept(Kiv_Session& s, Pass& pass, Kiv_Socket* listener) {
+        sockaddr_in from{};
+        int error = 0;
+        const Shim::Handle handle = Shim::Accept(listener->handle, &from, &error);
+        if (handle == Shim::kInvalidHandle) {
+            if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED) return;
+            Kiv_Event event = s.MakeEvent(kEventAccepted, listener->id, nullptr, Kiv_Address(from));
+            event.failed = true;
+            pass.events.push_back(std::move(event));
+            return;
+        }
+        auto* peer = new Kiv_Socket;
+        peer->handle = handle;
+        peer->type = kSocketTCP;
+        peer->id = listener->id;
+        peer->flags.store(listener->flags.load());
+        peer->options = listener->options;
+        peer->localAddress = listener->localAddress;
+        peer->peerAddress = Kiv_Address(from);
+        peer->acceptedPeer = true;
+        peer->connected.store(true);
+        peer->receiveMutex = s.threads_.CreateMutex(PTHREAD_MUTEX_NORMAL);
+        peer->sendMutex = s.threads_.CreateMutex(PTHREAD_MUTEX_NORMAL);
+        // An accepted connection takes the listener's blocking mode, as the
+        // listener's other settings.
+        const bool ok = peer->receiveMutex && peer->sendMutex &&
+                        Shim::SetNonBlocking(handle, (listener->options & kOptionNonBlocking) != 0);
+        if (!ok) {
+            Kiv_Event event = s.MakeEvent(kEventAccepted, listener->id, nullptr, peer->peerAddress);
+            event.failed = true;
+            pass.events.push_back(std::move(event));
+            s.FreeEntry(peer);
+            return;
+        }
+        pass.accepted.push_back(peer);
+        pass.events.push_back(s.MakeEvent(kEventAccepted, listener->id, peer, peer->peerAddress));
+    }
+
+    static void ReadStream(Kiv_Session& s, Pass& pass, Kiv_Socket* entry) {
+        Kiv_Receive_Buffer::Status status;
+        {
+            PAL::ThreadManager::LockMutex(entry->receiveMutex);
+            status = entry->stream.ReceiveFrom(entry->handle, s.settings_.maxStreamFrame, pass.blocks);
+            PAL::ThreadManager::UnlockMutex(entry->receiveMutex);
+        }
+        for (const FrameBlock& frame : pass.blocks) {
+            Kiv_Event event = s.MakeEvent(kEventData, entry->id, entry, entry->peerAddress);
+            event.SetBlock(frame.block, frame.length);
+            pass.events.push_back(std::move(event));
+        }
+        pass.blocks.clear();
+        if (status == Kiv_Receive_Buffer::Status::Closed || status == Kiv_Receive_Buffer::Status::Malformed)
+            pass.toClose.push_back(entry);
+    }
+
+    static void ReadDatagrams(Kiv_Session& s, Pass& pass, Kiv_Socket* entry) {
+        PAL::ThreadManager::LockMutex(entry->receiveMutex);
+        if (entry->receiveArea.size() < kMaxDatagram + 1) entry->receiveArea.resize(kMaxDatagram + 1);
+        // A bounded batch per pass, so one busy socket cannot starve the rest.
+        for (int batch = 0; batch < 32; ++batch) {
+            sockaddr_in from{};
+            std::size_t full = 0;
+            int error = 0;
+            const long received = Shim::ReceiveFrom(entry->handle, entry->receiveArea.data(),
+                                                    entry->receiveArea.size(), &from, &full, &error);
+            if (received < 0) {
+                // A port-unreachable answer to an earlier send; the game
+                // channel of id 4 shrugs it off, others close.
+                if (error == ECONNREFUSED && entry->id != 4) pass.toClose.push_back(entry);
+                break;
+            }
+            // An empty datagram is a datagram: ignored, never a close.
+            const std::uint32_t total =
+                full == static_cast<std::size_t>(received)
+                    ? DatagramFrameLength(entry->receiveArea.data(), static_cast<std::size_t>(received))
+                    : 0;
+            if (total == 0) continue;
+            std::uint8_t* block = AllocateBlock(total);
+            if (!block) continue;
+            std::memcpy(block, entry->receiveArea.data(), total);
+            Kiv_Event event = s.MakeEvent(kEventData, entry->id, entry, Kiv_Address(from));
+            event.SetBlock(block, total);
+            pass.events.push_back(std::move(event));
+        }
+        PAL::ThreadManager::UnlockMutex(entry->receiveMutex);
+    }
+
+    static void FinishConnect(Kiv_Session& s, Pass& pass, Watch& watch, short revents) {
+        Kiv_Socket* entry = watch.entry;
+        const int error = Shim::PendingError(entry->handle);
+        // Linux reports a refused connect as writable: only the pending error
+        // tells success from failure.
+        if (error == 0 && (revents & POLLOUT) && !(revents & POLLERR)) {
+            pass.connected.push_back(watch.connect);
+            pass.events.push_back(s.MakeEvent(kEventConnectResult, entry->id, entry, watch.connect->address));
+        } else {
+            pass.failedConnects.push_back(watch.connect);
+            Kiv_Event event = s.MakeEvent(kEventConnectResult, entry->id, entry, watch.connect->address);
+            event.failed = true;
+            pass.events.push_back(std::move(event));
+        }
+    }
+
+    static void SendQueued(Kiv_Session& s, Pass& pass, Watch& watch) {
+        Kiv_Event& request = *watch.send;
+        Kiv_Socket* target = watch.entry;
+        bool done = false;
+        bool failed = false;
+        if (target->type == kSocketUDP) {
+            int error = 0;
+            const long result = Shim::SendTo(target->handle, request.data, request.dataLength,
+                                             request.address.GetSocketAddress(), &error);
+            done = true;
+            failed = result != static_cast<long>(request.dataLength);
+        } else {
+            PAL::ThreadManager::LockMutex(target->sendMutex);
+            int error = 0;
+            const long result =
+                Shim::Send(target->handle, request.data + request.sent, request.dataLength - request.sent, &error);
+            if (result > 0) request.sent += static_cast<std::uint32_t>(result);
+            PAL::ThreadManager::UnlockMutex(target->sendMutex);
+            if (request.sent == request.dataLength) {
+                done = true;
+                target->queuedFrameOnWire.store(false);
+            } else if (result < 0 && error != EAGAIN && error != EWOULDBLOCK) {
+                done = true;
+                failed = true;
+                target->queuedFrameOnWire.store(false);
+                // Part of the frame may be out: the stream is lost.
+                if (request.sent > 0) pass.toClose.push_back(target);
+            } else {
+                // The rest goes when the socket has room again.
+                target->queuedFrameOnWire.store(true);
+            }
+        }
+        if (!done) return;
+        Kiv_Event event = s.MakeEvent(kEventSendResult, request.socketId, request.socket, request.address);
+        event.failed = failed;
+        pass.events.push_back(std::move(event));
+        request.FreeData();
+        pass.finishedSends.push_back(&request);
+    }
+
+    static void Apply(Kiv_Session& s, Pass& pass) {
+        if (pass.accepted.empty() && pass.toClose.empty() && pass.finishedSends.empty() && pass.connected.empty() &&
+            pass.failedConnects.empty())
+            return;
+        PAL::ThreadManager::WriteLock(s.tablesLock_);
+        for (Kiv_Socket* peer : pass.accepted) s.peers_.push_back(peer);
+        for (Kiv_Event* request : pass.finishedSends) Erase(s.sendRequests_, request);
+        for (Kiv_Event* request : pass.connected) {
+            Kiv_Socket* entry = request->socket;
+            entry->peerAddress = request->address;
+            entry->peerAddress.UpdateText();
+            entry->connecting.store(false);
+            entry->connected.store(true);
+            Erase(s.connectRequests_, request);
+        }
+        for (Kiv_Event* request : pass.failedConnects) {
+            Kiv_Socket* entry = request->socket;
+            entry->connecting.store(false);
+            entry->connected.store(false);
+            for (auto it = s.connectRequests_.begin(); it != s.connectRequests_.end();)
+                it = it->socket == entry ? s.connectRequests_.erase(it) : std::next(it);
+        }
+        for (Kiv_Socket* entry : pass.toClose)
+            if (!entry->closing.load()) s.QueueClose(entry, entry->acceptedPeer, nullptr);
+        PAL::ThreadManager::UnlockRWLock(s.tablesLock_);
+    }
+
+    static void PostAll(Kiv_Session& s, Pass& pass) {
+        for (Kiv_Event& event : pass.events)
+            if (!s.dispatcher_.Post(event) && event.kind == kEventData) event.FreeData();
+        pass.events.clear();
+    }
+
+    static void Run(Kiv_Session& s, PAL::Thread* thread) {
+        Pass pass;
+        Kiv_Event_Dispatcher::IdleState idle{0.0, 0.0};
+        for (;;) {
+            pass.Clear();
+            PAL::ThreadManager::WriteLock(s.tablesLock_);
+            if (!thread->IsRunning()) {
+                PAL::ThreadManager::UnlockRWLock(s.tablesLock_);
+                break;
+            }
+            ServeCloses(s, pass);
+            ServeConnects(s, pass);
+            ServeSends(s, pass);
+            CollectReads(s, pass);
+            PAL::ThreadManager::UnlockRWLock(s.tablesLock_);
+            PostAll(s, pass);
+
+            if (pass.watches.empty()) {
+                Kiv_Event_Dispatcher::Idle(idle, s.selectTimeoutMs_);
+                continue;
+            }
+            for (const Watch& watch : pass.watches) {
+                short events = 0;
+                if (watch.read) events |= POLLIN;
+                if (watch.connect || watch.send) events |= POLLOUT;
+                pass.fds.push_back(pollfd{watch.entry->handle, events, 0});
+            }
+            const int ready = poll(pass.fds.data(), pass.fds.size(), s.selectTimeoutMs_);
+            if (ready <= 0) continue;
+
+            for (std::size_t i = 0; i < pass.watches.size(); ++i) {
+                Watch& watch = pass.watches[i];
+                const short revents = pass.fds[i].revents;
+                if (!revents) continue;
+                Kiv_Socket* entry = watch.entry;
+                if (watch.connect) {
+                    if (revents & (POLLOUT | POLLERR | POLLHUP)) FinishConnect(s, pass, watch, revents);
+                    continue;
+                }
+                if (watch.read && (revents & (POLLIN | POLLERR | POLLHUP))) {
+                    if (entry->listening.load()) Accept(s, pass, entry);
+                    else if (entry->type == kSocketTCP) ReadStream(s, pass, entry);
+                    else ReadDatagrams(s, pass, entry);
+                }
+                if (watch.send && (revents & (POLLOUT | POLLERR | POLLHUP)) &&
+                    std::find(pass.toClose.begin(), pass.toClose.end(), entry) == pass.toClose.end())
+                    SendQueued(s, pass, watch);
+            }
+            Apply(s, pass);
+            PostAll(s, pass);
+        }
+        PAL::ThreadManager::LockMutex(s.stopMutex_);
+        s.ioThreadDone_.store(true);
+        PAL::ThreadManager::SignalCondition(s.stopCondition_, true);
+        PAL::ThreadManager::UnlockMutex(s.stopMutex_);
+    }
+};
+
+void Kiv_Session::IOThread(PAL::Thread* thread) {
+    SessionIO::Run(*static_cast<Kiv_Session*>(thread->GetUserData()), thread);
+}
+
+}  // namespace Network

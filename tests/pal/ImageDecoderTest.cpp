@@ -1,0 +1,289 @@
+// Image decoding: PNG, JPEG and BMP chosen by their bytes, every other format
+// refused; declared sizes checked before any pixels are decoded; cut or
+// corrupt data failing as a whole; and whole-file reads that never open a
+// pipe, a folder or a device as an image.
+
+#include "PAL_ImageDecoder.h"
+#include "TestFiles.h"
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Pattern(int width, int height) {
+    Bytes rgba(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 29 + 7);
+    return rgba;
+}
+
+Bytes Opaque(Bytes rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return rgba;
+}
+
+void AppendTo(void* context, void* data, int size) {
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+}
+
+Bytes Jpeg(int width, int height, const Bytes& rgba) {
+    Bytes out;
+    stbi_write_jpg_to_func(&AppendTo, &out, width, height, 4, rgba.data(), 100);
+    return out;
+}
+
+Bytes Bmp(int width, int height, int channels, const Bytes& rgba) {
+    Bytes pixels;
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        if (channels == 4 || i % 4 != 3) pixels.push_back(rgba[i]);
+    Bytes out;
+    stbi_write_bmp_to_func(&AppendTo, &out, width, height, channels, pixels.data());
+    return out;
+}
+
+void Put(Bytes& b, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A BMP with a 40-byte header and `extra` (palette or masks) before the rows.
+Bytes HandBmp(int width, int height, int bits, std::uint32_t compression, const Bytes& extra, const Bytes& rows) {
+    Bytes b = {'B', 'M'};
+    const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(extra.size());
+    Put(b, offset + static_cast<std::uint32_t>(rows.size()), 4);
+    Put(b, 0, 4);
+    Put(b, offset, 4);
+    Put(b, 40, 4);
+    Put(b, static_cast<std::uint32_t>(width), 4);
+    Put(b, static_cast<std::uint32_t>(height), 4);
+    Put(b, 1, 2);
+    Put(b, static_cast<std::uint32_t>(bits), 2);
+    Put(b, compression, 4);
+    for (int i = 0; i < 5; ++i) Put(b, 0, 4);
+    b.insert(b.end(), extra.begin(), extra.end());
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A valid PNG whose header is rewritten to claim width x height (with a
+// correct checksum, so only the size is wrong).
+Bytes PngClaiming(Bytes png, std::uint32_t width, std::uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = Crc32(png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A JPEG whose frame header is rewritten to claim width x height.
+Bytes JpegClaiming(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+bool Decode(const Bytes& bytes, PAL::RgbaImage& image, const PAL::ImageLimits& limits = PAL::kTextureImageLimits) {
+    return PAL::DecodeImage(bytes.data(), bytes.size(), limits, image);
+}
+
+TEST(ImageDecoder, DecodesEachFormatTopRowFirst) {
+    const Bytes rgba = Pattern(5, 3);
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"png", TestSupport::EncodePng(5, 3, rgba.data()), rgba, 0},
+        {"32-bit bmp", Bmp(5, 3, 4, rgba), rgba, 0},
+        {"24-bit bmp", Bmp(5, 3, 3, rgba), Opaque(rgba), 0},
+        {"jpeg", Jpeg(5, 3, Opaque(Pattern(5, 3))), Opaque(rgba), 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PAL::RgbaImage image;
+        ASSERT_TRUE(Decode(c.file, image));
+        ASSERT_EQ(image.width, 5);
+        ASSERT_EQ(image.height, 3);
+        ASSERT_EQ(image.rgba.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            ASSERT_NEAR(image.rgba[i], c.expected[i], c.tolerance) << "byte " << i;
+    }
+}
+
+TEST(ImageDecoder, ReadsPalettesAndBitFieldsOfBmp) {
+    // 1-bit, 3 wide, two rows bottom-up (row stride 4 bytes); palette blue,
+    // white (as B, G, R, 0).
+    const Bytes palette = {255, 0, 0, 0, 255, 255, 255, 0};
+    const Bytes rows1 = {0b10100000, 0, 0, 0, 0b01000000, 0, 0, 0};
+    PAL::RgbaImage image;
+    ASSERT_TRUE(Decode(HandBmp(3, 2, 1, 0, palette, rows1), image));
+    const Bytes blue = {0, 0, 255, 255}, white = {255, 255, 255, 255};
+    const Bytes top[] = {blue, white, blue}, bottom[] = {white, blue, white};
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(Bytes(image.rgba.begin() + x * 4, image.rgba.begin() + x * 4 + 4), top[x]) << x;
+        EXPECT_EQ(Bytes(image.rgba.begin() + 12 + x * 4, image.rgba.begin() + 16 + x * 4), bottom[x]) << x;
+    }
+    // 16-bit 5-6-5 bit fields: pure red, pure green, and an index past the
+    // palette of a 4-bit image reads as black.
+    Bytes masks;
+    for (std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu}) Put(masks, mask, 4);
+    ASSERT_TRUE(Decode(HandBmp(2, 1, 16, 3, masks, {0x00, 0xF8, 0xE0, 0x07}), image));
+    EXPECT_EQ(image.rgba, (Bytes{255, 0, 0, 255, 0, 255, 0, 255}));
+    ASSERT_TRUE(Decode(HandBmp(1, 1, 4, 0, Bytes(16 * 4, 0x80), {0xF0, 0, 0, 0}), image));
+    EXPECT_EQ(image.rgba, (Bytes{0x80, 0x80, 0x80, 255}));
+    Bytes shortPalette;
+    Put(shortPalette, 0x112233, 4);
+    Bytes withCount = HandBmp(1, 1, 4, 0, shortPalette, {0x30, 0, 0, 0});
+    withCount[14 + 32] = 1;  // one palette entry used
+    ASSERT_TRUE(Decode(withCount, image));
+    EXPECT_EQ(image.rgba, (Bytes{0, 0, 0, 255}));
+}
+
+// The bytes choose the decoder; formats the content does not use are
+// refused, whatever a file is called.
+TEST(ImageDecoder, OnlyPngJpegAndBmpAreDecoded) {
+    const Bytes rgba = Pattern(2, 2);
+    EXPECT_EQ(PAL::DetectImageFormat(TestSupport::EncodePng(2, 2, rgba.data()).data(), 60), PAL::ImageFormat::Png);
+    const Bytes refused[] = {
+        // A TGA of a few bytes that declares 16384 x 16384 (run-length coded).
+        {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 32, 8, 0xFF},
+        {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0},
+        {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3},
+        {},
+    };
+    for (const Bytes& file : refused) {
+        PAL::RgbaImage image;
+        EXPECT_FALSE(Decode(file, image));
+        EXPECT_EQ(image.width, 0);
+        EXPECT_TRUE(image.rgba.empty());
+    }
+    EXPECT_EQ(PAL::DetectImageFormat(nullptr, 8), PAL::ImageFormat::Unknown);
+}
+
+// A header that claims more than the limits, or more than the file's bytes
+// could hold, is refused from the header alone: quickly, whatever it claims.
+TEST(ImageDecoder, DeclaredSizesAreCheckedBeforeDecoding) {
+    const Bytes rgba = Opaque(Pattern(8, 8));
+    const Bytes png = TestSupport::EncodePng(8, 8, rgba.data());
+    const Bytes jpeg = Jpeg(8, 8, rgba);
+    Bytes bmp = Bmp(8, 8, 4, rgba);
+    auto bmpClaiming = [&](std::uint32_t width, std::uint32_t height) {
+        Bytes b = bmp;
+        for (int i = 0; i < 4; ++i) {
+            b[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+            b[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        PAL::ImageLimits limits;
+    };
+    const Case cases[] = {
+        {"png side above the limit", PngClaiming(png, 16385, 1), PAL::kTextureImageLimits},
+        {"png 16384 x 16384", PngClaiming(png, 16384, 16384), PAL::kTextureImageLimits},
+        {"png more pixels than its bytes can hold", PngClaiming(png, 4096, 4096), PAL::kTextureImageLimits},
+        {"png above an icon's size", PngClaiming(png, 257, 1), PAL::kIconImageLimits},
+        {"jpeg 16384 x 16384", JpegClaiming(jpeg, 16384, 16384), PAL::kTextureImageLimits},
+        {"jpeg more pixels than its bytes can hold", JpegClaiming(jpeg, 4000, 4000), PAL::kTextureImageLimits},
+        {"bmp 16384 x 16384", bmpClaiming(16384, 16384), PAL::kTextureImageLimits},
+        {"bmp rows beyond the file", bmpClaiming(64, 64), PAL::kTextureImageLimits},
+        {"bmp negative width", bmpClaiming(0xFFFFFFF8u, 8), PAL::kTextureImageLimits},
+        {"bmp height of INT_MIN", bmpClaiming(8, 0x80000000u), PAL::kTextureImageLimits},
+        {"any format over a caller's pixel budget", png, PAL::ImageLimits{64, 63}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PAL::RgbaImage image;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Decode(c.file, image, c.limits));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_TRUE(image.rgba.empty());
+    }
+    PAL::RgbaImage image;
+    EXPECT_TRUE(Decode(PngClaiming(png, 8, 8), image, PAL::ImageLimits{8, 64}));
+}
+
+// A file cut anywhere, or with its compressed data damaged, gives no image.
+TEST(ImageDecoder, TruncatedOrCorruptDataFails) {
+    const Bytes rgba = Opaque(Pattern(9, 7));
+    const Bytes files[] = {TestSupport::EncodePng(9, 7, rgba.data()), Jpeg(9, 7, rgba), Bmp(9, 7, 3, rgba)};
+    for (const Bytes& file : files) {
+        PAL::RgbaImage image;
+        ASSERT_TRUE(Decode(file, image));
+        // Every cut short of the end marker (PNG, JPEG) or the last row.
+        const std::size_t tail = file[0] == 'B' ? 0 : (file[0] == 0xFF ? 2 : 12);
+        for (std::size_t size = 0; size + tail < file.size(); ++size) {
+            image = PAL::RgbaImage{};
+            EXPECT_FALSE(Decode(Bytes(file.begin(), file.begin() + size), image)) << size << " of " << file.size();
+            EXPECT_TRUE(image.rgba.empty());
+        }
+    }
+    // Damage inside the compressed data of the PNG (its checksum then fails)
+    // and of the JPEG (a marker where entropy-coded data belongs).
+    Bytes png = files[0];
+    png[png.size() - 20] ^= 0x55;
+    Bytes jpeg = files[1];
+    jpeg[jpeg.size() - 10] = 0xFF;
+    jpeg[jpeg.size() - 9] = 0xD9;
+    for (const Bytes& damaged : {png, jpeg}) {
+        PAL::RgbaImage image;
+        EXPECT_FALSE(Decode(damaged, image));
+    }
+}
+
+TEST(ReadRegularFile, OnlyRegularFilesWithinTheSizeAreRead) {
+    TestSupport::TempFolder folder("pal_read");
+    TestSupport::WriteBytes(folder.Path("file.png"), {1, 2, 3, 4, 5});
+    ASSERT_EQ(mkfifo(folder.Path("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.Path("folder.png"));
+
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(PAL::ReadRegularFile(folder.Path("file.png").c_str(), 5, bytes));
+    EXPECT_EQ(bytes, (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(PAL::IsRegularFile(folder.Path("file.png").c_str()));
+    // A pipe without a writer would block an ordinary open for ever.
+    for (const char* name : {"pipe.png", "folder.png", "missing.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(PAL::ReadRegularFile(folder.Path(name).c_str(), 1 << 20, bytes));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_FALSE(PAL::IsRegularFile(folder.Path(name).c_str()));
+    }
+    EXPECT_FALSE(PAL::ReadRegularFile("/dev/zero", 1 << 20, bytes));
+    EXPECT_FALSE(PAL::ReadRegularFile(folder.Path("file.png").c_str(), 4, bytes));
+    EXPECT_FALSE(PAL::ReadRegularFile(nullptr, 4, bytes));
+}
+
+}  // namespace
