@@ -2,6 +2,7 @@
 // whole, and stream in blocks with a rewind, as the sound engine would.
 
 #include "Audio_SoundBuffer.h"
+#include "FuzzSupport.h"
 
 #include <unistd.h>
 
@@ -13,28 +14,16 @@
 
 namespace {
 
+// The reader opens files by name: each input goes to one scratch file,
+// removed at exit.
 const std::string& ScratchPath() {
     static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string folder = std::string(base && *base ? base : "/tmp") + "/sound-ogg-fuzz-XXXXXX";
-        if (!mkdtemp(folder.data())) std::abort();
-        static std::string file, dir;
-        dir = folder;
-        file = folder + "/input.ogg";
-        std::atexit([] {
-            unlink(file.c_str());
-            rmdir(dir.c_str());
-        });
+        static std::string file;
+        file = FuzzSupport::ScratchFolder() + "/input.ogg";
+        std::atexit([] { unlink(file.c_str()); });
         return file;
     }();
     return path;
-}
-
-bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace
@@ -46,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = ScratchPath();
-    if (!WriteFile(path, data, size)) return 0;
+    if (!FuzzSupport::WriteWholeFile(path, data, size)) return 0;
 
     {
         Audio::SoundBuffer whole;

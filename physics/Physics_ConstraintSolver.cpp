@@ -4,6 +4,7 @@
 #include "Physics_Globals.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Physics2D {
 
@@ -242,7 +243,8 @@ void ConstraintSolver::Load(Core::File& file) {
     file >> iterations >> warmStart >> relaxation;
     if (file.HasFailed()) return;
     // A damaged count must not turn every step into minutes of sweeps.
-    if (iterations > kMaximumLoadedIterations) {
+    // A relaxation that is not a number would spread into every constrained body.
+    if (iterations > kMaximumLoadedIterations || !std::isfinite(relaxation)) {
         file.SetFailed();
         return;
     }

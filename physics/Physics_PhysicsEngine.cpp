@@ -4,6 +4,7 @@
 #include "Physics_Globals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Physics2D {
@@ -316,6 +317,9 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
 
 void PhysicsEngine::Update(float dt) {
     Publish();
+    // A frame of no measurable length (a script passing 0/0) is a frame of
+    // no time, not a NaN in every body.
+    if (std::isnan(dt)) dt = 0.0f;
     SimulationStep = dt > MaximumSimulationStep ? MaximumSimulationStep : dt;
     SimulationInverseStep = dt == 0.0f ? 0.0f : 1.0f / SimulationStep;
     // A step of nothing moves nothing (and would divide by zero in a spring).
@@ -335,6 +339,7 @@ void PhysicsEngine::Update(float dt) {
 
 void PhysicsEngine::PostCollisionUpdate(float dt) {
     Publish();
+    if (std::isnan(dt)) dt = 0.0f;
     SimulationStep = dt > MaximumSimulationStep ? MaximumSimulationStep : dt;
     SimulationInverseStep = dt == 0.0f ? 0.0f : 1.0f / SimulationStep;
     solver_.SetMode(true);
@@ -485,6 +490,19 @@ void PhysicsEngine::Load(Core::File& file) {
             file.SetFailed();
             return;
         }
+    }
+    // Values no setter can produce (a zero scale divides every velocity read
+    // back, a step bound of zero or below freezes or reverses time, and a NaN
+    // spreads into every body) mark a damaged record.
+    for (float value : values) {
+        if (!std::isfinite(value)) {
+            file.SetFailed();
+            return;
+        }
+    }
+    if (values[0] <= 0.0f || values[3] <= 0.0f || values[4] == 0.0f || values[5] < 0.0f) {
+        file.SetFailed();
+        return;
     }
 
     staticBody_ = staticBody;

@@ -214,6 +214,12 @@ void RigidBody::Load(Core::File& file) {
     file >> force_ >> torque_ >> velocity_ >> angularVelocity_ >> position_ >> orientation_;
     file >> rotationMatrix_ >> matrix_ >> inverseMatrix_ >> worldCenterOfMass_ >> factor >> integratorKind_;
     if (file.HasFailed()) return;
+    // The factor bounds every body's spin; zero, negative or NaN would pin or
+    // free them all.
+    if (!std::isfinite(factor) || factor <= 0.0f) {
+        file.SetFailed();
+        return;
+    }
     velocitySolver_ = file.ReadObjectAs<ODESolver>();
     if (file.HasFailed()) return;
     positionSolver_ = file.ReadObjectAs<ODESolver>();

@@ -415,15 +415,21 @@ int SoundBuffer::DecodeAll(const Core::String& name) {
     if (opened != kOk) return opened;
     if (fileType_ == kOggVorbis) {
         const std::uint32_t chunkSize = static_cast<std::uint32_t>(averageBytesPerSecond_);
+        // The decoder can hand out more than the length it announced when the
+        // last page understates it (a damaged or crafted file, where silence
+        // packs thousands of frames into each byte). That length decided the
+        // sound was small enough to decode whole, so it bounds the decode.
+        const std::uint64_t announced = dataSize_;
         std::vector<std::vector<std::uint8_t>> chunks;
         std::uint64_t total = 0;
-        for (;;) {
-            std::vector<std::uint8_t> chunk(chunkSize);
-            const std::uint32_t got = ReadOggSamples(chunk.data(), chunkSize, channels_);
+        while (total < announced) {
+            const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunkSize, announced - total));
+            std::vector<std::uint8_t> chunk(want);
+            const std::uint32_t got = ReadOggSamples(chunk.data(), want, channels_);
             chunk.resize(got);
             total += got;
             chunks.push_back(std::move(chunk));
-            if (got < chunkSize || total > 0xFFFFFFFFu - chunkSize) break;
+            if (got < want) break;
         }
         pcm_.clear();
         pcm_.reserve(static_cast<std::size_t>(total));

@@ -445,7 +445,10 @@ void SoundEngine::StreamSource(SoundSource& source) {
         case SoundSource::kIntroLoop: {
             if (!source.looping_.load()) {
                 // Without looping the two buffers simply play out: the voice
-                // has ended once OpenAL stops.
+                // has ended once OpenAL stops. A voice whose looping was
+                // turned off after its intro had gone still has OpenAL
+                // repeating the loop part; that repeat ends here too.
+                alSourcei(id, AL_LOOPING, AL_FALSE);
                 if (!IsPlayingOrPausedState(source.QueryState()) && source.StopChecked())
                     source.playing_.store(false);
                 break;

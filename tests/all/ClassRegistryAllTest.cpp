@@ -29,6 +29,30 @@ const char* const kRequiredClasses[] = {
     "Engine::Sprite",
     "Engine::SpriteAnimation",
     "Engine::Text",
+    // physics
+    "Physics2D::ConstantForce",
+    "Physics2D::GravityForce",
+    "Physics2D::DragForce",
+    "Physics2D::PhysicsEngine",
+    "Physics2D::RigidBody",
+    "Physics2D::JointNail",
+    "Physics2D::JointHinge",
+    "Physics2D::JointSpring",
+    "Physics2D::JointSlider",
+    "Physics2D::JointFixed",
+    "Physics2D::JointAngularMotor",
+    "Physics2D::Contact",
+    "Physics2D::ODESolverEuler",
+    "Physics2D::ODESolverHeun",
+    "Physics2D::ODESolverRungeKuttaN4",
+    // gui
+    "GUI::Control",
+    "GUI::Form",
+    "GUI::Cursor",
+    "GUI::CursorManager",
+    "GUI::GuiImage",
+    "GUI::Button",
+    "GUI::RadioButton",
 };
 
 TEST(AllModules, EveryRequiredClassIsRegistered) {

@@ -226,6 +226,19 @@ TEST(RigidBody, CorruptStreamsFail) {
     bool failed = false;
     PhysicsTest::LoadObject<RigidBody>(PhysicsTest::SaveObject(odd.Get()), failed);
     EXPECT_TRUE(failed);
+    // An angular speed factor no body could carry (it bounds every body's spin).
+    auto plain = MakeBody(MassProperties(1, 1, {}));
+    const PhysicsTest::Bytes plainBytes = PhysicsTest::SaveObject(plain.Get());
+    const std::size_t factorAt = record + 24 + 8 + 3 * 12 + 3 * 36 + 8;
+    std::uint32_t stored = 0;
+    for (int i = 3; i >= 0; --i) stored = stored << 8 | plainBytes.at(factorAt + i);
+    ASSERT_EQ(stored, 0x40c90fdbu);  // 2 pi
+    for (std::uint32_t bits : {0u, 0xbf800000u, 0x7fc00000u, 0x7f800000u}) {
+        SCOPED_TRACE(bits);
+        failed = false;
+        PhysicsTest::LoadObject<RigidBody>(PhysicsTest::WithU32(plainBytes, factorAt, bits), failed);
+        EXPECT_TRUE(failed);
+    }
 }
 
 }  // namespace

@@ -109,6 +109,12 @@ TEST(PhysicsWorld, SettingsAndTheStepClamp) {
     EXPECT_EQ(Physics2D::SimulationInverseStep, 0.0f);
     EXPECT_FLOAT_EQ(w.engine->GetRigidBody(id)->GetPosition().x, 0.02f);
     EXPECT_FLOAT_EQ(w.Velocity(id).x, 1.0f);
+    // A frame whose length is not a number is one of no time.
+    w.engine->Update(std::nanf(""));
+    w.engine->PostCollisionUpdate(std::nanf(""));
+    EXPECT_EQ(Physics2D::SimulationStep, 0.0f);
+    EXPECT_FLOAT_EQ(w.engine->GetRigidBody(id)->GetPosition().x, 0.02f);
+    EXPECT_FLOAT_EQ(w.Velocity(id).x, 1.0f);
 }
 
 // S = 15, g = 9.8, h = 1/60, 60 steps, no constraints at all: y0 - 74.725
@@ -384,6 +390,13 @@ TEST(PhysicsWorld, CorruptStreamsAreRejected) {
         {"free identifier of a live body", PhysicsTest::WithU32(good, freeList + 4, 1)},
         {"table count beyond the stream", PhysicsTest::WithU32(good, table, 0x10000000u)},
         {"iteration count of minutes", PhysicsTest::WithU32(good, tail, 0xffffffffu)},
+        {"relaxation not a number", PhysicsTest::WithU32(good, tail + 5, 0x7fc00000u)},
+        {"scale of zero", PhysicsTest::WithU32(good, good.size() - 8, 0)},
+        {"scale not a number", PhysicsTest::WithU32(good, good.size() - 8, 0x7fc00000u)},
+        {"step bound of zero", PhysicsTest::WithU32(good, good.size() - 12, 0)},
+        {"negative step bound", PhysicsTest::WithU32(good, good.size() - 12, 0xbf800000u)},
+        {"infinite step", PhysicsTest::WithU32(good, good.size() - 20, 0x7f800000u)},
+        {"negative epsilon", PhysicsTest::WithU32(good, good.size() - 4, 0xbf800000u)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

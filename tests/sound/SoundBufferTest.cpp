@@ -447,4 +447,43 @@ TEST(SoundBuffer, DamagedOggIsRefused) {
     EXPECT_FALSE(buffer.IsFileOpen());
 }
 
+// The last page's sample position is what the decoder announces as the
+// length. A file whose last page claims far less than its pages hold (a
+// damaged or crafted file: silence packs thousands of frames into a byte) is
+// decoded whole only up to that length, which is what decided it was small
+// enough to decode whole.
+TEST(SoundBuffer, OggDecodesNoMoreThanItAnnounces) {
+    OggTable table;
+    TestSupport::TempFolder folder("sound");
+    Bytes ogg = EncodeOgg(1, 8000, 24000, {0.5f});
+    // Find the last page and rewrite its granule position to 4000 frames.
+    std::size_t last = 0;
+    for (std::size_t at = 0; at + 27 <= ogg.size();) {
+        ASSERT_EQ(0, std::memcmp(ogg.data() + at, "OggS", 4));
+        const std::size_t segments = ogg[at + 26];
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
+        last = at;
+        at += 27 + segments + body;
+    }
+    for (int i = 0; i < 8; ++i) ogg[last + 6 + i] = static_cast<std::uint8_t>((std::uint64_t{4000} >> (8 * i)) & 0xFF);
+    ogg_page page{};
+    const std::size_t headerLength = 27 + ogg[last + 26];
+    page.header = ogg.data() + last;
+    page.header_len = static_cast<long>(headerLength);
+    page.body = ogg.data() + last + headerLength;
+    page.body_len = static_cast<long>(ogg.size() - last - headerLength);
+    ogg_page_checksum_set(&page);
+    TestSupport::WriteBytes(folder / "claims.ogg", ogg);
+
+    SoundBuffer opened;
+    ASSERT_EQ(opened.Open(folder / "claims.ogg"), 0);
+    const std::uint32_t announced = opened.GetDataSize();
+    EXPECT_LT(announced, 24000u * 2);
+    SoundBuffer decoded;
+    ASSERT_EQ(decoded.DecodeAll(folder / "claims.ogg"), 0);
+    EXPECT_LE(decoded.GetPCMSize(), announced);
+    EXPECT_EQ(decoded.GetDataSize(), decoded.GetPCMSize());
+}
+
 }  // namespace

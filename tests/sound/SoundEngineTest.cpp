@@ -351,6 +351,21 @@ TEST_F(SoundEngineTest, EndedVoicesBecomeInactive) {
     }
 }
 
+// Looping turned off once the intro has gone: the loop part plays out and
+// the voice ends, rather than OpenAL repeating it for ever.
+TEST_F(SoundEngineTest, IntroLoopVoiceEndsOnceLoopingIsTurnedOff) {
+    SoundSource* voice = engine.CreateSource(engine.LoadSound(WriteTone(folder, "t.wav", 0.2), 0.5f), true, true);
+    ASSERT_NE(voice, nullptr);
+    ASSERT_EQ(voice->GetMode(), SoundSource::kIntroLoop);
+    ASSERT_TRUE(engine.Play(voice));
+    ASSERT_TRUE(WaitFor([&] { return SourceInt(voice, AL_LOOPING) == AL_TRUE; }));
+    Pause(250);  // the loop part has come round at least once
+    EXPECT_TRUE(engine.IsActive(voice));
+    ASSERT_TRUE(voice->SetLooping(false));
+    EXPECT_TRUE(WaitFor([&] { return !engine.IsActive(voice); }, 1500.0));
+    EXPECT_FALSE(engine.IsPlaying(voice));
+}
+
 // A non-looping stream is stopped at its end, its flag cleared, and the next
 // Play runs it again from the beginning: the whole length once more.
 TEST_F(SoundEngineTest, StreamPlaysToItsEndAndAgainFromTheStart) {

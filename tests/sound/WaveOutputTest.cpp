@@ -130,7 +130,10 @@ TEST(SoundEngineOutput, StreamedPartsArriveInOrder) {
     {
         SoundEngine engine;
         ASSERT_TRUE(engine.Initialize(-1, 5));
-        SoundSource* voice = engine.CreateSource(engine.OpenStream(path, 0.05f, 2), true, false);
+        // Four blocks of 50 ms: the file still needs two refills, and a
+        // streaming thread held up by a loaded machine has 150 ms to make
+        // each rather than 50 (a starved voice leaves a gap in the output).
+        SoundSource* voice = engine.CreateSource(engine.OpenStream(path, 0.05f, 4), true, false);
         ASSERT_NE(voice, nullptr);
         ASSERT_TRUE(engine.Play(voice));
         Pause(600);

@@ -1,0 +1,166 @@
+// The HUD's update of 210 plain controls, and a GUI frame: 200 skinned controls (nine-slice images, laid out once) and
+// 200 lines of text refilled every frame, plus the cursor, queued on the
+// render queue; with and without drawing the queue through the OpenGL
+// renderer. Run it under Xvfb (or on a desktop): it opens a window.
+//
+// "engine allocs/frame" counts heap allocations made from this executable's
+// code (the GUI, the queue, the engine) during the timed frames: text records
+// keep their storage, images refill nothing while unchanged, quads are
+// filled in place, so it is 0 once the first frame has run.
+
+#include "Engine_BitmapFont.h"
+#include "Engine_RenderQueue.h"
+#include "Engine_StringRenderContext.h"
+#include "Gui_Cursor.h"
+#include "Gui_Graphics.h"
+#include "Gui_GuiImage.h"
+#include "Gui_HUD.h"
+#include "PAL_Process.h"
+#include "PAL_Window.h"
+#include "Renderer_DisplaySettings.h"
+#include "Renderer_IRenderer.h"
+#include "Renderer_OGLRenderer.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+extern char __executable_start;
+extern char etext;
+}
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_engineAllocations{0};
+
+__attribute__((always_inline)) inline void Count(const void* caller) {
+    if (!g_counting.load(std::memory_order_relaxed)) return;
+    const char* at = static_cast<const char*>(caller);
+    if (at >= &__executable_start && at < &etext) g_engineAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+    Count(__builtin_return_address(0));
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    Count(__builtin_return_address(0));
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) {
+    Count(__builtin_return_address(0));
+    return __libc_realloc(block, size);
+}
+}
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 768;
+constexpr int kControls = 200;
+
+void GuiFrame(benchmark::State& state, bool draw) {
+    PAL::SetExecutableDirectoryForTesting(ENGINE_BUILD_DIR);
+    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
+    Renderer::DisplaySettings settings(kWidth, kHeight);
+    settings.window = window.get();
+    Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+    if (!renderer) {
+        state.SkipWithError("no OpenGL renderer (run under Xvfb)");
+        return;
+    }
+    {
+        Engine::RenderQueue queue;
+        queue.SetRenderer(renderer.Get());
+        GUI::Graphics graphics;
+        Core::SmartPointer<Engine::BitmapFont> font(ENGINE_NEW Engine::BitmapFont(GUI::GetFontPath("DefaultFont").View()));
+        std::vector<Core::SmartPointer<GUI::GuiImage>> images;
+        std::vector<Core::SmartPointer<Engine::StringRenderContext>> texts;
+        for (int i = 0; i < kControls; ++i) {
+            images.emplace_back(ENGINE_NEW GUI::GuiImage(GUI::GetSkinPath("DefaultButtonSkin").View(), {90, 28}));
+            images.back()->SetPosition({static_cast<float>(i % 12 * 100), static_cast<float>(i / 12 * 40)});
+            texts.emplace_back(ENGINE_NEW Engine::StringRenderContext());
+        }
+        GUI::CursorManager cursors;
+        Core::SmartPointer<GUI::Cursor> arrow(ENGINE_NEW GUI::Cursor(GUI::GetCursorPath("Arrow.png").View()));
+        arrow->SetHotSpot({0, 32});
+        cursors.SetCursor(arrow);
+        const GUI::NRectangle clip(0, 0, kWidth, kHeight);
+        const std::string label = "Button label";
+
+        auto frame = [&] {
+            for (int i = 0; i < kControls; ++i) {
+                images[i]->Draw(clip);
+                graphics.Reset();
+                const Math::Point2D& p = images[i]->GetPosition();
+                graphics.DrawText(*texts[i], p.x + 6, p.y + 2, label, font);
+                graphics.SubmitText(texts[i]);
+            }
+            cursors.Update(0);
+            if (draw) {
+                queue.DrawScreenObjects();
+                glFinish();
+            } else {
+                queue.ClearScreenObjects();
+            }
+        };
+        frame();
+        g_engineAllocations = 0;
+        for (auto _ : state) {
+            g_counting = true;
+            frame();
+            g_counting = false;
+        }
+        state.SetItemsProcessed(state.iterations() * kControls);
+        state.counters["engine allocs/frame"] =
+            static_cast<double>(g_engineAllocations.load()) / static_cast<double>(state.iterations());
+    }
+    renderer = nullptr;
+    PAL::SetExecutableDirectoryForTesting(nullptr);
+}
+
+// The HUD's update over 10 forms of 20 controls each: input, events, focus, hovering and layout, no drawing (plain
+// controls draw nothing).
+void BM_HudUpdate(benchmark::State& state) {
+    PAL::SetExecutableDirectoryForTesting(ENGINE_BUILD_DIR);
+    {
+        GUI::HUD hud;
+        for (int f = 0; f < 10; ++f) {
+            Core::SmartPointer<GUI::Control> form(ENGINE_NEW GUI::Control({f * 100.0f, 0.0f}, {120.0f, 400.0f}));
+            for (int c = 0; c < 20; ++c)
+                form->AddControl(Core::SmartPointer<GUI::Control>(
+                    ENGINE_NEW GUI::Control({5.0f, c * 20.0f}, {100.0f, 18.0f})));
+            hud.AddForm(form);
+        }
+        hud.Update(0.016f);
+        g_engineAllocations = 0;
+        for (auto _ : state) {
+            g_counting = true;
+            hud.Update(0.016f);
+            g_counting = false;
+        }
+        state.SetItemsProcessed(state.iterations() * 210);
+        state.counters["engine allocs/frame"] =
+            static_cast<double>(g_engineAllocations.load()) / static_cast<double>(state.iterations());
+    }
+    PAL::SetExecutableDirectoryForTesting(nullptr);
+}
+BENCHMARK(BM_HudUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_GuiFrameQueue(benchmark::State& state) { GuiFrame(state, false); }
+void BM_GuiFrameDrawn(benchmark::State& state) { GuiFrame(state, true); }
+BENCHMARK(BM_GuiFrameQueue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiFrameDrawn)->Unit(benchmark::kMillisecond);
+
+}  // namespace

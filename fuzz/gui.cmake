@@ -1,0 +1,2 @@
+engine_fuzzer(gui_skin DEPS gui)
+engine_fuzzer(gui_save DEPS gui)

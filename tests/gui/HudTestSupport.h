@@ -1,0 +1,135 @@
+#pragma once
+// Fixtures of the control and HUD tests: scripted input frame by frame, a
+// HUD with its render queue, and a handler log of (event, control, button,
+// x, y).
+
+#include "Core_SmartPointer.h"
+#include "Engine_RenderQueue.h"
+#include "Gui_Control.h"
+#include "Gui_HUD.h"
+#include "Gui_Input.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace GuiTest {
+
+// Input the test sets before each frame. Press and Release set the
+// one-frame "down" and "up" states, which Step clears after the frame.
+class FakeInput final : public GUI::InputSource {
+public:
+    FakeInput() { GUI::SetInput(this); }
+    ~FakeInput() override { GUI::SetInput(nullptr); }
+
+    Math::Point2D GetMousePosition() const override { return mouse; }
+    void SetMousePosition(const Math::Point2D& p) override { mouse = p; }
+    bool IsInWindow() const override { return inWindow; }
+    bool IsPressed(int b) const override { return held[b]; }
+    bool IsDown(int b) const override { return down[b]; }
+    bool IsUp(int b) const override { return up[b]; }
+    void ShowCursor(bool show) override { (show ? shows : hides) += 1; }
+    bool IsKeyTriggered(int code) const override { return keys.count(code) != 0; }
+
+    void Press(int b = 0) {
+        held[b] = true;
+        down[b] = true;
+    }
+    void Release(int b = 0) {
+        held[b] = false;
+        up[b] = true;
+    }
+    void EndFrame() {
+        for (int b = 0; b < 3; ++b) down[b] = up[b] = false;
+        keys.clear();
+    }
+
+    Math::Point2D mouse{-100.0f, -100.0f};
+    bool inWindow = true;
+    bool held[3] = {}, down[3] = {}, up[3] = {};
+    std::set<int> keys;
+    int shows = 0, hides = 0;
+};
+
+struct LogEntry {
+    std::string event;
+    std::string control;
+    int button = -1;
+    float x = 0.0f, y = 0.0f;
+    bool operator==(const LogEntry& o) const { return event == o.event && control == o.control && button == o.button; }
+};
+
+// Records every event of the controls it watches, by their names.
+class EventLog {
+public:
+    void Watch(GUI::Control& c) {
+        using C = GUI::Control;
+        c.AddHandler(C::kClick, this, &EventLog::Click);
+        c.AddHandler(C::kDoubleClick, this, &EventLog::DoubleClick);
+        c.AddHandler(C::kMouseClick, this, &EventLog::MouseClick);
+        c.AddHandler(C::kMouseDoubleClick, this, &EventLog::MouseDoubleClick);
+        c.AddHandler(C::kMouseEnter, this, &EventLog::Enter);
+        c.AddHandler(C::kMouseHover, this, &EventLog::Hover);
+        c.AddHandler(C::kMouseLeave, this, &EventLog::Leave);
+        c.AddHandler(C::kMouseMove, this, &EventLog::Move);
+        c.AddHandler(C::kMouseUp, this, &EventLog::Up);
+        c.AddHandler(C::kMouseDown, this, &EventLog::Down);
+    }
+    // The entries whose event is not in `skip`, then empties the log.
+    std::vector<LogEntry> Take(const std::set<std::string>& skip = {"hover", "move"}) {
+        std::vector<LogEntry> out;
+        for (const LogEntry& e : entries)
+            if (!skip.count(e.event)) out.push_back(e);
+        entries.clear();
+        return out;
+    }
+
+    std::vector<LogEntry> entries;
+
+private:
+    void Add(const char* event, GUI::Control* c, const GUI::MouseEventArgs* a) {
+        entries.push_back({event, c->GetName().ToStdString(), a ? a->button : -1, a ? a->x : 0.0f, a ? a->y : 0.0f});
+    }
+    void Click(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("click", c, a); }
+    void DoubleClick(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("double-click", c, a); }
+    void MouseClick(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("mouse-click", c, a); }
+    void MouseDoubleClick(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("mouse-double-click", c, a); }
+    void Enter(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("enter", c, a); }
+    void Hover(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("hover", c, a); }
+    void Leave(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("leave", c, a); }
+    void Move(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("move", c, a); }
+    void Up(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("up", c, a); }
+    void Down(GUI::Control* c, const GUI::MouseEventArgs* a) { Add("down", c, a); }
+};
+
+inline Core::SmartPointer<GUI::Control> MakeControl(const char* name, float x, float y, float w, float h) {
+    Core::SmartPointer<GUI::Control> c(ENGINE_NEW GUI::Control({x, y}, {w, h}));
+    c->SetName(name);
+    return c;
+}
+
+// A HUD over scripted input, with a render queue of its own (no window).
+class HudFixture {
+public:
+    HudFixture() : queue(std::make_unique<Engine::RenderQueue>()), hud(std::make_unique<GUI::HUD>()) {}
+    ~HudFixture() {
+        hud.reset();
+        queue.reset();
+    }
+    // One frame: the HUD's update, then the one-frame input states end.
+    void Frame(float dt = 0.016f) {
+        hud->Update(dt);
+        input.EndFrame();
+    }
+    void MoveTo(float x, float y, int frames = 2) {
+        input.mouse = {x, y};
+        for (int i = 0; i < frames; ++i) Frame();
+    }
+
+    FakeInput input;
+    std::unique_ptr<Engine::RenderQueue> queue;
+    std::unique_ptr<GUI::HUD> hud;
+};
+
+}  // namespace GuiTest
