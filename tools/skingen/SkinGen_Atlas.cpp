@@ -212,9 +212,9 @@ bool Skin::Pack(std::string& error) {
 Picture Skin::Paint() const {
     Picture atlas(atlasWidth_, atlasHeight_);
     for (const PlacedFrame& p : placed_)
-        for (int y = 0; y < p.spec.height; ++y)
-            for (int x = 0; x < p.spec.width; ++x)
-                atlas.Set(p.x + x, p.y + y, p.spec.paint ? p.spec.paint(x, y, p.spec.width, p.spec.height) : Rgba{});
+        for (int y = 0; y < p.frameSpec.height; ++y)
+            for (int x = 0; x < p.frameSpec.width; ++x)
+                atlas.Set(p.x + x, p.y + y, p.frameSpec.paint ? p.frameSpec.paint(x, y, p.frameSpec.width, p.frameSpec.height) : Rgba{});
     return atlas;
 }
 
@@ -222,7 +222,7 @@ std::vector<std::uint8_t> Skin::FrameFile() const {
     std::vector<std::uint8_t> out;
     PutLe32(out, static_cast<std::uint32_t>(placed_.size()));
     for (const PlacedFrame& p : placed_) {
-        const FrameSpec& f = p.spec;
+        const FrameSpec& f = p.frameSpec;
         for (int v : {p.x, atlasHeight_ - (p.y + f.height), f.width, f.height, f.left, f.width - f.right, f.bottom,
                       f.height - f.top})
             PutFloat(out, static_cast<float>(v));
@@ -253,13 +253,13 @@ Rgba TestRegionColor(int frame, int piece) {
 bool WriteTestSkin(const std::string& resources, const std::string& name, std::string& error) {
     Skin skin;
     for (int frame = 0; frame < 2; ++frame) {
-        FrameSpec spec{30, 20, 8, 8, 6, 6, nullptr};
-        spec.paint = [frame, spec](int x, int y, int w, int h) {
-            const int column = x < spec.left ? 0 : (x < w - spec.right ? 1 : 2);
-            const int row = y < spec.top ? 0 : (y < h - spec.bottom ? 1 : 2);
+        FrameSpec frameSpec{30, 20, 8, 8, 6, 6, nullptr};
+        frameSpec.paint = [frame, frameSpec](int x, int y, int w, int h) {
+            const int column = x < frameSpec.left ? 0 : (x < w - frameSpec.right ? 1 : 2);
+            const int row = y < frameSpec.top ? 0 : (y < h - frameSpec.bottom ? 1 : 2);
             return TestRegionColor(frame, row * 3 + column);
         };
-        skin.Add(spec);
+        skin.Add(frameSpec);
     }
     return WriteSkin(resources, name, skin, error);
 }

@@ -51,7 +51,7 @@ struct FrameSpec {
 struct PlacedFrame {
     int x = 0;  // top-left corner in the atlas, rows from the top
     int y = 0;
-    FrameSpec spec;
+    FrameSpec frameSpec;
 };
 
 class Skin {
