@@ -30,39 +30,10 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-extern char __executable_start;
-extern char etext;
-}
+#include "HeapCounter.h"
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_engineAllocations{0};
-
-__attribute__((always_inline)) inline void Count(const void* caller) {
-    if (!g_counting.load(std::memory_order_relaxed)) return;
-    const char* at = static_cast<const char*>(caller);
-    if (at >= &__executable_start && at < &etext) g_engineAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_realloc(block, size);
-}
-}
+using HeapCounter::g_counting;
+using HeapCounter::g_engineAllocations;
 
 namespace {
 

@@ -1,7 +1,11 @@
 // Allocation counting for a benchmark binary: a malloc front counts C-heap
 // allocations (operator new ends in malloc too) while `g_counting` is set,
 // and PoolChunks sums the memory pool's chunks so growth of the pool shows
-// as well. Include it in exactly one source file of a benchmark binary.
+// as well. Each allocation is also told apart by its caller: one inside this
+// executable is the engine (its modules are linked in statically, and so is
+// the global operator new every C++ allocation goes through); any other is a
+// shared library, in practice the OpenGL driver. Include it in exactly one
+// source file of a benchmark binary.
 
 #pragma once
 
@@ -14,15 +18,25 @@ extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
+extern char __executable_start;
+extern char etext;
 }
 
 namespace HeapCounter {
 
 inline std::atomic<bool> g_counting{false};
 inline std::atomic<long> g_allocations{0};
+inline std::atomic<long> g_engineAllocations{0};
+inline std::atomic<long> g_driverAllocations{0};
 
-inline void Count() {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+__attribute__((always_inline)) inline void Count(const void* caller) {
+    if (!g_counting.load(std::memory_order_relaxed)) return;
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const char* at = static_cast<const char*>(caller);
+    if (at >= &__executable_start && at < &etext)
+        g_engineAllocations.fetch_add(1, std::memory_order_relaxed);
+    else
+        g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 inline std::size_t PoolChunks() {
@@ -36,15 +50,15 @@ inline std::size_t PoolChunks() {
 
 extern "C" {
 void* malloc(std::size_t size) {
-    HeapCounter::Count();
+    HeapCounter::Count(__builtin_return_address(0));
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-    HeapCounter::Count();
+    HeapCounter::Count(__builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 void* realloc(void* block, std::size_t size) {
-    HeapCounter::Count();
+    HeapCounter::Count(__builtin_return_address(0));
     return __libc_realloc(block, size);
 }
 }

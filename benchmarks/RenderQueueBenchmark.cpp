@@ -27,46 +27,11 @@
 #include <string>
 #include <vector>
 
-// Counting allocator front: glibc's own allocator underneath. Allocations
-// whose caller lies in this executable (the engine's modules, and the global
-// operator new that all C++ code of the process goes through) are told apart
-// from the OpenGL driver's C allocations for client-side arrays, which it
-// makes on every draw.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-extern char __executable_start;
-extern char etext;
-}
+#include "HeapCounter.h"
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-std::atomic<long> g_engineAllocations{0};
-
-__attribute__((always_inline)) inline void Count(const void* caller) {
-    if (!g_counting.load(std::memory_order_relaxed)) return;
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const char* at = static_cast<const char*>(caller);
-    if (at >= &__executable_start && at < &etext) g_engineAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_realloc(block, size);
-}
-}
+using HeapCounter::g_allocations;
+using HeapCounter::g_counting;
+using HeapCounter::g_engineAllocations;
 
 namespace {
 

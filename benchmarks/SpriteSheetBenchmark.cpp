@@ -48,47 +48,11 @@
 #include <string>
 #include <vector>
 
-// Counting allocator front, glibc's allocator underneath. A caller inside
-// this executable is the engine (its modules are linked in statically, and so
-// is the global operator new every C++ allocation goes through); any other
-// caller is a shared library, in practice the OpenGL driver.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-extern char __executable_start;
-extern char etext;
-}
+#include "HeapCounter.h"
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_engineAllocations{0};
-std::atomic<long> g_driverAllocations{0};
-
-__attribute__((always_inline)) inline void Count(const void* caller) {
-    if (!g_counting.load(std::memory_order_relaxed)) return;
-    const char* at = static_cast<const char*>(caller);
-    if (at >= &__executable_start && at < &etext)
-        g_engineAllocations.fetch_add(1, std::memory_order_relaxed);
-    else
-        g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_realloc(block, size);
-}
-}
+using HeapCounter::g_counting;
+using HeapCounter::g_driverAllocations;
+using HeapCounter::g_engineAllocations;
 
 // Pool allocations (every engine object) are counted through the linker's
 // wrap of Core::PoolAllocate.
