@@ -14,7 +14,9 @@
 // Besides the frame rate it prints, per frame: the CPU time of the process,
 // the engine's own allocations (the pool and every C++ or C allocation whose
 // caller lies in this executable) and the rest of the process's C heap
-// allocations, which are the OpenGL driver's.
+// allocations, which are the OpenGL driver's; and the main thread's time in
+// building the frame (scene, render queue, the driver's vertex work), which
+// the software rasteriser's threads wait for.
 //
 // Run it under Xvfb on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_SpriteSheet 2000
@@ -126,7 +128,9 @@ public:
     std::uint32_t GetSize() const override { return sizeof(SpriteSheetApp); }
 
     void Update() override {
+        const double updateStart = Core::GetTime();
         if (frame_ == kWarmUp) {
+            updateMs_ = 0.0;
             startTime_ = Core::GetTime();
             startCpu_ = CpuSeconds();
             g_engineAllocations = 0;
@@ -147,6 +151,7 @@ public:
         scene_->currentViewport = 0;
         scene_->Render(camera_, viewport_);
         if (frame_ == kWarmUp - 1 && !ppm_.empty()) WritePicture();
+        updateMs_ += Core::GetTime() - updateStart;
     }
 
     void EndFrame() override {
@@ -166,10 +171,11 @@ public:
         const double fps = ms > 0.0 ? 1000.0 * frames_ / ms : 0.0;
         std::printf(
             "sprites %d: %.1f frames per second over %d frames (%.2f ms per frame, %.2f ms CPU per frame); "
-            "allocations per frame: engine %.2f, driver %.2f\n",
+            "allocations per frame: engine %.2f, driver %.2f; %.2f ms per frame building the frame, the rest "
+            "presenting it\n",
             sprites_, fps, frames_, ms / frames_, 1000.0 * (endCpu_ - startCpu_) / frames_,
             static_cast<double>(g_engineAllocations.load()) / frames_,
-            static_cast<double>(g_driverAllocations.load()) / frames_);
+            static_cast<double>(g_driverAllocations.load()) / frames_, updateMs_ / frames_);
         std::fflush(stdout);
         movers_.clear();
         scene_ = nullptr;
@@ -245,6 +251,9 @@ private:
     std::vector<Mover> movers_;
     int frame_ = 0;
     double startTime_ = 0.0, endTime_ = 0.0, startCpu_ = 0.0, endCpu_ = 0.0;
+    // Main-thread time in Update (scene, queue, the driver's vertex work):
+    // the part of a frame the rasteriser threads cannot share.
+    double updateMs_ = 0.0;
 };
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include "Renderer_Enumerations.h"
 #include "Renderer_Pass.h"
 #include "Renderer_ScissorState.h"
+#include "Renderer_States.h"
 #include "Renderer_Technique.h"
+#include "Renderer_TextureCoverage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <cstdlib>
+#include <GL/gl.h>
 
 namespace Engine {
 
@@ -92,6 +96,7 @@ RenderQueue::RenderQueue() {
     lineEffect_ = Renderer::CreateLineEffect();
     pointEffect_ = Renderer::CreatePointEffect();
     spriteEffect_ = Renderer::CreateSpriteEffect();
+    whiteSpriteEffect_ = Renderer::CreateWhiteSpriteEffect();
     backgroundEffect_ = Renderer::CreateBackgroundEffect();
     particleEffect_ = Renderer::CreateParticleEffect();
 
@@ -332,69 +337,302 @@ void RenderQueue::DrawItem(RenderItem& item, ActiveStates& active) {
     }
 }
 
+namespace {
+
+// The unit quad's corners in the order sprites keep them, and their texture
+// coordinates (the corner plus one half).
+constexpr float kQuadCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+
+// Texels of the texture per window pixel at most, along either window axis,
+// for a sprite still counted as not shrunk: a hair above 1 lets a sprite drawn
+// one texel to the pixel through a rotation or a float matrix pass.
+constexpr float kMagnifiedLimit = 1.0001f;
+
+bool IsWhite(const Math::Color& color) {
+    return color.r == 1.0f && color.g == 1.0f && color.b == 1.0f && color.a == 1.0f;
+}
+
+// Whether the texture is read at one texel per window pixel or less: the
+// derivatives of the texel position along window x and y, from the affine map
+// between the two spaces spanned by the corners 0, 1 and 3.
+bool IsMagnified(const std::array<Math::Vector3D, 4>& window, const std::array<Math::Point2D, 4>& texels) {
+    const float ax = window[1].x - window[0].x, ay = window[1].y - window[0].y;
+    const float bx = window[3].x - window[0].x, by = window[3].y - window[0].y;
+    const float det = ax * by - ay * bx;
+    if (!(std::fabs(det) > 1e-12f)) return false;
+    const float ux = texels[1].x - texels[0].x, uy = texels[1].y - texels[0].y;
+    const float vx = texels[3].x - texels[0].x, vy = texels[3].y - texels[0].y;
+    const float dxS = (ux * by - vx * ay) / det, dxT = (uy * by - vy * ay) / det;
+    const float dyS = (vx * ax - ux * bx) / det, dyT = (vy * ax - uy * bx) / det;
+    const float limit = kMagnifiedLimit * kMagnifiedLimit;
+    return dxS * dxS + dxT * dxT <= limit && dyS * dyS + dyT * dyT <= limit;
+}
+
+}  // namespace
+
+// The texels a sprite's quad spans.
+Renderer::TextureCoverage::Box RenderQueue::TexelRegion(const BatchSprite& sprite) {
+    const auto& t = sprite.texels;
+    return {std::min({t[0].x, t[1].x, t[2].x, t[3].x}), std::min({t[0].y, t[1].y, t[2].y, t[3].y}),
+            std::max({t[0].x, t[1].x, t[2].x, t[3].x}), std::max({t[0].y, t[1].y, t[2].y, t[3].y})};
+}
+
+// A run of sprite quads of one texture goes out as one indexed array (two, with
+// depth layers), each sprite through its own world and texture matrices.
+//
+// What the texture's alpha allows (when its coverage is known and the samples
+// come from level 0):
+//   - each sprite is cut to the box of its cell's visible texels, since a
+//     blended draw of alpha 0 changes no pixel;
+//   - when the renderer lends its depth buffer as layers and the sprites lie
+//     parallel to the screen, the opaque core of every fully opaque sprite is
+//     drawn first, front to back, writing its layer's depth; the blended
+//     sprites then follow back to front and the depth test leaves out what a
+//     nearer core hides. A pixel under a core shows that core and whatever
+//     lies in front of it, exactly as the blended draw alone would give.
+// Textures with mipmaps are sampled from level 0 when no sprite of the run
+// shrinks its texture, which is what the mipmap filter would do as well.
 void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, std::size_t end,
                                   ActiveStates& active) {
     Renderer::IRenderer& renderer = *renderer_;
     RenderItem& head = items[order_[first].index];
-    spriteEffect_->SetTexture(1, head.texture);
-    renderer.SetPrimitiveType(Renderer::kPrimitiveTriangles);
-    if (!BeginStates(spriteEffect_.Get(), head.texture, false, active)) return;
+    const std::size_t count = end - first;
 
-    // The unit quad's triangles, each sprite's through its own world and
-    // texture matrices, in its own colour.
-    const std::vector<Math::Vector3D>& corners = unitQuad_->GetVertices();
-    const std::vector<Math::Point2D>& uvs = unitQuad_->GetTexCoords();
-    const std::vector<std::uint32_t>& indices = unitQuad_->GetIndices();
-    const SubMesh quad = unitQuad_->GetSubMesh(0);
-    const std::size_t perQuad = static_cast<std::size_t>(quad.last - quad.first + 1);
-    const std::size_t vertices = perQuad * (end - first);
-    batchPositions_.resize(vertices * 3);
-    batchColors_.resize(vertices * 4);
-    batchTexCoords_.resize(vertices * 2);
-    float* position = batchPositions_.data();
-    float* color = batchColors_.data();
-    float* uv = batchTexCoords_.data();
-    for (std::size_t i = first; i < end; ++i) {
-        const RenderItem& item = items[order_[i].index];
+    // Corners of every sprite, and whether all of them lie parallel to the
+    // screen in front of the camera.
+    const Renderer::ViewportRect viewport = renderer.GetViewport();
+    const Math::Matrix4 projection = renderer.GetProjectionMatrix();
+    const Math::Matrix4 view = renderer.GetViewMatrix();
+    const Math::Matrix4 toClip = projection * view;
+    const float* c = toClip.m;
+    Renderer::TextureCoverage* coverage = head.texture ? head.texture->GetCoverage() : nullptr;
+    const float texelsX = coverage ? static_cast<float>(coverage->GetWidth()) : 1.0f;
+    const float texelsY = coverage ? static_cast<float>(coverage->GetHeight()) : 1.0f;
+    bool white = true, flat = viewport.width > 0 && viewport.height > 0;
+    batchSprites_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RenderItem& item = items[order_[first + i].index];
+        BatchSprite& sprite = batchSprites_[i];
         const float* w = item.worldMatrix.m;
         const float* t = item.textureMatrix.m;
-        for (std::size_t k = 0; k < perQuad; ++k) {
-            const std::uint32_t index = indices[static_cast<std::size_t>(quad.first) + k];
-            const Math::Vector3D& v = corners[index];
-            position[0] = w[0] * v.x + w[4] * v.y + w[8] * v.z + w[12];
-            position[1] = w[1] * v.x + w[5] * v.y + w[9] * v.z + w[13];
-            position[2] = w[2] * v.x + w[6] * v.y + w[10] * v.z + w[14];
-            position += 3;
-            const Math::Point2D& c = uvs[index];
-            const float q = t[3] * c.x + t[7] * c.y + t[15];
-            const float s = t[0] * c.x + t[4] * c.y + t[12];
-            const float r = t[1] * c.x + t[5] * c.y + t[13];
-            uv[0] = q == 1.0f || q == 0.0f ? s : s / q;
-            uv[1] = q == 1.0f || q == 0.0f ? r : r / q;
-            uv += 2;
-            color[0] = item.color.r;
-            color[1] = item.color.g;
-            color[2] = item.color.b;
-            color[3] = item.color.a;
-            color += 4;
+        sprite.color = item.color;
+        sprite.affine = t[3] == 0.0f && t[7] == 0.0f && t[15] != 0.0f;
+        white = white && IsWhite(item.color);
+        float firstW = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            const float x = kQuadCorners[k][0], y = kQuadCorners[k][1];
+            Math::Vector3D& p = sprite.world[static_cast<std::size_t>(k)];
+            p.x = w[0] * x + w[4] * y + w[12];
+            p.y = w[1] * x + w[5] * y + w[13];
+            p.z = w[2] * x + w[6] * y + w[14];
+            const float u = x + 0.5f, v = y + 0.5f;
+            const float q = t[3] * u + t[7] * v + t[15];
+            const float s = t[0] * u + t[4] * v + t[12];
+            const float r = t[1] * u + t[5] * v + t[13];
+            Math::Point2D& uv = sprite.texCoords[static_cast<std::size_t>(k)];
+            uv.x = q == 1.0f || q == 0.0f ? s : s / q;
+            uv.y = q == 1.0f || q == 0.0f ? r : r / q;
+            sprite.texels[static_cast<std::size_t>(k)] = {uv.x * texelsX, uv.y * texelsY};
+            if (!flat) continue;
+            const float cx = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
+            const float cy = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
+            const float cz = c[2] * p.x + c[6] * p.y + c[10] * p.z + c[14];
+            const float cw = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
+            if (k == 0) firstW = cw;
+            // In front of the camera, inside the depth range, and at one w:
+            // then the window mapping is affine over the sprite.
+            if (!(cw > 0.0f) || !(std::fabs(cz) <= cw) || std::fabs(cw - firstW) > 1e-5f * std::fabs(firstW)) {
+                flat = false;
+                continue;
+            }
+            Math::Vector3D& window = sprite.window[static_cast<std::size_t>(k)];
+            window.x = static_cast<float>(viewport.x) + (cx / cw + 1.0f) * 0.5f * static_cast<float>(viewport.width);
+            window.y = static_cast<float>(viewport.y) + (cy / cw + 1.0f) * 0.5f * static_cast<float>(viewport.height);
+            window.z = cz / cw;
         }
     }
 
+    const bool mipmaps = head.texture && head.texture->HasMipmaps();
+    bool levelZero = false;
+    if (mipmaps && flat && coverage) {
+        levelZero = true;
+        for (std::size_t i = 0; i < count && levelZero; ++i)
+            levelZero = batchSprites_[i].affine && IsMagnified(batchSprites_[i].window, batchSprites_[i].texels);
+    }
+    const bool shapes = coverage && (!mipmaps || levelZero) && !getenv("EXP_NOSHAPES");
+
+    Renderer::Effect* effect = white ? whiteSpriteEffect_.Get() : spriteEffect_.Get();
+    effect->SetTexture(1, head.texture);
+    renderer.SetPrimitiveType(Renderer::kPrimitiveTriangles);
+    if (!BeginStates(effect, head.texture, false, active)) return;
+
+    // Opaque cores exist only for sprites drawn at full alpha.
+    float overdraw = 0.0f;
+    if (flat) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& w = batchSprites_[i].window;
+            overdraw += std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x));
+        }
+        overdraw /= static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
+    }
+    bool cores = false;
+    if (shapes && flat) {
+        for (std::size_t i = 0; i < count && !cores; ++i) {
+            const BatchSprite& sprite = batchSprites_[i];
+            if (sprite.color.a != 1.0f || !sprite.affine) continue;
+            const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
+            cores = !coverage->GetOpaqueCore(region).IsEmpty();
+        }
+    }
+    float layerFirst = 0.0f, layerStep = 0.0f;
+    const bool layered = cores && !getenv("EXP_NOCORE") && overdraw >= (getenv("EXP_OD") ? atof(getenv("EXP_OD")) : 4.0f) && renderer.BeginDepthLayers(static_cast<int>(count), layerFirst, layerStep);
+
+    // The arrays: the blended part back to front, the cores front to back.
+    const bool colors = !white;
+    batchBlended_.Clear();
+    batchOpaque_.Clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const BatchSprite& sprite = batchSprites_[i];
+        // Window depth of layer i as an eye z of the orthographic projection
+        // used below (z_ndc = -z_eye).
+        const float z = layered ? 1.0f - 2.0f * (layerFirst - static_cast<float>(i) * layerStep) : 0.0f;
+        if (!shapes || !sprite.affine) {
+            AddSpritePolygon(batchBlended_, sprite, nullptr, 0, layered, z, colors);
+            continue;
+        }
+        const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
+        const Renderer::TextureCoverage::Box& visible = coverage->GetVisibleBox(region);
+        // Nothing of the cell is visible: nothing to draw.
+        if (visible.IsEmpty()) continue;
+        const Math::Point2D rectangle[4] = {
+            {visible.x0, visible.y0}, {visible.x1, visible.y0}, {visible.x1, visible.y1}, {visible.x0, visible.y1}};
+        AddSpritePolygon(batchBlended_, sprite, rectangle, 4, layered, z, colors);
+    }
+    if (layered) {
+        for (std::size_t i = count; i-- > 0;) {
+            const BatchSprite& sprite = batchSprites_[i];
+            if (sprite.color.a != 1.0f || !sprite.affine) continue;
+            const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
+            const Renderer::TextureCoverage::Box& core = coverage->GetOpaqueCore(region);
+            if (core.IsEmpty()) continue;
+            const Math::Point2D rectangle[4] = {{core.x0, core.y0}, {core.x1, core.y0}, {core.x1, core.y1}, {core.x0, core.y1}};
+            const float z = 1.0f - 2.0f * (layerFirst - static_cast<float>(i) * layerStep);
+            AddSpritePolygon(batchOpaque_, sprite, rectangle, 4, true, z, colors);
+        }
+    }
+
+    if (levelZero) renderer.SetLevelZeroFiltering(true);
     renderer.SetWorldMatrix(Math::Matrix4::Identity());
     renderer.SetTextureMatrix(0, Math::Matrix4::Identity());
-    renderer.SetVertexPointer(batchPositions_.data());
-    renderer.SetIndexPointer32(nullptr);
-    renderer.SetNormalPointer(nullptr);
-    renderer.SetColorPointer(batchColors_.data());
-    renderer.SetSecondaryColorPointer(nullptr);
-    renderer.SetTexCoordPointer(0, batchTexCoords_.data());
-    renderer.DrawRange(0, static_cast<int>(vertices) - 1);
-    renderer.SetVertexPointer(nullptr);
-    renderer.SetColorPointer(nullptr);
-    renderer.SetTexCoordPointer(0, nullptr);
+    if (layered) {
+        renderer.SetViewMatrix(Math::Matrix4::Identity());
+        renderer.SetProjectionMatrix(Math::Matrix4::Orthographic(
+            static_cast<float>(viewport.x), static_cast<float>(viewport.x + viewport.width),
+            static_cast<float>(viewport.y), static_cast<float>(viewport.y + viewport.height)));
+        Renderer::DepthBufferState depth, savedDepth;
+        Renderer::AlphaBlendingState blending, savedBlending;
+        Renderer::AlphaTestingState testing, savedTesting;
+        renderer.GetDepthBuffer(savedDepth);
+        renderer.GetAlphaBlending(savedBlending);
+        renderer.GetAlphaTesting(savedTesting);
+        depth = savedDepth;
+        depth.compareFunction = Renderer::kCompareLess;
+        depth.testEnabled = true;
+        depth.writeEnabled = true;
+        blending = savedBlending;
+        blending.enabled = false;
+        testing = savedTesting;
+        testing.enabled = false;
+        renderer.SetDepthBuffer(depth);
+        renderer.SetAlphaBlending(blending);
+        renderer.SetAlphaTesting(testing);
+        DrawBatchArrays(batchOpaque_, colors);
+        if (getenv("EXP_FLUSH")) glFlush();
+        depth.writeEnabled = false;
+        renderer.SetDepthBuffer(depth);
+        renderer.SetAlphaBlending(savedBlending);
+        renderer.SetAlphaTesting(savedTesting);
+        DrawBatchArrays(batchBlended_, colors);
+        renderer.EndDepthLayers();
+        renderer.SetDepthBuffer(savedDepth);
+        renderer.SetProjectionMatrix(projection);
+        renderer.SetViewMatrix(view);
+    } else {
+        DrawBatchArrays(batchBlended_, colors);
+    }
+    if (levelZero) renderer.SetLevelZeroFiltering(false);
     // The colour array leaves the current colour undefined: the last item's
     // is the one the renderer has on record.
     renderer.SetCurrentColor(items[order_[end - 1].index].color);
+}
+
+void RenderQueue::AddSpritePolygon(BatchArrays& arrays, const BatchSprite& sprite, const Math::Point2D* texels,
+                                   int count, bool window, float z, bool colors) {
+    const std::array<Math::Vector3D, 4>& corners = window ? sprite.window : sprite.world;
+    const std::uint32_t base = static_cast<std::uint32_t>(arrays.positions.size() / 3);
+    auto emit = [&](const Math::Vector3D& position, const Math::Point2D& uv) {
+        arrays.positions.push_back(position.x);
+        arrays.positions.push_back(position.y);
+        arrays.positions.push_back(window ? z : position.z);
+        arrays.texCoords.push_back(uv.x);
+        arrays.texCoords.push_back(uv.y);
+        if (colors) {
+            arrays.colors.push_back(sprite.color.r);
+            arrays.colors.push_back(sprite.color.g);
+            arrays.colors.push_back(sprite.color.b);
+            arrays.colors.push_back(sprite.color.a);
+        }
+    };
+    int emitted = 4;
+    if (count <= 0) {
+        for (std::size_t k = 0; k < 4; ++k) emit(corners[k], sprite.texCoords[k]);
+    } else {
+        // Texel point -> quad parameters (s, t) along the corner 0->1 and
+        // 0->3 edges; the quad is a parallelogram in every space.
+        const Math::Point2D& t0 = sprite.texels[0];
+        const float ux = sprite.texels[1].x - t0.x, uy = sprite.texels[1].y - t0.y;
+        const float vx = sprite.texels[3].x - t0.x, vy = sprite.texels[3].y - t0.y;
+        const float det = ux * vy - uy * vx;
+        if (!(std::fabs(det) > 1e-12f)) {
+            for (std::size_t k = 0; k < 4; ++k) emit(corners[k], sprite.texCoords[k]);
+        } else {
+            const Math::Point2D& uv0 = sprite.texCoords[0];
+            const float du0 = sprite.texCoords[1].x - uv0.x, dv0 = sprite.texCoords[1].y - uv0.y;
+            const float du1 = sprite.texCoords[3].x - uv0.x, dv1 = sprite.texCoords[3].y - uv0.y;
+            const Math::Vector3D& p0 = corners[0];
+            const Math::Vector3D e0{corners[1].x - p0.x, corners[1].y - p0.y, corners[1].z - p0.z};
+            const Math::Vector3D e1{corners[3].x - p0.x, corners[3].y - p0.y, corners[3].z - p0.z};
+            for (int k = 0; k < count; ++k) {
+                const float px = texels[k].x - t0.x, py = texels[k].y - t0.y;
+                const float s = (px * vy - py * vx) / det;
+                const float t = (ux * py - uy * px) / det;
+                emit({p0.x + s * e0.x + t * e1.x, p0.y + s * e0.y + t * e1.y, p0.z + s * e0.z + t * e1.z},
+                     {uv0.x + s * du0 + t * du1, uv0.y + s * dv0 + t * dv1});
+            }
+            emitted = count;
+        }
+    }
+    for (int k = 1; k + 1 < emitted; ++k) {
+        arrays.indices.push_back(base);
+        arrays.indices.push_back(base + static_cast<std::uint32_t>(k));
+        arrays.indices.push_back(base + static_cast<std::uint32_t>(k + 1));
+    }
+}
+
+void RenderQueue::DrawBatchArrays(const BatchArrays& arrays, bool colors) {
+    if (arrays.indices.empty()) return;
+    Renderer::IRenderer& renderer = *renderer_;
+    renderer.SetVertexPointer(arrays.positions.data());
+    renderer.SetIndexPointer32(arrays.indices.data());
+    renderer.SetNormalPointer(nullptr);
+    renderer.SetColorPointer(colors ? arrays.colors.data() : nullptr);
+    renderer.SetSecondaryColorPointer(nullptr);
+    renderer.SetTexCoordPointer(0, arrays.texCoords.data());
+    renderer.DrawRange(0, static_cast<int>(arrays.indices.size()) - 1);
+    renderer.SetVertexPointer(nullptr);
+    renderer.SetIndexPointer32(nullptr);
+    renderer.SetColorPointer(nullptr);
+    renderer.SetTexCoordPointer(0, nullptr);
 }
 
 void RenderQueue::DrawBackgrounds() {

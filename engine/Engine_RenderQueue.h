@@ -35,6 +35,7 @@
 #include "Renderer_ParticleEffect.h"
 #include "Renderer_Pass.h"
 #include "Renderer_Technique.h"
+#include "Renderer_TextureCoverage.h"
 
 #include <array>
 #include <cstdint>
@@ -150,6 +151,31 @@ private:
     // Sprite quads drawn as one array at most (a bound on the arrays).
     static constexpr std::size_t kMaxBatchQuads = 4096;
 
+    // One sprite of a batch: its corners (unit-quad order: -x-y, +x-y, +x+y,
+    // -x+y) in world space, in window space (x, y, z/w) when it lies parallel
+    // to the screen, and in texels of the texture's level 0.
+    struct BatchSprite {
+        std::array<Math::Vector3D, 4> world;
+        std::array<Math::Vector3D, 4> window;
+        std::array<Math::Point2D, 4> texCoords;
+        std::array<Math::Point2D, 4> texels;
+        Math::Color color;
+        bool affine = false;
+    };
+    // The arrays one draw of a batch sends.
+    struct BatchArrays {
+        List<float> positions;
+        List<float> colors;
+        List<float> texCoords;
+        List<std::uint32_t> indices;
+        void Clear() {
+            positions.clear();
+            colors.clear();
+            texCoords.clear();
+            indices.clear();
+        }
+    };
+
     bool AcceptsMeshItem(const RenderItem& item) const;
     void SortOpaque();
     void SortByDepth(List<RenderItem>& items);
@@ -158,6 +184,13 @@ private:
     bool IsBatchable(const RenderItem& item) const;
     // Items [first, end) of the sorted order: sprite quads of one texture.
     void DrawSpriteBatch(List<RenderItem>& items, std::size_t first, std::size_t end, ActiveStates& active);
+    static Renderer::TextureCoverage::Box TexelRegion(const BatchSprite& sprite);
+    // Appends the part of `sprite` inside the convex polygon `texels` (in
+    // texels; the whole quad when `count` is 0) as a fan, in window space at
+    // eye depth `z` when `window`, else in world space.
+    void AddSpritePolygon(BatchArrays& arrays, const BatchSprite& sprite, const Math::Point2D* texels, int count,
+                          bool window, float z, bool colors);
+    void DrawBatchArrays(const BatchArrays& arrays, bool colors);
     // Makes the effect's states and the texture active, restoring the
     // previous ones first when they differ; false (nothing drawn) for an
     // effect without technique 0 and pass 0.
@@ -177,6 +210,7 @@ private:
     Core::SmartPointer<Renderer::Effect> lineEffect_;
     Core::SmartPointer<Renderer::Effect> pointEffect_;
     Core::SmartPointer<Renderer::Effect> spriteEffect_;
+    Core::SmartPointer<Renderer::Effect> whiteSpriteEffect_;
     Core::SmartPointer<Renderer::Effect> backgroundEffect_;
     Core::SmartPointer<Renderer::ParticleEffect> particleEffect_;
     Core::SmartPointer<Mesh> unitQuad_;
@@ -185,9 +219,9 @@ private:
     // Kept between frames so that sorting allocates nothing once warm.
     SortList order_;
     // The arrays of a sprite batch, kept between frames likewise.
-    List<float> batchPositions_;
-    List<float> batchColors_;
-    List<float> batchTexCoords_;
+    List<BatchSprite> batchSprites_;
+    BatchArrays batchBlended_;
+    BatchArrays batchOpaque_;
 };
 
 }  // namespace Engine

@@ -110,6 +110,12 @@ SmartPointer<Effect> CreateSpriteEffect() {
                  true);
 }
 
+SmartPointer<Effect> CreateWhiteSpriteEffect() {
+    return Build({White(), Unit0(kEnvironmentReplace, kFilterLinear, kWrapClampToEdge), Depth(), Blending(),
+                  AlphaTest(), Lighting(), Culling()},
+                 true);
+}
+
 SmartPointer<ParticleEffect> CreateParticleEffect() {
     SmartPointer<ParticleEffect> effect(ENGINE_NEW ParticleEffect());
     SmartPointer<AlphaBlendingState> blending(ENGINE_NEW AlphaBlendingState());

@@ -31,6 +31,9 @@ Core::SmartPointer<Effect> CreateBackgroundEffect();
 // White, unit 0 (modulate, linear, clamp to edge), depth, blending, alpha
 // test, lighting, culling; transparent. Sprite quads.
 Core::SmartPointer<Effect> CreateSpriteEffect();
+// The sprite effect for quads whose colour is white: the texture replaces the
+// colour instead of being multiplied by it, which gives the same picture.
+Core::SmartPointer<Effect> CreateWhiteSpriteEffect();
 // White, unit 0 (modulate, linear, repeat), depth, blending (linked to the
 // effect, so its factors follow SetSourceFactor/SetDestinationFactor at each
 // UpdateStates), alpha test, lighting, culling; transparent.

@@ -219,6 +219,30 @@ public:
     virtual bool Project(Math::Vector3D& out, const Math::Vector3D& world) const = 0;
     virtual bool UnProject(Math::Vector3D& out, const Math::Vector3D& window) const = 0;
 
+    // Helpers for batches of blended quads; a renderer without them keeps
+    // these defaults, and callers draw the plain way.
+    //
+    // While set, textures with mipmaps are sampled from level 0 only, with
+    // the minification filter of the same kind (linear or nearest). For draws
+    // that are known not to shrink their texture, where the picture is the
+    // same and the sampling cheaper.
+    virtual void SetLevelZeroFiltering(bool enabled) { (void)enabled; }
+    // Depth layers. While the depth buffer holds nothing a later draw could
+    // tell from the clear value (and the stencil buffer nothing but 0), a
+    // caller may order `count` layers of its own in it: on true, layer k
+    // (0 the farthest) is drawn at window depth first - k * step with the
+    // depth test "less", which lets the caller draw opaque parts front to
+    // back before the blended rest. Between BeginDepthLayers and
+    // EndDepthLayers nothing else may draw; after EndDepthLayers the renderer
+    // puts the depth buffer back before any draw that could see it.
+    virtual bool BeginDepthLayers(int count, float& first, float& step) {
+        (void)count;
+        (void)first;
+        (void)step;
+        return false;
+    }
+    virtual void EndDepthLayers() {}
+
     // Each clear also clears its buffer at once.
     virtual void ClearColor(const Math::Color& color) = 0;
     virtual void ClearDepth(float depth) = 0;

@@ -11,6 +11,8 @@
 
 namespace Renderer {
 
+class TextureCoverage;
+
 class ITexture : public Core::Object {
 public:
     // The image size as read from its file (not the uploaded size when it had
@@ -33,6 +35,10 @@ public:
     // The file name the texture was requested by, exactly as requested.
     // Textures that do not come from a file have an empty name.
     virtual const Core::String& GetName() const;
+    // What the alpha of level 0 lets a drawer leave out (see
+    // Renderer_TextureCoverage.h), made on first use; none when unknown.
+    // Valid until the texture is loaded again or released.
+    virtual TextureCoverage* GetCoverage() { return nullptr; }
 };
 
 }  // namespace Renderer

@@ -12,7 +12,10 @@
 #include <GL/glx.h>
 #include <SDL.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -110,6 +113,11 @@ CORE_IMPLEMENT_CLASS_NAME(Renderer::OGLRenderer, "Renderer::OGLRenderer")
 // Start-up and shut-down
 
 OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) {
+    // A software driver builds every frame in large blocks it frees again at
+    // the swap; with the C library's default thresholds those go back to the
+    // system each frame and are faulted in again in the next. Keep them.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     viewport_ = {0, 0, settings_.width, settings_.height, 0.0f, 1.0f};
     drawableWidth_ = settings_.width;
     drawableHeight_ = settings_.height;
@@ -313,7 +321,7 @@ void OGLRenderer::ApplyTexturingState(const TexturingState& state) {
     if (!texture) return;
     const GLenum target = state.oneDimensional ? GL_TEXTURE_1D : GL_TEXTURE_2D;
     GLenum magnification = GL_NEAREST, minification = GL_NEAREST;
-    TextureFilterToGL(state.filter, texture->HasMipmaps(), magnification, minification);
+    TextureFilterToGL(state.filter, texture->HasMipmaps() && !levelZero_, magnification, minification);
     Enable(target, state.enabled);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magnification));
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minification));
@@ -697,6 +705,9 @@ void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) {
 //     no stencil test runs.
 OGLRenderer::DrawScope::DrawScope(OGLRenderer& renderer) {
     const DepthBufferState& depth = renderer.depthBuffer_;
+    if (renderer.layered_ && !renderer.inLayers_ && (depth.testEnabled || renderer.stencilBuffer_.enabled))
+        renderer.RestoreLayeredDepth();
+    if (renderer.stencilBuffer_.enabled) renderer.stencilClean_ = false;
     const bool passesEverything = depth.compareFunction == kCompareLess ||
                                   depth.compareFunction == kCompareLessEqual ||
                                   depth.compareFunction == kCompareAlways;
@@ -854,6 +865,18 @@ void OGLRenderer::ClearMasked(GLbitfield buffers) {
             depthClean_ = false;
         else if (whole)
             depthClean_ = true;
+        if (whole) layered_ = false;
+    }
+    if (buffers & GL_STENCIL_BUFFER_BIT) {
+        GLint value = 0;
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &value);
+        const bool whole = !scissor_.enabled || (scissor_.x <= 0 && scissor_.y <= 0 &&
+                                                 scissor_.x + scissor_.width >= settings_.width &&
+                                                 scissor_.y + scissor_.height >= settings_.height);
+        if (value != 0)
+            stencilClean_ = false;
+        else if (whole)
+            stencilClean_ = true;
     }
     if (framed) SetScissor(scissor_);
     if (depth) glDepthMask(GL_FALSE);
@@ -885,7 +908,54 @@ void OGLRenderer::ClearDepthAndStencil() {
     glClearStencil(0);
     ClearMasked(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (scissor) glEnable(GL_SCISSOR_TEST);
+    depthClean_ = true;
+    stencilClean_ = true;
+    layered_ = false;
 }
+
+void OGLRenderer::RestoreLayeredDepth() {
+    // Depth and stencil together: a packed buffer clears both at memory
+    // speed, while depth alone must keep every stencil byte. Layers are only
+    // begun while the stencil buffer holds nothing but 0.
+    ClearDepthAndStencil();
+}
+
+void OGLRenderer::SetLevelZeroFiltering(bool enabled) {
+    if (enabled == levelZero_) return;
+    levelZero_ = enabled;
+    if (!textures_[0] || !textures_[0]->HasMipmaps()) return;
+    const int unit = activeUnit_;
+    SelectTextureUnitForState(0);
+    ApplyTexturingState(unit0_);
+    if (unit != 0) SelectUnit(unit);
+}
+
+bool OGLRenderer::BeginDepthLayers(int count, float& first, float& step) {
+    const int bits = std::min(pixelFormat_.depthBits, 24);
+    if (count <= 0 || bits < 16 || inLayers_ || stencilBuffer_.enabled || !stencilClean_) return false;
+    if (viewport_.nearDepth != 0.0f || viewport_.farDepth != 1.0f) return false;
+    if (!layered_) {
+        if (!depthClean_) return false;
+        layerDepth_ = 1.0f;
+    }
+    // Four steps of the buffer's precision apart, so that rounding cannot
+    // merge two layers; the lower half of the range is left alone.
+    step = std::ldexp(1.0f, 2 - bits);
+    if (layerDepth_ - static_cast<float>(count + 1) * step < 0.5f) {
+        if (!layered_) return false;
+        ClearDepthAndStencil();
+        layerDepth_ = 1.0f;
+        if (layerDepth_ - static_cast<float>(count + 1) * step < 0.5f) return false;
+    }
+    first = layerDepth_ - step;
+    layerDepth_ -= static_cast<float>(count + 1) * step;
+    layered_ = true;
+    inLayers_ = true;
+    depthClean_ = false;
+    return true;
+}
+
+void OGLRenderer::EndDepthLayers() { inLayers_ = false; }
 
 std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
     if (settings_.width <= 0 || settings_.height <= 0) return {};
@@ -1015,6 +1085,8 @@ void OGLRenderer::ClearWholeDrawable() {
     if (stencil) glStencilMask(0xFFFFFFFFu);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     depthClean_ = true;
+    stencilClean_ = true;
+    layered_ = false;
     if (depth) glDepthMask(GL_FALSE);
     if (stencil) glStencilMask(stencilBuffer_.writeMask);
     if (scissor) glEnable(GL_SCISSOR_TEST);
@@ -1200,7 +1272,9 @@ void OGLRenderer::DrawSurfaceNow(const Surface* surface, int x, int y, int sourc
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(skipY));
     glPixelZoom(zoomX, zoomY);
     glRasterPos2i(rasterX, rasterY);
+    if (layered_ && (depthBuffer_.testEnabled || stencilBuffer_.enabled)) RestoreLayeredDepth();
     if (depthBuffer_.testEnabled && depthBuffer_.writeEnabled) depthClean_ = false;
+    if (stencilBuffer_.enabled) stencilClean_ = false;
     glDrawPixels(static_cast<GLsizei>(drawnWidth), static_cast<GLsizei>(drawnHeight), GL_RGBA, GL_UNSIGNED_BYTE,
                  surface->GetPixels());
 

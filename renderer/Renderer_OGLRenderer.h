@@ -198,6 +198,9 @@ public:
     // The back buffer (the front buffer is not reliable once swapped), with
     // a pack alignment of 1; call it before Present.
     std::vector<std::uint8_t> ReadPixels() override;
+    void SetLevelZeroFiltering(bool enabled) override;
+    bool BeginDepthLayers(int count, float& first, float& step) override;
+    void EndDepthLayers() override;
 
     // --- display --------------------------------------------------------------
     void SetDisplaySettings(const DisplaySettings& settings) override;
@@ -285,6 +288,8 @@ private:
     void ClearBorders();
     // Depth to 1 and stencil to 0 over the whole drawable.
     void ClearDepthAndStencil();
+    // Puts back the depth buffer that depth layers used.
+    void RestoreLayeredDepth();
 
     DisplaySettings settings_;
     AdapterHandle adapter_;
@@ -369,6 +374,15 @@ private:
     // Whether the whole depth buffer holds 1, the clear value, and nothing
     // drawn since has written depth.
     bool depthClean_ = false;
+    // The stencil buffer holds nothing but 0 (cleared whole, no stencil test
+    // since).
+    bool stencilClean_ = false;
+    // Depth layers: the buffer holds layers (layered_), a batch is drawing
+    // them (inLayers_), and the next free depth.
+    bool layered_ = false;
+    bool inLayers_ = false;
+    float layerDepth_ = 1.0f;
+    bool levelZero_ = false;
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
     int originX_ = 0;

@@ -34,6 +34,10 @@ private:
     GLint saved_ = 4;
 };
 
+// Larger textures get no coverage: reading them back would cost more than
+// it saves.
+constexpr int kMaxCoverageSide = 4096;
+
 int MaxTextureSize() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -69,11 +73,45 @@ void TextureOGL::ReleaseHandle() {
 }
 
 void TextureOGL::DeleteHandle() {
+    coverage_.reset();
+    coverageTried_ = false;
     if (handle_ != 0) {
         const GLuint handle = handle_;
         glDeleteTextures(1, &handle);
     }
     handle_ = 0;
+}
+
+TextureCoverage* TextureOGL::GetCoverage() {
+    if (coverageTried_) return coverage_.get();
+    coverageTried_ = true;
+    if (!cache_ || handle_ == 0) return nullptr;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, handle_);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width > 0 && height > 0 && width <= kMaxCoverageSide && height <= kMaxCoverageSide) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+        GLint alignment = 4, rowLength = 0, skipPixels = 0, skipRows = 0;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+        glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+        glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
+        glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+        glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
+        glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
+        if (glGetError() == GL_NO_ERROR) coverage_ = std::make_unique<TextureCoverage>(width, height, pixels.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return coverage_.get();
 }
 
 void TextureOGL::Load(bool mipmaps) {

@@ -13,8 +13,10 @@
 #include "Core_ClassRegistry.h"
 #include "Core_String.h"
 #include "Renderer_ITexture.h"
+#include "Renderer_TextureCoverage.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace Renderer {
@@ -38,6 +40,9 @@ public:
     void ReleaseHandle() override;
     bool HasMipmaps() const override { return hasMipmaps_; }
     const Core::String& GetName() const override { return name_; }
+    // Read back from OpenGL's level 0 the first time; the GL context must be
+    // current.
+    TextureCoverage* GetCoverage() override;
 
     // Whether the texture still belongs to a live cache (and so to a live GL
     // context).
@@ -61,6 +66,8 @@ private:
     bool mipmapsRequested_ = false;
     bool hasMipmaps_ = false;
     TextureCache* cache_ = nullptr;
+    std::unique_ptr<TextureCoverage> coverage_;
+    bool coverageTried_ = false;
 };
 
 }  // namespace Renderer

@@ -58,21 +58,27 @@ public:
     }
     void DrawRange(int first, int last) override {
         Capture("DrawRange(" + std::to_string(first) + ", " + std::to_string(last) + ")");
-        // The arrays as they are at a draw without indices (vertices
-        // first..last).
-        const std::size_t n = !indexed_ && last >= first && first >= 0 ? static_cast<std::size_t>(last + 1) : 0;
+        // The arrays as they are at the draw, vertex by vertex in the order
+        // drawn (vertices first..last, or those 32-bit indices name).
         DrawnItem& d = drawn.back();
-        if (vertices_) d.positions.assign(vertices_, vertices_ + 3 * n);
-        if (colors_) d.colors.assign(colors_, colors_ + 4 * n);
-        if (uvs_) d.uvs.assign(uvs_, uvs_ + 2 * n);
+        if (last >= first && first >= 0 && (!indexed_ || indices32_)) {
+            for (int k = first; k <= last; ++k) {
+                const std::size_t v = indexed_ ? indices32_[k] : static_cast<std::size_t>(k);
+                if (vertices_) d.positions.insert(d.positions.end(), vertices_ + 3 * v, vertices_ + 3 * v + 3);
+                if (colors_) d.colors.insert(d.colors.end(), colors_ + 4 * v, colors_ + 4 * v + 4);
+                if (uvs_) d.uvs.insert(d.uvs.end(), uvs_ + 2 * v, uvs_ + 2 * v + 2);
+            }
+        }
         RecordingRenderer::DrawRange(first, last);
     }
     void SetIndexPointer32(const std::uint32_t* indices) override {
         indexed_ = indices != nullptr;
+        indices32_ = indices;
         RecordingRenderer::SetIndexPointer32(indices);
     }
     void SetIndexPointer16(const std::uint16_t* indices) override {
         indexed_ = indices != nullptr;
+        indices32_ = nullptr;
         RecordingRenderer::SetIndexPointer16(indices);
     }
     void SetVertexPointer(const float* xyz) override {
@@ -107,6 +113,7 @@ private:
     const float* colors_ = nullptr;
     const float* uvs_ = nullptr;
     bool indexed_ = false;
+    const std::uint32_t* indices32_ = nullptr;
 };
 
 // A quad record as the GUI and viewport backgrounds make them.
@@ -385,16 +392,17 @@ TEST_F(RenderQueueTest, ConsecutiveSpritesOfOneTextureDrawAsOneArray) {
     ASSERT_EQ(last.positions.size(), 18u * 3u);
     ASSERT_EQ(last.colors.size(), 18u * 4u);
     ASSERT_EQ(last.uvs.size(), 18u * 2u);
-    const std::vector<Math::Vector3D>& corners = queue_->GetUnitQuad()->GetVertices();
-    const std::vector<Math::Point2D>& uvs = queue_->GetUnitQuad()->GetTexCoords();
+    // Each quad as two triangles over its corners -x-y, +x-y, +x+y, -x+y.
+    const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f},
+                                 {-0.5f, -0.5f}, {0.5f, 0.5f},  {-0.5f, 0.5f}};
     for (std::size_t quad = 0; quad < 3; ++quad)
         for (std::size_t k = 0; k < 6; ++k) {
             const std::size_t v = quad * 6 + k;
-            EXPECT_FLOAT_EQ(last.positions[3 * v], 10.0f * static_cast<float>(quad) + 2.0f * corners[k].x);
-            EXPECT_FLOAT_EQ(last.positions[3 * v + 1], 4.0f * corners[k].y);
+            EXPECT_FLOAT_EQ(last.positions[3 * v], 10.0f * static_cast<float>(quad) + 2.0f * corners[k][0]);
+            EXPECT_FLOAT_EQ(last.positions[3 * v + 1], 4.0f * corners[k][1]);
             EXPECT_FLOAT_EQ(last.positions[3 * v + 2], -1.0f);
-            EXPECT_FLOAT_EQ(last.uvs[2 * v], 0.5f + 0.5f * uvs[k].x);
-            EXPECT_FLOAT_EQ(last.uvs[2 * v + 1], 0.25f + 0.25f * uvs[k].y);
+            EXPECT_FLOAT_EQ(last.uvs[2 * v], 0.5f + 0.5f * (corners[k][0] + 0.5f));
+            EXPECT_FLOAT_EQ(last.uvs[2 * v + 1], 0.25f + 0.25f * (corners[k][1] + 0.5f));
             EXPECT_FLOAT_EQ(last.colors[4 * v], static_cast<float>(4 + quad) / 100.0f);
             EXPECT_FLOAT_EQ(last.colors[4 * v + 3], 1.0f);
         }

@@ -1,0 +1,74 @@
+#pragma once
+// Renderer::TextureCoverage: what the alpha channel of a texture's level 0
+// lets a drawer of bilinear, clamped-to-edge samples leave out.
+//
+// Positions are in texels: texel (i, j) covers [i, i + 1] x [j, j + 1], rows
+// bottom first as OpenGL holds them. A bilinear sample at (x, y) reads the
+// texels floor(x - 0.5) and the one after it in each direction (clamped to
+// the texture), so a texel can colour samples up to 1.5 texels from its
+// lower corner.
+//
+// For a region (a sprite cell):
+//   - the visible box is a rectangle outside which every sample reads only
+//     texels of alpha 0: a blended draw there leaves every pixel as it was;
+//   - the opaque core is a rectangle inside which every sample reads only
+//     texels of alpha 255: a draw there hides everything behind it.
+// Both stay a small margin away from the exact bounds, so that rounding in
+// the rasteriser's interpolation cannot cross them. Results are cached per
+// region.
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Renderer {
+
+class TextureCoverage {
+public:
+    struct Box {
+        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        bool IsEmpty() const { return !(x1 > x0 && y1 > y0); }
+    };
+
+    // `rgba`: width x height pixels of four bytes, rows bottom first.
+    TextureCoverage(int width, int height, const std::uint8_t* rgba);
+
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+
+    // Of the region `box` (in texels, inside the texture); empty boxes when
+    // there is none (the region is wholly transparent, or has no opaque
+    // block).
+    const Box& GetVisibleBox(const Box& region);
+    const Box& GetOpaqueCore(const Box& region);
+
+private:
+    struct Entry {
+        Box visible;
+        Box core;
+        bool hasVisible = false;
+        bool hasCore = false;
+    };
+    // The texels whose samples a region can read, clamped to the texture.
+    void TexelRange(const Box& region, int& i0, int& j0, int& i1, int& j1) const;
+    struct Key {
+        float x0, y0, x1, y1;
+        bool operator==(const Key& other) const {
+            return x0 == other.x0 && y0 == other.y0 && x1 == other.x1 && y1 == other.y1;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    Entry& Find(const Box& region);
+    void BuildVisibleBox(const Box& region, Box& out) const;
+    void BuildCore(const Box& region, Box& out) const;
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> alpha_;
+    std::unordered_map<Key, Entry, KeyHash> cache_;
+};
+
+}  // namespace Renderer
