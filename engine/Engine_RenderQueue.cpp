@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <cstdlib>
-#include <GL/gl.h>
 
 namespace Engine {
 
@@ -459,65 +457,70 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         for (std::size_t i = 0; i < count && levelZero; ++i)
             levelZero = batchSprites_[i].affine && IsMagnified(batchSprites_[i].window, batchSprites_[i].texels);
     }
-    const bool shapes = coverage && (!mipmaps || levelZero) && !getenv("EXP_NOSHAPES");
+    const bool shapes = coverage && (!mipmaps || levelZero);
 
     Renderer::Effect* effect = white ? whiteSpriteEffect_.Get() : spriteEffect_.Get();
     effect->SetTexture(1, head.texture);
     renderer.SetPrimitiveType(Renderer::kPrimitiveTriangles);
     if (!BeginStates(effect, head.texture, false, active)) return;
 
-    // Opaque cores exist only for sprites drawn at full alpha.
-    float overdraw = 0.0f;
-    if (flat) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto& w = batchSprites_[i].window;
-            overdraw += std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x));
-        }
-        overdraw /= static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
-    }
+    // The cells' shapes, and whether opaque cores are worth the depth
+    // layers: only sprites drawn at full alpha have them, and they pay only
+    // where sprites pile up (the sprites' area over the viewport's).
     bool cores = false;
-    if (shapes && flat) {
-        for (std::size_t i = 0; i < count && !cores; ++i) {
-            const BatchSprite& sprite = batchSprites_[i];
-            if (sprite.color.a != 1.0f || !sprite.affine) continue;
-            const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
-            cores = !coverage->GetOpaqueCore(region).IsEmpty();
+    float area = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        BatchSprite& sprite = batchSprites_[i];
+        sprite.shaped = shapes && sprite.affine;
+        if (!sprite.shaped) continue;
+        sprite.shapes = coverage->GetShapes(TexelRegion(sprite));
+        cores = cores || (sprite.color.a == 1.0f && !sprite.shapes.core.IsEmpty());
+        if (flat) {
+            const auto& w = sprite.window;
+            area += std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x));
         }
     }
+    const float overdraw = area / (static_cast<float>(viewport.width) * static_cast<float>(viewport.height));
     float layerFirst = 0.0f, layerStep = 0.0f;
-    const bool layered = cores && !getenv("EXP_NOCORE") && overdraw >= (getenv("EXP_OD") ? atof(getenv("EXP_OD")) : 4.0f) && renderer.BeginDepthLayers(static_cast<int>(count), layerFirst, layerStep);
+    const bool layered = cores && flat && overdraw >= layeringOverdraw_ &&
+                         renderer.BeginDepthLayers(static_cast<int>(count), layerFirst, layerStep);
+    ++statistics_.batches;
+    if (layered) ++statistics_.layeredBatches;
 
     // The arrays: the blended part back to front, the cores front to back.
+    // Layer i sits at a window depth given as the eye z of the orthographic
+    // projection used below (z_ndc = -z_eye).
     const bool colors = !white;
     batchBlended_.Clear();
     batchOpaque_.Clear();
+    auto layerZ = [&](std::size_t i) { return 1.0f - 2.0f * (layerFirst - static_cast<float>(i) * layerStep); };
+    auto corners = [](const Renderer::TextureCoverage::Box& box, Math::Point2D out[4]) {
+        out[0] = {box.x0, box.y0};
+        out[1] = {box.x1, box.y0};
+        out[2] = {box.x1, box.y1};
+        out[3] = {box.x0, box.y1};
+    };
+    Math::Point2D rectangle[4];
     for (std::size_t i = 0; i < count; ++i) {
         const BatchSprite& sprite = batchSprites_[i];
-        // Window depth of layer i as an eye z of the orthographic projection
-        // used below (z_ndc = -z_eye).
-        const float z = layered ? 1.0f - 2.0f * (layerFirst - static_cast<float>(i) * layerStep) : 0.0f;
-        if (!shapes || !sprite.affine) {
+        const float z = layered ? layerZ(i) : 0.0f;
+        if (!sprite.shaped) {
             AddSpritePolygon(batchBlended_, sprite, nullptr, 0, layered, z, colors);
             continue;
         }
-        const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
-        const Renderer::TextureCoverage::Box& visible = coverage->GetVisibleBox(region);
         // Nothing of the cell is visible: nothing to draw.
-        if (visible.IsEmpty()) continue;
-        const Math::Point2D rectangle[4] = {
-            {visible.x0, visible.y0}, {visible.x1, visible.y0}, {visible.x1, visible.y1}, {visible.x0, visible.y1}};
+        if (sprite.shapes.visible.IsEmpty()) continue;
+        corners(sprite.shapes.visible, rectangle);
         AddSpritePolygon(batchBlended_, sprite, rectangle, 4, layered, z, colors);
+        ++statistics_.sprites;
     }
     if (layered) {
         for (std::size_t i = count; i-- > 0;) {
             const BatchSprite& sprite = batchSprites_[i];
-            if (sprite.color.a != 1.0f || !sprite.affine) continue;
-            const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
-            const Renderer::TextureCoverage::Box& core = coverage->GetOpaqueCore(region);
-            if (core.IsEmpty()) continue;
-            const Math::Point2D rectangle[4] = {{core.x0, core.y0}, {core.x1, core.y0}, {core.x1, core.y1}, {core.x0, core.y1}};
-            const float z = 1.0f - 2.0f * (layerFirst - static_cast<float>(i) * layerStep);
-            AddSpritePolygon(batchOpaque_, sprite, rectangle, 4, true, z, colors);
+            if (!sprite.shaped || sprite.color.a != 1.0f || sprite.shapes.core.IsEmpty()) continue;
+            corners(sprite.shapes.core, rectangle);
+            AddSpritePolygon(batchOpaque_, sprite, rectangle, 4, true, layerZ(i), colors);
+            ++statistics_.opaqueCores;
         }
     }
 
@@ -547,7 +550,6 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         renderer.SetAlphaBlending(blending);
         renderer.SetAlphaTesting(testing);
         DrawBatchArrays(batchOpaque_, colors);
-        if (getenv("EXP_FLUSH")) glFlush();
         depth.writeEnabled = false;
         renderer.SetDepthBuffer(depth);
         renderer.SetAlphaBlending(savedBlending);

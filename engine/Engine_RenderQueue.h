@@ -117,6 +117,25 @@ public:
     const Core::SmartPointer<Renderer::ParticleEffect>& GetParticleEffect() const { return particleEffect_; }
     const Core::SmartPointer<Mesh>& GetUnitQuad() const { return unitQuad_; }
 
+    // The least overdraw (the area of a sprite batch's quads over the
+    // viewport's) at which a batch draws its opaque cores first in depth
+    // layers; below it the extra depth work costs more than it hides. 4 by
+    // default; 0 whenever possible, infinity never.
+    void SetLayeringOverdraw(float overdraw) { layeringOverdraw_ = overdraw; }
+    float GetLayeringOverdraw() const { return layeringOverdraw_; }
+
+    // Counts of the sprite batches drawn since the last reset.
+    struct BatchStatistics {
+        int batches = 0;
+        int layeredBatches = 0;
+        // Sprites cut to the box of their visible texels, and opaque cores
+        // drawn.
+        int sprites = 0;
+        int opaqueCores = 0;
+    };
+    const BatchStatistics& GetBatchStatistics() const { return statistics_; }
+    void ResetBatchStatistics() { statistics_ = BatchStatistics(); }
+
 private:
     // A background record's copy: one quad.
     struct Background {
@@ -160,7 +179,11 @@ private:
         std::array<Math::Point2D, 4> texCoords;
         std::array<Math::Point2D, 4> texels;
         Math::Color color;
+        Renderer::TextureCoverage::Shapes shapes;
+        // The texture matrix is affine; the cell's shapes are known and
+        // apply (samples from level 0).
         bool affine = false;
+        bool shaped = false;
     };
     // The arrays one draw of a batch sends.
     struct BatchArrays {
@@ -214,6 +237,8 @@ private:
     Core::SmartPointer<Renderer::Effect> backgroundEffect_;
     Core::SmartPointer<Renderer::ParticleEffect> particleEffect_;
     Core::SmartPointer<Mesh> unitQuad_;
+    float layeringOverdraw_ = 4.0f;
+    BatchStatistics statistics_;
     const std::int32_t* viewportCount_ = nullptr;
     const std::int32_t* currentViewport_ = nullptr;
     // Kept between frames so that sorting allocates nothing once warm.

@@ -44,30 +44,15 @@ void TextureCoverage::TexelRange(const Box& region, int& i0, int& j0, int& i1, i
     j1 = clampTexel(std::floor(region.y1 - 0.5f) + 1.0f, height_);
 }
 
-TextureCoverage::Entry& TextureCoverage::Find(const Box& region) {
+const TextureCoverage::Shapes& TextureCoverage::GetShapes(const Box& region) {
     const Key key{region.x0, region.y0, region.x1, region.y1};
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
     if (cache_.size() >= kCacheLimit) cache_.clear();
-    return cache_[key];
-}
-
-const TextureCoverage::Box& TextureCoverage::GetVisibleBox(const Box& region) {
-    Entry& entry = Find(region);
-    if (!entry.hasVisible) {
-        BuildVisibleBox(region, entry.visible);
-        entry.hasVisible = true;
-    }
-    return entry.visible;
-}
-
-const TextureCoverage::Box& TextureCoverage::GetOpaqueCore(const Box& region) {
-    Entry& entry = Find(region);
-    if (!entry.hasCore) {
-        BuildCore(region, entry.core);
-        entry.hasCore = true;
-    }
-    return entry.core;
+    Shapes& shapes = cache_[key];
+    BuildVisibleBox(region, shapes.visible);
+    BuildCore(region, shapes.core);
+    return shapes;
 }
 
 void TextureCoverage::BuildVisibleBox(const Box& region, Box& out) const {

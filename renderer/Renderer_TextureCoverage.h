@@ -37,19 +37,16 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
 
+    struct Shapes {
+        Box visible;
+        Box core;
+    };
     // Of the region `box` (in texels, inside the texture); empty boxes when
     // there is none (the region is wholly transparent, or has no opaque
     // block).
-    const Box& GetVisibleBox(const Box& region);
-    const Box& GetOpaqueCore(const Box& region);
+    const Shapes& GetShapes(const Box& region);
 
 private:
-    struct Entry {
-        Box visible;
-        Box core;
-        bool hasVisible = false;
-        bool hasCore = false;
-    };
     // The texels whose samples a region can read, clamped to the texture.
     void TexelRange(const Box& region, int& i0, int& j0, int& i1, int& j1) const;
     struct Key {
@@ -61,14 +58,13 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
-    Entry& Find(const Box& region);
     void BuildVisibleBox(const Box& region, Box& out) const;
     void BuildCore(const Box& region, Box& out) const;
 
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> alpha_;
-    std::unordered_map<Key, Entry, KeyHash> cache_;
+    std::unordered_map<Key, Shapes, KeyHash> cache_;
 };
 
 }  // namespace Renderer

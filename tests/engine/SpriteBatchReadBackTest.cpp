@@ -1,0 +1,216 @@
+// Sprite batches drawn for real (under Xvfb) against the same sprites drawn
+// one by one. A run of sprites of one texture goes out as one batch, cut to
+// the visible texels of each cell, sampled from level 0 when nothing
+// shrinks, and (where sprites pile up) with the opaque cores drawn first in
+// depth layers; none of that may change the picture. Sprites drawn one by one
+// take none of those paths: a fully transparent sprite of another texture
+// between every two of them breaks every run.
+
+#include "Engine_Camera.h"
+#include "Engine_RenderQueue.h"
+#include "Engine_SceneGraph.h"
+#include "Engine_Sprite.h"
+#include "Engine_SpriteAnimation.h"
+#include "Engine_TransformationGroup.h"
+#include "Engine_Viewport.h"
+#include "GLTestSupport.h"
+#include "Renderer_TextureCache.h"
+#include "TestFiles.h"
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Core::SmartPointer;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kCell = 32;
+
+// A 64 x 32 sheet of two cells, rows top first as image files hold them:
+// a ball (an opaque core, a half-transparent ring, clear corners) and a
+// notched block (opaque but for a clear notch and a faint edge).
+std::vector<std::uint8_t> Sheet() {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < 2 * kCell; ++x) {
+            const int cell = x / kCell;
+            const float dx = static_cast<float>(x % kCell) - 15.5f, dy = static_cast<float>(y) - 15.5f;
+            const float r = std::hypot(dx, dy);
+            std::uint8_t rgb[3] = {static_cast<std::uint8_t>(40 + 6 * x), static_cast<std::uint8_t>(250 - 7 * y),
+                                   static_cast<std::uint8_t>(cell ? 200 : 60)};
+            std::uint8_t alpha = 0;
+            if (cell == 0)
+                alpha = r < 10.0f ? 255 : (r < 14.0f ? 140 : 0);
+            else
+                alpha = (x % kCell > 20 && y < 12) ? 0 : ((x % kCell) < 2 ? 40 : 255);
+            pixels.insert(pixels.end(), {rgb[0], rgb[1], rgb[2], alpha});
+        }
+    return pixels;
+}
+
+float PixelDistance(int height) {
+    return static_cast<float>(height) / (2.0f * std::tan(22.5f * 3.14159265358979f / 180.0f));
+}
+
+struct Placement {
+    float x, y, angle, scale;
+    int cell;
+    Math::Color color;
+};
+
+// Sprites of the sheet piled around the middle of the window; `scale`
+// multiplies every sprite's size.
+std::vector<Placement> Pile(int count, float minimumScale, float maximumScale, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> x(-110.0f, 110.0f), y(-80.0f, 80.0f), angle(0.0f, 6.2831853f),
+        scale(minimumScale, maximumScale), unit(0.0f, 1.0f);
+    std::vector<Placement> pile;
+    for (int i = 0; i < count; ++i) {
+        Placement p{x(random), y(random), angle(random), scale(random), i % 2, {1, 1, 1, 1}};
+        // Every third sprite tinted, every fifth see-through.
+        if (i % 3 == 1) p.color = {unit(random), unit(random), unit(random), 1.0f};
+        if (i % 5 == 2) p.color.a = 0.6f;
+        pile.push_back(p);
+    }
+    return pile;
+}
+
+// Draws the pile in one frame and reads it back. `oneByOne` puts a fully
+// transparent sprite of another texture after every sprite of the pile.
+std::vector<std::uint8_t> DrawPile(Renderer::IRenderer* renderer, const std::vector<Placement>& pile,
+                                   const SmartPointer<Renderer::ITexture>& sheet,
+                                   const SmartPointer<Renderer::ITexture>& clear, bool oneByOne,
+                                   Engine::RenderQueue::BatchStatistics* statistics = nullptr) {
+    SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(renderer));
+    Engine::RenderQueue* queue = Engine::RenderQueue::GetCurrent();
+    EXPECT_NE(queue, nullptr);
+    if (!queue) return {};
+    queue->SetLayeringOverdraw(0.0f);
+    SmartPointer<Engine::TransformationGroup> cameraGroup(ENGINE_NEW Engine::TransformationGroup());
+    cameraGroup->SetLocalMatrix(Math::Matrix4::Translation(0, 0, PixelDistance(kHeight)));
+    SmartPointer<Engine::Camera> camera(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f));
+    cameraGroup->AddChild(camera);
+    scene->AddChild(cameraGroup);
+    auto add = [&](const SmartPointer<Renderer::ITexture>& texture, int cell, const Placement& p, float z) {
+        SmartPointer<Engine::SpriteAnimation> animation(
+            ENGINE_NEW Engine::SpriteAnimation(texture, kCell, kCell, {{cell, 0, 1.0f}}));
+        SmartPointer<Engine::Sprite> sprite(ENGINE_NEW Engine::Sprite({animation}));
+        sprite->SetModulationColor(p.color);
+        SmartPointer<Engine::TransformationGroup> group(ENGINE_NEW Engine::TransformationGroup());
+        group->SetLocalMatrix(Math::Matrix4::Translation(p.x, p.y, z) * Math::Matrix4::RotationZ(p.angle) *
+                              Math::Matrix4::Scaling(p.scale, p.scale, 1.0f));
+        group->AddChild(sprite);
+        scene->AddChild(group);
+    };
+    for (std::size_t i = 0; i < pile.size(); ++i) {
+        // One hundredth of a unit apart: the depth order is the pile's
+        // order, and no sprite's size changes visibly.
+        const float z = 0.01f * static_cast<float>(i);
+        add(sheet, pile[i].cell, pile[i], z);
+        if (oneByOne) add(clear, 0, pile[i], z + 0.005f);
+    }
+    SmartPointer<Engine::Viewport> viewport(ENGINE_NEW Engine::Viewport(0, 0, kWidth, kHeight));
+    viewport->SetClearColor({0.1f, 0.2f, 0.3f, 1.0f});
+    queue->ResetBatchStatistics();
+    scene->MakeCurrentAndUpdate(0.0f);
+    scene->ClearBackBuffer({0, 0, 0, 1});
+    scene->viewportCount = 1;
+    scene->currentViewport = 0;
+    scene->Render(camera, viewport);
+    if (statistics) *statistics = queue->GetBatchStatistics();
+    return renderer->ReadPixels();
+}
+
+// The largest difference of a colour channel, and how many pixels differ.
+struct Difference {
+    int largest = 0;
+    int pixels = 0;
+};
+
+Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    Difference d;
+    if (a.size() != b.size()) return {255, -1};
+    for (std::size_t i = 0; i < a.size(); i += 3) {
+        int largest = 0;
+        for (std::size_t c = 0; c < 3; ++c) largest = std::max(largest, std::abs(a[i + c] - b[i + c]));
+        d.largest = std::max(d.largest, largest);
+        if (largest > 0) ++d.pixels;
+    }
+    return d;
+}
+
+class SpriteBatchReadBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<RendererTest::GLWindow>(kWidth, kHeight);
+        ASSERT_TRUE(window_->Counted());
+        // Each twice: the cache hands out one texture per name, with the
+        // mipmaps of its first request.
+        for (const char* suffix : {"", "_mipmapped"}) {
+            ASSERT_TRUE(TestSupport::WriteImage(folder_.Path(std::string("sheet") + suffix + ".png"), 2 * kCell,
+                                                kCell, Sheet()));
+            ASSERT_TRUE(TestSupport::WriteImage(folder_.Path(std::string("clear") + suffix + ".png"), kCell, kCell,
+                                                std::vector<std::uint8_t>(kCell * kCell * 4, 0)));
+        }
+    }
+    void TearDown() override { window_.reset(); }
+
+    Renderer::IRenderer* Renderer() { return window_->Counted().Get(); }
+
+    TestSupport::TempFolder folder_{"sprite_batch"};
+    std::unique_ptr<RendererTest::GLWindow> window_;
+};
+
+// Rotated sprites at one texel per pixel and larger, tinted and see-through
+// ones among them, with and without mipmaps: the batch shows what the
+// sprites one by one show, up to the rounding of a different but equal
+// geometry (one step of a channel on a few edge pixels).
+TEST_F(SpriteBatchReadBack, BatchesShowWhatSpritesOneByOneShow) {
+    for (const bool mipmaps : {false, true}) {
+        SCOPED_TRACE(mipmaps ? "mipmaps" : "no mipmaps");
+        auto sheet = Renderer::GetTexture(folder_.Path(mipmaps ? "sheet_mipmapped.png" : "sheet.png"), mipmaps);
+        auto clear = Renderer::GetTexture(folder_.Path(mipmaps ? "clear_mipmapped.png" : "clear.png"), mipmaps);
+        ASSERT_TRUE(sheet && clear);
+        const std::vector<Placement> pile = Pile(60, 1.0f, 2.5f, 7);
+        Engine::RenderQueue::BatchStatistics statistics;
+        const auto batched = DrawPile(Renderer(), pile, sheet, clear, false, &statistics);
+        const auto single = DrawPile(Renderer(), pile, sheet, clear, true);
+        const Difference d = Compare(batched, single);
+        EXPECT_LE(d.largest, 2);
+        EXPECT_LT(d.pixels, kWidth * kHeight / 100);
+        // The batch took every path: one layered batch, each sprite cut,
+        // the cores of the opaque ones drawn first.
+        EXPECT_EQ(statistics.batches, 1);
+        EXPECT_EQ(statistics.layeredBatches, 1);
+        EXPECT_EQ(statistics.sprites, 60);
+        EXPECT_GT(statistics.opaqueCores, 20);
+    }
+}
+
+// Sprites that shrink a mipmapped texture keep the mipmap filter and the
+// whole quad: the picture stays that of the sprites one by one.
+TEST_F(SpriteBatchReadBack, ShrunkSpritesKeepTheirMipmaps) {
+    auto sheet = Renderer::GetTexture(folder_.Path("sheet_mipmapped.png"), true);
+    auto clear = Renderer::GetTexture(folder_.Path("clear_mipmapped.png"), true);
+    const std::vector<Placement> pile = Pile(40, 0.3f, 0.6f, 11);
+    Engine::RenderQueue::BatchStatistics statistics;
+    const auto batched = DrawPile(Renderer(), pile, sheet, clear, false, &statistics);
+    const auto single = DrawPile(Renderer(), pile, sheet, clear, true);
+    const Difference d = Compare(batched, single);
+    EXPECT_LE(d.largest, 1);
+    EXPECT_EQ(statistics.batches, 1);
+    EXPECT_EQ(statistics.sprites, 0);
+    EXPECT_EQ(statistics.layeredBatches, 0);
+}
+
+}  // namespace
