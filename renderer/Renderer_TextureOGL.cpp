@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 CORE_IMPLEMENT_CLASS_NAME(Renderer::TextureOGL, "Renderer::TextureOGL")
@@ -163,7 +164,11 @@ bool TextureOGL::LoadImage(bool npot, int maxSize) {
         ScaleImage(source, levelWidth, levelHeight, level);
         rows.resize(level.rgba.size());
         ToBottomFirstFilled(level, rows.data());
-        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA, levelWidth, levelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        // Handed over in blue-green-red-alpha order: software drivers keep
+        // such textures in the window's own byte order and sample them
+        // faster.
+        for (std::size_t p = 0; p + 3 < rows.size(); p += 4) std::swap(rows[p], rows[p + 2]);
+        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, levelWidth, levelHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
         if (!mipmapsRequested_ || (levelWidth == 1 && levelHeight == 1)) break;
     }
     return true;
