@@ -7,6 +7,11 @@
 // the timed frames; once the lists have grown in the first frame it is 0:
 // routing, the opaque and depth sorts and the drawing reuse their storage.
 // "all allocs/frame" adds the OpenGL driver's own.
+//
+// BM_SpriteBatchFrame draws rotated sprites of one real sprite sheet piled
+// over the window (eight deep at 2,000), so that the batch path runs whole:
+// cells cut to their visible texels, level-0 sampling, and the opaque cores
+// first in depth layers.
 
 #include "Engine_RenderItem.h"
 #include "Engine_RenderQueue.h"
@@ -19,9 +24,14 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <stb_image_write.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -97,5 +107,83 @@ void BM_RenderQueueFrame(benchmark::State& state) {
     renderer = nullptr;
 }
 BENCHMARK(BM_RenderQueueFrame)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A 512 x 256 sheet of 64 x 64 balls: opaque inside, a soft rim, clear
+// corners.
+std::string WriteBallSheet() {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cogsley_batch_sheet_" + std::to_string(getpid()) + ".png");
+    std::vector<std::uint8_t> pixels(512 * 256 * 4);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const float r = std::hypot(static_cast<float>(x % 64) - 31.5f, static_cast<float>(y % 64) - 31.5f);
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 512 + static_cast<std::size_t>(x)) * 4];
+            p[0] = static_cast<std::uint8_t>(x / 2);
+            p[1] = static_cast<std::uint8_t>(y);
+            p[2] = 160;
+            p[3] = r < 28.0f ? 255 : (r < 31.5f ? 128 : 0);
+        }
+    stbi_write_png(path.string().c_str(), 512, 256, 4, pixels.data(), 512 * 4);
+    return path.string();
+}
+
+void BM_SpriteBatchFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
+    Renderer::DisplaySettings settings(kWidth, kHeight);
+    settings.window = window.get();
+    Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+    if (!renderer) {
+        state.SkipWithError("no OpenGL renderer (run under Xvfb)");
+        return;
+    }
+    const std::string sheetPath = WriteBallSheet();
+    {
+        renderer->SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
+        renderer->SetViewMatrix(Math::Matrix4::Identity());
+        Engine::RenderQueue queue;
+        queue.SetRenderer(renderer.Get());
+        auto sheet = Renderer::GetTexture(sheetPath, true);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> x(0.0f, kWidth), y(0.0f, kHeight), angle(0.0f, 6.2831853f);
+        std::vector<Engine::RenderItem> sprites(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            Engine::RenderItem& item = sprites[static_cast<std::size_t>(i)];
+            item.spriteQuad = true;
+            item.subMeshIndex = 0;
+            item.texture = sheet;
+            item.worldMatrix = Math::Matrix4::Translation(x(random), y(random), 0.0f) *
+                               Math::Matrix4::RotationZ(angle(random)) * Math::Matrix4::Scaling(64, 64, 1);
+            item.textureMatrix = Math::Matrix4::Translation(0.125f * static_cast<float>(i % 8),
+                                                            0.25f * static_cast<float>((i / 8) % 4), 0.0f) *
+                                 Math::Matrix4::Scaling(0.125f, 0.25f, 1.0f);
+        }
+        auto frame = [&] {
+            renderer->Clear({0, 0, 0, 1}, 1.0f, 0);
+            for (Engine::RenderItem& sprite : sprites) queue.Submit(sprite);
+            queue.Flush();
+            queue.Clear();
+            glFinish();
+        };
+        frame();  // the lists grow, and the cells' shapes are found, here
+        g_allocations = 0;
+        g_engineAllocations = 0;
+        queue.ResetBatchStatistics();
+        for (auto _ : state) {
+            g_counting = true;
+            frame();
+            g_counting = false;
+        }
+        state.SetItemsProcessed(state.iterations() * count);
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["engine allocs/frame"] = static_cast<double>(g_engineAllocations.load()) / frames;
+        state.counters["all allocs/frame"] = static_cast<double>(g_allocations.load()) / frames;
+        state.counters["layered batches/frame"] =
+            static_cast<double>(queue.GetBatchStatistics().layeredBatches) / frames;
+    }
+    renderer = nullptr;
+    std::filesystem::remove(sheetPath);
+}
+BENCHMARK(BM_SpriteBatchFrame)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

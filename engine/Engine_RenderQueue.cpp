@@ -235,6 +235,15 @@ void RenderQueue::SortByDepth(List<RenderItem>& items) {
 void RenderQueue::DrawSorted(List<RenderItem>& items) {
     ActiveStates active;
     const std::size_t count = order_.size();
+    // The batch arrays grow with the lists, not within a frame's batches.
+    const std::size_t most = std::min(count, kMaxBatchQuads);
+    batchSprites_.reserve(most);
+    for (BatchArrays* arrays : {&batchBlended_, &batchOpaque_}) {
+        arrays->positions.reserve(most * 4 * 3);
+        arrays->colors.reserve(most * 4 * 4);
+        arrays->texCoords.reserve(most * 4 * 2);
+        arrays->indices.reserve(most * 6);
+    }
     std::size_t i = 0;
     while (i < count) {
         RenderItem& item = items[order_[i].index];
@@ -487,12 +496,10 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
     ++statistics_.batches;
     if (layered) ++statistics_.layeredBatches;
 
-    // The arrays: the blended part back to front, the cores front to back.
-    // Layer i sits at a window depth given as the eye z of the orthographic
-    // projection used below (z_ndc = -z_eye).
+    // The cores front to back, then the blended part back to front. Layer i
+    // sits at a window depth given as the eye z of the orthographic
+    // projection used for layers (z_ndc = -z_eye).
     const bool colors = !white;
-    batchBlended_.Clear();
-    batchOpaque_.Clear();
     auto layerZ = [&](std::size_t i) { return 1.0f - 2.0f * (layerFirst - static_cast<float>(i) * layerStep); };
     auto corners = [](const Renderer::TextureCoverage::Box& box, Math::Point2D out[4]) {
         out[0] = {box.x0, box.y0};
@@ -501,20 +508,17 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         out[3] = {box.x0, box.y1};
     };
     Math::Point2D rectangle[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        const BatchSprite& sprite = batchSprites_[i];
-        const float z = layered ? layerZ(i) : 0.0f;
-        if (!sprite.shaped) {
-            AddSpritePolygon(batchBlended_, sprite, nullptr, 0, layered, z, colors);
-            continue;
-        }
-        // Nothing of the cell is visible: nothing to draw.
-        if (sprite.shapes.visible.IsEmpty()) continue;
-        corners(sprite.shapes.visible, rectangle);
-        AddSpritePolygon(batchBlended_, sprite, rectangle, 4, layered, z, colors);
-        ++statistics_.sprites;
-    }
+
+    if (levelZero) renderer.SetLevelZeroFiltering(true);
+    renderer.SetWorldMatrix(Math::Matrix4::Identity());
+    renderer.SetTextureMatrix(0, Math::Matrix4::Identity());
+    Renderer::DepthBufferState savedDepth;
     if (layered) {
+        renderer.SetViewMatrix(Math::Matrix4::Identity());
+        renderer.SetProjectionMatrix(Math::Matrix4::Orthographic(
+            static_cast<float>(viewport.x), static_cast<float>(viewport.x + viewport.width),
+            static_cast<float>(viewport.y), static_cast<float>(viewport.y + viewport.height)));
+        batchOpaque_.Clear();
         for (std::size_t i = count; i-- > 0;) {
             const BatchSprite& sprite = batchSprites_[i];
             if (!sprite.shaped || sprite.color.a != 1.0f || sprite.shapes.core.IsEmpty()) continue;
@@ -522,17 +526,7 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
             AddSpritePolygon(batchOpaque_, sprite, rectangle, 4, true, layerZ(i), colors);
             ++statistics_.opaqueCores;
         }
-    }
-
-    if (levelZero) renderer.SetLevelZeroFiltering(true);
-    renderer.SetWorldMatrix(Math::Matrix4::Identity());
-    renderer.SetTextureMatrix(0, Math::Matrix4::Identity());
-    if (layered) {
-        renderer.SetViewMatrix(Math::Matrix4::Identity());
-        renderer.SetProjectionMatrix(Math::Matrix4::Orthographic(
-            static_cast<float>(viewport.x), static_cast<float>(viewport.x + viewport.width),
-            static_cast<float>(viewport.y), static_cast<float>(viewport.y + viewport.height)));
-        Renderer::DepthBufferState depth, savedDepth;
+        Renderer::DepthBufferState depth;
         Renderer::AlphaBlendingState blending, savedBlending;
         Renderer::AlphaTestingState testing, savedTesting;
         renderer.GetDepthBuffer(savedDepth);
@@ -550,17 +544,33 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         renderer.SetAlphaBlending(blending);
         renderer.SetAlphaTesting(testing);
         DrawBatchArrays(batchOpaque_, colors);
+        // The rasteriser can fill the cores while the rest is prepared.
+        renderer.FlushCommands();
         depth.writeEnabled = false;
         renderer.SetDepthBuffer(depth);
         renderer.SetAlphaBlending(savedBlending);
         renderer.SetAlphaTesting(savedTesting);
-        DrawBatchArrays(batchBlended_, colors);
+    }
+    batchBlended_.Clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const BatchSprite& sprite = batchSprites_[i];
+        const float z = layered ? layerZ(i) : 0.0f;
+        if (!sprite.shaped) {
+            AddSpritePolygon(batchBlended_, sprite, nullptr, 0, layered, z, colors);
+            continue;
+        }
+        // Nothing of the cell is visible: nothing to draw.
+        if (sprite.shapes.visible.IsEmpty()) continue;
+        corners(sprite.shapes.visible, rectangle);
+        AddSpritePolygon(batchBlended_, sprite, rectangle, 4, layered, z, colors);
+        ++statistics_.sprites;
+    }
+    DrawBatchArrays(batchBlended_, colors);
+    if (layered) {
         renderer.EndDepthLayers();
         renderer.SetDepthBuffer(savedDepth);
         renderer.SetProjectionMatrix(projection);
         renderer.SetViewMatrix(view);
-    } else {
-        DrawBatchArrays(batchBlended_, colors);
     }
     if (levelZero) renderer.SetLevelZeroFiltering(false);
     // The colour array leaves the current colour undefined: the last item's

@@ -242,6 +242,9 @@ public:
         return false;
     }
     virtual void EndDepthLayers() {}
+    // Hands the draws so far to the driver to carry out while the caller
+    // goes on (a software rasteriser starts on them at once).
+    virtual void FlushCommands() {}
 
     // Each clear also clears its buffer at once.
     virtual void ClearColor(const Math::Color& color) = 0;

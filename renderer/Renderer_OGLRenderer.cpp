@@ -957,6 +957,8 @@ bool OGLRenderer::BeginDepthLayers(int count, float& first, float& step) {
 
 void OGLRenderer::EndDepthLayers() { inLayers_ = false; }
 
+void OGLRenderer::FlushCommands() { glFlush(); }
+
 std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
     if (settings_.width <= 0 || settings_.height <= 0) return {};
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(settings_.width) *

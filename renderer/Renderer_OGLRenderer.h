@@ -201,6 +201,7 @@ public:
     void SetLevelZeroFiltering(bool enabled) override;
     bool BeginDepthLayers(int count, float& first, float& step) override;
     void EndDepthLayers() override;
+    void FlushCommands() override;
 
     // --- display --------------------------------------------------------------
     void SetDisplaySettings(const DisplaySettings& settings) override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace Renderer {
@@ -25,10 +24,8 @@ TextureCoverage::TextureCoverage(int width, int height, const std::uint8_t* rgba
 }
 
 std::size_t TextureCoverage::KeyHash::operator()(const Key& key) const {
-    std::uint32_t words[4];
-    std::memcpy(words, &key, sizeof(words));
     std::uint64_t hash = 1469598103934665603ull;
-    for (std::uint32_t word : words) hash = (hash ^ word) * 1099511628211ull;
+    for (int word : {key.i0, key.j0, key.i1, key.j1}) hash = (hash ^ static_cast<std::uint32_t>(word)) * 1099511628211ull;
     return static_cast<std::size_t>(hash);
 }
 
@@ -44,22 +41,30 @@ void TextureCoverage::TexelRange(const Box& region, int& i0, int& j0, int& i1, i
     j1 = clampTexel(std::floor(region.y1 - 0.5f) + 1.0f, height_);
 }
 
-const TextureCoverage::Shapes& TextureCoverage::GetShapes(const Box& region) {
-    const Key key{region.x0, region.y0, region.x1, region.y1};
-    auto found = cache_.find(key);
-    if (found != cache_.end()) return found->second;
-    if (cache_.size() >= kCacheLimit) cache_.clear();
-    Shapes& shapes = cache_[key];
-    BuildVisibleBox(region, shapes.visible);
-    BuildCore(region, shapes.core);
-    return shapes;
+TextureCoverage::Shapes TextureCoverage::GetShapes(const Box& region) {
+    if (width_ <= 0 || height_ <= 0 || region.IsEmpty()) return Shapes();
+    Key texels{};
+    TexelRange(region, texels.i0, texels.j0, texels.i1, texels.j1);
+    auto found = cache_.find(texels);
+    if (found == cache_.end()) {
+        if (cache_.size() >= kCacheLimit) cache_.clear();
+        Shapes& built = cache_[texels];
+        BuildVisibleBox(texels, built.visible);
+        BuildCore(texels, built.core);
+        found = cache_.find(texels);
+    }
+    // Cut to the region itself.
+    auto cut = [&](const Box& box) {
+        const Box inside{std::max(box.x0, region.x0), std::max(box.y0, region.y0), std::min(box.x1, region.x1),
+                         std::min(box.y1, region.y1)};
+        return inside.IsEmpty() ? Box() : inside;
+    };
+    return {cut(found->second.visible), cut(found->second.core)};
 }
 
-void TextureCoverage::BuildVisibleBox(const Box& region, Box& out) const {
+void TextureCoverage::BuildVisibleBox(const Key& texels, Box& out) const {
     out = Box();
-    if (width_ <= 0 || height_ <= 0 || region.IsEmpty()) return;
-    int i0, j0, i1, j1;
-    TexelRange(region, i0, j0, i1, j1);
+    const int i0 = texels.i0, j0 = texels.j0, i1 = texels.i1, j1 = texels.j1;
     // The reach of the texels of alpha above 0: a texel on the texture's
     // edge reaches without end past that edge (the clamp repeats it).
     float minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
@@ -74,16 +79,13 @@ void TextureCoverage::BuildVisibleBox(const Box& region, Box& out) const {
             maxY = std::max(maxY, j == height_ - 1 ? kInfinity : y + 1.5f);
         }
     }
-    const Box visible{std::max(region.x0, minX - kMargin), std::max(region.y0, minY - kMargin),
-                      std::min(region.x1, maxX + kMargin), std::min(region.y1, maxY + kMargin)};
+    const Box visible{minX - kMargin, minY - kMargin, maxX + kMargin, maxY + kMargin};
     if (!visible.IsEmpty()) out = visible;
 }
 
-void TextureCoverage::BuildCore(const Box& region, Box& out) const {
+void TextureCoverage::BuildCore(const Key& texels, Box& out) const {
     out = Box();
-    if (width_ <= 0 || height_ <= 0 || region.IsEmpty()) return;
-    int i0, j0, i1, j1;
-    TexelRange(region, i0, j0, i1, j1);
+    const int i0 = texels.i0, j0 = texels.j0, i1 = texels.i1, j1 = texels.j1;
     // The largest block of opaque texels (the classic histogram walk, one
     // row at a time).
     const int columns = i1 - i0 + 1;
@@ -118,10 +120,6 @@ void TextureCoverage::BuildCore(const Box& region, Box& out) const {
     // Samples whose two texels in each direction lie in the block.
     Box core{static_cast<float>(bestI0) + 0.5f + kMargin, static_cast<float>(bestJ0) + 0.5f + kMargin,
              static_cast<float>(bestI1) + 0.5f - kMargin, static_cast<float>(bestJ1) + 0.5f - kMargin};
-    core.x0 = std::max(core.x0, region.x0);
-    core.y0 = std::max(core.y0, region.y0);
-    core.x1 = std::min(core.x1, region.x1);
-    core.y1 = std::min(core.y1, region.y1);
     if (!core.IsEmpty()) out = core;
 }
 

@@ -14,8 +14,8 @@
 //   - the opaque core is a rectangle inside which every sample reads only
 //     texels of alpha 255: a draw there hides everything behind it.
 // Both stay a small margin away from the exact bounds, so that rounding in
-// the rasteriser's interpolation cannot cross them. Results are cached per
-// region.
+// the rasteriser's interpolation cannot cross them. Results are cached by the
+// texels a region reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,22 +44,24 @@ public:
     // Of the region `box` (in texels, inside the texture); empty boxes when
     // there is none (the region is wholly transparent, or has no opaque
     // block).
-    const Shapes& GetShapes(const Box& region);
+    Shapes GetShapes(const Box& region);
 
 private:
     // The texels whose samples a region can read, clamped to the texture.
     void TexelRange(const Box& region, int& i0, int& j0, int& i1, int& j1) const;
     struct Key {
-        float x0, y0, x1, y1;
+        int i0, j0, i1, j1;
         bool operator==(const Key& other) const {
-            return x0 == other.x0 && y0 == other.y0 && x1 == other.x1 && y1 == other.y1;
+            return i0 == other.i0 && j0 == other.j0 && i1 == other.i1 && j1 == other.j1;
         }
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
-    void BuildVisibleBox(const Box& region, Box& out) const;
-    void BuildCore(const Box& region, Box& out) const;
+    // The shapes of the texels i0..i1 x j0..j1, before they are cut to a
+    // region.
+    void BuildVisibleBox(const Key& texels, Box& out) const;
+    void BuildCore(const Key& texels, Box& out) const;
 
     int width_ = 0;
     int height_ = 0;
