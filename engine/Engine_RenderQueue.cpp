@@ -391,12 +391,14 @@ Renderer::TextureCoverage::Box RenderQueue::TexelRegion(const BatchSprite& sprit
 // come from level 0):
 //   - each sprite is cut to the box of its cell's visible texels, since a
 //     blended draw of alpha 0 changes no pixel;
-//   - when the renderer lends its depth buffer as layers and the sprites lie
-//     parallel to the screen, the opaque core of every fully opaque sprite is
-//     drawn first, front to back, writing its layer's depth; the blended
-//     sprites then follow back to front and the depth test leaves out what a
-//     nearer core hides. A pixel under a core shows that core and whatever
-//     lies in front of it, exactly as the blended draw alone would give.
+//   - when the sprites pile up (see SetLayeringOverdraw), lie parallel to the
+//     screen and the renderer lends its depth buffer as layers, the opaque
+//     cores of the nearer half's fully opaque sprites are drawn first, front
+//     to back, each writing its sprite's layer depth; the blended sprites
+//     then follow back to front and the depth test leaves out what a nearer
+//     core hides. A pixel under a core shows that core and whatever lies in
+//     front of it, exactly as the blended draw alone would give. The cores go
+//     to the rasteriser at once, while the rest is prepared.
 // Textures with mipmaps are sampled from level 0 when no sprite of the run
 // shrinks its texture, which is what the mipmap filter would do as well.
 void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, std::size_t end,
@@ -483,7 +485,7 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         sprite.shaped = shapes && sprite.affine;
         if (!sprite.shaped) continue;
         sprite.shapes = coverage->GetShapes(TexelRegion(sprite));
-        cores = cores || (sprite.color.a == 1.0f && !sprite.shapes.core.IsEmpty());
+        cores = cores || (i >= count / 2 && sprite.color.a == 1.0f && !sprite.shapes.core.IsEmpty());
         if (flat) {
             const auto& w = sprite.window;
             area += std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x));
@@ -519,7 +521,10 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
             static_cast<float>(viewport.x), static_cast<float>(viewport.x + viewport.width),
             static_cast<float>(viewport.y), static_cast<float>(viewport.y + viewport.height)));
         batchOpaque_.Clear();
-        for (std::size_t i = count; i-- > 0;) {
+        // Only the nearer half of the batch: a core hides what lies behind
+        // it, and the cores of the farther half would cost their triangles
+        // for little.
+        for (std::size_t i = count; i-- > count / 2;) {
             const BatchSprite& sprite = batchSprites_[i];
             if (!sprite.shaped || sprite.color.a != 1.0f || sprite.shapes.core.IsEmpty()) continue;
             corners(sprite.shapes.core, rectangle);

@@ -189,11 +189,11 @@ TEST_F(SpriteBatchReadBack, BatchesShowWhatSpritesOneByOneShow) {
         EXPECT_LE(d.largest, 2);
         EXPECT_LT(d.pixels, kWidth * kHeight / 100);
         // The batch took every path: one layered batch, each sprite cut,
-        // the cores of the opaque ones drawn first.
+        // the cores of the nearer opaque ones drawn first.
         EXPECT_EQ(statistics.batches, 1);
         EXPECT_EQ(statistics.layeredBatches, 1);
         EXPECT_EQ(statistics.sprites, 60);
-        EXPECT_GT(statistics.opaqueCores, 20);
+        EXPECT_GT(statistics.opaqueCores, 10);
     }
 }
 
