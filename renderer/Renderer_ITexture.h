@@ -33,6 +33,24 @@ public:
     // The file name the texture was requested by, exactly as requested.
     // Textures that do not come from a file have an empty name.
     virtual const Core::String& GetName() const;
+
+    // What the renderer last sent to this texture's OpenGL object. Filters
+    // and wraps belong to the texture object, so the renderer keeps their
+    // record here and sends only what differs. A record made for another
+    // OpenGL name, or by an earlier renderer (`epoch`), counts as unknown; a
+    // zero parameter is unknown.
+    struct SentParameters {
+        std::uint32_t epoch = 0;
+        std::uint32_t handle = 0;
+        std::int32_t magnification = 0;
+        std::int32_t minification = 0;
+        std::int32_t wrapS = 0;
+        std::int32_t wrapT = 0;
+    };
+    SentParameters& GetSentParameters() const { return sentParameters_; }
+
+private:
+    mutable SentParameters sentParameters_;
 };
 
 }  // namespace Renderer

@@ -25,8 +25,13 @@
 //   6. the texture cache, which then lives exactly as long as the context.
 // The render-state records start with the class defaults and are not sent:
 // they say what the renderer believes is current, so the first Set of each
-// class sends it for real. Later Sets of the depth, blending, alpha-test,
-// culling and lighting states send only when the state changes.
+// class sends it for real. Later Sets send only what changes: every state
+// class, the current colour, the client-array switches, and per texture unit
+// its enable flags, environment mode and coordinate-generation switches.
+// Filters and wraps belong to the texture object: each texture carries a
+// record of what was last sent to it, and applying a texture-unit state sends
+// the parameters that differ for the texture bound then (so a new texture
+// always gets the unit's parameters, even when the unit state is unchanged).
 //
 // Vertical sync is available when the driver accepts a swap interval
 // (SDL_GL_SetSwapInterval succeeds); Xvfb's does not, and then EnableVSync
@@ -263,6 +268,16 @@ private:
     void ApplyFixedSettings();
     void SetVSync();
     void SelectTextureUnitForState(int unit);
+    // glActiveTextureARB when the OpenGL unit changes.
+    void ActivateUnit(int unit);
+    void ClientActivateUnit(int unit);
+    // A client array switched on or off when it changes.
+    void EnableArray(int array, bool enabled);
+    // Sends the scissor state as recorded, whatever OpenGL is believed to
+    // hold (after the picture moved in the drawable, or a clear changed it).
+    void ResendScissor();
+    // After a draw from a colour array OpenGL's current colour is undefined.
+    void ForgetColorAfterArrayDraw();
     void ApplyTexturingState(const TexturingState& state);
     bool SelectUnit(int unit);
     void LoadModelView();
@@ -365,7 +380,46 @@ private:
         kSentCulling = 1u << 3,
         kSentLighting = 1u << 4,
     };
+    enum : std::uint32_t {
+        kSentMaterial = 1u << 5,
+        kSentNormalize = 1u << 6,
+        kSentLine = 1u << 7,
+        kSentPoint = 1u << 8,
+        kSentDithering = 1u << 9,
+        kSentTriangleOffset = 1u << 10,
+        kSentStencil = 1u << 11,
+        kSentShading = 1u << 12,
+        kSentFilling = 1u << 13,
+        kSentFog = 1u << 14,
+        kSentScissor = 1u << 15,
+        kSentColorMask = 1u << 16,
+        kSentCurrentColor = 1u << 17,
+    };
     std::uint32_t sent_ = 0;
+    // What each OpenGL texture unit was last sent: -1 unknown, else 0 or 1
+    // for the switches; 0 unknown for the environment mode.
+    struct UnitRecord {
+        std::int8_t enabled1D = -1;
+        std::int8_t enabled2D = -1;
+        std::array<std::int8_t, 4> generation{-1, -1, -1, -1};  // S, T, R, Q
+        std::int32_t environmentMode = 0;
+    };
+    std::array<UnitRecord, kTextureUnitCount> unitSent_{};
+    // The OpenGL texture names the renderer bound to GL_TEXTURE_2D on each
+    // OpenGL unit (a texture-unit state uses a texture's record only when
+    // that texture is the one bound where the parameters go).
+    std::array<std::uint32_t, kTextureUnitCount> bound2D_{};
+    // The OpenGL units made active for texturing and for client arrays (-1
+    // unknown).
+    int glUnit_ = -1;
+    int glClientUnit_ = -1;
+    // The client arrays: vertex, normal, colour, secondary colour, then the
+    // texture coordinates of each client unit; -1 unknown.
+    static constexpr int kArrayTexCoord0 = 4;
+    std::array<std::int8_t, kArrayTexCoord0 + kTextureUnitCount> arraySent_{};
+    // Parameters sent to a texture are valid for this renderer's context
+    // only: records of another epoch count as unknown.
+    std::uint32_t textureEpoch_ = 0;
     // Whether the whole depth buffer holds 1, the clear value, and nothing
     // drawn since has written depth.
     bool depthClean_ = false;
