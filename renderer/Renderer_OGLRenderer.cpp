@@ -1,5 +1,6 @@
 #include "Renderer_OGLRenderer.h"
 
+#include "Renderer_BufferObjectOGL.h"
 #include "Renderer_GLMapping.h"
 #include "Renderer_ITexture.h"
 #include "Renderer_IBufferObject.h"
@@ -138,6 +139,7 @@ CORE_IMPLEMENT_CLASS_NAME(Renderer::OGLRenderer, "Renderer::OGLRenderer")
 OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) {
     arraySent_.fill(-1);
     textureEpoch_ = NextTextureEpoch();
+    contextNumber_ = NextTextureEpoch();
     viewport_ = {0, 0, settings_.width, settings_.height, 0.0f, 1.0f};
     drawableWidth_ = settings_.width;
     drawableHeight_ = settings_.height;
@@ -147,6 +149,7 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
     // The surface first: giving the window another one replaces its native
     // window, which would drop a full-screen switch made before.
     CreateContext();
+    SetLiveContextNumber(contextNumber_);
 
     adapter_->SetWindow(settings_.window);
     if (settings_.fullScreen) {
@@ -195,6 +198,9 @@ OGLRenderer::~OGLRenderer() {
     for (auto& light : lights_) light = nullptr;
     for (auto& buffer : vertexBuffers_) buffer = nullptr;
     indexBuffer_ = nullptr;
+    // Buffer objects held elsewhere outlive the context: from now on they
+    // leave OpenGL alone.
+    if (GetLiveContextNumber() == contextNumber_) SetLiveContextNumber(0);
 
     textureCache_.reset();
     context_ = nullptr;
@@ -257,6 +263,8 @@ void OGLRenderer::DetectFeatures() {
         glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
         unitCount_ = units > 0 ? units : 1;
     }
+    bufferObjects_ = HasExtension("GL_ARB_vertex_buffer_object") && entry.genBuffers && entry.bindBuffer &&
+                     entry.bufferData && entry.deleteBuffers;
 }
 
 void OGLRenderer::ApplyFixedSettings() {
@@ -800,7 +808,7 @@ void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
     const void* data = indexBuffer_->GetData();
     // Null is offset 0 into a bound element buffer; without one OpenGL would
     // read the indices from address 0.
-    if (!data) {
+    if (!data && indexBuffer_->GetBufferName() == 0) {
         GLint bound = 0;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &bound);
         if (bound == 0) return;
@@ -816,9 +824,51 @@ void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
 void OGLRenderer::SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) {
     if (stream < 0 || stream >= kVertexStreamCount) return;
     Core::SmartPointer<IBufferObject>& slot = vertexBuffers_[static_cast<std::size_t>(stream)];
+    const bool hadArrays = slot && slot->GetVertexLayout();
     if (slot) slot->Unbind();
     slot = buffer;
     if (slot) slot->Bind();
+    if (stream != 0) return;
+    const VertexLayout* layout = slot && slot->GetBufferName() != 0 ? slot->GetVertexLayout() : nullptr;
+    if (layout || hadArrays) SetBufferArrays(layout);
+}
+
+void OGLRenderer::SetBufferArrays(const VertexLayout* layout) {
+    // The arrays point into the buffer bound now; the binding itself is not
+    // needed afterwards, and left bound it would turn later client pointers
+    // into offsets.
+    auto at = [](std::ptrdiff_t offset) -> const GLvoid* {
+        return reinterpret_cast<const GLvoid*>(static_cast<std::uintptr_t>(offset));
+    };
+    auto has = [layout](std::ptrdiff_t VertexLayout::*array) { return layout && layout->*array >= 0; };
+    vertexPointer_ = normalPointer_ = colorPointer_ = secondaryColorPointer_ = texCoordPointer_ = nullptr;
+
+    EnableArray(kArrayVertex, has(&VertexLayout::position));
+    if (has(&VertexLayout::position)) glVertexPointer(3, GL_FLOAT, 0, at(layout->position));
+    EnableArray(kArrayNormal, has(&VertexLayout::normal));
+    if (has(&VertexLayout::normal)) glNormalPointer(GL_FLOAT, 0, at(layout->normal));
+    EnableArray(kArrayColor, has(&VertexLayout::color));
+    if (has(&VertexLayout::color)) glColorPointer(4, GL_FLOAT, 0, at(layout->color));
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    PFNGLSECONDARYCOLORPOINTEREXTPROC secondary =
+        entry.secondaryColorPointerEXT ? entry.secondaryColorPointerEXT : entry.secondaryColorPointer;
+    if (secondary) {
+        EnableArray(kArraySecondaryColor, has(&VertexLayout::secondaryColor));
+        if (has(&VertexLayout::secondaryColor))
+            secondary(3, GL_FLOAT, static_cast<GLsizei>(sizeof(Math::Color)), at(layout->secondaryColor));
+    }
+    if (multitexture_ && unitCount_ > 0) ClientActivateUnit(0);
+    EnableArray(kArrayTexCoord0 + (glClientUnit_ < 0 ? 0 : glClientUnit_), has(&VertexLayout::texCoord));
+    if (has(&VertexLayout::texCoord)) glTexCoordPointer(2, GL_FLOAT, 0, at(layout->texCoord));
+    if (layout) entry.bindBuffer(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+Core::SmartPointer<IBufferObject> OGLRenderer::CreateBufferObject(const void* data, std::size_t bytes,
+                                                                  const VertexLayout* layout) {
+    if (!bufferObjects_ || !bufferObjectsAllowed_ || !data || bytes == 0) return nullptr;
+    Core::SmartPointer<BufferObjectOGL> buffer(ENGINE_NEW BufferObjectOGL(contextNumber_, data, bytes, layout));
+    if (buffer->GetBufferName() == 0) return nullptr;
+    return buffer;
 }
 
 void OGLRenderer::SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer) {

@@ -164,6 +164,10 @@ public:
     void DrawIndexBuffer(int type, int first, int primitiveCount) override;
     void SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) override;
     void SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer) override;
+    // An OpenGL buffer object (Renderer_BufferObjectOGL.h) when the driver
+    // has them and they are allowed; none otherwise.
+    Core::SmartPointer<IBufferObject> CreateBufferObject(const void* data, std::size_t bytes,
+                                                         const VertexLayout* layout) override;
     void DrawSurface(const Core::SmartPointer<Surface>& surface, int x, int y, int sourceX, int sourceY,
                      int sourceWidth, int sourceHeight, bool flipX, bool flipY) override;
     void DrawRectangle(float x1, float y1, float x2, float y2) override;
@@ -221,6 +225,16 @@ public:
 
     // --- OpenGL-specific --------------------------------------------------------
     bool IsMultitextureAvailable() const { return multitexture_; }
+    // Buffer objects: offered when the driver has the vertex-buffer-object
+    // entry points. Allowing them is the default; with them disallowed (or
+    // unavailable) CreateBufferObject makes none and geometry stays in
+    // client arrays. Buffers made before stay usable.
+    bool AreBufferObjectsAvailable() const { return bufferObjects_; }
+    void AllowBufferObjects(bool allowed) { bufferObjectsAllowed_ = allowed; }
+    bool AreBufferObjectsAllowed() const { return bufferObjectsAllowed_; }
+    // This renderer's context among all the renderers of the run (buffer
+    // objects belong to one).
+    std::uint32_t GetContextNumber() const { return contextNumber_; }
     int GetTextureUnitCount() const { return unitCount_; }
     // Whether the last swap-interval request was accepted.
     bool IsSwapControlAvailable() const { return swapControl_; }
@@ -276,6 +290,9 @@ private:
     // Sends the scissor state as recorded, whatever OpenGL is believed to
     // hold (after the picture moved in the drawable, or a clear changed it).
     void ResendScissor();
+    // Points the vertex arrays at a vertex buffer's arrays (with none, after
+    // one, switches them all off).
+    void SetBufferArrays(const VertexLayout* layout);
     // After a draw from a colour array OpenGL's current colour is undefined.
     void ForgetColorAfterArrayDraw();
     void ApplyTexturingState(const TexturingState& state);
@@ -306,6 +323,9 @@ private:
     bool multitexture_ = false;
     int unitCount_ = 1;
     bool swapControl_ = false;
+    bool bufferObjects_ = false;
+    bool bufferObjectsAllowed_ = true;
+    std::uint32_t contextNumber_ = 0;
 
     std::array<Core::SmartPointer<ITexture>, kTextureUnitCount> textures_;
     Math::Matrix4 world_;

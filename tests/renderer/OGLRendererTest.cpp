@@ -789,7 +789,9 @@ TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
         }
         // A unit state applied without a texture goes on record but not to
         // OpenGL: the unit holds the last one applied with a texture.
-        if (unit0 && texture0) EXPECT_EQ(ReadUnit(0, texture0->GetHandle()), Expected(*unit0, *texture0));
+        if (unit0 && texture0) {
+            EXPECT_EQ(ReadUnit(0, texture0->GetHandle()), Expected(*unit0, *texture0));
+        }
         EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
