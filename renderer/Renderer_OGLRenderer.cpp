@@ -261,7 +261,9 @@ void OGLRenderer::DetectFeatures() {
     if (multitexture_) {
         GLint units = 1;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-        unitCount_ = units > 0 ? units : 1;
+        // Units past the renderer's slots are never selected (the records
+        // of what each unit holds have as many entries as there are slots).
+        unitCount_ = std::clamp(static_cast<int>(units), 1, kTextureUnitCount);
     }
     bufferObjects_ = HasExtension("GL_ARB_vertex_buffer_object") && entry.genBuffers && entry.bindBuffer &&
                      entry.bufferData && entry.deleteBuffers;
