@@ -388,19 +388,19 @@ private:
     // The drawable's size and where the picture's lower-left corner sits in
     // it: the drawable is larger than the picture only in a full-screen mode
     // of another size, where the picture is centred with black around it.
-    // The state classes whose record OpenGL holds: setting one of them to
-    // what it already is sends nothing (the effects' save, apply and restore
-    // around every run of items would otherwise resend them all). Nothing
-    // else in the renderer changes these settings for good; what changes
-    // them for a moment (clears, draws) puts them back.
+    // The state classes (and the current colour) whose record OpenGL holds:
+    // setting one of them to what it already is sends nothing (the effects'
+    // save, apply and restore around every run of items would otherwise
+    // resend them all). What changes a setting for a moment (clears, draws,
+    // border clears) puts it back; what cannot (a scissor box moved with the
+    // picture, a draw from a colour array) clears the bit, so that the next
+    // Set sends again.
     enum : std::uint32_t {
         kSentDepth = 1u << 0,
         kSentAlphaBlending = 1u << 1,
         kSentAlphaTesting = 1u << 2,
         kSentCulling = 1u << 3,
         kSentLighting = 1u << 4,
-    };
-    enum : std::uint32_t {
         kSentMaterial = 1u << 5,
         kSentNormalize = 1u << 6,
         kSentLine = 1u << 7,
