@@ -435,9 +435,24 @@ void OGLRenderer::ApplyTexturingState(const TexturingState& state) {
     }
 }
 
+const TexturingState* OGLRenderer::UnitState(int unit) const {
+    switch (unit) {
+        case 0: return &unit0_;
+        case 1: return &unit1_;
+        case 2: return &unit2_;
+        case 3: return &unit3_;
+        case 4: return &unit4_;
+        case 5: return &unit5_;
+        case 6: return &unit6_;
+        case 7: return &unit7_;
+        default: return nullptr;
+    }
+}
+
 #define OGL_RENDERER_TEXTURE_UNIT(N)                                         \
     void OGLRenderer::SetTextureUnit##N(const TextureUnit##N##State& state) { \
         unit##N##_ = state;                                                   \
+        unitsSet_ |= 1u << N;                                                 \
         SelectTextureUnitForState(N);                                         \
         ApplyTexturingState(state);                                           \
     }                                                                         \
@@ -625,7 +640,7 @@ void OGLRenderer::GetColorMask(ColorMaskState& state) const { state = colorMask_
 
 void OGLRenderer::SetTexture(int unit, const Core::SmartPointer<ITexture>& texture) {
     if (unit < 0 || unit >= kTextureUnitCount) return;
-    SelectUnit(unit);
+    const bool selected = SelectUnit(unit);
     Core::SmartPointer<ITexture>& slot = textures_[static_cast<std::size_t>(unit)];
     slot = texture;
     std::uint32_t& bound = bound2D_[static_cast<std::size_t>(glUnit_ < 0 ? 0 : glUnit_)];
@@ -638,6 +653,12 @@ void OGLRenderer::SetTexture(int unit, const Core::SmartPointer<ITexture>& textu
         glBindTexture(GL_TEXTURE_2D, 0);
         bound = 0;
     }
+    // Filters and wraps belong to the texture object: a texture bound takes
+    // its unit's state as recorded (when one was ever set), even where no
+    // texture-unit state is applied after binding. Only what differs is
+    // sent.
+    const TexturingState* state = UnitState(unit);
+    if (slot && state && (selected || unit == 0) && (unitsSet_ & (1u << unit))) ApplyTexturingState(*state);
 }
 
 Core::SmartPointer<ITexture> OGLRenderer::GetTexture(int unit) const {

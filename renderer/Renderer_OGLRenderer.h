@@ -32,6 +32,8 @@
 // record of what was last sent to it, and applying a texture-unit state sends
 // the parameters that differ for the texture bound then (so a new texture
 // always gets the unit's parameters, even when the unit state is unchanged).
+// Binding a texture on a unit whose state was ever set applies that state
+// again, so that a texture is never drawn with parameters meant for another.
 //
 // Vertical sync is available when the driver accepts a swap interval
 // (SDL_GL_SetSwapInterval succeeds); Xvfb's does not, and then EnableVSync
@@ -137,6 +139,8 @@ public:
     // unit index becomes 0 and the texture is bound on whatever unit OpenGL
     // has active), stores the texture in slot `unit` and binds it (GL_TEXTURE_2D
     // for type 1, else GL_TEXTURE_1D); none binds texture 0 to both targets.
+    // A texture bound on units 0..7 then gets that unit's recorded
+    // texture-unit state (once the unit's state has been set at all).
     void SetTexture(int unit, const Core::SmartPointer<ITexture>& texture) override;
     Core::SmartPointer<ITexture> GetTexture(int unit) const override;
     void SetLight(int index, const Core::SmartPointer<Light>& light) override;
@@ -296,6 +300,8 @@ private:
     // After a draw from a colour array OpenGL's current colour is undefined.
     void ForgetColorAfterArrayDraw();
     void ApplyTexturingState(const TexturingState& state);
+    // The record of texture-unit state `unit` (0..7), else none.
+    const TexturingState* UnitState(int unit) const;
     bool SelectUnit(int unit);
     void LoadModelView();
     void DrawElements(int first, int count);
@@ -425,6 +431,8 @@ private:
         std::int32_t environmentMode = 0;
     };
     std::array<UnitRecord, kTextureUnitCount> unitSent_{};
+    // The texture-unit states (bit N: unit N) set at least once.
+    std::uint32_t unitsSet_ = 0;
     // The OpenGL texture names the renderer bound to GL_TEXTURE_2D on each
     // OpenGL unit (a texture-unit state uses a texture's record only when
     // that texture is the one bound where the parameters go).

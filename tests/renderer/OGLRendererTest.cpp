@@ -667,6 +667,9 @@ TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
     TextureUnit0State generated = linear;
     generated.textureCoordinateGeneration = true;
     generated.filter = kFilterNearest;
+    TextureUnit0State repeating = linear;
+    repeating.filter = kFilterNearest;
+    repeating.wrapS = repeating.wrapT = kWrapRepeat;
     TextureUnit0State off;  // the renderer-initial unit state
     TextureUnit1State second;
     second.enabled = true;
@@ -677,8 +680,7 @@ TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
     const float triangle[] = {0, 0, 0, 10, 0, 0, 0, 10, 0};
     const Math::Color corners[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
     const Math::Color grey{0.5f, 0.5f, 0.5f, 1.0f};
-    const TextureUnit0State* unit0 = nullptr;  // the last unit-0 state applied with a texture bound
-    const ITexture* texture0 = nullptr;
+    const ITexture* texture0 = nullptr;  // bound on unit 0 once a step has run
 
     auto applyAll = [this](const RendererTest::StateList& list) {
         for (const auto& state : list)
@@ -701,7 +703,6 @@ TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
          [&] {
              r().SetTexture(0, plain);
              linear.Apply(r());
-             unit0 = &linear;
              texture0 = plain.Get();
          }},
         {"another texture under the same unit state",
@@ -718,15 +719,20 @@ TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
              linear.Apply(r());
              texture0 = mipmapped.Get();
          }},
-        {"coordinate generation", [&] {
-             generated.Apply(r());
-             unit0 = &generated;
-         }},
-        {"a unit state without a texture changes nothing",
+        {"coordinate generation", [&] { generated.Apply(r()); }},
+        {"a unit state applied without a texture reaches the next texture bound",
          [&] {
              r().SetTexture(0, nullptr);
              off.Apply(r());
-             r().SetTexture(0, mipmapped);
+             EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "nothing sent without a texture";
+             r().SetTexture(0, plain);
+             texture0 = plain.Get();
+         }},
+        {"a texture bound under an unchanged unit state gets its parameters",
+         [&] {
+             repeating.Apply(r());  // to the first texture
+             r().SetTexture(0, mipmapped);  // which last had `linear`
+             texture0 = mipmapped.Get();
          }},
         {"unit 1 between two applications of unit 0",
          [&] {
@@ -734,7 +740,6 @@ TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
              second.Apply(r());
              r().SetTexture(0, mipmapped);
              linear.Apply(r());
-             unit0 = &linear;
          }},
         {"a texture reloaded into a new OpenGL texture",
          [&] {
@@ -787,10 +792,10 @@ TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
             ASSERT_TRUE(held);
             EXPECT_EQ(Describe(*held), Describe(*recorded));
         }
-        // A unit state applied without a texture goes on record but not to
-        // OpenGL: the unit holds the last one applied with a texture.
-        if (unit0 && texture0) {
-            EXPECT_EQ(ReadUnit(0, texture0->GetHandle()), Expected(*unit0, *texture0));
+        if (texture0) {
+            TextureUnit0State recorded;
+            r().GetTextureUnit0(recorded);
+            EXPECT_EQ(ReadUnit(0, texture0->GetHandle()), Expected(recorded, *texture0));
         }
         EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
