@@ -5,7 +5,10 @@
 
 #include "Core_SmartPointer.h"
 #include "Engine_RenderingApplication.h"
+#include "Renderer_EffectFactory.h"
 #include "Renderer_OGLRenderer.h"
+#include "Renderer_Pass.h"
+#include "Renderer_Technique.h"
 #include "Renderer_States.h"
 #include "Renderer_TextureCache.h"
 
@@ -89,5 +92,39 @@ void BM_DrawTexturedQuads(benchmark::State& state) {
     r.SetTexture(0, nullptr);
 }
 BENCHMARK(BM_DrawTexturedQuads)->Unit(benchmark::kMillisecond);
+
+// What the render queue does around every run of items that share states:
+// bind the texture, save the renderer's states of every class the sprite
+// effect's technique touches, apply its pass, restore, unbind. Argument 0
+// keeps one texture, 1 alternates two (filters and wraps go to each texture
+// object). Only what changes reaches OpenGL; glFinish is left out, nothing
+// is drawn.
+void BM_ApplySpriteEffectPass(benchmark::State& state) {
+    auto app = MakeApplication(state);
+    if (!app) return;
+    Renderer::IRenderer& r = *app->GetRenderer();
+    const Core::SmartPointer<Renderer::ITexture> first = Renderer::GetTexture("", false);
+    // A name with no file behind it: another copy of the test pattern.
+    const Core::SmartPointer<Renderer::ITexture> second = Renderer::GetTexture("no such texture", false);
+    const Core::SmartPointer<Renderer::Effect> effect = Renderer::CreateSpriteEffect();
+    const Core::SmartPointer<Renderer::Technique> technique = effect->GetTechnique(0);
+    const Core::SmartPointer<Renderer::Pass> pass = technique ? technique->GetPass(0) : nullptr;
+    if (!pass) {
+        state.SkipWithError("the sprite effect has no pass 0");
+        return;
+    }
+    const bool alternate = state.range(0) != 0;
+    long applied = 0;
+    for (auto _ : state) {
+        r.SetTexture(0, alternate && (applied & 1) ? second : first);
+        technique->SaveStates(r);
+        pass->Apply(r);
+        technique->RestoreStates(r);
+        r.SetTexture(0, nullptr);
+        ++applied;
+    }
+    state.SetItemsProcessed(applied);
+}
+BENCHMARK(BM_ApplySpriteEffectPass)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -27,9 +27,12 @@ Mesh::Mesh(const Mesh& other)
       secondaryColors_(other.secondaryColors_),
       texCoords_(other.texCoords_),
       indices_(other.indices_),
-      vertexBuffer_(other.vertexBuffer_),
-      indexBuffer_(other.indexBuffer_),
-      primitiveType_(other.primitiveType_) {
+      // Buffers made from the other mesh's arrays stay its own: the copy
+      // makes its own when drawn, so that editing one never changes the other.
+      vertexBuffer_(other.ownsBuffers_ ? nullptr : other.vertexBuffer_),
+      indexBuffer_(other.ownsBuffers_ ? nullptr : other.indexBuffer_),
+      primitiveType_(other.primitiveType_),
+      static_(other.static_) {
     effects_.reserve(other.effects_.size());
     for (const auto& effect : other.effects_) {
         effects_.emplace_back(effect ? effect->Clone() : nullptr);
@@ -37,14 +40,72 @@ Mesh::Mesh(const Mesh& other)
 }
 
 void Mesh::SetVertex(std::size_t i, const Math::Vector3D& vertex) {
-    if (i < vertices_.size()) vertices_[i] = vertex;
+    if (i >= vertices_.size()) return;
+    Edited();
+    vertices_[i] = vertex;
 }
 
 void Mesh::SetColor(std::size_t i, const Math::Color& color) {
-    if (i < colors_.size()) colors_[i] = color;
+    if (i >= colors_.size()) return;
+    Edited();
+    colors_[i] = color;
+}
+
+void Mesh::SetStatic(bool isStatic) {
+    static_ = isStatic;
+    if (!isStatic && ownsBuffers_) DropOwnBuffers();
+}
+
+void Mesh::DropOwnBuffers() {
+    vertexBuffer_ = nullptr;
+    indexBuffer_ = nullptr;
+    ownsBuffers_ = false;
+}
+
+// The buffer path draws indexed triangles with every attribute array the
+// client path would bind.
+bool Mesh::SuitsBuffers() const {
+    const std::size_t n = vertices_.size();
+    auto covers = [n](std::size_t size) { return size == 0 || size >= n; };
+    return primitiveType_ == Renderer::kPrimitiveTriangles && n > 0 && !indices_.empty() && covers(normals_.size()) &&
+           covers(colors_.size()) && covers(secondaryColors_.size()) && covers(texCoords_.size());
+}
+
+bool Mesh::PrepareBuffers(Renderer::IRenderer& renderer) {
+    if (ownsBuffers_ && !(vertexBuffer_->IsUsable() && indexBuffer_->IsUsable())) DropOwnBuffers();
+    if (vertexBuffer_) return true;
+    if (!static_ || indexBuffer_ || !SuitsBuffers()) return false;
+
+    // The arrays one after another, each as the client path binds it.
+    const std::size_t n = vertices_.size();
+    Renderer::VertexLayout layout;
+    std::vector<std::uint8_t> data;
+    auto append = [&data, n](const auto& list, std::ptrdiff_t& offset) {
+        if (list.empty()) return;
+        offset = static_cast<std::ptrdiff_t>(data.size());
+        const std::size_t bytes = n * sizeof(list[0]);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(list.data());
+        data.insert(data.end(), first, first + bytes);
+    };
+    append(vertices_, layout.position);
+    append(normals_, layout.normal);
+    append(colors_, layout.color);
+    append(secondaryColors_, layout.secondaryColor);
+    append(texCoords_, layout.texCoord);
+
+    Core::SmartPointer<Renderer::IBufferObject> vertices = renderer.CreateBufferObject(data.data(), data.size(), &layout);
+    if (!vertices) return false;
+    Core::SmartPointer<Renderer::IBufferObject> indices =
+        renderer.CreateBufferObject(indices_.data(), indices_.size() * sizeof(std::uint32_t), nullptr);
+    if (!indices) return false;
+    vertexBuffer_ = vertices;
+    indexBuffer_ = indices;
+    ownsBuffers_ = true;
+    return true;
 }
 
 void Mesh::Clear() {
+    Edited();
     subMeshes_.clear();
     vertices_.clear();
     normals_.clear();

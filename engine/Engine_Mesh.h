@@ -5,6 +5,12 @@
 // Meshes are built by code; there is no mesh file. The render queue binds a
 // mesh's arrays to the renderer as client-side arrays and draws it one
 // sub-mesh at a time.
+//
+// A mesh marked static (SetStatic) whose geometry suits the buffer path
+// (triangles, with vertices and indices) is copied into buffer objects the
+// first time it is drawn, where the renderer offers them, and drawn from
+// there. Any edit of its arrays drops that copy; the next draw makes a new
+// one. Without buffer objects it stays on client arrays.
 
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
@@ -38,12 +44,30 @@ public:
     Mesh* Clone() const override { return ENGINE_NEW Mesh(*this); }
 
     // Building. Set with an index at or past the count is ignored.
-    void AddVertex(const Math::Vector3D& vertex) { vertices_.push_back(vertex); }
-    void AddNormal(const Math::Vector3D& normal) { normals_.push_back(normal); }
-    void AddColor(const Math::Color& color) { colors_.push_back(color); }
-    void AddSecondaryColor(const Math::Color& color) { secondaryColors_.push_back(color); }
-    void AddTexCoord(const Math::Point2D& uv) { texCoords_.push_back(uv); }
-    void AddIndex(std::uint32_t index) { indices_.push_back(index); }
+    void AddVertex(const Math::Vector3D& vertex) {
+        Edited();
+        vertices_.push_back(vertex);
+    }
+    void AddNormal(const Math::Vector3D& normal) {
+        Edited();
+        normals_.push_back(normal);
+    }
+    void AddColor(const Math::Color& color) {
+        Edited();
+        colors_.push_back(color);
+    }
+    void AddSecondaryColor(const Math::Color& color) {
+        Edited();
+        secondaryColors_.push_back(color);
+    }
+    void AddTexCoord(const Math::Point2D& uv) {
+        Edited();
+        texCoords_.push_back(uv);
+    }
+    void AddIndex(std::uint32_t index) {
+        Edited();
+        indices_.push_back(index);
+    }
     void AddSubMesh(const SubMesh& subMesh) { subMeshes_.push_back(subMesh); }
     void AddEffect(const Core::SmartPointer<Renderer::Effect>& effect) { effects_.push_back(effect); }
     void SetVertex(std::size_t i, const Math::Vector3D& vertex);
@@ -73,11 +97,30 @@ public:
     int GetPrimitiveType() const { return primitiveType_; }
     void SetPrimitiveType(int type) { primitiveType_ = type; }
 
-    // Buffers attached to the mesh (none unless attached).
+    // Buffers attached to the mesh (none unless attached, or made for a
+    // static mesh). Buffers attached by hand stay until replaced; they are
+    // never made over.
     const Core::SmartPointer<Renderer::IBufferObject>& GetVertexBuffer() const { return vertexBuffer_; }
     const Core::SmartPointer<Renderer::IBufferObject>& GetIndexBuffer() const { return indexBuffer_; }
-    void SetVertexBuffer(const Core::SmartPointer<Renderer::IBufferObject>& buffer) { vertexBuffer_ = buffer; }
-    void SetIndexBuffer(const Core::SmartPointer<Renderer::IBufferObject>& buffer) { indexBuffer_ = buffer; }
+    void SetVertexBuffer(const Core::SmartPointer<Renderer::IBufferObject>& buffer) {
+        ownsBuffers_ = false;
+        vertexBuffer_ = buffer;
+    }
+    void SetIndexBuffer(const Core::SmartPointer<Renderer::IBufferObject>& buffer) {
+        ownsBuffers_ = false;
+        indexBuffer_ = buffer;
+    }
+
+    // Static geometry (see above). Off by default; switching it off drops
+    // the buffers the mesh made.
+    void SetStatic(bool isStatic);
+    bool IsStatic() const { return static_; }
+    // Makes the buffers of a static mesh that has none (or whose buffers
+    // belong to a renderer that is gone) through the renderer; true when the
+    // mesh then has a vertex buffer to draw from.
+    bool PrepareBuffers(Renderer::IRenderer& renderer);
+    // Whether the buffers are the mesh's own copy of its arrays.
+    bool HasOwnBuffers() const { return ownsBuffers_; }
 
     // Drawing through client-side arrays. Bind sets the vertex and index
     // pointers only when the mesh has vertices and indices (otherwise the
@@ -97,6 +140,13 @@ public:
     void UnbindBuffers(Renderer::IRenderer& renderer) const;
 
 private:
+    // The arrays change: a copy of them in buffers is out of date.
+    void Edited() {
+        if (ownsBuffers_) DropOwnBuffers();
+    }
+    void DropOwnBuffers();
+    bool SuitsBuffers() const;
+
     std::vector<SubMesh> subMeshes_;
     std::vector<Math::Vector3D> vertices_;
     std::vector<Math::Vector3D> normals_;
@@ -108,6 +158,8 @@ private:
     Core::SmartPointer<Renderer::IBufferObject> vertexBuffer_;
     Core::SmartPointer<Renderer::IBufferObject> indexBuffer_;
     int primitiveType_ = Renderer::kPrimitiveTriangles;
+    bool static_ = false;
+    bool ownsBuffers_ = false;
 };
 
 }  // namespace Engine

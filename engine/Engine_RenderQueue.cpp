@@ -110,6 +110,9 @@ RenderQueue::RenderQueue() {
         unitQuad_->AddIndex(static_cast<std::uint32_t>(i));
         unitQuad_->AddTexCoord({corners[i][0] + 0.5f, corners[i][1] + 0.5f});
     }
+    // Drawn for every sprite that is not batched: from buffer objects where
+    // the renderer has them.
+    unitQuad_->SetStatic(true);
 }
 
 RenderQueue::~RenderQueue() {
@@ -317,8 +320,9 @@ void RenderQueue::DrawItem(RenderItem& item, ActiveStates& active) {
     renderer.SetPrimitiveType(item.primitiveType);
     if (!BeginStates(effect, texture, item.particle, active)) return;
 
-    if (const Mesh* mesh = item.mesh.Get()) {
-        const bool buffered = static_cast<bool>(mesh->GetVertexBuffer());
+    if (Mesh* mesh = item.mesh.Get()) {
+        // A static mesh goes into buffer objects at its first draw.
+        const bool buffered = mesh->PrepareBuffers(renderer);
         if (buffered) {
             mesh->BindBuffers(renderer);
         } else {

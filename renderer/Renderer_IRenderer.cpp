@@ -1,5 +1,7 @@
 #include "Renderer_IRenderer.h"
 
+#include "Renderer_IBufferObject.h"
+
 #include <algorithm>
 
 namespace Renderer {
@@ -12,6 +14,10 @@ IRenderer* g_renderer = nullptr;
 
 IRenderer::~IRenderer() {
     if (g_renderer == this) g_renderer = nullptr;
+}
+
+Core::SmartPointer<IBufferObject> IRenderer::CreateBufferObject(const void*, std::size_t, const VertexLayout*) {
+    return nullptr;
 }
 
 bool IRenderer::HasExtension(std::string_view name) const {

@@ -20,6 +20,7 @@
 #include "Math_Vector3D.h"
 #include "Renderer_DisplaySettings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ class DitheringState;
 class FillingState;
 class FogState;
 class IBufferObject;
+struct VertexLayout;
 class ITexture;
 class Light;
 class LightingState;
@@ -185,6 +187,12 @@ public:
     virtual void DrawIndexBuffer(int type, int first, int primitiveCount) = 0;
     virtual void SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) = 0;
     virtual void SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer) = 0;
+    // A buffer object holding `bytes` of geometry that will not change: a
+    // vertex buffer with the arrays of `layout`, or with none an index buffer
+    // of 32-bit indices. None where the renderer has no buffer objects (the
+    // caller keeps its client arrays); this default has none.
+    virtual Core::SmartPointer<IBufferObject> CreateBufferObject(const void* data, std::size_t bytes,
+                                                                 const VertexLayout* layout);
     // Queues a surface blit at window pixel (x, y), executed by Present.
     virtual void DrawSurface(const Core::SmartPointer<Surface>& surface, int x, int y, int sourceX,
                              int sourceY, int sourceWidth, int sourceHeight, bool flipX,

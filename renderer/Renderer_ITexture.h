@@ -39,6 +39,24 @@ public:
     // Renderer_TextureCoverage.h), made on first use; none when unknown.
     // Valid until the texture is loaded again or released.
     virtual TextureCoverage* GetCoverage() { return nullptr; }
+
+    // What the renderer last sent to this texture's OpenGL object. Filters
+    // and wraps belong to the texture object, so the renderer keeps their
+    // record here and sends only what differs. A record made for another
+    // OpenGL name, or by an earlier renderer (`epoch`), counts as unknown; a
+    // zero parameter is unknown.
+    struct SentParameters {
+        std::uint32_t epoch = 0;
+        std::uint32_t handle = 0;
+        std::int32_t magnification = 0;
+        std::int32_t minification = 0;
+        std::int32_t wrapS = 0;
+        std::int32_t wrapT = 0;
+    };
+    SentParameters& GetSentParameters() const { return sentParameters_; }
+
+private:
+    mutable SentParameters sentParameters_;
 };
 
 }  // namespace Renderer

@@ -1,5 +1,6 @@
 #include "Renderer_OGLRenderer.h"
 
+#include "Renderer_BufferObjectOGL.h"
 #include "Renderer_GLMapping.h"
 #include "Renderer_ITexture.h"
 #include "Renderer_IBufferObject.h"
@@ -29,6 +30,21 @@ OGLRenderer* g_created = nullptr;
 
 bool g_reportedNoVSync = false;
 
+// Renderers number their epochs from one counter, so that no texture record
+// made under an earlier renderer (or context) passes for a current one.
+std::uint32_t g_textureEpoch = 0;
+
+std::uint32_t NextTextureEpoch() {
+    if (++g_textureEpoch == 0) ++g_textureEpoch;
+    return g_textureEpoch;
+}
+
+const GLenum kArrays[4] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY_EXT};
+constexpr int kArrayVertex = 0;
+constexpr int kArrayNormal = 1;
+constexpr int kArrayColor = 2;
+constexpr int kArraySecondaryColor = 3;
+
 // What SetLight sends for one light slot.
 struct LightParameters {
     int type = 2;  // 0 point, 1 spot, 2 directional
@@ -44,6 +60,17 @@ struct LightParameters {
     float quadraticAttenuation = 0.0f;
     bool enabled = false;
 };
+
+// Sets `sent` to `enabled` and sends it when OpenGL may hold otherwise.
+void Switch(GLenum capability, bool enabled, std::int8_t& sent) {
+    const std::int8_t wanted = enabled ? 1 : 0;
+    if (sent == wanted) return;
+    sent = wanted;
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
 
 void Enable(GLenum capability, bool enabled) {
     if (enabled)
@@ -118,6 +145,9 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
     // system each frame and are faulted in again in the next. Keep them.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    arraySent_.fill(-1);
+    textureEpoch_ = NextTextureEpoch();
+    contextNumber_ = NextTextureEpoch();
     viewport_ = {0, 0, settings_.width, settings_.height, 0.0f, 1.0f};
     drawableWidth_ = settings_.width;
     drawableHeight_ = settings_.height;
@@ -127,6 +157,7 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
     // The surface first: giving the window another one replaces its native
     // window, which would drop a full-screen switch made before.
     CreateContext();
+    SetLiveContextNumber(contextNumber_);
 
     adapter_->SetWindow(settings_.window);
     if (settings_.fullScreen) {
@@ -141,12 +172,11 @@ OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) 
     SetWorldMatrix(Math::Matrix4());
     SetViewMatrix(Math::Matrix4());
     SetProjectionMatrix(Math::Matrix4());
-    if (multitexture_ && unitCount_ > 0) GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB);
+    if (multitexture_ && unitCount_ > 0) ActivateUnit(0);
     activeUnit_ = 0;
     textureMatrices_[0] = Math::Matrix4();
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(textureMatrices_[0].m);
-    if (multitexture_ && unitCount_ > 0) GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB);
 
     if (settings_.fullScreen && !PlacePicture()) {
         adapter_->SetFullScreenMode(false);
@@ -176,6 +206,9 @@ OGLRenderer::~OGLRenderer() {
     for (auto& light : lights_) light = nullptr;
     for (auto& buffer : vertexBuffers_) buffer = nullptr;
     indexBuffer_ = nullptr;
+    // Buffer objects held elsewhere outlive the context: from now on they
+    // leave OpenGL alone.
+    if (GetLiveContextNumber() == contextNumber_) SetLiveContextNumber(0);
 
     textureCache_.reset();
     context_ = nullptr;
@@ -236,8 +269,12 @@ void OGLRenderer::DetectFeatures() {
     if (multitexture_) {
         GLint units = 1;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-        unitCount_ = units > 0 ? units : 1;
+        // Units past the renderer's slots are never selected (the records
+        // of what each unit holds have as many entries as there are slots).
+        unitCount_ = std::clamp(static_cast<int>(units), 1, kTextureUnitCount);
     }
+    bufferObjects_ = HasExtension("GL_ARB_vertex_buffer_object") && entry.genBuffers && entry.bindBuffer &&
+                     entry.bufferData && entry.deleteBuffers;
 }
 
 void OGLRenderer::ApplyFixedSettings() {
@@ -267,7 +304,12 @@ void OGLRenderer::SetVSync() {
 // Render states
 
 void OGLRenderer::SetMaterial(const Material& state) {
+    const bool same = (sent_ & kSentMaterial) && state.ambient == material_.ambient &&
+                      state.diffuse == material_.diffuse && state.specular == material_.specular &&
+                      state.emission == material_.emission && state.shininess == material_.shininess;
     material_ = state;
+    if (same) return;
+    sent_ |= kSentMaterial;
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.ambient.r);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.diffuse.r);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &material_.specular.r);
@@ -276,7 +318,10 @@ void OGLRenderer::SetMaterial(const Material& state) {
 }
 
 void OGLRenderer::SetNormalizeNormals(const NormalizeNormalsState& state) {
+    const bool same = (sent_ & kSentNormalize) && state.enabled == normalizeNormals_.enabled;
     normalizeNormals_ = state;
+    if (same) return;
+    sent_ |= kSentNormalize;
     Enable(GL_NORMALIZE, state.enabled);
 }
 
@@ -291,14 +336,25 @@ void OGLRenderer::SetLighting(const LightingState& state) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &lighting_.globalAmbient.r);
 }
 
+void OGLRenderer::ActivateUnit(int unit) {
+    if (glUnit_ == unit) return;
+    glUnit_ = unit;
+    GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+}
+
+void OGLRenderer::ClientActivateUnit(int unit) {
+    if (glClientUnit_ == unit) return;
+    glClientUnit_ = unit;
+    GetGLEntryPoints().clientActiveTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+}
+
 void OGLRenderer::SelectTextureUnitForState(int unit) {
-    const GLEntryPoints& entry = GetGLEntryPoints();
     if (unit == 0) {
         activeUnit_ = 0;
-        if (multitexture_ && unitCount_ > 0) entry.activeTexture(GL_TEXTURE0_ARB);
+        if (multitexture_ && unitCount_ > 0) ActivateUnit(0);
     } else if (multitexture_ && unitCount_ > unit) {
         activeUnit_ = unit;
-        entry.activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        ActivateUnit(unit);
     } else {
         activeUnit_ = 0;
     }
@@ -307,7 +363,7 @@ void OGLRenderer::SelectTextureUnitForState(int unit) {
 bool OGLRenderer::SelectUnit(int unit) {
     if (multitexture_ && unit < unitCount_) {
         activeUnit_ = unit;
-        GetGLEntryPoints().activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        ActivateUnit(unit);
         return true;
     }
     activeUnit_ = 0;
@@ -319,44 +375,92 @@ void OGLRenderer::ApplyTexturingState(const TexturingState& state) {
     // Filters and wraps belong to the bound texture object: without one
     // there is nothing to apply them to.
     if (!texture) return;
+    // The OpenGL unit the settings go to (without multitexturing, or for a
+    // unit OpenGL lacks, whichever one is active).
+    const int glUnit = glUnit_ < 0 ? 0 : glUnit_;
+    UnitRecord& unit = unitSent_[static_cast<std::size_t>(glUnit)];
     const GLenum target = state.oneDimensional ? GL_TEXTURE_1D : GL_TEXTURE_2D;
     GLenum magnification = GL_NEAREST, minification = GL_NEAREST;
     TextureFilterToGL(state.filter, texture->HasMipmaps() && !levelZero_, magnification, minification);
-    Enable(target, state.enabled);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magnification));
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minification));
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(TextureEnvironmentToGL(state.environmentMode)));
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(TextureWrapToGL(state.wrapS)));
-    if (target == GL_TEXTURE_2D)
-        glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(TextureWrapToGL(state.wrapT)));
+    const auto wrapS = static_cast<std::int32_t>(TextureWrapToGL(state.wrapS));
+    const auto wrapT = static_cast<std::int32_t>(TextureWrapToGL(state.wrapT));
+    Switch(target, state.enabled, state.oneDimensional ? unit.enabled1D : unit.enabled2D);
 
-    if (!state.textureCoordinateGeneration) {
-        glDisable(GL_TEXTURE_GEN_S);
-        if (target == GL_TEXTURE_2D) {
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
-            glDisable(GL_TEXTURE_GEN_Q);
+    const std::uint32_t handle = texture->GetHandle();
+    if (target == GL_TEXTURE_2D && texture->GetType() == 1 && handle != 0 &&
+        bound2D_[static_cast<std::size_t>(glUnit)] == handle) {
+        ITexture::SentParameters& sent = texture->GetSentParameters();
+        if (sent.epoch != textureEpoch_ || sent.handle != handle) {
+            sent = ITexture::SentParameters();
+            sent.epoch = textureEpoch_;
+            sent.handle = handle;
         }
+        auto send = [target](GLenum name, std::int32_t value, std::int32_t& record) {
+            if (record == value) return;
+            record = value;
+            glTexParameteri(target, name, value);
+        };
+        send(GL_TEXTURE_MAG_FILTER, static_cast<std::int32_t>(magnification), sent.magnification);
+        send(GL_TEXTURE_MIN_FILTER, static_cast<std::int32_t>(minification), sent.minification);
+        send(GL_TEXTURE_WRAP_S, wrapS, sent.wrapS);
+        send(GL_TEXTURE_WRAP_T, wrapT, sent.wrapT);
+    } else {
+        // The parameters go to whatever OpenGL has bound on the target, which
+        // may be a texture whose record would then be wrong: every record is
+        // given up.
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magnification));
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minification));
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapS);
+        if (target == GL_TEXTURE_2D) glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapT);
+        textureEpoch_ = NextTextureEpoch();
+    }
+    const auto mode = static_cast<std::int32_t>(TextureEnvironmentToGL(state.environmentMode));
+    if (unit.environmentMode != mode) {
+        unit.environmentMode = mode;
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    }
+
+    static const GLenum generation[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    if (!state.textureCoordinateGeneration) {
+        const int count = target == GL_TEXTURE_2D ? 4 : 1;
+        for (int i = 0; i < count; ++i)
+            Switch(generation[i], false, unit.generation[static_cast<std::size_t>(i)]);
     } else if (state.oneDimensional) {
-        glEnable(GL_TEXTURE_GEN_S);
+        // The planes are sent every time: the object plane may have changed,
+        // and OpenGL takes eye planes through the model-view matrix of the
+        // moment.
+        Switch(GL_TEXTURE_GEN_S, true, unit.generation[0]);
         glTexGenfv(GL_S, GL_OBJECT_PLANE, texGenPlane_.data());
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
     } else {
         static const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
         static const GLenum coordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
-        static const GLenum generation[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
-                                             GL_TEXTURE_GEN_Q};
         for (int i = 0; i < 4; ++i) {
-            glEnable(generation[i]);
+            Switch(generation[i], true, unit.generation[static_cast<std::size_t>(i)]);
             glTexGenfv(coordinates[i], GL_EYE_PLANE, planes[i]);
             glTexGeni(coordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
         }
     }
 }
 
+const TexturingState* OGLRenderer::UnitState(int unit) const {
+    switch (unit) {
+        case 0: return &unit0_;
+        case 1: return &unit1_;
+        case 2: return &unit2_;
+        case 3: return &unit3_;
+        case 4: return &unit4_;
+        case 5: return &unit5_;
+        case 6: return &unit6_;
+        case 7: return &unit7_;
+        default: return nullptr;
+    }
+}
+
 #define OGL_RENDERER_TEXTURE_UNIT(N)                                         \
     void OGLRenderer::SetTextureUnit##N(const TextureUnit##N##State& state) { \
         unit##N##_ = state;                                                   \
+        unitsSet_ |= 1u << N;                                                 \
         SelectTextureUnitForState(N);                                         \
         ApplyTexturingState(state);                                           \
     }                                                                         \
@@ -372,28 +476,48 @@ OGL_RENDERER_TEXTURE_UNIT(7)
 #undef OGL_RENDERER_TEXTURE_UNIT
 
 void OGLRenderer::SetLine(const LineState& state) {
+    const bool same = (sent_ & kSentLine) && state.width == line_.width;
     line_ = state;
+    if (same) return;
+    sent_ |= kSentLine;
     glLineWidth(state.width);
 }
 
 void OGLRenderer::SetPoint(const PointState& state) {
+    const bool same = (sent_ & kSentPoint) && state.size == point_.size;
     point_ = state;
+    if (same) return;
+    sent_ |= kSentPoint;
     glPointSize(state.size);
 }
 
 void OGLRenderer::SetDithering(const DitheringState& state) {
+    const bool same = (sent_ & kSentDithering) && state.enabled == dithering_.enabled;
     dithering_ = state;
+    if (same) return;
+    sent_ |= kSentDithering;
     Enable(GL_DITHER, state.enabled);
 }
 
 void OGLRenderer::SetTriangleOffset(const TriangleOffsetState& state) {
+    const bool same = (sent_ & kSentTriangleOffset) && state.enabled == triangleOffset_.enabled &&
+                      state.factor == triangleOffset_.factor && state.units == triangleOffset_.units;
     triangleOffset_ = state;
+    if (same) return;
+    sent_ |= kSentTriangleOffset;
     Enable(GL_POLYGON_OFFSET_FILL, state.enabled);
     glPolygonOffset(state.factor, state.units);
 }
 
 void OGLRenderer::SetStencilBuffer(const StencilBufferState& state) {
+    const StencilBufferState& was = stencilBuffer_;
+    const bool same = (sent_ & kSentStencil) && state.enabled == was.enabled && state.writeMask == was.writeMask &&
+                      state.compareFunction == was.compareFunction && state.reference == was.reference &&
+                      state.valueMask == was.valueMask && state.failOperation == was.failOperation &&
+                      state.depthFailOperation == was.depthFailOperation && state.passOperation == was.passOperation;
     stencilBuffer_ = state;
+    if (same) return;
+    sent_ |= kSentStencil;
     Enable(GL_STENCIL_TEST, state.enabled);
     glStencilMask(state.writeMask);
     glStencilFunc(CompareFunctionToGL(state.compareFunction), state.reference, state.valueMask);
@@ -414,17 +538,28 @@ void OGLRenderer::SetDepthBuffer(const DepthBufferState& state) {
 }
 
 void OGLRenderer::SetShading(const ShadingState& state) {
+    const bool same = (sent_ & kSentShading) && ShadeModeToGL(state.mode) == ShadeModeToGL(shading_.mode);
     shading_ = state;
+    if (same) return;
+    sent_ |= kSentShading;
     glShadeModel(ShadeModeToGL(state.mode));
 }
 
 void OGLRenderer::SetFilling(const FillingState& state) {
+    const bool same = (sent_ & kSentFilling) && FillModeToGL(state.mode) == FillModeToGL(filling_.mode);
     filling_ = state;
+    if (same) return;
+    sent_ |= kSentFilling;
     glPolygonMode(GL_FRONT_AND_BACK, FillModeToGL(state.mode));
 }
 
 void OGLRenderer::SetFog(const FogState& state) {
+    const bool same = (sent_ & kSentFog) && state.enabled == fog_.enabled && state.mode == fog_.mode &&
+                      state.color == fog_.color && state.density == fog_.density && state.start == fog_.start &&
+                      state.end == fog_.end;
     fog_ = state;
+    if (same) return;
+    sent_ |= kSentFog;
     Enable(GL_FOG, state.enabled);
     glFogi(GL_FOG_MODE, static_cast<GLint>(FogModeToGL(state.mode)));
     glFogfv(GL_FOG_COLOR, &fog_.color.r);
@@ -465,16 +600,29 @@ void OGLRenderer::SetAlphaBlending(const AlphaBlendingState& state) {
 }
 
 void OGLRenderer::SetScissor(const ScissorState& state) {
+    const bool same = (sent_ & kSentScissor) && state.enabled == scissor_.enabled && state.x == scissor_.x &&
+                      state.y == scissor_.y && state.width == scissor_.width && state.height == scissor_.height;
     scissor_ = state;
+    if (same) return;
+    sent_ |= kSentScissor;
     Enable(GL_SCISSOR_TEST, state.enabled);
     // A negative size is an OpenGL error that would leave the old box.
     glScissor(state.x + originX_, state.y + originY_, std::max(state.width, 0), std::max(state.height, 0));
 }
 
 void OGLRenderer::SetColorMask(const ColorMaskState& state) {
+    const bool same = (sent_ & kSentColorMask) && state.red == colorMask_.red && state.green == colorMask_.green &&
+                      state.blue == colorMask_.blue && state.alpha == colorMask_.alpha;
     colorMask_ = state;
+    if (same) return;
+    sent_ |= kSentColorMask;
     glColorMask(state.red ? GL_TRUE : GL_FALSE, state.green ? GL_TRUE : GL_FALSE, state.blue ? GL_TRUE : GL_FALSE,
                 state.alpha ? GL_TRUE : GL_FALSE);
+}
+
+void OGLRenderer::ResendScissor() {
+    sent_ &= ~static_cast<std::uint32_t>(kSentScissor);
+    SetScissor(scissor_);
 }
 
 void OGLRenderer::GetMaterial(Material& state) const { state = material_; }
@@ -500,15 +648,25 @@ void OGLRenderer::GetColorMask(ColorMaskState& state) const { state = colorMask_
 
 void OGLRenderer::SetTexture(int unit, const Core::SmartPointer<ITexture>& texture) {
     if (unit < 0 || unit >= kTextureUnitCount) return;
-    SelectUnit(unit);
+    const bool selected = SelectUnit(unit);
     Core::SmartPointer<ITexture>& slot = textures_[static_cast<std::size_t>(unit)];
     slot = texture;
+    std::uint32_t& bound = bound2D_[static_cast<std::size_t>(glUnit_ < 0 ? 0 : glUnit_)];
     if (slot) {
-        glBindTexture(slot->GetType() == 1 ? GL_TEXTURE_2D : GL_TEXTURE_1D, slot->GetHandle());
+        const bool twoDimensional = slot->GetType() == 1;
+        glBindTexture(twoDimensional ? GL_TEXTURE_2D : GL_TEXTURE_1D, slot->GetHandle());
+        if (twoDimensional) bound = slot->GetHandle();
     } else {
         glBindTexture(GL_TEXTURE_1D, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
+        bound = 0;
     }
+    // Filters and wraps belong to the texture object: a texture bound takes
+    // its unit's state as recorded (when one was ever set), even where no
+    // texture-unit state is applied after binding. Only what differs is
+    // sent.
+    const TexturingState* state = UnitState(unit);
+    if (slot && state && (selected || unit == 0) && (unitsSet_ & (1u << unit))) ApplyTexturingState(*state);
 }
 
 Core::SmartPointer<ITexture> OGLRenderer::GetTexture(int unit) const {
@@ -558,7 +716,10 @@ Core::SmartPointer<Light> OGLRenderer::GetLight(int index) const {
 void OGLRenderer::SetTexGenPlane(float a, float b, float c, float d) { texGenPlane_ = {a, b, c, d}; }
 
 void OGLRenderer::SetCurrentColor(const Math::Color& color) {
+    const bool same = (sent_ & kSentCurrentColor) && color == currentColor_;
     currentColor_ = color;
+    if (same) return;
+    sent_ |= kSentCurrentColor;
     glColor4f(color.r, color.g, color.b, color.a);
 }
 
@@ -569,19 +730,19 @@ Math::Color OGLRenderer::GetCurrentColor() const { return currentColor_; }
 
 void OGLRenderer::SetVertexPointer(const float* xyz) {
     vertexPointer_ = xyz;
-    EnableClient(GL_VERTEX_ARRAY, xyz != nullptr);
+    EnableArray(kArrayVertex, xyz != nullptr);
     if (xyz) glVertexPointer(3, GL_FLOAT, 0, xyz);
 }
 
 void OGLRenderer::SetNormalPointer(const float* xyz) {
     normalPointer_ = xyz;
-    EnableClient(GL_NORMAL_ARRAY, xyz != nullptr);
+    EnableArray(kArrayNormal, xyz != nullptr);
     if (xyz) glNormalPointer(GL_FLOAT, 0, xyz);
 }
 
 void OGLRenderer::SetColorPointer(const float* rgba) {
     colorPointer_ = rgba;
-    EnableClient(GL_COLOR_ARRAY, rgba != nullptr);
+    EnableArray(kArrayColor, rgba != nullptr);
     if (rgba) glColorPointer(4, GL_FLOAT, 0, rgba);
 }
 
@@ -591,18 +752,31 @@ void OGLRenderer::SetSecondaryColorPointer(const float* rgba) {
     PFNGLSECONDARYCOLORPOINTEREXTPROC pointer =
         entry.secondaryColorPointerEXT ? entry.secondaryColorPointerEXT : entry.secondaryColorPointer;
     if (!pointer) return;
-    EnableClient(GL_SECONDARY_COLOR_ARRAY_EXT, rgba != nullptr);
+    EnableArray(kArraySecondaryColor, rgba != nullptr);
     // Secondary colours are stored as four floats like every colour; the
     // array takes their first three.
     if (rgba) pointer(3, GL_FLOAT, static_cast<GLsizei>(sizeof(Math::Color)), rgba);
 }
 
 void OGLRenderer::SetTexCoordPointer(int unit, const float* uv) {
-    if (multitexture_ && unit >= 0 && unit < unitCount_)
-        GetGLEntryPoints().clientActiveTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    if (multitexture_ && unit >= 0 && unit < unitCount_) ClientActivateUnit(unit);
     texCoordPointer_ = uv;
-    EnableClient(GL_TEXTURE_COORD_ARRAY, uv != nullptr);
+    EnableArray(kArrayTexCoord0 + (glClientUnit_ < 0 ? 0 : glClientUnit_), uv != nullptr);
     if (uv) glTexCoordPointer(2, GL_FLOAT, 0, uv);
+}
+
+void OGLRenderer::EnableArray(int array, bool enabled) {
+    std::int8_t& sent = arraySent_[static_cast<std::size_t>(array)];
+    const std::int8_t wanted = enabled ? 1 : 0;
+    if (sent == wanted) return;
+    sent = wanted;
+    EnableClient(array < kArrayTexCoord0 ? kArrays[array] : GL_TEXTURE_COORD_ARRAY, enabled);
+}
+
+void OGLRenderer::ForgetColorAfterArrayDraw() {
+    // OpenGL leaves the current colour undefined after drawing from a colour
+    // array (in practice the last vertex's): it is sent again next time.
+    if (arraySent_[kArrayColor] != 0) sent_ &= ~static_cast<std::uint32_t>(kSentCurrentColor);
 }
 
 void OGLRenderer::SetIndexPointer32(const std::uint32_t* indices) {
@@ -630,6 +804,7 @@ void OGLRenderer::DrawElements(int first, int count) {
         const DrawScope scope(*this);
         glDrawArrays(mode, first, count);
     }
+    ForgetColorAfterArrayDraw();
 }
 
 void OGLRenderer::Draw(int count) {
@@ -654,6 +829,7 @@ void OGLRenderer::DrawArrays(int type, int first, int primitiveCount) {
     if (!PrimitiveTypeToGL(type, mode) || vertices <= 0 || first < 0) return;
     const DrawScope scope(*this);
     glDrawArrays(mode, first, vertices);
+    ForgetColorAfterArrayDraw();
 }
 
 void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
@@ -663,7 +839,7 @@ void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
     const void* data = indexBuffer_->GetData();
     // Null is offset 0 into a bound element buffer; without one OpenGL would
     // read the indices from address 0.
-    if (!data) {
+    if (!data && indexBuffer_->GetBufferName() == 0) {
         GLint bound = 0;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &bound);
         if (bound == 0) return;
@@ -673,14 +849,57 @@ void OGLRenderer::DrawIndexBuffer(int type, int first, int primitiveCount) {
     const DrawScope scope(*this);
     glDrawElements(mode, vertices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                    Advance(data, static_cast<std::size_t>(first) * size));
+    ForgetColorAfterArrayDraw();
 }
 
 void OGLRenderer::SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) {
     if (stream < 0 || stream >= kVertexStreamCount) return;
     Core::SmartPointer<IBufferObject>& slot = vertexBuffers_[static_cast<std::size_t>(stream)];
+    const bool hadArrays = slot && slot->GetVertexLayout();
     if (slot) slot->Unbind();
     slot = buffer;
     if (slot) slot->Bind();
+    if (stream != 0) return;
+    const VertexLayout* layout = slot && slot->GetBufferName() != 0 ? slot->GetVertexLayout() : nullptr;
+    if (layout || hadArrays) SetBufferArrays(layout);
+}
+
+void OGLRenderer::SetBufferArrays(const VertexLayout* layout) {
+    // The arrays point into the buffer bound now; the binding itself is not
+    // needed afterwards, and left bound it would turn later client pointers
+    // into offsets.
+    auto at = [](std::ptrdiff_t offset) -> const GLvoid* {
+        return reinterpret_cast<const GLvoid*>(static_cast<std::uintptr_t>(offset));
+    };
+    auto has = [layout](std::ptrdiff_t VertexLayout::*array) { return layout && layout->*array >= 0; };
+    vertexPointer_ = normalPointer_ = colorPointer_ = secondaryColorPointer_ = texCoordPointer_ = nullptr;
+
+    EnableArray(kArrayVertex, has(&VertexLayout::position));
+    if (has(&VertexLayout::position)) glVertexPointer(3, GL_FLOAT, 0, at(layout->position));
+    EnableArray(kArrayNormal, has(&VertexLayout::normal));
+    if (has(&VertexLayout::normal)) glNormalPointer(GL_FLOAT, 0, at(layout->normal));
+    EnableArray(kArrayColor, has(&VertexLayout::color));
+    if (has(&VertexLayout::color)) glColorPointer(4, GL_FLOAT, 0, at(layout->color));
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    PFNGLSECONDARYCOLORPOINTEREXTPROC secondary =
+        entry.secondaryColorPointerEXT ? entry.secondaryColorPointerEXT : entry.secondaryColorPointer;
+    if (secondary) {
+        EnableArray(kArraySecondaryColor, has(&VertexLayout::secondaryColor));
+        if (has(&VertexLayout::secondaryColor))
+            secondary(3, GL_FLOAT, static_cast<GLsizei>(sizeof(Math::Color)), at(layout->secondaryColor));
+    }
+    if (multitexture_ && unitCount_ > 0) ClientActivateUnit(0);
+    EnableArray(kArrayTexCoord0 + (glClientUnit_ < 0 ? 0 : glClientUnit_), has(&VertexLayout::texCoord));
+    if (has(&VertexLayout::texCoord)) glTexCoordPointer(2, GL_FLOAT, 0, at(layout->texCoord));
+    if (layout) entry.bindBuffer(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+Core::SmartPointer<IBufferObject> OGLRenderer::CreateBufferObject(const void* data, std::size_t bytes,
+                                                                  const VertexLayout* layout) {
+    if (!bufferObjects_ || !bufferObjectsAllowed_ || !data || bytes == 0) return nullptr;
+    Core::SmartPointer<BufferObjectOGL> buffer(ENGINE_NEW BufferObjectOGL(contextNumber_, data, bytes, layout));
+    if (buffer->GetBufferName() == 0) return nullptr;
+    return buffer;
 }
 
 void OGLRenderer::SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer) {
@@ -878,7 +1097,7 @@ void OGLRenderer::ClearMasked(GLbitfield buffers) {
         else if (whole)
             stencilClean_ = true;
     }
-    if (framed) SetScissor(scissor_);
+    if (framed) ResendScissor();
     if (depth) glDepthMask(GL_FALSE);
     if (stencil) glStencilMask(stencilBuffer_.writeMask);
 }
@@ -1116,7 +1335,7 @@ void OGLRenderer::ClearBorders() {
     }
     glClearColor(color[0], color[1], color[2], color[3]);
     glColorMask(mask[0], mask[1], mask[2], mask[3]);
-    SetScissor(scissor_);
+    ResendScissor();
 }
 
 void OGLRenderer::EnterFullScreen() {
@@ -1153,7 +1372,7 @@ void OGLRenderer::EnterFullScreen() {
     // and no buffer keeps what the old drawable held.
     ClearWholeDrawable();
     SetViewport(viewport_);
-    SetScissor(scissor_);
+    ResendScissor();
 }
 
 void OGLRenderer::LeaveFullScreen() {
@@ -1170,7 +1389,7 @@ void OGLRenderer::LeaveFullScreen() {
     PlacePicture();
     ClearWholeDrawable();
     SetViewport(viewport_);
-    SetScissor(scissor_);
+    ResendScissor();
 }
 
 // ---------------------------------------------------------------------------

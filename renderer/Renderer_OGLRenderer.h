@@ -25,8 +25,15 @@
 //   6. the texture cache, which then lives exactly as long as the context.
 // The render-state records start with the class defaults and are not sent:
 // they say what the renderer believes is current, so the first Set of each
-// class sends it for real. Later Sets of the depth, blending, alpha-test,
-// culling and lighting states send only when the state changes.
+// class sends it for real. Later Sets send only what changes: every state
+// class, the current colour, the client-array switches, and per texture unit
+// its enable flags, environment mode and coordinate-generation switches.
+// Filters and wraps belong to the texture object: each texture carries a
+// record of what was last sent to it, and applying a texture-unit state sends
+// the parameters that differ for the texture bound then (so a new texture
+// always gets the unit's parameters, even when the unit state is unchanged).
+// Binding a texture on a unit whose state was ever set applies that state
+// again, so that a texture is never drawn with parameters meant for another.
 //
 // Vertical sync is available when the driver accepts a swap interval
 // (SDL_GL_SetSwapInterval succeeds); Xvfb's does not, and then EnableVSync
@@ -132,6 +139,8 @@ public:
     // unit index becomes 0 and the texture is bound on whatever unit OpenGL
     // has active), stores the texture in slot `unit` and binds it (GL_TEXTURE_2D
     // for type 1, else GL_TEXTURE_1D); none binds texture 0 to both targets.
+    // A texture bound on units 0..7 then gets that unit's recorded
+    // texture-unit state (once the unit's state has been set at all).
     void SetTexture(int unit, const Core::SmartPointer<ITexture>& texture) override;
     Core::SmartPointer<ITexture> GetTexture(int unit) const override;
     void SetLight(int index, const Core::SmartPointer<Light>& light) override;
@@ -159,6 +168,10 @@ public:
     void DrawIndexBuffer(int type, int first, int primitiveCount) override;
     void SetVertexBuffer(int stream, const Core::SmartPointer<IBufferObject>& buffer) override;
     void SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer) override;
+    // An OpenGL buffer object (Renderer_BufferObjectOGL.h) when the driver
+    // has them and they are allowed; none otherwise.
+    Core::SmartPointer<IBufferObject> CreateBufferObject(const void* data, std::size_t bytes,
+                                                         const VertexLayout* layout) override;
     void DrawSurface(const Core::SmartPointer<Surface>& surface, int x, int y, int sourceX, int sourceY,
                      int sourceWidth, int sourceHeight, bool flipX, bool flipY) override;
     void DrawRectangle(float x1, float y1, float x2, float y2) override;
@@ -220,6 +233,16 @@ public:
 
     // --- OpenGL-specific --------------------------------------------------------
     bool IsMultitextureAvailable() const { return multitexture_; }
+    // Buffer objects: offered when the driver has the vertex-buffer-object
+    // entry points. Allowing them is the default; with them disallowed (or
+    // unavailable) CreateBufferObject makes none and geometry stays in
+    // client arrays. Buffers made before stay usable.
+    bool AreBufferObjectsAvailable() const { return bufferObjects_; }
+    void AllowBufferObjects(bool allowed) { bufferObjectsAllowed_ = allowed; }
+    bool AreBufferObjectsAllowed() const { return bufferObjectsAllowed_; }
+    // This renderer's context among all the renderers of the run (buffer
+    // objects belong to one).
+    std::uint32_t GetContextNumber() const { return contextNumber_; }
     int GetTextureUnitCount() const { return unitCount_; }
     // Whether the last swap-interval request was accepted.
     bool IsSwapControlAvailable() const { return swapControl_; }
@@ -267,7 +290,22 @@ private:
     void ApplyFixedSettings();
     void SetVSync();
     void SelectTextureUnitForState(int unit);
+    // glActiveTextureARB when the OpenGL unit changes.
+    void ActivateUnit(int unit);
+    void ClientActivateUnit(int unit);
+    // A client array switched on or off when it changes.
+    void EnableArray(int array, bool enabled);
+    // Sends the scissor state as recorded, whatever OpenGL is believed to
+    // hold (after the picture moved in the drawable, or a clear changed it).
+    void ResendScissor();
+    // Points the vertex arrays at a vertex buffer's arrays (with none, after
+    // one, switches them all off).
+    void SetBufferArrays(const VertexLayout* layout);
+    // After a draw from a colour array OpenGL's current colour is undefined.
+    void ForgetColorAfterArrayDraw();
     void ApplyTexturingState(const TexturingState& state);
+    // The record of texture-unit state `unit` (0..7), else none.
+    const TexturingState* UnitState(int unit) const;
     bool SelectUnit(int unit);
     void LoadModelView();
     void DrawElements(int first, int count);
@@ -297,6 +335,9 @@ private:
     bool multitexture_ = false;
     int unitCount_ = 1;
     bool swapControl_ = false;
+    bool bufferObjects_ = false;
+    bool bufferObjectsAllowed_ = true;
+    std::uint32_t contextNumber_ = 0;
 
     std::array<Core::SmartPointer<ITexture>, kTextureUnitCount> textures_;
     Math::Matrix4 world_;
@@ -359,19 +400,60 @@ private:
     // The drawable's size and where the picture's lower-left corner sits in
     // it: the drawable is larger than the picture only in a full-screen mode
     // of another size, where the picture is centred with black around it.
-    // The state classes whose record OpenGL holds: setting one of them to
-    // what it already is sends nothing (the effects' save, apply and restore
-    // around every run of items would otherwise resend them all). Nothing
-    // else in the renderer changes these settings for good; what changes
-    // them for a moment (clears, draws) puts them back.
+    // The state classes (and the current colour) whose record OpenGL holds:
+    // setting one of them to what it already is sends nothing (the effects'
+    // save, apply and restore around every run of items would otherwise
+    // resend them all). What changes a setting for a moment (clears, draws,
+    // border clears) puts it back; what cannot (a scissor box moved with the
+    // picture, a draw from a colour array) clears the bit, so that the next
+    // Set sends again.
     enum : std::uint32_t {
         kSentDepth = 1u << 0,
         kSentAlphaBlending = 1u << 1,
         kSentAlphaTesting = 1u << 2,
         kSentCulling = 1u << 3,
         kSentLighting = 1u << 4,
+        kSentMaterial = 1u << 5,
+        kSentNormalize = 1u << 6,
+        kSentLine = 1u << 7,
+        kSentPoint = 1u << 8,
+        kSentDithering = 1u << 9,
+        kSentTriangleOffset = 1u << 10,
+        kSentStencil = 1u << 11,
+        kSentShading = 1u << 12,
+        kSentFilling = 1u << 13,
+        kSentFog = 1u << 14,
+        kSentScissor = 1u << 15,
+        kSentColorMask = 1u << 16,
+        kSentCurrentColor = 1u << 17,
     };
     std::uint32_t sent_ = 0;
+    // What each OpenGL texture unit was last sent: -1 unknown, else 0 or 1
+    // for the switches; 0 unknown for the environment mode.
+    struct UnitRecord {
+        std::int8_t enabled1D = -1;
+        std::int8_t enabled2D = -1;
+        std::array<std::int8_t, 4> generation{-1, -1, -1, -1};  // S, T, R, Q
+        std::int32_t environmentMode = 0;
+    };
+    std::array<UnitRecord, kTextureUnitCount> unitSent_{};
+    // The texture-unit states (bit N: unit N) set at least once.
+    std::uint32_t unitsSet_ = 0;
+    // The OpenGL texture names the renderer bound to GL_TEXTURE_2D on each
+    // OpenGL unit (a texture-unit state uses a texture's record only when
+    // that texture is the one bound where the parameters go).
+    std::array<std::uint32_t, kTextureUnitCount> bound2D_{};
+    // The OpenGL units made active for texturing and for client arrays (-1
+    // unknown).
+    int glUnit_ = -1;
+    int glClientUnit_ = -1;
+    // The client arrays: vertex, normal, colour, secondary colour, then the
+    // texture coordinates of each client unit; -1 unknown.
+    static constexpr int kArrayTexCoord0 = 4;
+    std::array<std::int8_t, kArrayTexCoord0 + kTextureUnitCount> arraySent_{};
+    // Parameters sent to a texture are valid for this renderer's context
+    // only: records of another epoch count as unknown.
+    std::uint32_t textureEpoch_ = 0;
     // Whether the whole depth buffer holds 1, the clear value, and nothing
     // drawn since has written depth.
     bool depthClean_ = false;

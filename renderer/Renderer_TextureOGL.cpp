@@ -39,6 +39,20 @@ private:
 // it saves.
 constexpr int kMaxCoverageSide = 4096;
 
+// Uploading binds the new texture; the texture the renderer had bound there
+// is bound again afterwards, so that what the renderer believes is bound
+// (and sends texture parameters to) stays true.
+class KeepBinding {
+public:
+    KeepBinding() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved_); }
+    ~KeepBinding() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved_)); }
+    KeepBinding(const KeepBinding&) = delete;
+    KeepBinding& operator=(const KeepBinding&) = delete;
+
+private:
+    GLint saved_ = 0;
+};
+
 int MaxTextureSize() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -64,8 +78,13 @@ TextureOGL::~TextureOGL() {
 
 void TextureOGL::Reload() {
     if (!cache_) return;
+    // Bound where it was: the new texture takes the old one's place.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const bool wasBound = handle_ != 0 && static_cast<std::uint32_t>(bound) == handle_;
     DeleteHandle();
     Load(mipmapsRequested_);
+    if (wasBound) glBindTexture(GL_TEXTURE_2D, handle_);
 }
 
 void TextureOGL::ReleaseHandle() {
@@ -81,6 +100,8 @@ void TextureOGL::DeleteHandle() {
         glDeleteTextures(1, &handle);
     }
     handle_ = 0;
+    // A new OpenGL texture starts with OpenGL's parameters.
+    GetSentParameters() = SentParameters();
 }
 
 TextureCoverage* TextureOGL::GetCoverage() {
@@ -149,6 +170,7 @@ bool TextureOGL::LoadImage(bool npot, int maxSize) {
     fittedHeight = std::min(fittedHeight, maxSize);
 
     TightUnpacking unpacking;
+    KeepBinding binding;
     GLuint handle = 0;
     glGenTextures(1, &handle);
     handle_ = handle;
@@ -181,6 +203,7 @@ void TextureOGL::UploadSurface(const Surface& surface, bool npot, int maxSize) {
     handle_ = 0;
 
     TightUnpacking unpacking;
+    KeepBinding binding;
     GLuint handle = 0;
     glGenTextures(1, &handle);
     handle_ = handle;

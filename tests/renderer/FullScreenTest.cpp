@@ -215,4 +215,64 @@ TEST(FullScreenTest, APictureWithoutItsModeIsCentredOnTheDesktopModeWithBlackAro
     counted = nullptr;
 }
 
+// The scissor box is kept in the picture's pixels while OpenGL's sits where
+// the picture does in the drawable: every switch, framed clear and border
+// clear leaves OpenGL's scissor test and box as the recorded state says,
+// moved with the picture, although setting the same state again sends
+// nothing.
+TEST(FullScreenTest, TheScissorStateFollowsThePictureThroughSwitchesAndClears) {
+    auto log = std::make_shared<FakeDisplayLog>();
+    log->modes = {{1280, 1024, 24, 60}};
+    log->desktop = {1280, 1024, 24, 60};
+    Renderer::AdapterHandle adapter(std::make_unique<FakeDisplay>(log));
+    auto window = std::make_unique<PAL::Window>(1280, 1024);
+    window->SetVisible(true);
+    Renderer::DisplaySettings settings(1280, 768);
+    settings.window = window.get();
+    Core::SmartPointer<Renderer::IRenderer> counted = Renderer::CreateRenderer(settings);
+    ASSERT_TRUE(counted);
+    auto& r = static_cast<Renderer::OGLRenderer&>(*counted);
+
+    Renderer::ScissorState box;
+    box.x = 5;
+    box.y = 6;
+    box.width = 20;
+    box.height = 30;
+    box.enabled = true;
+    Renderer::ScissorState off = box;
+    off.enabled = false;
+    // OpenGL's scissor test and box, less the picture's place in the drawable.
+    auto expectScissor = [&](const Renderer::ScissorState& state, int originY, const char* when) {
+        SCOPED_TRACE(when);
+        GLint gl[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, gl);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, state.enabled);
+        EXPECT_EQ(gl[0], state.x);
+        EXPECT_EQ(gl[1] - originY, state.y);
+        EXPECT_EQ(gl[2], state.width);
+        EXPECT_EQ(gl[3], state.height);
+    };
+
+    r.SetScissor(box);
+    expectScissor(box, 0, "windowed");
+    r.ToggleFullScreen();
+    ASSERT_TRUE(r.GetDisplaySettings().fullScreen);
+    const int originY = (1024 - 768) / 2;
+    expectScissor(box, originY, "full screen, centred");
+    r.SetScissor(off);
+    r.ClearColor({0, 0, 0, 1});  // framed: a box of its own for the clear
+    r.SetScissor(off);
+    expectScissor(off, originY, "after a clear inside the picture");
+    r.Present();  // black borders through boxes of their own
+    r.SetScissor(off);
+    expectScissor(off, originY, "after the borders were cleared");
+    r.SetScissor(box);
+    r.ToggleFullScreen();
+    ASSERT_FALSE(r.GetDisplaySettings().fullScreen);
+    r.SetScissor(box);
+    expectScissor(box, 0, "windowed again");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    counted = nullptr;
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <typeinfo>
 
 namespace {
@@ -24,6 +26,104 @@ SmartPointer<Engine::Mesh> TexturedQuad() {
     for (std::uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u}) mesh->AddIndex(index);
     mesh->AddSubMesh({0, 5, true});
     return mesh;
+}
+
+// A renderer that offers buffer objects: each holds a copy of the bytes it
+// was made with, and can be told its context is gone.
+class BufferingRenderer : public RendererTest::RecordingRenderer {
+public:
+    struct Buffer : Renderer::IBufferObject {
+        void Bind() override {}
+        void Unbind() override {}
+        bool HasIndices32() const override { return true; }
+        const void* GetData() const override { return bytes.data(); }
+        const Renderer::VertexLayout* GetVertexLayout() const override { return vertices ? &layout : nullptr; }
+        bool IsUsable() const override { return usable; }
+        std::vector<std::uint8_t> bytes;
+        Renderer::VertexLayout layout;
+        bool vertices = false;
+        bool usable = true;
+    };
+    SmartPointer<Renderer::IBufferObject> CreateBufferObject(const void* data, std::size_t size,
+                                                             const Renderer::VertexLayout* layout) override {
+        SmartPointer<Buffer> buffer(ENGINE_NEW Buffer());
+        const auto* first = static_cast<const std::uint8_t*>(data);
+        buffer->bytes.assign(first, first + size);
+        buffer->vertices = layout != nullptr;
+        if (layout) buffer->layout = *layout;
+        made.push_back(buffer);
+        return buffer;
+    }
+    std::vector<SmartPointer<Buffer>> made;
+};
+
+// Which meshes a static mark puts into buffers, what goes into them, and
+// when they are made again: after an edit, and after their context is gone.
+TEST(MeshTest, StaticMeshesGoIntoBuffersOnceAndAgainAfterEdits) {
+    BufferingRenderer renderer;
+    RendererTest::RecordingRenderer plain;  // offers none
+    auto quad = TexturedQuad();
+    EXPECT_FALSE(quad->PrepareBuffers(renderer)) << "not static";
+    quad->SetStatic(true);
+    EXPECT_FALSE(quad->PrepareBuffers(plain));
+    EXPECT_FALSE(quad->HasOwnBuffers());
+
+    ASSERT_TRUE(quad->PrepareBuffers(renderer));
+    ASSERT_EQ(renderer.made.size(), 2u);
+    const auto& vertices = *renderer.made[0];
+    // Positions, colours and texture coordinates one after another.
+    EXPECT_EQ(vertices.bytes.size(), 4u * (3 + 4 + 2) * sizeof(float));
+    EXPECT_EQ(vertices.layout.position, 0);
+    EXPECT_EQ(vertices.layout.normal, -1);
+    EXPECT_EQ(vertices.layout.color, static_cast<std::ptrdiff_t>(4 * 3 * sizeof(float)));
+    EXPECT_EQ(vertices.layout.secondaryColor, -1);
+    EXPECT_EQ(vertices.layout.texCoord, static_cast<std::ptrdiff_t>(4 * 7 * sizeof(float)));
+    EXPECT_EQ(renderer.made[1]->bytes.size(), 6u * sizeof(std::uint32_t));
+    EXPECT_TRUE(quad->PrepareBuffers(renderer));
+    EXPECT_EQ(renderer.made.size(), 2u) << "made once";
+
+    // A copy makes its own; an edit drops the copy in buffers.
+    SmartPointer<Engine::Mesh> copy(quad->Clone());
+    EXPECT_FALSE(copy->GetVertexBuffer());
+    quad->SetVertex(1, {2.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(quad->GetVertexBuffer());
+    ASSERT_TRUE(quad->PrepareBuffers(renderer));
+    ASSERT_EQ(renderer.made.size(), 4u);
+    float x = 0.0f;
+    std::memcpy(&x, renderer.made[2]->bytes.data() + 3 * sizeof(float), sizeof(float));
+    EXPECT_EQ(x, 2.0f);
+    renderer.made[2]->usable = false;  // its renderer went away
+    ASSERT_TRUE(quad->PrepareBuffers(renderer));
+    EXPECT_EQ(renderer.made.size(), 6u);
+    quad->SetStatic(false);
+    EXPECT_FALSE(quad->GetVertexBuffer());
+
+    // Buffers attached by hand are kept as they are.
+    SmartPointer<Renderer::IBufferObject> own(ENGINE_NEW BufferingRenderer::Buffer());
+    copy->SetVertexBuffer(own);
+    copy->AddVertex({5.0f, 5.0f, 0.0f});
+    EXPECT_TRUE(copy->PrepareBuffers(renderer));
+    EXPECT_EQ(copy->GetVertexBuffer(), own);
+    EXPECT_FALSE(copy->HasOwnBuffers());
+
+    // Geometry the buffer path cannot draw stays on client arrays.
+    struct Case {
+        const char* what;
+        std::function<void(Engine::Mesh&)> change;
+    };
+    const Case cases[] = {
+        {"lines", [](Engine::Mesh& m) { m.SetPrimitiveType(Renderer::kPrimitiveLines); }},
+        {"no indices", [](Engine::Mesh& m) { m.Clear(); m.AddVertex({0, 0, 0}); m.AddSubMesh({0, 0, true}); }},
+        {"fewer colours than vertices", [](Engine::Mesh& m) { m.AddVertex({0, 0, 0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto mesh = TexturedQuad();
+        mesh->SetStatic(true);
+        c.change(*mesh);
+        EXPECT_FALSE(mesh->PrepareBuffers(renderer));
+    }
+    EXPECT_EQ(renderer.made.size(), 6u);
 }
 
 TEST(MeshTest, BindSetsTheMeshArraysAndUnbindClearsThem) {

@@ -9,6 +9,7 @@
 
 #include "Renderer_GLMapping.h"
 #include "Renderer_Light.h"
+#include "Renderer_Surface.h"
 #include "Renderer_TextureCache.h"
 
 #include <GL/gl.h>
@@ -17,6 +18,7 @@
 
 #include <climits>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -592,6 +594,215 @@ TEST_F(OGLRendererTest, SettingsKeepTheLiveWindowAndFlags) {
     EXPECT_EQ(sized.refreshRate, desktop.refreshRate);
     EXPECT_EQ(sized.depthBits, 24);
     EXPECT_EQ(sized.stencilBits, 8);
+}
+
+// What OpenGL holds for the texture unit `unit` and the texture `handle`,
+// in the terms of a two-dimensional texturing state. Reads behind the
+// renderer's back and puts the active unit and the binding back.
+struct UnitInGL {
+    bool enabled = false;
+    GLint environment = 0;
+    GLint magnification = 0;
+    GLint minification = 0;
+    GLint wrapS = 0;
+    GLint wrapT = 0;
+    bool generation = false;
+
+    bool operator==(const UnitInGL&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const UnitInGL& u) {
+    return out << "enabled " << u.enabled << " env " << u.environment << " filters " << u.magnification << "/"
+               << u.minification << " wraps " << u.wrapS << "/" << u.wrapT << " generation " << u.generation;
+}
+UnitInGL ReadUnit(int unit, GLuint handle) {
+    const GLint active = GetInt(GL_ACTIVE_TEXTURE);
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    const GLint bound = GetInt(GL_TEXTURE_BINDING_2D);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    UnitInGL u;
+    u.enabled = glIsEnabled(GL_TEXTURE_2D);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &u.environment);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &u.magnification);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &u.minification);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &u.wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &u.wrapT);
+    u.generation = glIsEnabled(GL_TEXTURE_GEN_S) && glIsEnabled(GL_TEXTURE_GEN_T) && glIsEnabled(GL_TEXTURE_GEN_R) &&
+                   glIsEnabled(GL_TEXTURE_GEN_Q);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glActiveTexture(static_cast<GLenum>(active));
+    return u;
+}
+// What a two-dimensional texturing state puts into OpenGL for `texture`.
+UnitInGL Expected(const Renderer::TexturingState& s, const Renderer::ITexture& texture) {
+    UnitInGL u;
+    GLenum magnification = 0, minification = 0;
+    Renderer::TextureFilterToGL(s.filter, texture.HasMipmaps(), magnification, minification);
+    u.enabled = s.enabled;
+    u.environment = static_cast<GLint>(Renderer::TextureEnvironmentToGL(s.environmentMode));
+    u.magnification = static_cast<GLint>(magnification);
+    u.minification = static_cast<GLint>(minification);
+    u.wrapS = static_cast<GLint>(Renderer::TextureWrapToGL(s.wrapS));
+    u.wrapT = static_cast<GLint>(Renderer::TextureWrapToGL(s.wrapT));
+    u.generation = s.textureCoordinateGeneration;
+    return u;
+}
+
+// Sequences of state changes, some repeated (sent once), some around the
+// renderer's own direct uses of OpenGL (clears, raster commands, texture
+// changes, drawing from a colour array): after each, OpenGL holds exactly
+// what the renderer has on record.
+TEST_F(OGLRendererTest, OpenGLHoldsWhatTheRendererRecordsAfterEveryStep) {
+    using namespace Renderer;
+    const SmartPointer<ITexture> plain(ENGINE_NEW GLTexture());
+    const SmartPointer<ITexture> mipmapped(ENGINE_NEW GLTexture(/*mipmaps*/ true));
+    const SmartPointer<ITexture> pattern = GetTexture("", false);  // a texture of the cache, which can reload
+    ASSERT_TRUE(pattern);
+
+    TextureUnit0State linear;
+    linear.enabled = true;
+    linear.environmentMode = kEnvironmentModulate;
+    linear.filter = kFilterLinear;
+    linear.wrapS = kWrapClampToEdge;
+    linear.wrapT = kWrapClamp;
+    TextureUnit0State generated = linear;
+    generated.textureCoordinateGeneration = true;
+    generated.filter = kFilterNearest;
+    TextureUnit0State repeating = linear;
+    repeating.filter = kFilterNearest;
+    repeating.wrapS = repeating.wrapT = kWrapRepeat;
+    TextureUnit0State off;  // the renderer-initial unit state
+    TextureUnit1State second;
+    second.enabled = true;
+    second.environmentMode = kEnvironmentReplace;
+    second.wrapS = kWrapClampToBorder;
+
+    SmartPointer<Surface> surface(ENGINE_NEW Surface(4, 4, 0));
+    const float triangle[] = {0, 0, 0, 10, 0, 0, 0, 10, 0};
+    const Math::Color corners[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const Math::Color grey{0.5f, 0.5f, 0.5f, 1.0f};
+    const ITexture* texture0 = nullptr;  // bound on unit 0 once a step has run
+
+    auto applyAll = [this](const RendererTest::StateList& list) {
+        for (const auto& state : list)
+            if (!dynamic_cast<const TexturingState*>(state.Get())) state->Apply(r());
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"every class at its defaults", [&] { applyAll(RendererTest::DefaultStates()); }},
+        {"every class changed", [&] { applyAll(RendererTest::ChangedStates()); }},
+        {"the same again", [&] { applyAll(RendererTest::ChangedStates()); }},
+        {"back to the defaults, twice",
+         [&] {
+             applyAll(RendererTest::DefaultStates());
+             applyAll(RendererTest::DefaultStates());
+         }},
+        {"a texture and its unit state",
+         [&] {
+             r().SetTexture(0, plain);
+             linear.Apply(r());
+             texture0 = plain.Get();
+         }},
+        {"another texture under the same unit state",
+         [&] {
+             r().SetTexture(0, mipmapped);
+             linear.Apply(r());
+             texture0 = mipmapped.Get();
+         }},
+        {"the first texture again under another state, then the first state",
+         [&] {
+             r().SetTexture(0, plain);
+             generated.Apply(r());
+             r().SetTexture(0, mipmapped);
+             linear.Apply(r());
+             texture0 = mipmapped.Get();
+         }},
+        {"coordinate generation", [&] { generated.Apply(r()); }},
+        {"a unit state applied without a texture reaches the next texture bound",
+         [&] {
+             r().SetTexture(0, nullptr);
+             off.Apply(r());
+             EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "nothing sent without a texture";
+             r().SetTexture(0, plain);
+             texture0 = plain.Get();
+         }},
+        {"a texture bound under an unchanged unit state gets its parameters",
+         [&] {
+             repeating.Apply(r());  // to the first texture
+             r().SetTexture(0, mipmapped);  // which last had `linear`
+             texture0 = mipmapped.Get();
+         }},
+        {"unit 1 between two applications of unit 0",
+         [&] {
+             r().SetTexture(1, plain);
+             second.Apply(r());
+             r().SetTexture(0, mipmapped);
+             linear.Apply(r());
+         }},
+        {"a texture reloaded into a new OpenGL texture",
+         [&] {
+             r().SetTexture(0, pattern);
+             linear.Apply(r());
+             pattern->Reload();
+             r().SetTexture(0, pattern);
+             linear.Apply(r());
+             texture0 = pattern.Get();
+         }},
+        {"a full clear", [&] { r().Clear({0.1f, 0.2f, 0.3f, 1.0f}, 1.0f, 0); }},
+        {"a clear inside a scissor box",
+         [&] {
+             ScissorState box;
+             box.x = 3;
+             box.y = 4;
+             box.width = 20;
+             box.height = 10;
+             box.enabled = true;
+             r().SetScissor(box);
+             r().ClearColor({0, 0, 0, 1});
+             r().ClearDepth(1.0f);
+         }},
+        {"raster commands",
+         [&] {
+             r().DrawSurface(surface, 2, 3, 0, 0, 4, 4, true, false);
+             r().FlushRasterCommands();
+         }},
+        {"a draw from a colour array, then the colour it had",
+         [&] {
+             r().SetCurrentColor(grey);
+             r().SetVertexPointer(triangle);
+             r().SetColorPointer(&corners[0].r);
+             r().Draw(3);
+             r().SetColorPointer(nullptr);
+             r().SetVertexPointer(nullptr);
+             r().SetCurrentColor(grey);
+         }},
+        {"present", [&] { r().Present(); }},
+    };
+
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        for (const auto& kind : RendererTest::DefaultStates()) {
+            if (dynamic_cast<const TexturingState*>(kind.Get())) continue;
+            SmartPointer<State> recorded(kind->Clone());
+            recorded->Retrieve(r());
+            SmartPointer<State> held = ReadFromGL(*kind);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(Describe(*held), Describe(*recorded));
+        }
+        if (texture0) {
+            TextureUnit0State recorded;
+            r().GetTextureUnit0(recorded);
+            EXPECT_EQ(ReadUnit(0, texture0->GetHandle()), Expected(recorded, *texture0));
+        }
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    EXPECT_EQ(ReadUnit(1, plain->GetHandle()).wrapS, GL_CLAMP_TO_BORDER);
+    r().SetTexture(0, nullptr);
+    r().SetTexture(1, nullptr);
 }
 
 TEST(OGLRendererCreationTest, NeedsALiveWindow) {

@@ -4,6 +4,7 @@
 
 #include "Engine_RenderQueue.h"
 #include "GLTestSupport.h"
+#include "Renderer_OGLRenderer.h"
 #include "Renderer_EffectFactory.h"
 #include "Renderer_States.h"
 #include "Renderer_TextureCache.h"
@@ -162,6 +163,142 @@ TEST_F(RenderQueueDrawTest, ScreenSpaceSpriteCoversItsPixelsFromTheWindowCentre)
     for (auto [x, y] : {std::pair{243, 170}, {276, 170}, {260, 153}, {260, 186}})
         EXPECT_EQ(PixelAt(frame, kWidth, x, y), black) << x << ", " << y;
     texture = nullptr;
+}
+
+// A static mesh of two triangles over [x0, x1] x [y0, y1] at z = 0, a colour
+// and a texture coordinate per vertex, drawn as one translucent sub-mesh.
+Core::SmartPointer<Engine::Mesh> ColouredSquare(float x0, float y0, float x1, float y1) {
+    Core::SmartPointer<Engine::Mesh> mesh(ENGINE_NEW Engine::Mesh());
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const Math::Color colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        mesh->AddVertex({corners[i][0], corners[i][1], 0.0f});
+        mesh->AddColor(colours[i]);
+        mesh->AddTexCoord({i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f});
+    }
+    for (std::uint32_t index : {0u, 1u, 2u, 2u, 3u, 0u}) mesh->AddIndex(index);
+    mesh->AddSubMesh({0, 5, true});
+    mesh->SetStatic(true);
+    return mesh;
+}
+
+// Static geometry drawn from buffer objects gives the very frame the client
+// arrays give: a lone screen-space sprite (the unit quad, not batched), a
+// unit-quad item of another effect and a static mesh with colours.
+TEST_F(RenderQueueDrawTest, StaticGeometryFromBufferObjectsDrawsTheSameFrame) {
+    Renderer::OGLRenderer& renderer = window_.Renderer();
+    ASSERT_TRUE(renderer.AreBufferObjectsAvailable());  // Mesa has them
+    TestSupport::TempFolder folder("queue_buffers");
+    std::vector<std::uint8_t> checker(16 * 16 * 4, 255);
+    for (std::size_t i = 0; i < checker.size(); i += 4)
+        if (((i / 4) % 16 + (i / 4) / 16) % 2) checker[i + 1] = 0;
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("checker.png"), 16, 16, checker));
+    auto texture = Renderer::GetTexture(folder.Path("checker.png"), false);
+    const auto translucent = Renderer::CreateTranslucentEffect();
+
+    auto draw = [&](bool buffers) {
+        renderer.AllowBufferObjects(buffers);
+        renderer.Clear({0, 0, 0, 1}, 1.0f, 0);
+        renderer.SetProjectionMatrix(Math::Matrix4::Perspective(45.0f, float(kWidth) / kHeight, 0.1f, 100.0f));
+        renderer.SetViewMatrix(Math::Matrix4::Translation(0, 0, -10));
+        Engine::RenderQueue queue;  // a unit quad of its own, made static
+        queue.SetRenderer(&renderer);
+        const auto square = ColouredSquare(-3.0f, -2.0f, -0.5f, 1.5f);
+
+        Engine::RenderItem mesh;
+        mesh.effect = translucent;
+        mesh.mesh = square;
+        mesh.subMeshIndex = 0;
+        mesh.color = {1, 1, 1, 0.75f};
+        queue.Submit(mesh);
+        Engine::RenderItem quad;
+        quad.effect = translucent;
+        quad.mesh = queue.GetUnitQuad();
+        quad.subMeshIndex = 0;
+        quad.color = {0.2f, 0.6f, 1.0f, 0.5f};
+        quad.worldMatrix = Math::Matrix4::Translation(1.5f, 0.5f, 0.5f) * Math::Matrix4::RotationZ(30.0f) *
+                           Math::Matrix4::Scaling(3, 2, 1);
+        queue.Submit(quad);
+        Engine::RenderItem sprite;
+        sprite.spriteQuad = true;
+        sprite.screenSpace = true;
+        sprite.subMeshIndex = 0;
+        sprite.texture = texture;
+        sprite.color = {1, 0.5f, 1, 1};
+        sprite.worldMatrix = Math::Matrix4::Translation(-20, -60, 0) * Math::Matrix4::RotationZ(20.0f) *
+                             Math::Matrix4::Scaling(48, 40, 1);
+        queue.Submit(sprite);
+        queue.Flush();
+        queue.Clear();
+        EXPECT_EQ(queue.GetUnitQuad()->HasOwnBuffers(), buffers);
+        EXPECT_EQ(square->HasOwnBuffers(), buffers);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return Frame();
+    };
+    const auto withBuffers = draw(true);
+    const auto withArrays = draw(false);
+    renderer.AllowBufferObjects(true);
+    EXPECT_TRUE(withBuffers == withArrays);
+    // Something of each item is there.
+    EXPECT_NE(PixelAt(withArrays, kWidth, kWidth / 2 - 20, kHeight / 2 - 60), (Rgb{0, 0, 0}));
+    EXPECT_NE(PixelAt(withArrays, kWidth, kWidth / 2 + 60, kHeight / 2 + 20), (Rgb{0, 0, 0}));
+    EXPECT_NE(PixelAt(withArrays, kWidth, kWidth / 2 - 60, kHeight / 2), (Rgb{0, 0, 0}));
+    texture = nullptr;
+}
+
+// Editing a static mesh after its upload draws the new geometry; buffers
+// made under a renderer that is gone are made again under the next.
+TEST(StaticMeshTest, EditsAfterUploadAndANewRendererDrawTheMeshAsItIs) {
+    const auto square = ColouredSquare(-1.0f, -1.0f, 1.0f, 1.0f);
+    auto frame = [&](RendererTest::GLWindow& window) {
+        Renderer::OGLRenderer& renderer = window.Renderer();
+        renderer.Clear({0, 0, 0, 1}, 1.0f, 0);
+        renderer.SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
+        renderer.SetViewMatrix(Math::Matrix4());
+        Engine::RenderQueue queue;
+        queue.SetRenderer(&renderer);
+        Engine::RenderItem item;
+        item.effect = Renderer::CreateTranslucentEffect();
+        item.mesh = square;
+        item.subMeshIndex = 0;
+        item.worldMatrix = Math::Matrix4::Translation(50, 40, 0) * Math::Matrix4::Scaling(10, 10, 1);
+        queue.Submit(item);
+        queue.Flush();
+        queue.Clear();
+        return renderer.ReadPixels();
+    };
+    const Rgb black{0, 0, 0};
+    {
+        RendererTest::GLWindow window(kWidth, kHeight);
+        auto pixels = frame(window);
+        EXPECT_TRUE(square->HasOwnBuffers());
+        EXPECT_NE(PixelAt(pixels, kWidth, 45, 35), black);
+        EXPECT_EQ(PixelAt(pixels, kWidth, 75, 65), black);
+
+        // The far corner moves out to (3, 3): the upper triangle grows.
+        square->SetVertex(2, {3.0f, 3.0f, 0.0f});
+        EXPECT_FALSE(square->HasOwnBuffers());
+        pixels = frame(window);
+        EXPECT_TRUE(square->HasOwnBuffers());
+        EXPECT_NE(PixelAt(pixels, kWidth, 75, 65), black);
+        EXPECT_NE(PixelAt(pixels, kWidth, 45, 35), black);
+
+        // Recoloured: the corner at (-1, -1) turns from red to white.
+        square->SetColor(0, {1, 1, 1, 1});
+        pixels = frame(window);
+        EXPECT_TRUE(RendererTest::Near(PixelAt(pixels, kWidth, 40, 30), {255, 255, 255}, 8));
+    }
+    // The buffers' renderer is gone: they are not drawn from, nor deleted in
+    // another context, and the next renderer gets buffers of its own.
+    ASSERT_TRUE(square->GetVertexBuffer());
+    EXPECT_FALSE(square->GetVertexBuffer()->IsUsable());
+    RendererTest::GLWindow window(kWidth, kHeight);
+    const auto pixels = frame(window);
+    ASSERT_TRUE(square->GetVertexBuffer());
+    EXPECT_TRUE(square->GetVertexBuffer()->IsUsable());
+    EXPECT_TRUE(RendererTest::Near(PixelAt(pixels, kWidth, 40, 30), {255, 255, 255}, 8));
+    EXPECT_NE(PixelAt(pixels, kWidth, 75, 65), black);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
