@@ -569,8 +569,15 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
             continue;
         }
         // Nothing of the cell is visible: nothing to draw.
-        if (sprite.shapes.visible.IsEmpty()) continue;
-        corners(sprite.shapes.visible, rectangle);
+        const Renderer::TextureCoverage::Box& visible = sprite.shapes.visible;
+        if (visible.IsEmpty()) continue;
+        // A cell visible to its edges keeps its own corners.
+        const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
+        if (visible.x0 == region.x0 && visible.y0 == region.y0 && visible.x1 == region.x1 && visible.y1 == region.y1) {
+            AddSpritePolygon(batchBlended_, sprite, nullptr, 0, layered, z, colors);
+            continue;
+        }
+        corners(visible, rectangle);
         AddSpritePolygon(batchBlended_, sprite, rectangle, 4, layered, z, colors);
         ++statistics_.sprites;
     }
@@ -632,6 +639,13 @@ void RenderQueue::AddSpritePolygon(BatchArrays& arrays, const BatchSprite& sprit
             }
             emitted = count;
         }
+    }
+    if (emitted == 4) {
+        // The unit quad's own triangles, vertex for vertex: the rasteriser
+        // interpolates from a triangle's first vertex, so the same order
+        // gives the same rounding.
+        for (std::uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u}) arrays.indices.push_back(base + k);
+        return;
     }
     for (int k = 1; k + 1 < emitted; ++k) {
         arrays.indices.push_back(base);

@@ -392,9 +392,9 @@ TEST_F(RenderQueueTest, ConsecutiveSpritesOfOneTextureDrawAsOneArray) {
     ASSERT_EQ(last.positions.size(), 18u * 3u);
     ASSERT_EQ(last.colors.size(), 18u * 4u);
     ASSERT_EQ(last.uvs.size(), 18u * 2u);
-    // Each quad as two triangles over its corners -x-y, +x-y, +x+y, -x+y.
+    // Each quad as the unit quad's two triangles.
     const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f},
-                                 {-0.5f, -0.5f}, {0.5f, 0.5f},  {-0.5f, 0.5f}};
+                                 {0.5f, 0.5f},   {-0.5f, 0.5f}, {-0.5f, -0.5f}};
     for (std::size_t quad = 0; quad < 3; ++quad)
         for (std::size_t k = 0; k < 6; ++k) {
             const std::size_t v = quad * 6 + k;
