@@ -188,11 +188,12 @@ TEST_F(SpriteBatchReadBack, BatchesShowWhatSpritesOneByOneShow) {
         const Difference d = Compare(batched, single);
         EXPECT_LE(d.largest, 2);
         EXPECT_LT(d.pixels, kWidth * kHeight / 100);
-        // The batch took every path: one layered batch, each sprite cut,
-        // the cores of the nearer opaque ones drawn first.
+        // The batch took every path: one layered batch, each ball cut to
+        // its visible texels (the block is visible to its edges), the cores
+        // of the nearer opaque sprites drawn first.
         EXPECT_EQ(statistics.batches, 1);
         EXPECT_EQ(statistics.layeredBatches, 1);
-        EXPECT_EQ(statistics.sprites, 60);
+        EXPECT_EQ(statistics.sprites, 30);
         EXPECT_GT(statistics.opaqueCores, 10);
     }
 }
