@@ -68,19 +68,32 @@ std::vector<Engine::RenderItem> MakeSprites(int count) {
     return items;
 }
 
+// A hidden window of the benchmark's size with the OpenGL renderer on it,
+// looking at the window in pixels; the renderer goes before the window.
+struct PixelWindow {
+    std::unique_ptr<PAL::Window> window = std::make_unique<PAL::Window>(kWidth, kHeight);
+    Core::SmartPointer<Renderer::IRenderer> renderer;
+
+    PixelWindow() {
+        Renderer::DisplaySettings settings(kWidth, kHeight);
+        settings.window = window.get();
+        renderer = Renderer::CreateRenderer(settings);
+        if (!renderer) return;
+        renderer->SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
+        renderer->SetViewMatrix(Math::Matrix4::Identity());
+    }
+    ~PixelWindow() { renderer = nullptr; }
+};
+
 void BM_RenderQueueFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
-    Renderer::DisplaySettings settings(kWidth, kHeight);
-    settings.window = window.get();
-    Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+    PixelWindow pixels;
+    Core::SmartPointer<Renderer::IRenderer>& renderer = pixels.renderer;
     if (!renderer) {
         state.SkipWithError("no OpenGL renderer (run under Xvfb)");
         return;
     }
     {
-        renderer->SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
-        renderer->SetViewMatrix(Math::Matrix4::Identity());
         Engine::RenderQueue queue;
         queue.SetRenderer(renderer.Get());
         std::vector<Engine::RenderItem> sprites = MakeSprites(count);
@@ -104,7 +117,6 @@ void BM_RenderQueueFrame(benchmark::State& state) {
         state.counters["engine allocs/frame"] = static_cast<double>(g_engineAllocations.load()) / frames;
         state.counters["all allocs/frame"] = static_cast<double>(g_allocations.load()) / frames;
     }
-    renderer = nullptr;
 }
 BENCHMARK(BM_RenderQueueFrame)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -129,18 +141,14 @@ std::string WriteBallSheet() {
 
 void BM_SpriteBatchFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
-    Renderer::DisplaySettings settings(kWidth, kHeight);
-    settings.window = window.get();
-    Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+    PixelWindow pixels;
+    Core::SmartPointer<Renderer::IRenderer>& renderer = pixels.renderer;
     if (!renderer) {
         state.SkipWithError("no OpenGL renderer (run under Xvfb)");
         return;
     }
     const std::string sheetPath = WriteBallSheet();
     {
-        renderer->SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
-        renderer->SetViewMatrix(Math::Matrix4::Identity());
         Engine::RenderQueue queue;
         queue.SetRenderer(renderer.Get());
         auto sheet = Renderer::GetTexture(sheetPath, true);
@@ -181,7 +189,6 @@ void BM_SpriteBatchFrame(benchmark::State& state) {
         state.counters["layered batches/frame"] =
             static_cast<double>(queue.GetBatchStatistics().layeredBatches) / frames;
     }
-    renderer = nullptr;
     std::filesystem::remove(sheetPath);
 }
 BENCHMARK(BM_SpriteBatchFrame)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

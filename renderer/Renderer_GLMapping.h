@@ -32,4 +32,31 @@ GLenum FillModeToGL(int mode);
 // 0 back, anything else front.
 GLenum CullFaceToGL(int face);
 
+// Pixels read back from OpenGL in tight rows (alignment 1, no row length or
+// skips) while it lives; the pack settings it found are put back after.
+class TightPacking {
+public:
+    TightPacking() {
+        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment_);
+        glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength_);
+        glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels_);
+        glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    }
+    ~TightPacking() {
+        glPixelStorei(GL_PACK_ALIGNMENT, alignment_);
+        glPixelStorei(GL_PACK_ROW_LENGTH, rowLength_);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels_);
+        glPixelStorei(GL_PACK_SKIP_ROWS, skipRows_);
+    }
+    TightPacking(const TightPacking&) = delete;
+    TightPacking& operator=(const TightPacking&) = delete;
+
+private:
+    GLint alignment_ = 4, rowLength_ = 0, skipPixels_ = 0, skipRows_ = 0;
+};
+
 }  // namespace Renderer

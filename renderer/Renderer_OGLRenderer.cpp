@@ -1182,23 +1182,11 @@ std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
     if (settings_.width <= 0 || settings_.height <= 0) return {};
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(settings_.width) *
                                      static_cast<std::size_t>(settings_.height) * 3u);
-    GLint alignment = 4, rowLength = 0, skipPixels = 0, skipRows = 0;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
-    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
-    glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
     // Rows tightly packed: with the default alignment of 4 a row of 3 x width
     // bytes would be padded and overrun the buffer.
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    const TightPacking packing;
     glReadBuffer(GL_BACK);
     glReadPixels(originX_, originY_, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
-    glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
     return pixels;
 }
 

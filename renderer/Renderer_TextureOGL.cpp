@@ -1,5 +1,6 @@
 #include "Renderer_TextureOGL.h"
 
+#include "Renderer_GLMapping.h"
 #include "Renderer_IRenderer.h"
 #include "Renderer_Image.h"
 #include "Renderer_Surface.h"
@@ -116,20 +117,10 @@ TextureCoverage* TextureOGL::GetCoverage() {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
     if (width > 0 && height > 0 && width <= kMaxCoverageSide && height <= kMaxCoverageSide) {
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
-        GLint alignment = 4, rowLength = 0, skipPixels = 0, skipRows = 0;
-        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-        glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
-        glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
-        glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-        glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
-        glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
+        {
+            const TightPacking packing;
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
         if (glGetError() == GL_NO_ERROR) coverage_ = std::make_unique<TextureCoverage>(width, height, pixels.data());
     }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));

@@ -35,6 +35,10 @@ public:
         std::vector<float> positions, colors, uvs;
     };
     std::vector<DrawnItem> drawn;
+    // Whether a draw through 32-bit indices copies the vertices they name
+    // (only where the test's arrays hold every index drawn: the sub-mesh
+    // fixtures name indices they do not have).
+    bool followIndices = false;
 
     void SetCurrentColor(const Math::Color& c) override {
         color_ = c;
@@ -61,7 +65,7 @@ public:
         // The arrays as they are at the draw, vertex by vertex in the order
         // drawn (vertices first..last, or those 32-bit indices name).
         DrawnItem& d = drawn.back();
-        if (last >= first && first >= 0 && (!indexed_ || indices32_)) {
+        if (last >= first && first >= 0 && (!indexed_ || (followIndices && indices32_))) {
             for (int k = first; k <= last; ++k) {
                 const std::size_t v = indexed_ ? indices32_[k] : static_cast<std::size_t>(k);
                 if (vertices_) d.positions.insert(d.positions.end(), vertices_ + 3 * v, vertices_ + 3 * v + 3);
@@ -374,6 +378,7 @@ TEST_F(RenderQueueTest, ConsecutiveSpritesOfOneTextureDrawAsOneArray) {
     };
     Engine::RenderItem items[] = {sprite(a, 1, 0, -3), sprite(a, 2, 10, -3), sprite(b, 3, 0, -2),
                                   sprite(a, 4, 0, -1), sprite(a, 5, 10, -1), sprite(a, 6, 20, -1)};
+    renderer_->followIndices = true;
     for (auto& item : items) queue_->Submit(item);
     FlushViewport();
 
