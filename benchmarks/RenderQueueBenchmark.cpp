@@ -83,16 +83,35 @@ struct PixelWindow {
         renderer->SetViewMatrix(Math::Matrix4::Identity());
     }
     ~PixelWindow() { renderer = nullptr; }
+    // False, with the benchmark skipped, without a renderer.
+    bool Ready(benchmark::State& state) const {
+        if (!renderer) state.SkipWithError("no OpenGL renderer (run under Xvfb)");
+        return static_cast<bool>(renderer);
+    }
 };
+
+// Times `frame` once per iteration, counting the allocations made inside it,
+// and reports `count` items a frame.
+template <typename Frame>
+void TimeFrames(benchmark::State& state, int count, Frame& frame) {
+    g_allocations = 0;
+    g_engineAllocations = 0;
+    for (auto _ : state) {
+        g_counting = true;
+        frame();
+        g_counting = false;
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["engine allocs/frame"] = static_cast<double>(g_engineAllocations.load()) / frames;
+    state.counters["all allocs/frame"] = static_cast<double>(g_allocations.load()) / frames;
+}
 
 void BM_RenderQueueFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     PixelWindow pixels;
     Core::SmartPointer<Renderer::IRenderer>& renderer = pixels.renderer;
-    if (!renderer) {
-        state.SkipWithError("no OpenGL renderer (run under Xvfb)");
-        return;
-    }
+    if (!pixels.Ready(state)) return;
     {
         Engine::RenderQueue queue;
         queue.SetRenderer(renderer.Get());
@@ -105,17 +124,7 @@ void BM_RenderQueueFrame(benchmark::State& state) {
             glFinish();
         };
         frame();  // the lists grow to their working size here
-        g_allocations = 0;
-        g_engineAllocations = 0;
-        for (auto _ : state) {
-            g_counting = true;
-            frame();
-            g_counting = false;
-        }
-        state.SetItemsProcessed(state.iterations() * count);
-        const double frames = static_cast<double>(state.iterations());
-        state.counters["engine allocs/frame"] = static_cast<double>(g_engineAllocations.load()) / frames;
-        state.counters["all allocs/frame"] = static_cast<double>(g_allocations.load()) / frames;
+        TimeFrames(state, count, frame);
     }
 }
 BENCHMARK(BM_RenderQueueFrame)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -143,10 +152,7 @@ void BM_SpriteBatchFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     PixelWindow pixels;
     Core::SmartPointer<Renderer::IRenderer>& renderer = pixels.renderer;
-    if (!renderer) {
-        state.SkipWithError("no OpenGL renderer (run under Xvfb)");
-        return;
-    }
+    if (!pixels.Ready(state)) return;
     const std::string sheetPath = WriteBallSheet();
     {
         Engine::RenderQueue queue;
@@ -174,18 +180,9 @@ void BM_SpriteBatchFrame(benchmark::State& state) {
             glFinish();
         };
         frame();  // the lists grow, and the cells' shapes are found, here
-        g_allocations = 0;
-        g_engineAllocations = 0;
         queue.ResetBatchStatistics();
-        for (auto _ : state) {
-            g_counting = true;
-            frame();
-            g_counting = false;
-        }
-        state.SetItemsProcessed(state.iterations() * count);
+        TimeFrames(state, count, frame);
         const double frames = static_cast<double>(state.iterations());
-        state.counters["engine allocs/frame"] = static_cast<double>(g_engineAllocations.load()) / frames;
-        state.counters["all allocs/frame"] = static_cast<double>(g_allocations.load()) / frames;
         state.counters["layered batches/frame"] =
             static_cast<double>(queue.GetBatchStatistics().layeredBatches) / frames;
     }

@@ -143,22 +143,39 @@ TEST(FullScreenTest, CreationInFullScreenFallsBackToAWindowAndRestoresOnDestruct
 
 namespace {
 
+// A 1280 x 768 picture on a scripted display of `modes` whose desktop is
+// 1280 x 1024, in a window covering the desktop mode (as a switch to it
+// leaves the window). The renderer goes before the window.
+struct DesktopPicture {
+    std::shared_ptr<FakeDisplayLog> log;
+    Renderer::AdapterHandle adapter;
+    std::unique_ptr<PAL::Window> window = std::make_unique<PAL::Window>(1280, 1024);
+    Core::SmartPointer<Renderer::IRenderer> counted;
+
+    explicit DesktopPicture(std::vector<Renderer::DisplayMode> modes)
+        : log(MakeLog(std::move(modes))), adapter(std::make_unique<FakeDisplay>(log)) {
+        window->SetVisible(true);
+        Renderer::DisplaySettings settings(1280, 768);
+        settings.window = window.get();
+        counted = Renderer::CreateRenderer(settings);
+    }
+    static std::shared_ptr<FakeDisplayLog> MakeLog(std::vector<Renderer::DisplayMode> modes) {
+        auto log = std::make_shared<FakeDisplayLog>();
+        log->modes = std::move(modes);
+        log->desktop = {1280, 1024, 24, 60};
+        return log;
+    }
+};
+
 // A display without a 1280 x 768 mode whose desktop is 1280 x 1024: full
 // screen takes the desktop mode, the window's drawable is the mode's size, and
 // the picture sits centred in it with black bands above and below. The
 // renderer's own coordinates (viewports, scissor boxes, read-back) stay the
 // picture's.
 TEST(FullScreenTest, APictureWithoutItsModeIsCentredOnTheDesktopModeWithBlackAround) {
-    auto log = std::make_shared<FakeDisplayLog>();
-    log->modes = {{1280, 1024, 24, 60}, {1600, 1200, 24, 60}};
-    log->desktop = {1280, 1024, 24, 60};
-    Renderer::AdapterHandle adapter(std::make_unique<FakeDisplay>(log));
-    // The window as the mode switch leaves it: covering the mode.
-    auto window = std::make_unique<PAL::Window>(1280, 1024);
-    window->SetVisible(true);
-    Renderer::DisplaySettings settings(1280, 768);
-    settings.window = window.get();
-    Core::SmartPointer<Renderer::IRenderer> counted = Renderer::CreateRenderer(settings);
+    DesktopPicture display({{1280, 1024, 24, 60}, {1600, 1200, 24, 60}});
+    const auto& log = display.log;
+    Core::SmartPointer<Renderer::IRenderer>& counted = display.counted;
     ASSERT_TRUE(counted);
     auto& r = static_cast<Renderer::OGLRenderer&>(*counted);
     r.ToggleFullScreen();
@@ -221,15 +238,8 @@ TEST(FullScreenTest, APictureWithoutItsModeIsCentredOnTheDesktopModeWithBlackAro
 // moved with the picture, although setting the same state again sends
 // nothing.
 TEST(FullScreenTest, TheScissorStateFollowsThePictureThroughSwitchesAndClears) {
-    auto log = std::make_shared<FakeDisplayLog>();
-    log->modes = {{1280, 1024, 24, 60}};
-    log->desktop = {1280, 1024, 24, 60};
-    Renderer::AdapterHandle adapter(std::make_unique<FakeDisplay>(log));
-    auto window = std::make_unique<PAL::Window>(1280, 1024);
-    window->SetVisible(true);
-    Renderer::DisplaySettings settings(1280, 768);
-    settings.window = window.get();
-    Core::SmartPointer<Renderer::IRenderer> counted = Renderer::CreateRenderer(settings);
+    DesktopPicture display({{1280, 1024, 24, 60}});
+    Core::SmartPointer<Renderer::IRenderer>& counted = display.counted;
     ASSERT_TRUE(counted);
     auto& r = static_cast<Renderer::OGLRenderer&>(*counted);
 
