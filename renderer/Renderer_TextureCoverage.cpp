@@ -10,9 +10,10 @@ namespace {
 
 // How far the shapes stay inside their exact bounds, in texels.
 constexpr float kMargin = 1.0f / 64.0f;
-// A cache that outgrows this (texture coordinates animated without end)
-// starts again.
-constexpr std::size_t kCacheLimit = 4096;
+// Slots of the cache (a power of two), and how many may be used before it
+// starts again (texture coordinates animated without end).
+constexpr std::size_t kCacheSlots = 2048;
+constexpr std::size_t kCacheLimit = kCacheSlots / 2;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 }  // namespace
@@ -21,9 +22,11 @@ TextureCoverage::TextureCoverage(int width, int height, const std::uint8_t* rgba
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
     alpha_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     for (std::size_t i = 0; i < alpha_.size(); ++i) alpha_[i] = rgba[i * 4 + 3];
+    heights_.reserve(static_cast<std::size_t>(width_) + 1);
+    stack_.reserve(static_cast<std::size_t>(width_) + 1);
 }
 
-std::size_t TextureCoverage::KeyHash::operator()(const Key& key) const {
+std::size_t TextureCoverage::Hash(const Key& key) {
     std::uint64_t hash = 1469598103934665603ull;
     for (int word : {key.i0, key.j0, key.i1, key.j1}) hash = (hash ^ static_cast<std::uint32_t>(word)) * 1099511628211ull;
     return static_cast<std::size_t>(hash);
@@ -45,21 +48,30 @@ TextureCoverage::Shapes TextureCoverage::GetShapes(const Box& region) {
     if (width_ <= 0 || height_ <= 0 || region.IsEmpty()) return Shapes();
     Key texels{};
     TexelRange(region, texels.i0, texels.j0, texels.i1, texels.j1);
-    auto found = cache_.find(texels);
-    if (found == cache_.end()) {
-        if (cache_.size() >= kCacheLimit) cache_.clear();
-        Shapes& built = cache_[texels];
-        BuildVisibleBox(texels, built.visible);
-        BuildCore(texels, built.core);
-        found = cache_.find(texels);
+    if (cache_.empty()) cache_.resize(kCacheSlots);
+    std::size_t slot = Hash(texels) & (kCacheSlots - 1);
+    while (cache_[slot].used && !(cache_[slot].key == texels)) slot = (slot + 1) & (kCacheSlots - 1);
+    if (!cache_[slot].used) {
+        if (cached_ >= kCacheLimit) {
+            for (Entry& entry : cache_) entry.used = false;
+            cached_ = 0;
+            slot = Hash(texels) & (kCacheSlots - 1);
+        }
+        Entry& entry = cache_[slot];
+        entry.key = texels;
+        entry.used = true;
+        ++cached_;
+        BuildVisibleBox(texels, entry.shapes.visible);
+        BuildCore(texels, entry.shapes.core);
     }
+    const Shapes& found = cache_[slot].shapes;
     // Cut to the region itself.
     auto cut = [&](const Box& box) {
         const Box inside{std::max(box.x0, region.x0), std::max(box.y0, region.y0), std::min(box.x1, region.x1),
                          std::min(box.y1, region.y1)};
         return inside.IsEmpty() ? Box() : inside;
     };
-    return {cut(found->second.visible), cut(found->second.core)};
+    return {cut(found.visible), cut(found.core)};
 }
 
 void TextureCoverage::BuildVisibleBox(const Key& texels, Box& out) const {
@@ -83,15 +95,15 @@ void TextureCoverage::BuildVisibleBox(const Key& texels, Box& out) const {
     if (!visible.IsEmpty()) out = visible;
 }
 
-void TextureCoverage::BuildCore(const Key& texels, Box& out) const {
+void TextureCoverage::BuildCore(const Key& texels, Box& out) {
     out = Box();
     const int i0 = texels.i0, j0 = texels.j0, i1 = texels.i1, j1 = texels.j1;
     // The largest block of opaque texels (the classic histogram walk, one
     // row at a time).
     const int columns = i1 - i0 + 1;
-    std::vector<int> heights(static_cast<std::size_t>(columns) + 1, 0);
-    std::vector<int> stack;
-    stack.reserve(static_cast<std::size_t>(columns) + 1);
+    std::vector<int>& heights = heights_;
+    std::vector<int>& stack = stack_;
+    heights.assign(static_cast<std::size_t>(columns) + 1, 0);
     long long bestArea = 0;
     int bestI0 = 0, bestI1 = -1, bestJ0 = 0, bestJ1 = -1;
     for (int j = j0; j <= j1; ++j) {

@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace Renderer {
@@ -55,18 +54,27 @@ private:
             return i0 == other.i0 && j0 == other.j0 && i1 == other.i1 && j1 == other.j1;
         }
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
+    struct Entry {
+        Key key{};
+        Shapes shapes;
+        bool used = false;
     };
+    static std::size_t Hash(const Key& key);
     // The shapes of the texels i0..i1 x j0..j1, before they are cut to a
     // region.
     void BuildVisibleBox(const Key& texels, Box& out) const;
-    void BuildCore(const Key& texels, Box& out) const;
+    void BuildCore(const Key& texels, Box& out);
 
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> alpha_;
-    std::unordered_map<Key, Shapes, KeyHash> cache_;
+    // An open-addressed table made at the first lookup and emptied when it
+    // fills, and the scratch rows of the block search: nothing is allocated
+    // once a texture has been drawn.
+    std::vector<Entry> cache_;
+    std::size_t cached_ = 0;
+    std::vector<int> heights_;
+    std::vector<int> stack_;
 };
 
 }  // namespace Renderer

@@ -145,6 +145,26 @@ TEST(TextureCoverage, RandomTexturesAndRegionsNeverCrossTheirBounds) {
     }
 }
 
+TEST(TextureCoverage, AFullCacheStartsAgainWithoutWrongAnswers) {
+    // More regions than the cache keeps: every answer is still the one a
+    // fresh coverage gives.
+    Texture t = Make(64, 64);
+    for (int j = 0; j < 64; ++j)
+        for (int i = 0; i < 64; ++i) SetAlpha(t, i, j, ((i * 7 + j * 3) % 5) ? 255 : 0);
+    Renderer::TextureCoverage coverage(t.width, t.height, t.rgba.data());
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 3000; ++k) {
+            const Box region{static_cast<float>(k % 50), static_cast<float>((k / 50) % 50),
+                             static_cast<float>(k % 50 + 1 + k % 13), static_cast<float>((k / 50) % 50 + 2)};
+            Renderer::TextureCoverage fresh(t.width, t.height, t.rgba.data());
+            const auto expected = fresh.GetShapes(region), actual = coverage.GetShapes(region);
+            ASSERT_EQ(actual.core.x0, expected.core.x0) << k;
+            ASSERT_EQ(actual.core.x1, expected.core.x1) << k;
+            ASSERT_EQ(actual.visible.y0, expected.visible.y0) << k;
+            ASSERT_EQ(actual.visible.y1, expected.visible.y1) << k;
+        }
+}
+
 TEST(TextureCoverage, EmptyAndDegenerateRegions) {
     Texture t = Make(4, 4, 255);
     Renderer::TextureCoverage coverage(t.width, t.height, t.rgba.data());
