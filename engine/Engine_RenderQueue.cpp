@@ -486,9 +486,12 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
     float area = 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
         BatchSprite& sprite = batchSprites_[i];
-        sprite.shaped = shapes && sprite.affine;
+        // A cell squeezed to a line or a point of texels (a zero scale in the
+        // texture matrix) still shows what it samples: it keeps its quad.
+        const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
+        sprite.shaped = shapes && sprite.affine && !region.IsEmpty();
         if (!sprite.shaped) continue;
-        sprite.shapes = coverage->GetShapes(TexelRegion(sprite));
+        sprite.shapes = coverage->GetShapes(region);
         cores = cores || (i >= count / 2 && sprite.color.a == 1.0f && !sprite.shapes.core.IsEmpty());
         if (flat) {
             const auto& w = sprite.window;

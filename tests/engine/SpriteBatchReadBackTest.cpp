@@ -214,4 +214,38 @@ TEST_F(SpriteBatchReadBack, ShrunkSpritesKeepTheirMipmaps) {
     EXPECT_EQ(statistics.layeredBatches, 0);
 }
 
+// A cell squeezed to one texel (a zero scale in the texture matrix) shows
+// that texel's colour over the whole quad, batched or not.
+TEST_F(SpriteBatchReadBack, ACellSqueezedToOneTexelStillShowsIt) {
+    auto sheet = Renderer::GetTexture(folder_.Path("sheet.png"), false);
+    ASSERT_TRUE(sheet);
+    Engine::RenderQueue queue;
+    queue.SetRenderer(Renderer());
+    Renderer()->SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
+    Renderer()->SetViewMatrix(Math::Matrix4::Identity());
+    Renderer()->Clear({0, 0, 0, 1}, 1.0f, 0);
+    Engine::RenderItem items[2];
+    for (int i = 0; i < 2; ++i) {
+        Engine::RenderItem& item = items[i];
+        item.spriteQuad = true;
+        item.subMeshIndex = 0;
+        item.texture = sheet;
+        item.worldMatrix = Math::Matrix4::Translation(80.0f + 160.0f * static_cast<float>(i), 120.0f, 0.0f) *
+                           Math::Matrix4::Scaling(40, 40, 1);
+        // The middle of the ball cell: opaque.
+        item.textureMatrix = Math::Matrix4::Translation(16.5f / 64.0f, 16.5f / 32.0f, 0.0f) *
+                             Math::Matrix4::Scaling(0.0f, 0.0f, 1.0f);
+        queue.Submit(item);
+    }
+    queue.Flush();
+    queue.Clear();
+    const auto frame = Renderer()->ReadPixels();
+    // The texel (16, 15) of the sheet's top row first image: rows flip on
+    // upload, so image row 31 - 16 = 15 holds texture row 16.
+    const RendererTest::Rgb texel{40 + 6 * 16, 250 - 7 * 15, 60};
+    EXPECT_TRUE(RendererTest::Near(RendererTest::PixelAt(frame, kWidth, 80, 120), texel, 3));
+    EXPECT_TRUE(RendererTest::Near(RendererTest::PixelAt(frame, kWidth, 240, 120), texel, 3));
+    EXPECT_TRUE(RendererTest::Near(RendererTest::PixelAt(frame, kWidth, 160, 120), {0, 0, 0}));
+}
+
 }  // namespace
