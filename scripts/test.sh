@@ -15,7 +15,11 @@ export ENGINE_FORCE_WINDOWED=1
 # Tests talk over loopback only: the socket layer refuses (and aborts on) any
 # bind, connect or send outside 127.0.0.0/8.
 export ENGINE_NETWORK_LOOPBACK_ONLY=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
+# The leak check at exit walks every thread's dynamic TLS as the sanitizer
+# recorded it; the software GL driver (loaded with dlopen) leaves a record
+# that points nowhere and crashes the check now and then. Not tracking
+# dynamic TLS avoids that; the engine's own thread-locals are static TLS.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
 
