@@ -17,9 +17,12 @@ namespace {
 // How long a waiting close, or Stop, waits for users of an entry to let go.
 constexpr double kCloseWaitMs = 10000.0;
 
-struct ReadGuard {
-    explicit ReadGuard(PAL::RWLock* lock) : lock_(lock), held_(PAL::ThreadManager::ReadLock(lock)) {}
-    ~ReadGuard() { Release(); }
+// A read or write hold of a lock, let go at the end of the scope unless
+// released before.
+template <bool (*Lock)(PAL::RWLock*)>
+struct RWGuard {
+    explicit RWGuard(PAL::RWLock* lock) : lock_(lock), held_(Lock(lock)) {}
+    ~RWGuard() { Release(); }
     void Release() {
         if (held_) PAL::ThreadManager::UnlockRWLock(lock_);
         held_ = false;
@@ -28,18 +31,8 @@ struct ReadGuard {
     PAL::RWLock* lock_;
     bool held_;
 };
-
-struct WriteGuard {
-    explicit WriteGuard(PAL::RWLock* lock) : lock_(lock), held_(PAL::ThreadManager::WriteLock(lock)) {}
-    ~WriteGuard() { Release(); }
-    void Release() {
-        if (held_) PAL::ThreadManager::UnlockRWLock(lock_);
-        held_ = false;
-    }
-    bool Held() const { return held_; }
-    PAL::RWLock* lock_;
-    bool held_;
-};
+using ReadGuard = RWGuard<&PAL::ThreadManager::ReadLock>;
+using WriteGuard = RWGuard<&PAL::ThreadManager::WriteLock>;
 
 struct MutexGuard {
     explicit MutexGuard(PAL::Mutex* mutex) : mutex_(mutex), held_(PAL::ThreadManager::LockMutex(mutex)) {}
