@@ -77,23 +77,41 @@ function(engine_link target)
   endforeach()
 endfunction()
 
-# engine_test(<module> [TARGET name] [DEPS modules...] [LIBS libs...])
+# engine_test(<module> [TARGET name] [DEPS modules...] [LIBS libs...]
+#             [SERIAL sources...])
 # One GoogleTest binary per module from every .cpp of tests/<module>/, labelled
-# with the module name so `ctest -L <module>` runs just that module.
+# with the module name so `ctest -L <module>` runs just that module. SERIAL
+# sources go to a second binary whose tests run alone: they share something
+# global with every other test, such as the display server's pointer.
 function(engine_test module)
-  cmake_parse_arguments(T "" "TARGET" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TARGET" "DEPS;LIBS;SERIAL" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${module})
   if(T_TARGET)
     set(target ${T_TARGET})
   endif()
+  set(serial_sources)
+  foreach(file IN LISTS T_SERIAL)
+    list(APPEND serial_sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  if(serial_sources)
+    list(REMOVE_ITEM sources ${serial_sources})
+  endif()
+  _engine_test_binary(${target} ${module} "${sources}" "${T_DEPS}" "${T_LIBS}" "")
+  if(serial_sources)
+    _engine_test_binary(${target}_serial ${module} "${serial_sources}" "${T_DEPS}" "${T_LIBS}"
+      "RUN_SERIAL;TRUE")
+  endif()
+endfunction()
+
+function(_engine_test_binary target module sources deps libs properties)
   add_executable(${target} ${sources})
-  engine_link(${target} ${T_DEPS})
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  engine_link(${target} ${deps})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
   target_compile_definitions(${target} PRIVATE
     ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${module}
+    PROPERTIES LABELS ${module} ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
