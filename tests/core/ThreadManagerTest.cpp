@@ -48,6 +48,8 @@ void MarkFinished(Thread* thread) { static_cast<SleepProbe*>(thread->GetUserData
 TEST(ThreadManager, StoppableSleepEndsEarlyWithResultMinusOne) {
     ThreadManager manager;
     SleepProbe probe;
+    // Long enough that no scheduling delay on a busy machine passes for it.
+    probe.request = 5000;
     Thread* thread = manager.CreateThread(&SleepEntry, &MarkFinished, &probe, ThreadPriority::Normal, false);
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(WaitFor([&] { return probe.started.load(); }));
@@ -56,7 +58,7 @@ TEST(ThreadManager, StoppableSleepEndsEarlyWithResultMinusOne) {
     ASSERT_TRUE(WaitFor([&] { return probe.finished.load(); }));
     EXPECT_FALSE(probe.sleepResult);
     EXPECT_EQ(probe.result, -1);
-    EXPECT_LT(probe.sleptMs, 90.0);  // well before the 100 ms asked for
+    EXPECT_LT(probe.sleptMs, 2500.0);  // well before the 5 s asked for
     EXPECT_TRUE(WaitFor([&] { return manager.GetThreadCount() == 0; }));
 }
 

@@ -396,14 +396,16 @@ TEST_F(SoundEngineTest, LoopingStreamKeepsGoing) {
 }
 
 TEST_F(SoundEngineTest, RestartOfAStream) {
-    SoundSource* voice = engine.CreateSource(engine.OpenStream(WriteTone(folder, "s.wav", 0.5), 0.05f, 2), true, false);
+    // A queue of 300 ms: a busy machine must not starve the stream between
+    // refills, or it would end early.
+    SoundSource* voice = engine.CreateSource(engine.OpenStream(WriteTone(folder, "s.wav", 0.5), 0.1f, 3), true, false);
     ASSERT_NE(voice, nullptr);
     ASSERT_TRUE(engine.Play(voice));
     Pause(120);
     // Playing: refilled from the start and still playing.
     ASSERT_TRUE(engine.Rewind(voice));
     EXPECT_EQ(SourceInt(voice, AL_SOURCE_STATE), AL_PLAYING);
-    EXPECT_EQ(SourceInt(voice, AL_BUFFERS_QUEUED), 2);
+    EXPECT_EQ(SourceInt(voice, AL_BUFFERS_QUEUED), 3);
     EXPECT_TRUE(engine.IsActive(voice));
     const double start = Now();
     ASSERT_TRUE(WaitFor([&] { return !engine.IsActive(voice); }));
@@ -415,7 +417,7 @@ TEST_F(SoundEngineTest, RestartOfAStream) {
     ASSERT_TRUE(engine.Pause(voice));
     ASSERT_TRUE(engine.Rewind(voice));
     EXPECT_EQ(SourceInt(voice, AL_SOURCE_STATE), AL_INITIAL);
-    EXPECT_EQ(SourceInt(voice, AL_BUFFERS_QUEUED), 2);
+    EXPECT_EQ(SourceInt(voice, AL_BUFFERS_QUEUED), 3);
 }
 
 TEST_F(SoundEngineTest, OggLoadsAndStreams) {
