@@ -11,9 +11,16 @@ using Collision2D::CollisionAnimation;
 using Collision2D::CollisionFrame;
 using Math::Point2D;
 
+// Every list gets its final size first, so appending to it cannot fail: only
+// the allocations of the parts themselves can, and then what was built so
+// far is freed before the failure goes on.
+
 CollisionFrame* BuildFrame(const CollisionActorTable& table, const ActorFrame& data) {
     auto* frame = new CollisionFrame();
     try {
+        frame->lineSegments.reserve(data.segmentCount);
+        frame->circles.reserve(data.circleCount);
+        frame->hotSpots.reserve(data.hotSpotCount);
         const ActorRectangle& r = data.rectangle;
         frame->SetBoundingRectangle(Collision2D::KivRect(r.top, r.left, r.right, r.bottom), true);
         for (int i = 0; i < data.segmentCount; ++i) {
@@ -29,31 +36,21 @@ CollisionFrame* BuildFrame(const CollisionActorTable& table, const ActorFrame& d
             frame->AddHotSpot(Point2D(h.x, h.y), true);
         }
     } catch (...) {
-        delete frame;  // a frame deletes the shapes it holds
+        delete frame;  // with the shapes it holds
         throw;
     }
     return frame;
 }
 
-void DeleteAnimation(CollisionAnimation* animation) {
-    for (CollisionFrame* frame : animation->frames) delete frame;
-    delete animation;
-}
-
 CollisionAnimation* BuildAnimation(const CollisionActorTable& table, const ActorAnimation& data) {
     auto* animation = new CollisionAnimation();
     try {
-        for (int i = 0; i < data.frameCount; ++i) {
-            CollisionFrame* frame = BuildFrame(table, table.frames[data.firstFrame + i]);
-            try {
-                animation->AddCollisionFrame(frame);
-            } catch (...) {
-                delete frame;
-                throw;
-            }
-        }
+        animation->frames.reserve(data.frameCount);
+        for (int i = 0; i < data.frameCount; ++i)
+            animation->AddCollisionFrame(BuildFrame(table, table.frames[data.firstFrame + i]));
     } catch (...) {
-        DeleteAnimation(animation);
+        for (CollisionFrame* frame : animation->frames) delete frame;
+        delete animation;
         throw;
     }
     return animation;
@@ -63,21 +60,15 @@ CollisionAnimation* BuildAnimation(const CollisionActorTable& table, const Actor
 
 CollisionActor* BuildCollisionActor(int index) {
     const CollisionActorTable& table = kCollisionActorTable;
-    assert(index >= 0 && index < table.actorCount);
+    assert(index >= 0 && index < table.actorCount && "actor index out of range");
     if (index < 0 || index >= table.actorCount) return nullptr;
 
     const ActorEntry& entry = table.actors[index];
     auto* actor = new CollisionActor();
     try {
-        for (int i = 0; i < entry.animationCount; ++i) {
-            CollisionAnimation* animation = BuildAnimation(table, table.animations[entry.firstAnimation + i]);
-            try {
-                actor->AddCollisionAnimation(animation);
-            } catch (...) {
-                DeleteAnimation(animation);
-                throw;
-            }
-        }
+        actor->animations.reserve(entry.animationCount);
+        for (int i = 0; i < entry.animationCount; ++i)
+            actor->AddCollisionAnimation(BuildAnimation(table, table.animations[entry.firstAnimation + i]));
     } catch (...) {
         Collision2D::DestroyCollisionActor(actor);
         throw;
