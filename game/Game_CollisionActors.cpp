@@ -77,6 +77,7 @@ CollisionActor* BuildCollisionActor(int index) {
 }
 
 void BuildAllCollisionActors(const CollisionActorSink& sink) {
+    if (!sink) return;  // nobody would own them
     for (int k = 0; k < kCollisionActorTable.actorCount; ++k) sink(k, BuildCollisionActor(k));
 }
 

@@ -18,11 +18,13 @@ namespace GameData {
 // BuildCollisionActor_<k>.)
 Collision2D::CollisionActor* BuildCollisionActor(int index);
 
-// Receives actor `index`, complete, and takes ownership of it.
+// Receives actor `index`, complete, and owns it from the call on (also when
+// it throws).
 using CollisionActorSink = std::function<void(int index, Collision2D::CollisionActor* actor)>;
 
 // Builds actors 0 to kCollisionActorCount - 1 in index order, handing each to
-// `sink` once it is complete and before the next one is started.
+// `sink` once it is complete and before the next one is started. An empty
+// sink builds nothing.
 // (BuildAllCollisionActors and the per-ten BuildCollisionActors_<f>.)
 void BuildAllCollisionActors(const CollisionActorSink& sink);
 

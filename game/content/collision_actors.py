@@ -30,16 +30,20 @@ FRAME_LIMIT = 1000
 TABLE_LIMIT = 65535
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
 
-_NUMBER = r'(-?\d+)'
+
+def _numbers(keyword, count):
+    return re.compile(keyword + r'\s+(-?\d+)' * count + '$')
+
+
 _STATEMENTS = {
     'actor': re.compile(r'actor\s+(\d+)$'),
     'anim': re.compile(r'anim\s+"([A-Za-z0-9_ .-]+)"\s+(\d+)$'),
-    'frame': re.compile(r'frame' + r'\s+' .join([''] + [_NUMBER] * 4) + '$'),
-    'every': re.compile(r'every' + r'\s+'.join([''] + [_NUMBER] * 4) + '$'),
+    'frame': _numbers('frame', 4),
+    'every': _numbers('every', 4),
     'same': re.compile(r'same\s+(\d+)\s+(\d+)$'),
-    'seg': re.compile(r'seg' + r'\s+'.join([''] + [_NUMBER] * 5) + '$'),
-    'circle': re.compile(r'circle' + r'\s+'.join([''] + [_NUMBER] * 4) + '$'),
-    'hot': re.compile(r'hot' + r'\s+'.join([''] + [_NUMBER] * 2) + '$'),
+    'seg': _numbers('seg', 5),
+    'circle': _numbers('circle', 4),
+    'hot': _numbers('hot', 2),
 }
 _FORMS = {
     'actor': 'actor K',

@@ -428,6 +428,7 @@ TEST(CollisionActors, OneActorAtATimeAndNoneOutOfRange) {
         EXPECT_DEBUG_DEATH(actor = GameData::BuildCollisionActor(index), "index");
         EXPECT_EQ(actor, nullptr);
     }
+    GameData::BuildAllCollisionActors({});  // builds nothing, so leaks nothing
 }
 
 // Every level creation rebuilds the actors: build, free, build again gives the

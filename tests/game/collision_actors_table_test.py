@@ -126,6 +126,8 @@ class Reader(unittest.TestCase):
             with self.subTest(actor=k):
                 self.assertEqual(size(k), wanted)
         self.assertEqual(actors[151].strips, [('STORY ROOM', 1)])
+        # A sprite kind is its list of strips: no two actors share one.
+        self.assertEqual(len({tuple(actor.strips) for actor in actors}), len(actors))
         self.assertEqual(actors[23].strips[2], ('PLAYER_WAKING', 15))
 
 
