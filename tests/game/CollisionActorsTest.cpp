@@ -146,6 +146,37 @@ TEST(CollisionActors, EveryActorMatchesItsRow) {
     }
 }
 
+// The outlines of the rotating tiles and the other actors whose frames differ,
+// segments counted frame by frame.
+TEST(CollisionActors, SegmentsFrameByFrame) {
+    struct Row {
+        int actor;
+        std::vector<int> segments;  // per frame of animation 0
+    };
+    const std::vector<Row> rows = {
+        {14, {1, 0}},
+        {17, {0, 10, 0}},
+        {37, {4, 4, 4}},
+        {59, {4, 4, 4, 4}},
+        {69, {8, 14, 4, 8, 12, 16, 16}},
+        {70, {4}},
+        {71, {4, 4}},
+        {85, {4, 4, 8, 8}},
+        {103, {4, 36, 20, 6, 20, 32, 36}},
+        {119, {4, 11, 10}},
+        {138, {8, 12, 4, 8}},
+        {142, {4}},
+    };
+    BuiltActors built;
+    for (const Row& row : rows) {
+        const auto* animation = built.actors.at(row.actor)->GetAnimation(0);
+        ASSERT_NE(animation, nullptr);
+        std::vector<int> got;
+        for (const CollisionFrame* frame : animation->frames) got.push_back(static_cast<int>(frame->lineSegments.size()));
+        EXPECT_EQ(got, row.segments) << "actor " << row.actor;
+    }
+}
+
 // Where a transcription goes wrong: each row names frames of an actor and
 // what they hold (the whole frame when `exact`, else a part of it), or the
 // frames of another actor's animation that they must equal frame for frame.
