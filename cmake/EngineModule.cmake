@@ -78,14 +78,25 @@ function(engine_link target)
 endfunction()
 
 # engine_test(<module> [TARGET name] [DEPS modules...] [LIBS libs...]
-#             [SERIAL sources...])
+#             [SERIAL sources...] [SOURCES files...] [ENVIRONMENT vars...]
+#             [LABELS labels...])
 # One GoogleTest binary per module from every .cpp of tests/<module>/, labelled
 # with the module name so `ctest -L <module>` runs just that module. SERIAL
 # sources go to a second binary whose tests run alone: they share something
 # global with every other test, such as the display server's pointer.
+# SOURCES (names in the calling folder) replace the folder's .cpp files, for a
+# folder that builds several binaries. ENVIRONMENT (NAME=value entries) is set
+# for every test registered, and LABELS are added to the module's label.
 function(engine_test module)
-  cmake_parse_arguments(T "" "TARGET" "DEPS;LIBS;SERIAL" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(T "" "TARGET" "DEPS;LIBS;SERIAL;SOURCES;ENVIRONMENT;LABELS" ${ARGN})
+  if(T_SOURCES)
+    set(sources)
+    foreach(file IN LISTS T_SOURCES)
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   set(target test_${module})
   if(T_TARGET)
     set(target ${T_TARGET})
@@ -97,14 +108,25 @@ function(engine_test module)
   if(serial_sources)
     list(REMOVE_ITEM sources ${serial_sources})
   endif()
-  _engine_test_binary(${target} ${module} "${sources}" "${T_DEPS}" "${T_LIBS}" "")
+  # A property's list value travels to the discovered tests as one argument:
+  # its separators are escaped.
+  list(JOIN T_LABELS "\\;" labels)
+  set(properties LABELS "${module}")
+  if(T_LABELS)
+    set(properties LABELS "${module}\\;${labels}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(JOIN T_ENVIRONMENT "\\;" environment)
+    list(APPEND properties ENVIRONMENT "${environment}")
+  endif()
+  _engine_test_binary(${target} "${sources}" "${T_DEPS}" "${T_LIBS}" "${properties}")
   if(serial_sources)
-    _engine_test_binary(${target}_serial ${module} "${serial_sources}" "${T_DEPS}" "${T_LIBS}"
-      "RUN_SERIAL;TRUE")
+    _engine_test_binary(${target}_serial "${serial_sources}" "${T_DEPS}" "${T_LIBS}"
+      "${properties};RUN_SERIAL;TRUE")
   endif()
 endfunction()
 
-function(_engine_test_binary target module sources deps libs properties)
+function(_engine_test_binary target sources deps libs properties)
   add_executable(${target} ${sources})
   engine_link(${target} ${deps})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
@@ -112,6 +134,6 @@ function(_engine_test_binary target module sources deps libs properties)
     ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${module} ${properties}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
