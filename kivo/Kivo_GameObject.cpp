@@ -147,11 +147,21 @@ void GameObject::SetZOrder(float z) {
 
 void GameObject::UpdateTransform() {
     if (!transform_) return;
-    const Math::Matrix4 local = Math::Matrix4::Translation(position_.x - center_.x, position_.y - center_.y, zOrder_) *
-                                Math::Matrix4::Translation(center_.x, center_.y, 0.0f) *
-                                Math::Matrix4::RotationZ(rotation_) *
-                                Math::Matrix4::Translation(-center_.x, -center_.y, 0.0f) *
-                                Math::Matrix4::Scaling(scaleX_, scaleY_, 1.0f);
+    // Translation(position - centre, z) x Translation(centre) x RotationZ x
+    // Translation(-centre) x Scaling, multiplied out: a point v of the
+    // content lands on position + R (S v - centre).
+    Math::Matrix4 rotation;
+    rotation.SetRotationZ(rotation_);
+    const float c = rotation[0];
+    const float s = rotation[1];
+    Math::Matrix4 local;
+    local[0] = c * scaleX_;
+    local[1] = s * scaleX_;
+    local[4] = -s * scaleY_;
+    local[5] = c * scaleY_;
+    local[12] = position_.x - (c * center_.x - s * center_.y);
+    local[13] = position_.y - (s * center_.x + c * center_.y);
+    local[14] = zOrder_;
     node_->SetLocalMatrix(local);
 }
 

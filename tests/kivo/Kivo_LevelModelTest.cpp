@@ -256,4 +256,31 @@ TEST(ViewportTest, NegativeSizesBecomeZero) {
     byDefault.Render(0.1f);
 }
 
+// The scene node's matrix: the content scaled, turned about the centre, and
+// the centre placed on the position at the object's depth (which reaches the
+// node only with the next transform update).
+TEST(GameObjectTest, TheSceneNodeFollowsThePose) {
+    SmartPointer<Kivo::GameObject> object(ENGINE_NEW Kivo::GameObject());
+    object->SetScale(2.0f, 3.0f);
+    object->SetRotationAngle(90.0f);
+    object->SetPosition(10.0f, 20.0f);
+    object->SetZOrder(4.0f);
+    const auto place = [&](float x, float y) {
+        const Math::Matrix4& m = object->GetSceneNode()->GetLocalMatrix();
+        return std::vector<float>{m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], m[14]};
+    };
+    EXPECT_EQ(place(0.0f, 0.0f)[2], 0.0f);
+    object->UpdateTransform();
+    const struct {
+        float x, y;
+        float wx, wy;
+    } rows[] = {{0, 0, 10, 20}, {1, 0, 10, 22}, {0, 1, 7, 20}};
+    for (const auto& row : rows) {
+        const std::vector<float> p = place(row.x, row.y);
+        EXPECT_NEAR(p[0], row.wx, 1e-5f) << row.x << "," << row.y;
+        EXPECT_NEAR(p[1], row.wy, 1e-5f) << row.x << "," << row.y;
+        EXPECT_EQ(p[2], 4.0f);
+    }
+}
+
 }  // namespace
