@@ -65,6 +65,12 @@ Game::~Game() {
 
 Game* Game::GetGame() { return g_game; }
 
+Collision2D::CollisionEngine* Game::CurrentCollisionEngine() { return g_game ? g_game->GetCollisionEngine() : nullptr; }
+
+Physics2D::PhysicsEngine* Game::CurrentPhysicsEngine() { return g_game ? g_game->GetPhysicsEngine() : nullptr; }
+
+Engine::SceneGraph* Game::CurrentSceneGraph() { return g_game ? g_game->GetSceneGraph() : nullptr; }
+
 // ---- the frame
 
 void Game::Update() {

@@ -170,6 +170,12 @@ public:
 
     // ---- engines and state (null once shut down)
 
+    // The current Game's engines and scene graph; null without a Game or once
+    // shut down.
+    static Collision2D::CollisionEngine* CurrentCollisionEngine();
+    static Physics2D::PhysicsEngine* CurrentPhysicsEngine();
+    static Engine::SceneGraph* CurrentSceneGraph();
+
     Collision2D::CollisionEngine* GetCollisionEngine() const { return collisionEngine_.get(); }
     Physics2D::PhysicsEngine* GetPhysicsEngine() const { return physicsEngine_.Get(); }
     Audio::SoundEngine* GetSoundEngine() const { return soundEngine_.get(); }

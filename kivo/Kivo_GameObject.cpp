@@ -18,16 +18,6 @@ namespace {
 // Every construction takes the next value; a level switch restarts it.
 std::uint32_t g_idCounter = 0;
 
-Collision2D::CollisionEngine* CollisionEngineOfGame() {
-    Game* game = Game::GetGame();
-    return game ? game->GetCollisionEngine() : nullptr;
-}
-
-Physics2D::PhysicsEngine* PhysicsEngineOfGame() {
-    Game* game = Game::GetGame();
-    return game ? game->GetPhysicsEngine() : nullptr;
-}
-
 }  // namespace
 
 GameObject::GameObject() : node_(ENGINE_NEW Engine::TransformationGroup()), id_(++g_idCounter) {
@@ -96,11 +86,11 @@ void GameObject::DetachGameObject() {
     // The engines are gone once the game has shut down; the identifiers then
     // name nothing any more.
     if (collisionId_ != 0) {
-        if (Collision2D::CollisionEngine* engine = CollisionEngineOfGame()) engine->RemoveObject(collisionId_);
+        if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) engine->RemoveObject(collisionId_);
         collisionId_ = 0;
     }
     if (rigidBodyId_ != 0) {
-        if (Physics2D::PhysicsEngine* engine = PhysicsEngineOfGame())
+        if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
             engine->RemoveRigidBody(static_cast<std::uint32_t>(rigidBodyId_));
         rigidBodyId_ = 0;
     }
@@ -116,8 +106,8 @@ void GameObject::SetPosition(const Math::Point2D& position) {
     assert(std::isfinite(position.x) && std::isfinite(position.y));
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
     position_ = position;
-    if (Collision2D::CollisionEngine* engine = CollisionEngineOfGame()) engine->SetObjectPosition(collisionId_, position);
-    if (Physics2D::PhysicsEngine* engine = PhysicsEngineOfGame())
+    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) engine->SetObjectPosition(collisionId_, position);
+    if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
         engine->SetRigidBodyPosition(static_cast<std::uint32_t>(rigidBodyId_), position);
     UpdateTransform();
 }
@@ -126,8 +116,8 @@ void GameObject::SetRotationAngle(float degrees) {
     assert(std::isfinite(degrees));
     if (!std::isfinite(degrees)) return;
     rotation_ = degrees;
-    if (Collision2D::CollisionEngine* engine = CollisionEngineOfGame()) engine->SetObjectOrientation(collisionId_, degrees);
-    if (Physics2D::PhysicsEngine* engine = PhysicsEngineOfGame())
+    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) engine->SetObjectOrientation(collisionId_, degrees);
+    if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
         engine->SetRigidBodyOrientation(static_cast<std::uint32_t>(rigidBodyId_), degrees);
     UpdateTransform();
 }

@@ -15,11 +15,6 @@ CORE_IMPLEMENT_CLASS_NO_CLONE(Kivo::Layer, "Kivo::Layer")
 
 namespace {
 
-Collision2D::CollisionEngine* CollisionEngineOfGame() {
-    Game* game = Game::GetGame();
-    return game ? game->GetCollisionEngine() : nullptr;
-}
-
 // Erases the first entry of `object` from the list; true when there was one.
 bool EraseFirst(Layer::ObjectList& list, const GameObject* object) {
     const auto it = std::find(list.begin(), list.end(), object);
@@ -35,7 +30,7 @@ Layer::Layer() : node_(ENGINE_NEW Engine::TransformationGroup()) { UpdateTransfo
 Layer::Layer(float zOrder) : node_(ENGINE_NEW Engine::TransformationGroup()) {
     assert(std::isfinite(zOrder));
     if (std::isfinite(zOrder)) zOrder_ = zOrder;
-    if (Collision2D::CollisionEngine* engine = CollisionEngineOfGame()) {
+    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) {
         const int index = engine->AddLayer();
         if (index >= 0) collisionLayer_ = static_cast<std::uint8_t>(index);
     }
@@ -54,13 +49,13 @@ void Layer::Clear() {
     for (const auto& object : pendingAdditions_) object->Detach();
     pendingAdditions_.clear();
     pendingRemovals_.clear();
-    if (Collision2D::CollisionEngine* engine = CollisionEngineOfGame()) engine->RemoveStaticObjects(collisionLayer_);
+    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) engine->RemoveStaticObjects(collisionLayer_);
     cleared_ = true;
 }
 
 bool Layer::AddGameObject(GameObject* object) {
     if (!object || object->GetLayer() || object->HasEnded()) return false;
-    if (Collision2D::CollisionEngine* engine = CollisionEngineOfGame()) {
+    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) {
         const std::uint32_t id = object->GetCollisionId();
         engine->SetObjectPosition(id, object->GetPosition());
         engine->SetObjectOrientation(id, object->GetRotationAngle());
@@ -112,6 +107,9 @@ void Layer::Update(float dt) {
     ObjectList additions;
     additions.swap(pendingAdditions_);
     for (const auto& object : additions) {
+        // Removed and detached while it waited (by an OnStart of the update
+        // before, say): it never becomes live.
+        if (object->IsDestroyed()) continue;
         node_->AddChild(object->GetSceneNode());
         objects_[object->GetID()] = object;
         object->OnStart();
@@ -175,7 +173,7 @@ void Layer::UpdateTransform() {
 
 void Layer::SetCollisionProperties(const Math::Point2D& origin, std::int32_t width, std::int32_t height,
                                    std::int32_t cellSize) {
-    if (Collision2D::CollisionEngine* engine = CollisionEngineOfGame())
+    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine())
         engine->SetLayerGrid(collisionLayer_, origin, width, height, cellSize);
     gridOrigin_ = origin;
     gridWidth_ = width;

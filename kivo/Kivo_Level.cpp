@@ -9,15 +9,6 @@ namespace Kivo {
 
 CORE_IMPLEMENT_CLASS_NO_CLONE(Kivo::Level, "Kivo::Level")
 
-namespace {
-
-Engine::SceneGraph* SceneGraphOfGame() {
-    Game* game = Game::GetGame();
-    return game ? game->GetSceneGraph() : nullptr;
-}
-
-}  // namespace
-
 Level::Level() = default;
 
 Level::~Level() { Clear(); }
@@ -26,7 +17,7 @@ void Level::AddLayer(const Core::SmartPointer<Layer>& layer) {
     if (!layer) return;
     layer->SetIndex(static_cast<std::int32_t>(layers_.size()));
     layers_.push_back(layer);
-    if (Engine::SceneGraph* scene = SceneGraphOfGame()) scene->AddChild(layer->GetSceneNode());
+    if (Engine::SceneGraph* scene = Game::CurrentSceneGraph()) scene->AddChild(layer->GetSceneNode());
 }
 
 Layer* Level::GetLayer(std::uint32_t index) const { return index < layers_.size() ? layers_[index].Get() : nullptr; }
@@ -98,7 +89,7 @@ void Level::UpdateTransforms() {
 }
 
 void Level::Render(float dt) {
-    Engine::SceneGraph* scene = SceneGraphOfGame();
+    Engine::SceneGraph* scene = Game::CurrentSceneGraph();
     if (!scene) return;
     scene->viewportCount = static_cast<std::int32_t>(viewports_.size());
     for (std::size_t i = 0; i < viewports_.size(); ++i) {
@@ -121,7 +112,7 @@ void Level::Clear() {
     layers_.clear();
     viewports_.clear();
     jukeBox_ = nullptr;
-    if (Engine::SceneGraph* scene = SceneGraphOfGame()) scene->RemoveAllChildren();
+    if (Engine::SceneGraph* scene = Game::CurrentSceneGraph()) scene->RemoveAllChildren();
     std::vector<Core::Object*> managed;
     managed.swap(managedObjects_);
     managedObjectNames_.clear();

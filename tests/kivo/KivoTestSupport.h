@@ -33,6 +33,12 @@ inline std::vector<std::string>& Log() {
     return log;
 }
 inline void Write(const std::string& entry) { Log().push_back(entry); }
+// The entries so far; the log starts again empty.
+inline std::vector<std::string> TakeLog() {
+    std::vector<std::string> log;
+    log.swap(Log());
+    return log;
+}
 
 inline std::string FormatDt(float dt) {
     std::ostringstream out;

@@ -24,12 +24,6 @@ namespace {
 
 using namespace KivoTest;
 
-std::vector<std::string> TakeLog() {
-    std::vector<std::string> log;
-    log.swap(Log());
-    return log;
-}
-
 TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     GameFolder folder;
     SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());

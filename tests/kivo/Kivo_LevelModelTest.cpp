@@ -6,17 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 using namespace KivoTest;
-
-std::vector<std::string> TakeLog() {
-    std::vector<std::string> log;
-    log.swap(Log());
-    return log;
-}
 
 std::vector<std::string> Names(const Kivo::Layer::ObjectList& list) {
     std::vector<std::string> names;
@@ -82,6 +77,22 @@ TEST(LayerTest, ObjectsJoinAndLeaveAtTheNextUpdate) {
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"second OnUpdate"}));
     layer->Update(0.1f);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"late OnStart", "second OnUpdate", "late OnUpdate"}));
+
+    // An object queued and removed before it became live never starts.
+    SmartPointer<RecordingObject> brief(ENGINE_NEW RecordingObject("brief"));
+    second->onUpdate = [&](RecordingObject&) {
+        layer->AddGameObject(brief.Get());
+        layer->RemoveGameObject(brief.Get());
+    };
+    layer->Update(0.1f);
+    second->onUpdate = nullptr;
+    layer->Update(0.1f);
+    layer->Update(0.1f);
+    const std::vector<std::string> briefLog = TakeLog();
+    EXPECT_EQ(std::count(briefLog.begin(), briefLog.end(), "brief OnStart"),
+              std::count(briefLog.begin(), briefLog.end(), "brief OnEnd"));
+    EXPECT_EQ(std::count(briefLog.begin(), briefLog.end(), "brief OnUpdate"), 0);
+    EXPECT_EQ(brief->detaches, 1);
 
     // Renaming moves the object in the name index.
     second->SetName("renamed");
