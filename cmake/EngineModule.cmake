@@ -108,32 +108,39 @@ function(engine_test module)
   if(serial_sources)
     list(REMOVE_ITEM sources ${serial_sources})
   endif()
-  # A property's list value travels to the discovered tests as one argument:
-  # its separators are escaped.
-  list(JOIN T_LABELS "\\;" labels)
-  set(properties LABELS "${module}")
-  if(T_LABELS)
-    set(properties LABELS "${module}\\;${labels}")
-  endif()
-  if(T_ENVIRONMENT)
-    list(JOIN T_ENVIRONMENT "\\;" environment)
-    list(APPEND properties ENVIRONMENT "${environment}")
-  endif()
-  _engine_test_binary(${target} "${sources}" "${T_DEPS}" "${T_LIBS}" "${properties}")
+  _engine_test_binary(${target} "${sources}" "${T_DEPS}" "${T_LIBS}" "${module};${T_LABELS}"
+    "${T_ENVIRONMENT}" "")
   if(serial_sources)
-    _engine_test_binary(${target}_serial "${serial_sources}" "${T_DEPS}" "${T_LIBS}"
-      "${properties};RUN_SERIAL;TRUE")
+    _engine_test_binary(${target}_serial "${serial_sources}" "${T_DEPS}" "${T_LIBS}" "${module};${T_LABELS}"
+      "${T_ENVIRONMENT}" "RUN_SERIAL;TRUE")
   endif()
 endfunction()
 
-function(_engine_test_binary target sources deps libs properties)
+# The labels and the environment are lists, which the discovered tests'
+# PROPERTIES cannot carry (they arrive flattened): a script of our own, run by
+# CTest after the discovered tests are added, sets them on every test of the
+# binary.
+function(_engine_test_binary target sources deps libs labels environment properties)
   add_executable(${target} ${sources})
   engine_link(${target} ${deps})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
   target_compile_definitions(${target} PRIVATE
     ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set(discovered_properties)
+  if(properties)
+    set(discovered_properties PROPERTIES ${properties})
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES ${properties}
+    TEST_LIST ${target}_TESTS
+    ${discovered_properties}
     DISCOVERY_TIMEOUT 60)
+  list(REMOVE_ITEM labels "")
+  set(assignments "LABELS [==[${labels}]==]")
+  if(environment)
+    string(APPEND assignments " ENVIRONMENT [==[${environment}]==]")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${script} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ${assignments})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
