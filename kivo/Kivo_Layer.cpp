@@ -118,8 +118,13 @@ void Layer::Update(float dt) {
     removals.swap(pendingRemovals_);
     for (const auto& object : removals) {
         node_->RemoveChild(object->GetSceneNode());
-        objects_.erase(object->GetID());
-        object->OnEnd();
+        // Only an object that started ends; one removed while still queued
+        // is just detached.
+        const auto live = objects_.find(object->GetID());
+        if (live != objects_.end() && live->second == object) {
+            objects_.erase(live);
+            object->OnEnd();
+        }
         object->Detach();
     }
     OnUpdate(dt);

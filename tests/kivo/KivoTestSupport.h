@@ -53,7 +53,10 @@ public:
         SetName(name);
         SetZOrder(z);
     }
-    void OnStart() override { Write(Tag("OnStart")); }
+    void OnStart() override {
+        Write(Tag("OnStart"));
+        if (onStart) onStart(*this);
+    }
     void OnEnd() override { Write(Tag("OnEnd")); }
     void OnUpdate(float) override {
         Write(Tag("OnUpdate"));
@@ -74,6 +77,7 @@ public:
     int colourPushes = 0;
     int detaches = 0;
     std::function<void(RecordingObject&)> onUpdate;
+    std::function<void(RecordingObject&)> onStart;
 };
 
 // A scene leaf that logs the scene-graph update and the drawing walk.

@@ -78,7 +78,8 @@ TEST(LayerTest, ObjectsJoinAndLeaveAtTheNextUpdate) {
     layer->Update(0.1f);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"late OnStart", "second OnUpdate", "late OnUpdate"}));
 
-    // An object queued and removed before it became live never starts.
+    // Queued and removed in the same frame: started and ended at the next
+    // update, never updated.
     SmartPointer<RecordingObject> brief(ENGINE_NEW RecordingObject("brief"));
     second->onUpdate = [&](RecordingObject&) {
         layer->AddGameObject(brief.Get());
@@ -86,13 +87,29 @@ TEST(LayerTest, ObjectsJoinAndLeaveAtTheNextUpdate) {
     };
     layer->Update(0.1f);
     second->onUpdate = nullptr;
+    TakeLog();
     layer->Update(0.1f);
-    layer->Update(0.1f);
-    const std::vector<std::string> briefLog = TakeLog();
-    EXPECT_EQ(std::count(briefLog.begin(), briefLog.end(), "brief OnStart"),
-              std::count(briefLog.begin(), briefLog.end(), "brief OnEnd"));
-    EXPECT_EQ(std::count(briefLog.begin(), briefLog.end(), "brief OnUpdate"), 0);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"brief OnStart", "brief OnEnd", "second OnUpdate", "late OnUpdate"}));
     EXPECT_EQ(brief->detaches, 1);
+    // Queued by another object's OnStart and removed before its own turn
+    // (the removal queue of that update serves it first): it neither starts
+    // nor ends.
+    SmartPointer<RecordingObject> starter(ENGINE_NEW RecordingObject("starter"));
+    SmartPointer<RecordingObject> stillborn(ENGINE_NEW RecordingObject("stillborn"));
+    starter->onStart = [&](RecordingObject&) {
+        layer->AddGameObject(stillborn.Get());
+        layer->RemoveGameObject(stillborn.Get());
+    };
+    layer->AddGameObject(starter.Get());
+    layer->Update(0.1f);
+    layer->Update(0.1f);
+    const std::vector<std::string> stillbornLog = TakeLog();
+    for (const std::string& entry : stillbornLog) EXPECT_EQ(entry.find("stillborn"), std::string::npos) << entry;
+    EXPECT_EQ(stillborn->detaches, 1);
+    EXPECT_EQ(stillborn->GetLayer(), nullptr);
+    starter->Destroy();
+    layer->Update(0.1f);
+    TakeLog();
 
     // Renaming moves the object in the name index.
     second->SetName("renamed");
