@@ -5,6 +5,7 @@
 #include "KivoTestSupport.h"
 
 #include "Audio_SoundEngine.h"
+#include "Collision_DynamicObject.h"
 #include "Collision_Engine.h"
 #include "Engine_SceneGraph.h"
 #include "Kivo_FindObject.h"
@@ -49,9 +50,27 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     physics->SetRigidBodyVelocity(bodyId, {10.0f, 0.0f});
     physics->SetContactListUpdate([](Physics2D::PhysicsEngine*, void*) { Write("physics post-collision"); });
     float bodyXBeforePhysics = 0.0f;
-    game.onUpdate = [&] { bodyXBeforePhysics = body->GetPosition().x; };
+    // A dynamic collision object moved before the step: the collision step
+    // makes its pose the old one.
+    auto* actor = new Collision2D::CollisionActor();
+    auto* animation = new Collision2D::CollisionAnimation();
+    auto* frame = new Collision2D::CollisionFrame();
+    frame->SetBoundingRectangle(Collision2D::KivRect(1, -1, 1, -1), false);
+    animation->AddCollisionFrame(frame);
+    actor->AddCollisionAnimation(animation);
+    game.AddCollisionAsset(actor);
+    auto* dynamic = new Collision2D::DynamicObject();
+    dynamic->SetCollisionActor(actor, 0, 0);
+    Collision2D::CollisionEngine* collision = game.GetCollisionEngine();
+    const std::uint32_t dynamicId = collision->AddObject(dynamic, level->GetLayer(0u)->GetLayerCollision(), {0.0f, 0.0f});
+    ASSERT_NE(dynamicId, 0u);
+    game.onUpdate = [&] {
+        bodyXBeforePhysics = body->GetPosition().x;
+        collision->SetObjectPosition(dynamicId, {5.0f, 0.0f});
+    };
     game.onPostCollision = [&] {
         if (body->GetPosition().x > bodyXBeforePhysics) Write("physics update");
+        if (dynamic->GetOldPosition().x == 5.0f) Write("collision update");
     };
 
     auto* a = Kivo::FindObject<RecordingObject>("a");
@@ -87,6 +106,7 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
         "b BeforePhysics",
         "a BeforePhysics",
         "physics update",
+        "collision update",
         "game OnPostCollision",
         "physics post-collision",
         "transforms",
