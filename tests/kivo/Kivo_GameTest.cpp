@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -300,6 +301,9 @@ TEST(GameWindowTest, TitleIconVolumeAndTheLevelsDrawing) {
     game.SetIcon("\\Resources\\missing.ico");  // a missing icon is silent
     EXPECT_EQ(game.GetIcon(), "\\Resources\\missing.ico");
 
+    // The test command's null backend always opens; a bare run may have no
+    // sound device, and then there is no volume to clamp.
+    if (std::getenv("ALSOFT_CONF")) EXPECT_TRUE(game.GetSoundEngine()->IsInitialised());
     if (game.GetSoundEngine()->IsInitialised()) {
         const struct {
             float asked;
