@@ -78,14 +78,25 @@ function(engine_link target)
 endfunction()
 
 # engine_test(<module> [TARGET name] [DEPS modules...] [LIBS libs...]
-#             [SERIAL sources...])
+#             [SERIAL sources...] [SOURCES files...] [ENVIRONMENT vars...]
+#             [LABELS labels...])
 # One GoogleTest binary per module from every .cpp of tests/<module>/, labelled
 # with the module name so `ctest -L <module>` runs just that module. SERIAL
 # sources go to a second binary whose tests run alone: they share something
 # global with every other test, such as the display server's pointer.
+# SOURCES (names in the calling folder) replace the folder's .cpp files, for a
+# folder that builds several binaries. ENVIRONMENT (NAME=value entries) is set
+# for every test registered, and LABELS are added to the module's label.
 function(engine_test module)
-  cmake_parse_arguments(T "" "TARGET" "DEPS;LIBS;SERIAL" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(T "" "TARGET" "DEPS;LIBS;SERIAL;SOURCES;ENVIRONMENT;LABELS" ${ARGN})
+  if(T_SOURCES)
+    set(sources)
+    foreach(file IN LISTS T_SOURCES)
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   set(target test_${module})
   if(T_TARGET)
     set(target ${T_TARGET})
@@ -97,21 +108,39 @@ function(engine_test module)
   if(serial_sources)
     list(REMOVE_ITEM sources ${serial_sources})
   endif()
-  _engine_test_binary(${target} ${module} "${sources}" "${T_DEPS}" "${T_LIBS}" "")
+  _engine_test_binary(${target} "${sources}" "${T_DEPS}" "${T_LIBS}" "${module};${T_LABELS}"
+    "${T_ENVIRONMENT}" "")
   if(serial_sources)
-    _engine_test_binary(${target}_serial ${module} "${serial_sources}" "${T_DEPS}" "${T_LIBS}"
-      "RUN_SERIAL;TRUE")
+    _engine_test_binary(${target}_serial "${serial_sources}" "${T_DEPS}" "${T_LIBS}" "${module};${T_LABELS}"
+      "${T_ENVIRONMENT}" "RUN_SERIAL;TRUE")
   endif()
 endfunction()
 
-function(_engine_test_binary target module sources deps libs properties)
+# The labels and the environment are lists, which the discovered tests'
+# PROPERTIES cannot carry (they arrive flattened): a script of our own, run by
+# CTest after the discovered tests are added, sets them on every test of the
+# binary.
+function(_engine_test_binary target sources deps libs labels environment properties)
   add_executable(${target} ${sources})
   engine_link(${target} ${deps})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
   target_compile_definitions(${target} PRIVATE
     ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set(discovered_properties)
+  if(properties)
+    set(discovered_properties PROPERTIES ${properties})
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${module} ${properties}
+    TEST_LIST ${target}_TESTS
+    ${discovered_properties}
     DISCOVERY_TIMEOUT 60)
+  list(REMOVE_ITEM labels "")
+  set(assignments "LABELS [==[${labels}]==]")
+  if(environment)
+    string(APPEND assignments " ENVIRONMENT [==[${environment}]==]")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${script} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ${assignments})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

@@ -3,6 +3,7 @@
 #include "PAL_NativePath.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -33,6 +34,22 @@ bool IsDirectory(const char* path) {
     if (!path) return false;
     struct stat info;
     return stat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectory(const char* path) {
+    if (!path) return false;
+    const std::string native = NativePath(path);
+    if (native.empty() || native.size() >= PATH_MAX) return false;
+    struct stat info;
+    if (stat(native.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    // Each folder from the top down; one that exists already (made by someone
+    // else meanwhile, say) is fine as long as it is a folder.
+    for (std::size_t end = native.find('/', 1);; end = native.find('/', end + 1)) {
+        const std::string part = native.substr(0, end);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (end == std::string::npos) break;
+    }
+    return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool IsSystemFile(const char* path) {

@@ -17,6 +17,12 @@ void ListDirectory(const char* directory, std::vector<std::string>& names);
 // included.
 bool IsDirectory(const char* path);
 
+// Makes the directory, and any missing folder above it, with the usual
+// permissions (0777 less the umask). True when the path is a directory
+// afterwards (also when it already was one); false when something else is in
+// the way, the path is empty or the system refuses.
+bool CreateDirectory(const char* path);
+
 // Linux has no system attribute: always false (and false for missing paths).
 bool IsSystemFile(const char* path);
 

@@ -53,6 +53,11 @@ const char* const kRequiredClasses[] = {
     "GUI::GuiImage",
     "GUI::Button",
     "GUI::RadioButton",
+    // kivo
+    "Kivo::GameObject",
+    "Kivo::Layer",
+    "Kivo::Level",
+    "Kivo::Viewport",
 };
 
 TEST(AllModules, EveryRequiredClassIsRegistered) {

@@ -103,4 +103,30 @@ TEST_F(FileSystemTest, DirectoryAndSystemAttributes) {
     EXPECT_FALSE(PAL::IsDirectory(nullptr));
 }
 
+TEST_F(FileSystemTest, CreatesDirectoriesWithTheirMissingParents) {
+    const std::string r = tree_.Str();
+    const struct {
+        std::string path;
+        bool created;
+        const char* made;  // the native folder that must exist afterwards ("" for none)
+    } cases[] = {
+        {r + "\\Made", true, "Made"},
+        {r + "\\Saves", true, "Saves"},                       // already there
+        {r + "\\saves\\SLOT B", true, "Saves/Slot B"},        // existing, found ignoring case
+        {r + "\\Deep\\er\\Still", true, "Deep/er/Still"},     // missing parents too
+        {r + "\\Saves\\A.sav", false, ""},                   // a file in the way
+        {r + "\\Saves\\A.sav\\Below", false, ""},            // a file as a parent
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PAL::CreateDirectory(c.path.c_str()), c.created) << c.path;
+        if (*c.made) {
+            EXPECT_TRUE(fs::is_directory(tree_.Root() / c.made)) << c.path;
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(tree_.Root() / "Saves" / "A.sav"));
+    EXPECT_FALSE(fs::exists(tree_.Root() / "saves"));
+    EXPECT_FALSE(PAL::CreateDirectory(nullptr));
+}
+
 }  // namespace

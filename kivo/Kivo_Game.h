@@ -1,0 +1,299 @@
+#pragma once
+// Kivo::Game: the framework's application object and the owner of every
+// engine. A game derives from it, hands it a level factory and its settings,
+// and overrides the hooks. Exactly one Game exists at a time; every
+// framework class reaches it through GetGame.
+//
+// Construction, in order: the rendering application (window, input,
+// renderer); the HUD; the Game becomes the current one; the level factory,
+// last time = now and frame time 0; the scene graph on the renderer; the
+// starting level index (0 when it is not below the level count); the
+// collision and physics engines; the sound engine (default device, a 30 ms
+// streaming interval, distance model 2: inverse clamped); the network
+// manager (offline). The "Saves" folder under the executable's directory is
+// made when it is missing.
+//
+// Update (each main-loop frame): the first frame builds the level (game
+// OnStart, then level OnStart) and does not step; every later frame runs
+// Step with the duration of the previous whole frame, measured on the engine
+// clock. Step runs the frame in one fixed order:
+//    1-3  pending file work (save games and replays)
+//    4    request back to idle
+//    5    a pending level switch (ChangeLevel)
+//    6    mouse update (not while a replay plays)
+//    7    keyboard update
+//    8    replayed input
+//    9    HUD update
+//   10    replay capture
+//   11    OnUpdate
+//   12    the level's update (its hook, then each layer: queues, objects)
+//   13    AfterUpdate, then BeforePhysics, on every live object
+//   14    physics update
+//   15    collision update
+//   16    OnPostCollision
+//   17    physics post-collision update (contacts)
+//   18    network: remote keyboards, then the manager's update
+//   19    the online-session list
+//   20    objects' transforms into their scene nodes
+//   21    scene-graph update
+//   22    back buffer cleared with the level's colour, when the level asks
+//   23    every viewport of the level renders
+//   24    HUD render
+// Steps 12 to 23 run only with a current level; after step 5 there always is
+// one.
+//
+// A level switch is only requested during a frame (the GoTo operations and
+// RestartLevel; the last request of a frame wins) and is performed at step 5
+// of the next frame: HUD reset; the old level's objects end, the level ends,
+// is cleared and released; the collision, physics and audio engines, the
+// keyboard and the mouse are reset; the collision assets are freed; the
+// factory is reset; object ids restart; the factory builds the new level,
+// the switch request is cleared and the new level starts (a request its
+// OnStart makes is kept for the next frame). When the factory answers no
+// level, the game goes back to the level it came from and says so on
+// stderr.
+//
+// Shutdown: HUD deleted; network shut down; the level's objects end, the
+// level ends, the game ends, the level is cleared and released; collision
+// assets freed; factory released; managed objects deleted; then the network
+// manager, the sound, physics and collision engines. Engine accessors answer
+// null once their engine is gone.
+
+#include "Core_SmartPointer.h"
+#include "Core_String.h"
+#include "Engine_RenderingApplication.h"
+#include "Kivo_KivBroadcast.h"
+#include "Kivo_Level.h"
+#include "Kivo_LevelFactory.h"
+#include "Math_Color.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Audio {
+class SoundEngine;
+}
+namespace Collision2D {
+class CollisionActor;
+class CollisionEngine;
+}  // namespace Collision2D
+namespace Engine {
+class SceneGraph;
+}
+namespace GUI {
+class HUD;
+}
+namespace Physics2D {
+class PhysicsEngine;
+}
+
+namespace Kivo {
+
+class GameObject;
+class KivNet;
+class KivPlayer;
+class NetMessage;
+
+class Game : public Engine::RenderingApplication {
+public:
+    // Pending file work of the next frame.
+    enum Request : std::int32_t { kRequestIdle = 0, kRequestSave = 1, kRequestLoad = 2, kRequestWriteReplay = 3, kRequestReplayStart = 4 };
+
+    // The game passes {1280, 768, 85, 0, full screen, vertical sync}. Tests
+    // may give the rendering parts.
+    Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::ApplicationSettings& settings,
+         std::uint32_t startingLevelIndex, const Engine::RenderingParts& parts = Engine::RenderingParts());
+    ~Game() override;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // The frame (see above).
+    void Update() override;
+    void Step(float dt);
+    // Runs once; the destructor runs it when the main loop did not.
+    void Shutdown() override;
+
+    // ---- hooks
+
+    // Once, before the first level's OnStart.
+    virtual void OnStart() {}
+    // Once at shut-down, after the level's OnEnd (only when there is a level).
+    virtual void OnEnd() {}
+    // Every frame after the HUD update.
+    virtual void OnUpdate(float dt) { (void)dt; }
+    // Asked for every contact between two objects; the default sets
+    // restitution 0.3 and friction 0.5 and accepts it.
+    virtual bool OnContact(GameObject* a, GameObject* b, float* restitution, float* friction);
+    // Between the collision step and the physics post-collision step.
+    virtual void OnPostCollision(float dt) { (void)dt; }
+    // A player asks to join; false refuses.
+    virtual bool OnPlayerConnecting(KivPlayer* player) {
+        (void)player;
+        return true;
+    }
+    virtual void OnConnectionResult(std::int32_t result) { (void)result; }
+    virtual void OnSessionJoined() {}
+    virtual void OnSessionStarted() {}
+    virtual void OnSessionLost() {}
+    virtual void OnPlayerJoined(KivPlayer* player) { (void)player; }
+    virtual void OnPlayerLeft(KivPlayer* player) { (void)player; }
+    virtual void OnTextMessage(std::int32_t senderId, const Core::String& text) {
+        (void)senderId;
+        (void)text;
+    }
+    virtual void OnDataMessage(KivPlayer* sender, std::int32_t value, std::int32_t size, const void* data) {
+        (void)sender;
+        (void)value;
+        (void)size;
+        (void)data;
+    }
+
+    // ---- the game and its folders
+
+    // The current Game, or null.
+    static Game* GetGame();
+    // The executable's directory without a trailing separator; every resource
+    // and save path is this followed by a backslash path.
+    static Core::String GetDirectory();
+    static Core::String GetExecutableName();
+    // The executable's name less a final ".exe" (compared case-sensitively).
+    static Core::String GetExecutableNameNoExtension();
+    static Core::String RemoveExeExtension(const Core::String& name);
+    // The files of "\Saves" (no folders, no hidden names) whose names end
+    // neither with "_GAMESAVED" nor "_REPLAYDATA" (ignoring case), in listing
+    // order.
+    static std::vector<Core::String> GetSavedGames();
+    // The files of "\Saves" whose names end with "_REPLAYDATA" (ignoring
+    // case), with that ending removed.
+    static std::vector<Core::String> GetReplayFiles();
+
+    // ---- engines and state (null once shut down)
+
+    // The current Game's engines and scene graph; null without a Game or once
+    // shut down.
+    static Collision2D::CollisionEngine* CurrentCollisionEngine();
+    static Physics2D::PhysicsEngine* CurrentPhysicsEngine();
+    static Engine::SceneGraph* CurrentSceneGraph();
+
+    Collision2D::CollisionEngine* GetCollisionEngine() const { return collisionEngine_.get(); }
+    Physics2D::PhysicsEngine* GetPhysicsEngine() const { return physicsEngine_.Get(); }
+    Audio::SoundEngine* GetSoundEngine() const { return soundEngine_.get(); }
+    KivNet* GetNetwork() const { return network_.get(); }
+    Engine::SceneGraph* GetSceneGraph() const { return sceneGraph_.Get(); }
+    GUI::HUD* GetHUD() const { return hud_.get(); }
+    Level* GetCurrentLevel() const { return level_.Get(); }
+    std::uint32_t GetCurrentLevelIndex() const { return currentLevelIndex_; }
+    std::uint32_t GetStartingLevelIndex() const { return startingLevelIndex_; }
+    // The factory's count, 0 once the factory is released.
+    std::uint32_t GetLevelsCount() const;
+    LevelFactory* GetLevelFactory() const { return factory_.Get(); }
+    std::uint32_t GetResolutionWidth() const { return resolutionWidth_; }
+    std::uint32_t GetResolutionHeight() const { return resolutionHeight_; }
+    // Milliseconds of the previous whole frame (0 before the first).
+    double GetFrameTime() const { return frameTime_; }
+
+    // ---- window and sound
+
+    void SetTitle(const Core::String& title);
+    Core::String GetTitle();
+    void SetIcon(const Core::String& path);
+    Core::String GetIcon();
+    // Clamped to 0..10; non-finite values are ignored.
+    void SetMasterVolume(float volume);
+    float GetMasterVolume() const;
+
+    // ---- level switching
+
+    void GoToLevel(const Core::String& name);
+    // Accepted when the index is below the level count.
+    void GoToLevel(std::uint32_t index);
+    void GoToNextLevel();
+    void GoToPreviousLevel();
+    void GoToLastLevel();
+    void GoToFirstLevel();
+    void GoToStartingLevel();
+    void RestartLevel();
+    bool IsLevelSwitchPending() const { return switchPending_; }
+    std::uint32_t GetNextLevelIndex() const { return nextLevelIndex_; }
+
+    // The collision actors of the current level, owned by the game and freed
+    // at the next switch and at shut-down. AddCollisionAssets is the same
+    // operation under the name the level builders use.
+    void AddCollisionAsset(Collision2D::CollisionActor* actor);
+    void AddCollisionAssets(Collision2D::CollisionActor* actor) { AddCollisionAsset(actor); }
+    void ClearCollisionAssets();
+    const std::vector<Collision2D::CollisionActor*>& GetCollisionAssets() const { return collisionAssets_; }
+
+    // ---- contacts
+
+    // The process-wide one-way flag the contact hook may set.
+    static void SetOneWayCollision(bool oneWay);
+    static bool GetOneWayCollision();
+
+    // ---- network
+
+    // The callback the multiplayer manager calls on the main thread: hands
+    // the event to the hook of its kind. False without a Game or a message;
+    // for a join request, the hook's answer.
+    static bool DispatchNetworkEvent(NetMessage* message);
+    std::size_t GetOnlineSessionsCount() const { return onlineSessions_.size(); }
+    // A copy of the session at that index; null beyond the list.
+    const KivBroadcast* GetOnlineSession(std::size_t index) const;
+
+    // ---- managed objects
+
+    // Deleted outright (not released) at shut-down, before the engines.
+    void AddManagedObject(Core::Object* object, const Core::String& name);
+    std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
+
+    // ---- pending file work
+
+    std::int32_t GetRequest() const { return request_; }
+    bool IsReplaying() const { return replaying_; }
+    bool IsRecording() const { return recording_; }
+
+protected:
+    // Step 5.
+    void ChangeLevel();
+
+private:
+    // The factory's level of `index`, which becomes the current level index;
+    // `fresh` first frees the collision assets, resets the factory and
+    // restarts object ids (a switch). On a null answer (reported on stderr)
+    // the engines and assets the attempt left are cleared.
+    Core::SmartPointer<Level> BuildLevel(std::uint32_t index, bool fresh);
+    // BuildLevel of `index`, else (fresh) of `fallback`, else of 0.
+    Core::SmartPointer<Level> BuildLevelOrFallBack(std::uint32_t index, std::uint32_t fallback, bool fresh);
+    void ResetEnginesForSwitch();
+    void RefreshOnlineSessions();
+    void DeleteManagedObjects();
+
+    std::vector<Core::Object*> managedObjects_;
+    std::vector<Core::String> managedObjectNames_;
+    Core::SmartPointer<LevelFactory> factory_;
+    std::vector<KivBroadcast> onlineSessions_;
+    Core::SmartPointer<Engine::SceneGraph> sceneGraph_;
+    std::unique_ptr<Collision2D::CollisionEngine> collisionEngine_;
+    Core::SmartPointer<Physics2D::PhysicsEngine> physicsEngine_;
+    std::unique_ptr<Audio::SoundEngine> soundEngine_;
+    std::unique_ptr<KivNet> network_;
+    Core::SmartPointer<Level> level_;
+    double lastTime_ = 0.0;
+    double frameTime_ = 0.0;
+    std::uint32_t resolutionWidth_ = 0;
+    std::uint32_t resolutionHeight_ = 0;
+    std::uint32_t currentLevelIndex_ = 0;
+    std::uint32_t startingLevelIndex_ = 0;
+    std::uint32_t nextLevelIndex_ = 0;
+    bool switchPending_ = false;
+    std::int32_t request_ = kRequestIdle;
+    std::vector<Collision2D::CollisionActor*> collisionAssets_;
+    bool recording_ = false;
+    bool replaying_ = false;
+    std::unique_ptr<GUI::HUD> hud_;
+    bool started_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace Kivo

@@ -1,0 +1,131 @@
+#pragma once
+// Kivo::Layer: one plane of a level. It owns the objects that live on it,
+// keeps them by unique id (walked in ascending id, which is creation order,
+// never by z) and by name, carries one scene node under which the objects'
+// nodes hang (the layer's depth, scale and rotation apply to all of them),
+// and owns one collision layer of the game's collision engine.
+//
+// Objects enter and leave only between frames: AddGameObject and
+// RemoveGameObject queue them, and the layer's next Update applies the
+// queues (additions first, each object's OnStart there; then removals, each
+// object's OnEnd and Detach there) before it updates its live objects. An
+// object added in frame n thus starts and is updated from frame n + 1, and
+// one removed in frame n is still updated until then. Drawing order comes
+// from the scene graph, not from the layer.
+
+#include "Core_ClassRegistry.h"
+#include "Core_Object.h"
+#include "Core_SmartPointer.h"
+#include "Core_String.h"
+#include "Engine_TransformationGroup.h"
+#include "Kivo_GameObject.h"
+#include "Math_Point2D.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace Kivo {
+
+class Layer : public Core::Object {
+    CORE_DECLARE_CLASS_NO_CLONE(Layer)
+public:
+    using ObjectList = std::vector<Core::SmartPointer<GameObject>>;
+
+    // No collision layer: a loaded layer brings its own.
+    Layer();
+    // At depth `zOrder`, with a new collision layer in the game's collision
+    // engine (what level builders use).
+    explicit Layer(float zOrder);
+    Layer(const Layer& other) = delete;
+    Layer& operator=(const Layer&) = delete;
+    ~Layer() override;
+
+    // Called inside Update, after the queues and before the objects; empty.
+    virtual void OnUpdate(float dt);
+    // Runs once: detaches every object (live or still queued) and removes the
+    // static shapes of the collision layer.
+    virtual void Clear();
+
+    // ---- objects
+
+    // Queues the object for the next update and indexes it by name. Refused
+    // (false) for none, an object that belongs to a layer (this one
+    // included) and one that was destroyed or asked to be.
+    bool AddGameObject(GameObject* object);
+    // Queues the removal of an object of this layer; nothing for none, an
+    // object of another layer, a destroyed one or one already queued.
+    void RemoveGameObject(GameObject* object);
+    // Moves the object from the old name's list to the end of the new one's.
+    void RenameGameObject(GameObject* object, const Core::String& oldName, const Core::String& newName);
+
+    // Appends the live objects in id order.
+    void GetGameObjects(ObjectList& out) const;
+    // Appends the objects of that name in the order they were added, queued
+    // ones included.
+    void GetGameObjectsByName(const Core::String& name, ObjectList& out) const;
+    // The name's list, or null.
+    const ObjectList* FindByName(const Core::String& name) const;
+    std::size_t GetGameObjectsCount() const { return objects_.size(); }
+
+    // ---- frame operations (called by the level)
+
+    void Update(float dt);
+    void AfterUpdatePass(float dt);
+    void BeforePhysicsPass(float dt);
+    void UpdateTransforms();
+    // OnEnd of every live object in id order.
+    void EndGameObjects();
+
+    // ---- the plane
+
+    void SetName(const Core::String& name) { name_ = name; }
+    const Core::String& GetName() const { return name_; }
+    void SetZOrder(float zOrder);
+    float GetZOrder() const { return zOrder_; }
+    void SetScale(float x, float y);
+    float GetScaleX() const { return scaleX_; }
+    float GetScaleY() const { return scaleY_; }
+    void SetRotation(float degrees);
+    float GetRotation() const { return rotation_; }
+    // The node's local matrix: translation (0, 0, z) x rotation x scale.
+    void UpdateTransform();
+
+    // Position in the level's list; set by Level::AddLayer.
+    std::int32_t GetIndex() const { return index_; }
+    void SetIndex(std::int32_t index) { index_ = index; }
+    bool IsCleared() const { return cleared_; }
+    const Core::SmartPointer<Engine::TransformationGroup>& GetSceneNode() const { return node_; }
+
+    // ---- collision
+
+    std::uint8_t GetLayerCollision() const { return collisionLayer_; }
+    // The collision layer's broad-phase grid; the values are kept.
+    void SetCollisionProperties(const Math::Point2D& origin, std::int32_t width, std::int32_t height,
+                                std::int32_t cellSize);
+    const Math::Point2D& GetGridOrigin() const { return gridOrigin_; }
+    std::int32_t GetGridWidth() const { return gridWidth_; }
+    std::int32_t GetGridHeight() const { return gridHeight_; }
+    std::int32_t GetGridCellSize() const { return gridCellSize_; }
+
+private:
+    Core::SmartPointer<Engine::TransformationGroup> node_;
+    ObjectList pendingAdditions_;
+    ObjectList pendingRemovals_;
+    std::map<std::uint32_t, Core::SmartPointer<GameObject>> objects_;
+    std::map<Core::String, ObjectList> nameIndex_;
+    Core::String name_;
+    float zOrder_ = 0.0f;
+    float scaleX_ = 1.0f;
+    float scaleY_ = 1.0f;
+    float rotation_ = 0.0f;
+    std::int32_t index_ = 0;
+    bool cleared_ = false;
+    std::uint8_t collisionLayer_ = 0;
+    Math::Point2D gridOrigin_{0.0f, 0.0f};
+    std::int32_t gridWidth_ = 1;
+    std::int32_t gridHeight_ = 1;
+    std::int32_t gridCellSize_ = 1;
+};
+
+}  // namespace Kivo

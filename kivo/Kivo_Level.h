@@ -1,0 +1,113 @@
+#pragma once
+// Kivo::Level: one playable level: layers in index order (a layer's index is
+// its position), viewports in drawing order, a clear colour with the flag
+// that asks the game to clear the window with it each frame, and a slot for
+// the level's jukebox. The game holds one level at a time; the level factory
+// builds it. Game levels derive from it and override OnStart, OnEnd and
+// Update.
+//
+// Clear runs once (at a level switch, at shut-down, and from the
+// destructor): layers cleared and released, viewports released, the scene
+// graph emptied, managed objects deleted.
+
+#include "Core_ClassRegistry.h"
+#include "Core_Object.h"
+#include "Core_SmartPointer.h"
+#include "Core_String.h"
+#include "Kivo_Layer.h"
+#include "Kivo_Viewport.h"
+#include "Math_Color.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Kivo {
+
+class Level : public Core::Object {
+    CORE_DECLARE_CLASS_NO_CLONE(Level)
+public:
+    using ObjectList = Layer::ObjectList;
+
+    Level();
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    ~Level() override;
+
+    // The hooks game levels override.
+    virtual void OnStart() {}
+    virtual void OnEnd() {}
+    virtual void Update(float dt) { (void)dt; }
+
+    // ---- layers and viewports
+
+    // Gives the layer its index (the layer count so far), appends it and
+    // hangs its scene node under the game's scene graph. None is ignored.
+    void AddLayer(const Core::SmartPointer<Layer>& layer);
+    std::uint32_t GetLayersCount() const { return static_cast<std::uint32_t>(layers_.size()); }
+    // Null when the index is not below the count.
+    Layer* GetLayer(std::uint32_t index) const;
+    // The first layer of that name, or null.
+    Layer* GetLayer(const Core::String& name) const;
+
+    // Appended unless none or already listed.
+    void AddViewport(const Core::SmartPointer<Viewport>& viewport);
+    void RemoveViewport(const Viewport* viewport);
+    std::uint32_t GetViewportsCount() const { return static_cast<std::uint32_t>(viewports_.size()); }
+    Viewport* GetViewport(std::uint32_t index) const;
+    Viewport* GetViewport(const Core::String& name) const;
+
+    // ---- settings
+
+    void SetName(const Core::String& name) { name_ = name; }
+    const Core::String& GetName() const { return name_; }
+    void SetClearColor(const Math::Color& color) { clearColor_ = color; }
+    const Math::Color& GetClearColor() const { return clearColor_; }
+    void SetClearBackBuffer(bool clear) { clearBackBuffer_ = clear; }
+    bool GetClearBackBuffer() const { return clearBackBuffer_; }
+    // The level's jukebox (none by default); the jukebox objects fill it.
+    void SetJukeBox(const Core::SmartPointer<Core::Object>& jukeBox) { jukeBox_ = jukeBox; }
+    const Core::SmartPointer<Core::Object>& GetJukeBox() const { return jukeBox_; }
+
+    // Objects the level deletes outright when it clears (no reference
+    // release), with their names.
+    void AddManagedObject(Core::Object* object, const Core::String& name);
+    std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
+
+    // ---- objects
+
+    // Every live object of every layer, layers in index order and each
+    // layer's in id order.
+    void GetGameObjects(ObjectList& out) const;
+    // The objects of that name, each layer's in the order added (objects
+    // queued this frame included), layers in index order.
+    void GetGameObjects(const Core::String& name, ObjectList& out) const;
+
+    // ---- frame passes (called by the game's step)
+
+    // Update (the hook), then every layer's update in index order.
+    void UpdateLayers(float dt);
+    void AfterUpdatePass(float dt);
+    void BeforePhysicsPass(float dt);
+    void UpdateTransforms();
+    // Sets the scene graph's viewport count, then renders each viewport with
+    // its index as the current one.
+    void Render(float dt);
+    // OnEnd of every live object, layer by layer.
+    void EndGameObjects();
+    // Runs once; see above.
+    void Clear();
+    bool IsCleared() const { return cleared_; }
+
+private:
+    std::vector<Core::Object*> managedObjects_;
+    std::vector<Core::String> managedObjectNames_;
+    std::vector<Core::SmartPointer<Layer>> layers_;
+    std::vector<Core::SmartPointer<Viewport>> viewports_;
+    Math::Color clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
+    Core::String name_;
+    Core::SmartPointer<Core::Object> jukeBox_;
+    bool cleared_ = false;
+    bool clearBackBuffer_ = false;
+};
+
+}  // namespace Kivo

@@ -1,0 +1,68 @@
+#pragma once
+// Kivo::Viewport: a named rectangle of the window through which one camera
+// shows the scene. It wraps an Engine::Viewport (rectangle, clear colour,
+// background). A level renders its viewports in order each frame; one
+// without a camera draws nothing and leaves its rectangle untouched.
+//
+// The camera is not owned: a camera that detaches clears every viewport of
+// the current level that points to it.
+
+#include "Core_ClassRegistry.h"
+#include "Core_Object.h"
+#include "Core_SmartPointer.h"
+#include "Core_String.h"
+#include "Engine_Viewport.h"
+#include "Math_Color.h"
+
+#include <cstdint>
+
+namespace Kivo {
+
+class Camera;
+
+class Viewport : public Core::Object {
+    CORE_DECLARE_CLASS_NO_CLONE(Viewport)
+public:
+    // (0, 0, 800, 600).
+    Viewport();
+    // A negative width or height becomes 0.
+    Viewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    Viewport(const Viewport&) = delete;
+    Viewport& operator=(const Viewport&) = delete;
+
+    // The rectangle again (negative sizes become 0); colour and background
+    // are kept.
+    void Set(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    void SetWidth(std::int32_t width);
+    void SetHeight(std::int32_t height);
+    void SetPosition(std::int32_t x, std::int32_t y);
+    std::int32_t GetX() const { return viewport_->GetX(); }
+    std::int32_t GetY() const { return viewport_->GetY(); }
+    std::int32_t GetWidth() const { return viewport_->GetWidth(); }
+    std::int32_t GetHeight() const { return viewport_->GetHeight(); }
+
+    void SetClearColor(const Math::Color& color) { viewport_->SetClearColor(color); }
+    const Math::Color& GetClearColor() const { return viewport_->GetClearColor(); }
+    // Keeps the text and loads the texture of that name as the background.
+    void SetBackground(const Core::String& path);
+    const Core::String& GetBackground() const { return background_; }
+
+    void SetCamera(Camera* camera) { camera_ = camera; }
+    Camera* GetCamera() const { return camera_; }
+    void SetName(const Core::String& name) { name_ = name; }
+    const Core::String& GetName() const { return name_; }
+
+    // The whole scene graph through the camera into this rectangle; nothing
+    // without a camera or a game.
+    void Render(float dt);
+
+    const Core::SmartPointer<Engine::Viewport>& GetEngineViewport() const { return viewport_; }
+
+private:
+    Core::SmartPointer<Engine::Viewport> viewport_;
+    Core::String name_;
+    Core::String background_;
+    Camera* camera_ = nullptr;
+};
+
+}  // namespace Kivo
