@@ -1,0 +1,1 @@
+engine_benchmark(StateMachineBenchmark DEPS kivo)
