@@ -53,6 +53,14 @@ const char* const kRequiredClasses[] = {
     "GUI::GuiImage",
     "GUI::Button",
     "GUI::RadioButton",
+    // kivo
+    "Kivo::ParticleEmitter",
+    "Kivo::PointEmitter",
+    "Kivo::LineEmitter",
+    "Kivo::CircleEmitter",
+    "Kivo::DiskEmitter",
+    "Kivo::RectangleEmitter",
+    "Kivo::FilledRectangleEmitter",
 };
 
 TEST(AllModules, EveryRequiredClassIsRegistered) {
