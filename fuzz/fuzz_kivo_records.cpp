@@ -18,6 +18,7 @@
 #include "Kivo_Random.h"
 #include "Kivo_StateMachineBuilder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -77,8 +78,9 @@ void UseEmitter(Kivo::ParticleEmitter& emitter) {
 }
 
 std::vector<std::uint8_t> Record(std::uint8_t selector, const Core::MemoryFile& file) {
-    std::vector<std::uint8_t> bytes{selector};
-    bytes.insert(bytes.end(), file.GetData(), file.GetData() + file.GetSize());
+    std::vector<std::uint8_t> bytes(1 + file.GetSize());
+    bytes[0] = selector;
+    std::copy(file.GetData(), file.GetData() + file.GetSize(), bytes.begin() + 1);
     return bytes;
 }
 

@@ -151,12 +151,12 @@ void LineEmitter::GetPositionAndDirection(float, Math::Point2D& position, Math::
 
 // ---- circle and disk ----
 
-void CircleEmitter::Save(Core::File& file) {
+void CircularEmitter::Save(Core::File& file) {
     const float values[] = {centre_.x, centre_.y, radius_};
     SaveFields(file, values, 3);
 }
 
-void CircleEmitter::Load(Core::File& file) {
+void CircularEmitter::Load(Core::File& file) {
     float values[3];
     if (!LoadFields(file, values, 3)) return;
     centre_ = {values[0], values[1]};
@@ -169,18 +169,6 @@ void CircleEmitter::GetPositionAndDirection(float, Math::Point2D& position, Math
     position = centre_ + direction * radius_;
 }
 
-void DiskEmitter::Save(Core::File& file) {
-    const float values[] = {centre_.x, centre_.y, radius_};
-    SaveFields(file, values, 3);
-}
-
-void DiskEmitter::Load(Core::File& file) {
-    float values[3];
-    if (!LoadFields(file, values, 3)) return;
-    centre_ = {values[0], values[1]};
-    radius_ = values[2];
-}
-
 void DiskEmitter::GetPositionAndDirection(float, Math::Point2D& position, Math::Vector2D& direction) {
     const float r = RandomFloatInRange(0.0f, radius_);
     const float a = RandomFloatInRange(0.0f, kFullTurn);
@@ -190,10 +178,10 @@ void DiskEmitter::GetPositionAndDirection(float, Math::Point2D& position, Math::
 
 // ---- rectangles ----
 
-EmitterRectangle::EmitterRectangle(float x, float y, float width, float height)
-    : corners{{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}} {}
+RectangularEmitter::RectangularEmitter(float x, float y, float width, float height)
+    : corners_{{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}} {}
 
-Math::Vector2D EmitterRectangle::Axis(int edge) {
+Math::Vector2D RectangularEmitter::Axis(int edge) {
     switch (edge) {
         case 0: return {0.0f, -1.0f};
         case 1: return {1.0f, 0.0f};
@@ -202,58 +190,36 @@ Math::Vector2D EmitterRectangle::Axis(int edge) {
     }
 }
 
-namespace {
-
-void SaveRectangle(const EmitterRectangle& rectangle, float (&values)[8]) {
-    for (int i = 0; i < 4; ++i) {
-        values[2 * i] = rectangle.corners[i].x;
-        values[2 * i + 1] = rectangle.corners[i].y;
-    }
-}
-
-void LoadRectangle(EmitterRectangle& rectangle, const float (&values)[8]) {
-    for (int i = 0; i < 4; ++i) rectangle.corners[i] = {values[2 * i], values[2 * i + 1]};
-}
-
-}  // namespace
-
-void RectangleEmitter::Save(Core::File& file) {
+void RectangularEmitter::Save(Core::File& file) {
     float values[8];
-    SaveRectangle(rectangle_, values);
+    for (int i = 0; i < 4; ++i) {
+        values[2 * i] = corners_[i].x;
+        values[2 * i + 1] = corners_[i].y;
+    }
     SaveFields(file, values, 8);
 }
 
-void RectangleEmitter::Load(Core::File& file) {
+void RectangularEmitter::Load(Core::File& file) {
     float values[8];
-    if (LoadFields(file, values, 8)) LoadRectangle(rectangle_, values);
+    if (!LoadFields(file, values, 8)) return;
+    for (int i = 0; i < 4; ++i) corners_[i] = {values[2 * i], values[2 * i + 1]};
 }
 
 void RectangleEmitter::GetPositionAndDirection(float, Math::Point2D& position, Math::Vector2D& direction) {
     const int edge = RandomInteger(3);
     const float t = RandomFloatInRange(0.0f, 1.0f);
-    const Math::Point2D& p = rectangle_.corners[edge];
-    const Math::Point2D& q = rectangle_.corners[(edge + 1) % 4];
+    const Math::Point2D& p = corners_[edge];
+    const Math::Point2D& q = corners_[(edge + 1) % 4];
     position = p + (q - p) * t;
-    direction = EmitterRectangle::Axis(edge);
-}
-
-void FilledRectangleEmitter::Save(Core::File& file) {
-    float values[8];
-    SaveRectangle(rectangle_, values);
-    SaveFields(file, values, 8);
-}
-
-void FilledRectangleEmitter::Load(Core::File& file) {
-    float values[8];
-    if (LoadFields(file, values, 8)) LoadRectangle(rectangle_, values);
+    direction = Axis(edge);
 }
 
 void FilledRectangleEmitter::GetPositionAndDirection(float, Math::Point2D& position, Math::Vector2D& direction) {
     const int edge = RandomInteger(3);
-    const float x = RandomFloatInRange(rectangle_.corners[0].x, rectangle_.corners[1].x);
-    const float y = RandomFloatInRange(rectangle_.corners[0].y, rectangle_.corners[3].y);
+    const float x = RandomFloatInRange(corners_[0].x, corners_[1].x);
+    const float y = RandomFloatInRange(corners_[0].y, corners_[3].y);
     position = {x, y};
-    direction = EmitterRectangle::Axis(edge);
+    direction = Axis(edge);
 }
 
 }  // namespace Kivo

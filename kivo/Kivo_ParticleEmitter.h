@@ -131,85 +131,77 @@ private:
     Math::Point2D b_;
 };
 
-// A circle outline: born on the circle, heading outwards.
-class CircleEmitter : public ParticleEmitter {
-    CORE_DECLARE_CLASS(CircleEmitter)
+// The fields, Save and Load that the circle and disk kinds share.
+class CircularEmitter : public ParticleEmitter {
 public:
-    CircleEmitter() = default;
-    CircleEmitter(const Math::Point2D& centre, float radius) : centre_(centre), radius_(radius) {}
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
-    void GetPositionAndDirection(float dt, Math::Point2D& position, Math::Vector2D& direction) override;
 
     const Math::Point2D& GetCentre() const { return centre_; }
     float GetRadius() const { return radius_; }
 
-private:
+protected:
+    CircularEmitter(const Math::Point2D& centre, float radius) : centre_(centre), radius_(radius) {}
+
     Math::Point2D centre_;
-    float radius_ = 100.0f;
+    float radius_;
+};
+
+// A circle outline: born on the circle, heading outwards.
+class CircleEmitter : public CircularEmitter {
+    CORE_DECLARE_CLASS(CircleEmitter)
+public:
+    CircleEmitter() : CircularEmitter({0.0f, 0.0f}, 100.0f) {}
+    CircleEmitter(const Math::Point2D& centre, float radius) : CircularEmitter(centre, radius) {}
+    void GetPositionAndDirection(float dt, Math::Point2D& position, Math::Vector2D& direction) override;
 };
 
 // A filled disk: the distance from the centre is drawn uniformly (not by
 // area), so particles gather towards the centre; heading outwards.
-class DiskEmitter : public ParticleEmitter {
+class DiskEmitter : public CircularEmitter {
     CORE_DECLARE_CLASS(DiskEmitter)
 public:
-    DiskEmitter() = default;
-    DiskEmitter(const Math::Point2D& centre, float radius) : centre_(centre), radius_(radius) {}
-    void Save(Core::File& file) override;
-    void Load(Core::File& file) override;
+    DiskEmitter() : CircularEmitter({0.0f, 0.0f}, 100.0f) {}
+    DiskEmitter(const Math::Point2D& centre, float radius) : CircularEmitter(centre, radius) {}
     void GetPositionAndDirection(float dt, Math::Point2D& position, Math::Vector2D& direction) override;
-
-    const Math::Point2D& GetCentre() const { return centre_; }
-    float GetRadius() const { return radius_; }
-
-private:
-    Math::Point2D centre_;
-    float radius_ = 100.0f;
 };
 
-// Corners of a rectangle built from (x, y, width, height), y up: corner 1 =
-// (x, y), 2 = (x + width, y), 3 = (x + width, y + height), 4 = (x, y + height).
-// Edge 0 is the bottom (1-2, outward axis (0, -1)), 1 the right (2-3, (1, 0)),
-// 2 the top (3-4, (0, 1)), 3 the left (4-1, (-1, 0)). The edge is drawn with
+// The corners of a rectangle built from (x, y, width, height), y up, with the
+// Save and Load that the two rectangle kinds share: corner 1 = (x, y), 2 =
+// (x + width, y), 3 = (x + width, y + height), 4 = (x, y + height). Edge 0 is
+// the bottom (1-2, outward axis (0, -1)), 1 the right (2-3, (1, 0)), 2 the top
+// (3-4, (0, 1)), 3 the left (4-1, (-1, 0)). The edge is drawn with
 // RandomInteger(3), so edges 1 and 2 come twice as often as 0 and 3.
-struct EmitterRectangle {
-    Math::Point2D corners[4];
+class RectangularEmitter : public ParticleEmitter {
+public:
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
 
-    EmitterRectangle(float x, float y, float width, float height);
+    const Math::Point2D& GetCorner(int index) const { return corners_[index]; }
     static Math::Vector2D Axis(int edge);
+
+protected:
+    RectangularEmitter(float x, float y, float width, float height);
+
+    Math::Point2D corners_[4];
 };
 
 // A rectangle outline: born on a drawn edge, heading out of it.
-class RectangleEmitter : public ParticleEmitter {
+class RectangleEmitter : public RectangularEmitter {
     CORE_DECLARE_CLASS(RectangleEmitter)
 public:
-    RectangleEmitter() : RectangleEmitter(0.0f, 0.0f, 100.0f, 100.0f) {}
-    RectangleEmitter(float x, float y, float width, float height) : rectangle_(x, y, width, height) {}
-    void Save(Core::File& file) override;
-    void Load(Core::File& file) override;
+    RectangleEmitter() : RectangularEmitter(0.0f, 0.0f, 100.0f, 100.0f) {}
+    RectangleEmitter(float x, float y, float width, float height) : RectangularEmitter(x, y, width, height) {}
     void GetPositionAndDirection(float dt, Math::Point2D& position, Math::Vector2D& direction) override;
-
-    const Math::Point2D& GetCorner(int index) const { return rectangle_.corners[index]; }
-
-private:
-    EmitterRectangle rectangle_;
 };
 
 // A filled rectangle: born anywhere inside, heading along a drawn edge's axis.
-class FilledRectangleEmitter : public ParticleEmitter {
+class FilledRectangleEmitter : public RectangularEmitter {
     CORE_DECLARE_CLASS(FilledRectangleEmitter)
 public:
-    FilledRectangleEmitter() : FilledRectangleEmitter(0.0f, 0.0f, 100.0f, 100.0f) {}
-    FilledRectangleEmitter(float x, float y, float width, float height) : rectangle_(x, y, width, height) {}
-    void Save(Core::File& file) override;
-    void Load(Core::File& file) override;
+    FilledRectangleEmitter() : RectangularEmitter(0.0f, 0.0f, 100.0f, 100.0f) {}
+    FilledRectangleEmitter(float x, float y, float width, float height) : RectangularEmitter(x, y, width, height) {}
     void GetPositionAndDirection(float dt, Math::Point2D& position, Math::Vector2D& direction) override;
-
-    const Math::Point2D& GetCorner(int index) const { return rectangle_.corners[index]; }
-
-private:
-    EmitterRectangle rectangle_;
 };
 
 }  // namespace Kivo

@@ -148,9 +148,12 @@ public:
         file << name_ << minimumTime_;
     }
 
-    // A leaf state read on its own cannot tell its machine's size, so targets
-    // only have to be non-negative; inside a machine they are checked against
-    // its state count.
+    // Reads the record of Save through ReadStage (which checks everything and
+    // stores nothing) and only then stores it with ApplyStage; a bad record
+    // fails the file and leaves the state or machine as it was. A state read
+    // on its own cannot tell its machine's size, so its targets only have to
+    // be non-negative; inside a machine they are checked against its state
+    // count.
     void Load(Core::File& file) override {
         StateMachineLoadStage stage;
         if (!ReadStage(file, stage, -1)) {
@@ -456,14 +459,7 @@ public:
         file << timeInState_ << current_ << pending_ << initial_ << firstUpdate_;
     }
 
-    void Load(Core::File& file) override {
-        StateMachineLoadStage stage;
-        if (!ReadStage(file, stage, -1)) {
-            file.SetFailed();
-            return;
-        }
-        ApplyStage(stage);
-    }
+    // Load is the base's: read and check everything, then store it.
 
     bool ReadStage(Core::File& file, StateMachineLoadStage& stage, std::int32_t stateCount) const override {
         if (!this->ReadTransitions(file, stage, stateCount)) return false;

@@ -243,10 +243,10 @@ TEST(ParticleEmitterRecord, DefaultsMadeByName) {
     EXPECT_EQ(p->GetMaximumAngle(), 360.0f);
     for (const char* name : {"Kivo::CircleEmitter", "Kivo::DiskEmitter"}) {
         auto emitter = CreateByName(name);
-        const float radius = dynamic_cast<Kivo::CircleEmitter*>(emitter.Get())
-                                 ? dynamic_cast<Kivo::CircleEmitter*>(emitter.Get())->GetRadius()
-                                 : dynamic_cast<Kivo::DiskEmitter*>(emitter.Get())->GetRadius();
-        EXPECT_EQ(radius, 100.0f) << name;
+        auto* circular = dynamic_cast<Kivo::CircularEmitter*>(emitter.Get());
+        ASSERT_NE(circular, nullptr) << name;
+        EXPECT_EQ(circular->GetRadius(), 100.0f) << name;
+        EXPECT_EQ(circular->GetCentre(), (Math::Point2D{0, 0})) << name;
     }
     auto rectangle = CreateByName("Kivo::FilledRectangleEmitter");
     auto* r = dynamic_cast<Kivo::FilledRectangleEmitter*>(rectangle.Get());
