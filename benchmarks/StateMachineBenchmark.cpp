@@ -81,14 +81,15 @@ struct Rows {
             const std::string from = "S" + std::to_string(i);
             const std::string to = i == 16 ? "MID" : "S" + std::to_string(i + 1);
             topT.push_back({Name(from), keep(to), "Never", 0.0f});
-            topT.push_back({Name(from), Name(to), i % 3 == 0 ? "Steady" : "Often", i % 4 == 0 ? 0.05f : 0.0f});
+            const char* condition = i % 4 == 0 ? "Steady" : i % 3 == 0 ? "Waited" : "Often";
+            topT.push_back({Name(from), Name(to), condition, i % 4 == 0 ? 0.05f : 0.0f});
         }
         topT.push_back({"MID", "S0", "Rarely", 0.0f});
 
         for (int i = 0; i < 5; ++i) mid.push_back({keep("M" + std::to_string(i)), "Enter", "Work", "Leave", 0.0f, nullptr});
         mid.push_back({keep("LOW"), "Enter", nullptr, nullptr, 0.0f, "Low"});
         for (int i = 0; i < 5; ++i) midT.push_back({Name("M" + std::to_string(i)), Name(i == 4 ? "LOW" : "M" + std::to_string(i + 1)), "Often", 0.0f});
-        midT.push_back({"LOW", "M0", "Sometimes", 0.1f});
+        midT.push_back({"LOW", "M0", "Sometimes", 0.0f});
 
         for (int i = 0; i < 4; ++i) low.push_back({keep("L" + std::to_string(i)), "Enter", "Work", "Leave", 0.0f, nullptr});
         for (int i = 0; i < 4; ++i) lowT.push_back({Name("L" + std::to_string(i)), Name("L" + std::to_string((i + 1) % 4)), "Waited", 0.0f});

@@ -192,7 +192,9 @@ public:
     // Returns -1 when none fires.
     virtual std::int32_t CheckTransitions(T* owner, float dt) {
         for (Transition<T>& t : transitions_) {
-            if (!(owner->*t.condition)(dt)) {
+            // A transition without a condition (outside the contract) is
+            // never true.
+            if (!t.condition || !(owner->*t.condition)(dt)) {
                 t.elapsed = 0.0f;
                 continue;
             }
