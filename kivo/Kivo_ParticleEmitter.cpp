@@ -106,7 +106,10 @@ void ParticleEmitter::Update(float) {}
 // ---- point ----
 
 PointEmitter::PointEmitter(const Math::Point2D& point, float minimumAngle, float maximumAngle)
-    : minimumAngle_(minimumAngle), maximumAngle_(maximumAngle), point_(point) {}
+    : minimumAngle_(minimumAngle), maximumAngle_(maximumAngle), point_(point) {
+    assert(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(minimumAngle) &&
+           std::isfinite(maximumAngle));
+}
 
 void PointEmitter::Save(Core::File& file) {
     const float values[] = {point_.x, point_.y, minimumAngle_, maximumAngle_};
@@ -179,7 +182,9 @@ void DiskEmitter::GetPositionAndDirection(float, Math::Point2D& position, Math::
 // ---- rectangles ----
 
 RectangularEmitter::RectangularEmitter(float x, float y, float width, float height)
-    : corners_{{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}} {}
+    : corners_{{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}} {
+    assert(std::isfinite(x) && std::isfinite(y) && std::isfinite(x + width) && std::isfinite(y + height));
+}
 
 Math::Vector2D RectangularEmitter::Axis(int edge) {
     switch (edge) {

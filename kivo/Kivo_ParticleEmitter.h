@@ -25,6 +25,8 @@
 #include "Math_Point2D.h"
 #include "Math_Vector2D.h"
 
+#include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -118,7 +120,9 @@ class LineEmitter : public ParticleEmitter {
     CORE_DECLARE_CLASS(LineEmitter)
 public:
     LineEmitter() = default;
-    LineEmitter(const Math::Point2D& a, const Math::Point2D& b) : a_(a), b_(b) {}
+    LineEmitter(const Math::Point2D& a, const Math::Point2D& b) : a_(a), b_(b) {
+        assert(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y));
+    }
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
     void GetPositionAndDirection(float dt, Math::Point2D& position, Math::Vector2D& direction) override;
@@ -141,7 +145,9 @@ public:
     float GetRadius() const { return radius_; }
 
 protected:
-    CircularEmitter(const Math::Point2D& centre, float radius) : centre_(centre), radius_(radius) {}
+    CircularEmitter(const Math::Point2D& centre, float radius) : centre_(centre), radius_(radius) {
+        assert(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(radius));
+    }
 
     Math::Point2D centre_;
     float radius_;

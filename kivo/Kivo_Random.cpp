@@ -2,6 +2,7 @@
 
 #include "Math_Random.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Kivo {
@@ -12,6 +13,15 @@ ScopedRandomDraws* g_draws = nullptr;
 
 float Fraction() {
     return static_cast<float>(static_cast<double>(DrawRandom()) / static_cast<double>(Math::kRandomMax));
+}
+
+// a + (b - a) x f in single precision. When b - a overflows (ends near the
+// largest floats, of opposite signs) the same point is taken as
+// a (1 - f) + b f, so finite ends never give an infinite or NaN result.
+float Between(float a, float b, float f) {
+    const float span = b - a;
+    if (std::isinf(span) && std::isfinite(a) && std::isfinite(b)) return a * (1.0f - f) + b * f;
+    return a + span * f;
 }
 
 // RandomInteger over a 64-bit magnitude, so that neither the negation of
@@ -53,19 +63,16 @@ int RandomIntegerInRange(int min, int max) {
                             RandomWide(static_cast<std::int64_t>(max) - static_cast<std::int64_t>(min)));
 }
 
-float RandomFloatInRange(float min, float max) {
-    const float f = Fraction();
-    return min + (max - min) * f;
-}
+float RandomFloatInRange(float min, float max) { return Between(min, max, Fraction()); }
 
 Math::Point2D RandomPointBetween(const Math::Point2D& a, const Math::Point2D& b) {
     const float f = Fraction();
-    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+    return {Between(a.x, b.x, f), Between(a.y, b.y, f)};
 }
 
 Math::Color RandomColorBetween(const Math::Color& a, const Math::Color& b) {
     const float f = Fraction();
-    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+    return {Between(a.r, b.r, f), Between(a.g, b.g, f), Between(a.b, b.b, f), Between(a.a, b.a, f)};
 }
 
 }  // namespace Kivo

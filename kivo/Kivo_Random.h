@@ -20,7 +20,9 @@ namespace Kivo {
 int RandomInteger(int n);
 // min + RandomInteger(max - min), without overflow for any two ints.
 int RandomIntegerInRange(int min, int max);
-// min + (max - min) x f in single precision; min above max is allowed.
+// min + (max - min) x f in single precision; min above max is allowed. Finite
+// ends always give a finite result between them, also when max - min is
+// beyond the float range.
 float RandomFloatInRange(float min, float max);
 // a + (b - a) x f, one f for both components.
 Math::Point2D RandomPointBetween(const Math::Point2D& a, const Math::Point2D& b);

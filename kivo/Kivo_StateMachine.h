@@ -136,7 +136,7 @@ public:
     using Condition = typename Transition<T>::Condition;
 
     StateBase() = default;
-    explicit StateBase(float minimumTime) : minimumTime_(minimumTime) {}
+    explicit StateBase(float minimumTime) : minimumTime_(minimumTime) { assert(std::isfinite(minimumTime)); }
     // Same transitions (with their elapsed times), name, callbacks and minimum
     // time; the copy's count starts at 0.
     StateBase(const StateBase&) = default;
@@ -213,6 +213,7 @@ public:
     void AddTransition(std::int32_t target, Condition condition, float holdTime,
                        const char* conditionName = nullptr) {
         assert(condition != nullptr);
+        assert(std::isfinite(holdTime));
         transitions_.push_back(Transition<T>{target, condition, holdTime, 0.0f});
         conditionNames_.push_back(conditionName);
     }

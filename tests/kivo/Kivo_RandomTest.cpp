@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -83,6 +85,18 @@ TEST_F(RandomFunctions, RangesWithChosenDraws) {
     {
         Kivo::ScopedRandomDraws fake(high);
         EXPECT_EQ(Kivo::RandomFloatInRange(1.0f, 0.0f), 0.0f);  // min above max
+    }
+
+    {
+        // The width of the whole float range overflows; the ends do not.
+        const float big = std::numeric_limits<float>::max();
+        const int draws[] = {0, 32767, 16384};
+        Kivo::ScopedRandomDraws fake(draws);
+        EXPECT_EQ(Kivo::RandomFloatInRange(-big, big), -big);
+        EXPECT_EQ(Kivo::RandomFloatInRange(-big, big), big);
+        const float middle = Kivo::RandomFloatInRange(-big, big);
+        EXPECT_TRUE(std::isfinite(middle));
+        EXPECT_LT(std::abs(middle), big / 1000.0f);
     }
 
     // One f for every component.
