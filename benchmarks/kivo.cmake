@@ -3,3 +3,4 @@
 # it under xvfb-run. It sets ALSOFT_CONF itself to OpenAL Soft's null backend
 # when the environment names no configuration.
 engine_benchmark(LevelFrameBenchmark DEPS kivo)
+engine_benchmark(StateMachineBenchmark DEPS kivo)

@@ -58,6 +58,13 @@ const char* const kRequiredClasses[] = {
     "Kivo::Layer",
     "Kivo::Level",
     "Kivo::Viewport",
+    "Kivo::ParticleEmitter",
+    "Kivo::PointEmitter",
+    "Kivo::LineEmitter",
+    "Kivo::CircleEmitter",
+    "Kivo::DiskEmitter",
+    "Kivo::RectangleEmitter",
+    "Kivo::FilledRectangleEmitter",
 };
 
 TEST(AllModules, EveryRequiredClassIsRegistered) {

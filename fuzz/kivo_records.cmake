@@ -1,0 +1,1 @@
+engine_fuzzer(kivo_records DEPS kivo)
