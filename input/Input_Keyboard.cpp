@@ -156,6 +156,9 @@ int KeyboardImp::GetKeyAsChar(int code) const {
 void KeyboardImp::Reset() {
     std::fill(std::begin(keys_), std::end(keys_), KeyRecord{});
     std::fill(std::begin(pending_), std::end(pending_), PendingStates{});
+    // What the system reported before the reset (during a level load, say)
+    // does not register after it.
+    if (mode_ == InputMode::Local) PAL::GetInputBackend().ReadKeyTransitions(transitions_);
     // The lists describe records that no longer exist; the updates of the
     // release wait return before they would be emptied, and a replay recorded
     // meanwhile must not repeat them.

@@ -234,6 +234,7 @@ void MouseImp::Reset() {
     currentY_ = previousY_ = y;
     std::fill(std::begin(buttons_), std::end(buttons_), KeyRecord{});
     std::fill(std::begin(pending_), std::end(pending_), PendingStates{});
+    PAL::GetInputBackend().ReadButtonTransitions(transitions_);
     std::fill(std::begin(pressedOutside_), std::end(pressedOutside_), false);
     // As for the keyboard: no stale changes during the release wait.
     changedButtons_.clear();

@@ -116,7 +116,19 @@ TEST_F(KeyboardTest, PressesAndReleasesBetweenUpdatesAreShownInOrder) {
     }
 }
 
-TEST_F(KeyboardTest, ATapDuringTheReleaseWaitDoesNotRegister) {
+TEST_F(KeyboardTest, ATapBeforeAResetOrDuringTheReleaseWaitDoesNotRegister) {
+    fake.keyTransitions = {{Input::kVirtualKeyCount - 2, true}, {Input::kVirtualKeyCount - 2, false}};
+    keyboard.Reset();
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.IsWaitingForRelease());
+    EXPECT_FALSE(keyboard.GetKeyRecord(Input::kVirtualKeyCount - 2).Any());
+
+    // A remote keyboard's reset leaves the local reports alone.
+    fake.keyTransitions = {{kVkA, true}, {kVkA, false}};
+    KeyboardImp remote(Input::InputMode::Remote);
+    remote.Reset();
+    EXPECT_EQ(fake.keyTransitions.size(), 2u);
+
     fake.held[kVkShift] = 1;
     keyboard.Reset();
     fake.keyTransitions = {{kVkA, true}, {kVkA, false}};

@@ -171,6 +171,14 @@ TEST_F(MouseTest, AClickBetweenUpdatesShowsItsPressThenItsRelease) {
     EXPECT_EQ(Flags(mouse.GetButtonRecord(0)), (std::array<int, 5>{1, 1, 1, 1, 0}));
     mouse.Update();
     EXPECT_EQ(Flags(mouse.GetButtonRecord(0)), (std::array<int, 5>{1, 0, 1, 0, 0}));
+
+    // A click reported before a reset does not show after it.
+    fake.buttons[0] = false;
+    fake.buttonTransitions = {{1, true}, {1, false}};
+    mouse.Reset();
+    Settle();
+    mouse.Update();
+    EXPECT_FALSE(mouse.GetButtonRecord(1).Any());
 }
 
 // Buttons are read for the whole screen: a press made with the cursor outside
