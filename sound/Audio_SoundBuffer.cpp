@@ -98,6 +98,7 @@ bool ChunksEndTheFile(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 // really end: at the first chunk of a run that ends the file (chunks written
 // after the samples, which must not play as noise), else at the file's end.
 std::uint64_t EndOfUnsizedData(std::FILE* file, std::uint64_t start, std::uint64_t fileSize) {
+    if (fileSize <= start) return start;
     const std::uint64_t from = fileSize - start > kTrailerWindow ? fileSize - kTrailerWindow : start;
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(fileSize - from));
     if (fseeko(file, static_cast<off_t>(from), SEEK_SET) != 0 ||
