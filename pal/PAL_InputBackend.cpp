@@ -116,12 +116,7 @@ public:
 
     void ReadKeyTransitions(std::vector<InputTransition>& out) override {
         out.clear();
-        WatchEvents();
-        std::vector<RawTransition> raw;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            raw.swap(keyLog_);
-        }
+        const std::vector<RawTransition> raw = Take(keyLog_);
         if (raw.empty()) return;
         if (!mapped_) BuildMap(SDL_WasInit(SDL_INIT_VIDEO) != 0);
         for (const RawTransition& t : raw) {
@@ -144,13 +139,7 @@ public:
 
     void ReadButtonTransitions(std::vector<InputTransition>& out) override {
         out.clear();
-        WatchEvents();
-        std::vector<RawTransition> raw;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            raw.swap(buttonLog_);
-        }
-        for (const RawTransition& t : raw) {
+        for (const RawTransition& t : Take(buttonLog_)) {
             const int button = t.code == SDL_BUTTON_LEFT ? 0 : t.code == SDL_BUTTON_MIDDLE ? 1
                              : t.code == SDL_BUTTON_RIGHT ? 2 : -1;
             if (button >= 0) out.push_back({static_cast<std::uint8_t>(button), t.down});
@@ -228,6 +217,15 @@ private:
     void WatchEvents() {
         SDL_DelEventWatch(&SDLInputBackend::Watch, this);
         SDL_AddEventWatch(&SDLInputBackend::Watch, this);
+    }
+
+    // What the watch logged since the last read, oldest first.
+    std::vector<RawTransition> Take(std::vector<RawTransition>& log) {
+        WatchEvents();
+        std::vector<RawTransition> taken;
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken.swap(log);
+        return taken;
     }
 
     // Runs for every event as SDL queues it, before anyone drains the queue.

@@ -68,13 +68,7 @@ TEST(FullScreenUnderAWindowManager, ThePictureFollowsAResizeAfterTheSwitch) {
     // corner. The first may still have been drawn for the old size.
     for (int frame = 0; frame < 2; ++frame) {
         r.ClearColor({0.0f, 1.0f, 0.0f, 1.0f});
-        Renderer::ScissorState box;
-        box.width = 10;
-        box.height = 10;
-        box.enabled = true;
-        r.SetScissor(box);
-        r.ClearColor({1.0f, 0.0f, 0.0f, 1.0f});
-        r.SetScissor(Renderer::ScissorState());
+        RendererTest::ClearBox(r, 0, 0, 10, 10, {1.0f, 0.0f, 0.0f, 1.0f});
         r.Present();
     }
     glFinish();
