@@ -40,7 +40,9 @@ void KeyboardImp::Update() {
     if (mode_ != InputMode::Local) return;
 
     std::uint8_t held[kVirtualKeyCount] = {};
-    PAL::GetInputBackend().ReadKeyState(held);
+    PAL::InputBackend& backend = PAL::GetInputBackend();
+    backend.ReadKeyState(held);
+    backend.ReadKeyTransitions(transitions_);
 
     if (releaseWait_) {
         if (++releaseWaitCounter_ > kReleaseWaitLimit) {
@@ -49,17 +51,22 @@ void KeyboardImp::Update() {
         } else {
             // Mouse buttons count too: they are keys 1, 2, 4, 5 and 6.
             const bool anyHeld = std::any_of(held, held + kVirtualKeyCount - 1, [](std::uint8_t h) { return h != 0; });
+            // What happened during the wait does not register afterwards.
             if (anyHeld) return;
             releaseWait_ = false;
             releaseWaitCounter_ = 0;
         }
     }
 
+    // Presses and releases since the last update, so that a key tapped
+    // between two updates still shows its press and then its release.
+    for (const PAL::InputTransition& t : transitions_) pending_[t.code].Push(t.down, keys_[t.code].pressed != 0);
+
     changedCodes_.clear();
     changedRecords_.clear();
     // Key 255 is not polled.
     for (int vk = 0; vk < kVirtualKeyCount - 1; ++vk) {
-        if (keys_[vk].Poll(held[vk] != 0)) {
+        if (keys_[vk].Poll(pending_[vk].Next(held[vk] != 0))) {
             changedCodes_.push_back(static_cast<std::uint8_t>(vk));
             changedRecords_.push_back(keys_[vk]);
         }
@@ -148,6 +155,10 @@ int KeyboardImp::GetKeyAsChar(int code) const {
 
 void KeyboardImp::Reset() {
     std::fill(std::begin(keys_), std::end(keys_), KeyRecord{});
+    std::fill(std::begin(pending_), std::end(pending_), PendingStates{});
+    // What the system reported before the reset (during a level load, say)
+    // does not register after it.
+    if (mode_ == InputMode::Local) PAL::GetInputBackend().ReadKeyTransitions(transitions_);
     // The lists describe records that no longer exist; the updates of the
     // release wait return before they would be emptied, and a replay recorded
     // meanwhile must not repeat them.

@@ -11,6 +11,7 @@
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
 #include "Input_Keys.h"
+#include "PAL_InputBackend.h"
 
 #include <cstdint>
 #include <vector>
@@ -96,6 +97,9 @@ private:
     const KeyRecord* RecordOf(int code) const;
 
     KeyRecord keys_[kVirtualKeyCount];
+    // States reported between updates and not shown yet (local only).
+    PendingStates pending_[kVirtualKeyCount];
+    std::vector<PAL::InputTransition> transitions_;
     InputMode mode_;
     KeyCodeList changedCodes_;
     KeyRecordList changedRecords_;

@@ -92,6 +92,35 @@ struct KeyRecord {
 };
 static_assert(sizeof(KeyRecord) == 5, "key records are stored as five bytes");
 
+// The states a key or button went through between two updates that its
+// record has not shown yet, oldest first. A press and release quicker than
+// one update are shown one per update (the press, then the release), so
+// neither is lost; a key whose state changed once shows just what polling
+// shows. Holds up to eight states: past that the polled state takes over.
+struct PendingStates {
+    std::uint8_t bits = 0;
+    std::uint8_t count = 0;
+
+    // Queues a reported state unless it repeats the last one queued (or, with
+    // none queued, the one `shown` now).
+    void Push(bool held, bool shown) {
+        const bool last = count ? ((bits >> (count - 1)) & 1) != 0 : shown;
+        if (held == last || count == 8) return;
+        bits = static_cast<std::uint8_t>(bits | (held ? 1u : 0u) << count);
+        ++count;
+    }
+    // The state to show in this update: the oldest queued one, else `now`.
+    bool Next(bool now) {
+        if (count == 0) return now;
+        const bool held = (bits & 1) != 0;
+        bits = static_cast<std::uint8_t>(bits >> 1);
+        --count;
+        return held;
+    }
+    bool Empty() const { return count == 0; }
+    void Clear() { bits = count = 0; }
+};
+
 // A local device polls the system; a remote one is fed from the network.
 enum class InputMode : std::int32_t { Local = 0, Remote = 1 };
 

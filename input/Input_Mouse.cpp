@@ -72,6 +72,7 @@ bool MouseImp::IsRemote() const { return mode_ != InputMode::Local; }
 void MouseImp::Update() {
     if (IsRemote()) return;
     PAL::InputBackend& backend = PAL::GetInputBackend();
+    backend.ReadButtonTransitions(transitions_);
 
     if (releaseWait_) {
         const bool moved = g_waitChecked && (currentX_ != g_waitCheckedX || currentY_ != g_waitCheckedY);
@@ -79,6 +80,7 @@ void MouseImp::Update() {
         g_waitCheckedX = currentX_;
         g_waitCheckedY = currentY_;
         const bool held = backend.IsButtonHeld(0) || backend.IsButtonHeld(1) || backend.IsButtonHeld(2);
+        // What happened during the wait does not register afterwards.
         if (moved || held) return;
         releaseWait_ = false;
     }
@@ -95,10 +97,26 @@ void MouseImp::Update() {
     previousX_ = currentX_;
     previousY_ = currentY_;
 
+    // Presses and releases in the window since the last update: a click
+    // quicker than an update still shows its press and then its release.
+    for (const PAL::InputTransition& t : transitions_) {
+        if (t.code < kMouseButtonCount) pending_[t.code].Push(t.down, buttons_[t.code].pressed != 0);
+    }
+    const bool outside = window_ && !IsInWindow();
+
     bool appending = false;
     for (int b = 0; b < kMouseButtonCount; ++b) {
+        const bool reported = !pending_[b].Empty();
+        bool held = pending_[b].Next(backend.IsButtonHeld(b));
+        // Buttons are read for the whole screen: one that went down while the
+        // cursor was outside the window is a click on something else, and
+        // counts only once released and pressed again. (A reported press was
+        // made in the window.)
+        if (held && !buttons_[b].pressed && !reported && outside) pressedOutside_[b] = true;
+        if (!held) pressedOutside_[b] = false;
+        if (pressedOutside_[b]) held = false;
         // Once one button is listed, the later ones of this update are too.
-        if (buttons_[b].Poll(backend.IsButtonHeld(b)) || appending) {
+        if (buttons_[b].Poll(held) || appending) {
             appending = true;
             changedButtons_.push_back(static_cast<std::uint8_t>(b));
             changedRecords_.push_back(buttons_[b]);
@@ -215,6 +233,9 @@ void MouseImp::Reset() {
     currentX_ = previousX_ = x;
     currentY_ = previousY_ = y;
     std::fill(std::begin(buttons_), std::end(buttons_), KeyRecord{});
+    std::fill(std::begin(pending_), std::end(pending_), PendingStates{});
+    PAL::GetInputBackend().ReadButtonTransitions(transitions_);
+    std::fill(std::begin(pressedOutside_), std::end(pressedOutside_), false);
     // As for the keyboard: no stale changes during the release wait.
     changedButtons_.clear();
     changedRecords_.clear();

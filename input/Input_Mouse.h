@@ -8,6 +8,7 @@
 #include "Core_SmartPointer.h"
 #include "Input_Keys.h"
 #include "Math_Point2D.h"
+#include "PAL_InputBackend.h"
 
 #include <cstdint>
 #include <vector>
@@ -110,6 +111,11 @@ private:
     int currentY_ = 0;
     ButtonList changedButtons_;
     ButtonRecordList changedRecords_;
+    // States reported between updates and not shown yet (local only).
+    PendingStates pending_[kMouseButtonCount];
+    std::vector<PAL::InputTransition> transitions_;
+    // Held since a press outside the window: not shown as held.
+    bool pressedOutside_[kMouseButtonCount] = {};
 };
 
 // The local mouse (mode 0), recorded as the one GetMouse answers.

@@ -1,12 +1,80 @@
 #include "PAL_InputBackend.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
+#include <mutex>
 
 namespace PAL {
 
 InputBackend::~InputBackend() = default;
 
+void InputBackend::ReadKeyTransitions(std::vector<InputTransition>& out) { out.clear(); }
+
+void InputBackend::ReadButtonTransitions(std::vector<InputTransition>& out) { out.clear(); }
+
 namespace {
+
+// Presses and releases the event watch saw, kept until the input classes
+// read them. A program that never reads one of the lists keeps only the
+// latest entries.
+constexpr std::size_t kTransitionLimit = 1024;
+
+struct RawTransition {
+    int code = 0;  // an SDL scancode, or an SDL mouse button
+    bool button = false;
+    bool down = false;
+};
+
+void Append(std::vector<RawTransition>& list, const RawTransition& t) {
+    if (list.size() >= kTransitionLimit) list.erase(list.begin(), list.begin() + kTransitionLimit / 2);
+    list.push_back(t);
+}
+
+// The virtual key of an SDL mouse button, as the key state reports buttons.
+int VirtualKeyOfButton(int button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        case SDL_BUTTON_X1: return 5;
+        case SDL_BUTTON_X2: return 6;
+        default: return -1;
+    }
+}
+
+// The pointer as the X server has it. SDL's own global state is refreshed
+// only by the input extension's motion events, which a warp made by another
+// program does not send; asking the server sees every move. A connection of
+// its own, opened on first use while SDL runs on X11.
+class ServerPointer {
+public:
+    ~ServerPointer() {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // False when the pointer cannot be asked for (no X11 video, or the pointer
+    // is on another screen).
+    bool Query(int& x, int& y, unsigned int& mask) {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "x11") != 0) return false;
+        if (!display_ && !tried_) {
+            tried_ = true;
+            display_ = XOpenDisplay(nullptr);
+        }
+        if (!display_) return false;
+        ::Window root = 0, child = 0;
+        int winX = 0, winY = 0;
+        return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &winX, &winY, &mask) !=
+               False;
+    }
+
+private:
+    Display* display_ = nullptr;
+    bool tried_ = false;
+};
 
 // Up to two scancodes feed one virtual key (both shift keys feed VK_SHIFT,
 // both enter keys VK_RETURN).
@@ -17,8 +85,11 @@ struct KeySource {
 
 class SDLInputBackend final : public InputBackend {
 public:
+    ~SDLInputBackend() override { SDL_DelEventWatch(&SDLInputBackend::Watch, this); }
+
     void ReadKeyState(std::uint8_t held[256]) override {
         const bool video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        WatchEvents();
         if (video) SDL_PumpEvents();  // brings SDL's key array up to date
         // Letters, digits and punctuation follow the keyboard layout, which
         // the video driver only knows once it is running.
@@ -35,12 +106,44 @@ public:
 
         // The Windows key state includes the mouse buttons, and the keyboard's
         // release wait depends on that.
-        const Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
+        const Uint32 buttons = GlobalButtons();
         held[1] = (buttons & SDL_BUTTON_LMASK) ? 1 : 0;
         held[2] = (buttons & SDL_BUTTON_RMASK) ? 1 : 0;
         held[4] = (buttons & SDL_BUTTON_MMASK) ? 1 : 0;
         held[5] = (buttons & SDL_BUTTON_X1MASK) ? 1 : 0;
         held[6] = (buttons & SDL_BUTTON_X2MASK) ? 1 : 0;
+    }
+
+    void ReadKeyTransitions(std::vector<InputTransition>& out) override {
+        out.clear();
+        const std::vector<RawTransition> raw = Take(keyLog_);
+        if (raw.empty()) return;
+        if (!mapped_) BuildMap(SDL_WasInit(SDL_INIT_VIDEO) != 0);
+        for (const RawTransition& t : raw) {
+            if (t.button) {
+                const int vk = VirtualKeyOfButton(t.code);
+                if (vk >= 0) Report(vk, t.down, out);
+                continue;
+            }
+            if (t.code <= SDL_SCANCODE_UNKNOWN || t.code >= SDL_NUM_SCANCODES) continue;
+            scancodeDown_[t.code] = t.down;
+            // Every virtual key the scancode feeds; one fed by two scancodes
+            // (either shift key) is up only when both are.
+            for (int vk = 0; vk < 256; ++vk) {
+                const KeySource& source = map_[vk];
+                if (source.first != t.code && source.second != t.code) continue;
+                Report(vk, IsDown(source.first) || IsDown(source.second), out);
+            }
+        }
+    }
+
+    void ReadButtonTransitions(std::vector<InputTransition>& out) override {
+        out.clear();
+        for (const RawTransition& t : Take(buttonLog_)) {
+            const int button = t.code == SDL_BUTTON_LEFT ? 0 : t.code == SDL_BUTTON_MIDDLE ? 1
+                             : t.code == SDL_BUTTON_RIGHT ? 2 : -1;
+            if (button >= 0) out.push_back({static_cast<std::uint8_t>(button), t.down});
+        }
     }
 
     bool IsToggled(int vk) override {
@@ -53,7 +156,10 @@ public:
         }
     }
 
-    void GetCursorScreen(int& x, int& y) override { SDL_GetGlobalMouseState(&x, &y); }
+    void GetCursorScreen(int& x, int& y) override {
+        unsigned int mask = 0;
+        if (!pointer_.Query(x, y, mask)) SDL_GetGlobalMouseState(&x, &y);
+    }
 
     void SetCursorScreen(void* window, int x, int y) override {
         auto* sdlWindow = static_cast<SDL_Window*>(window);
@@ -68,7 +174,7 @@ public:
     }
 
     bool IsButtonHeld(int button) override {
-        const Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
+        const Uint32 buttons = GlobalButtons();
         switch (button) {
             case 0: return (buttons & SDL_BUTTON_LMASK) != 0;
             case 1: return (buttons & SDL_BUTTON_MMASK) != 0;
@@ -91,6 +197,76 @@ public:
     }
 
 private:
+    // SDL's buttons, with the left, middle and right ones as the X server has
+    // them (SDL's copy lags behind in the same way as its position).
+    Uint32 GlobalButtons() {
+        Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
+        int x = 0, y = 0;
+        unsigned int mask = 0;
+        if (pointer_.Query(x, y, mask)) {
+            buttons &= ~(SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK);
+            if (mask & Button1Mask) buttons |= SDL_BUTTON_LMASK;
+            if (mask & Button2Mask) buttons |= SDL_BUTTON_MMASK;
+            if (mask & Button3Mask) buttons |= SDL_BUTTON_RMASK;
+        }
+        return buttons;
+    }
+
+    // Shutting SDL's event loop down drops its watches: put ours back on
+    // every read (taking it off first, so there is only ever one).
+    void WatchEvents() {
+        SDL_DelEventWatch(&SDLInputBackend::Watch, this);
+        SDL_AddEventWatch(&SDLInputBackend::Watch, this);
+    }
+
+    // What the watch logged since the last read, oldest first.
+    std::vector<RawTransition> Take(std::vector<RawTransition>& log) {
+        WatchEvents();
+        std::vector<RawTransition> taken;
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken.swap(log);
+        return taken;
+    }
+
+    // Runs for every event as SDL queues it, before anyone drains the queue.
+    static int SDLCALL Watch(void* self, SDL_Event* event) {
+        auto* backend = static_cast<SDLInputBackend*>(self);
+        RawTransition t;
+        switch (event->type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (event->key.repeat) return 1;
+                t.code = event->key.keysym.scancode;
+                t.down = event->type == SDL_KEYDOWN;
+                {
+                    std::lock_guard<std::mutex> lock(backend->mutex_);
+                    Append(backend->keyLog_, t);
+                }
+                return 1;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                t.code = event->button.button;
+                t.button = true;
+                t.down = event->type == SDL_MOUSEBUTTONDOWN;
+                {
+                    std::lock_guard<std::mutex> lock(backend->mutex_);
+                    Append(backend->keyLog_, t);
+                    Append(backend->buttonLog_, t);
+                }
+                return 1;
+            default: return 1;
+        }
+    }
+
+    bool IsDown(SDL_Scancode code) const { return code != SDL_SCANCODE_UNKNOWN && scancodeDown_[code]; }
+
+    // A virtual key's new state, listed when it changed.
+    void Report(int vk, bool down, std::vector<InputTransition>& out) {
+        if (vkDown_[vk] == down) return;
+        vkDown_[vk] = down;
+        out.push_back({static_cast<std::uint8_t>(vk), down});
+    }
+
     void Set(int vk, SDL_Scancode first, SDL_Scancode second = SDL_SCANCODE_UNKNOWN) {
         map_[vk].first = first;
         map_[vk].second = second;
@@ -197,6 +373,13 @@ private:
     }
 
     KeySource map_[256];
+    ServerPointer pointer_;
+    std::mutex mutex_;
+    std::vector<RawTransition> keyLog_;     // for ReadKeyTransitions
+    std::vector<RawTransition> buttonLog_;  // for ReadButtonTransitions
+    // The key state the reported transitions add up to.
+    bool scancodeDown_[SDL_NUM_SCANCODES] = {};
+    bool vkDown_[256] = {};
     bool mapped_ = false;
     bool mappedWithVideo_ = false;
 };

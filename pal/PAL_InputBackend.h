@@ -10,6 +10,7 @@
 // way round.
 
 #include <cstdint>
+#include <vector>
 
 namespace PAL {
 
@@ -21,6 +22,12 @@ struct ClientRect {
     int height = 0;
 };
 
+// One press or release as the system reported it.
+struct InputTransition {
+    std::uint8_t code = 0;  // a virtual key, or a mouse button (0-2)
+    bool down = false;
+};
+
 class InputBackend {
 public:
     virtual ~InputBackend();
@@ -28,6 +35,11 @@ public:
     // Fills held[vk] with 1 for every virtual key that is down now (mouse
     // buttons included, as VK 1, 2, 4, 5, 6), 0 otherwise.
     virtual void ReadKeyState(std::uint8_t held[256]) = 0;
+    // The presses and releases of virtual keys (mouse buttons included, as in
+    // ReadKeyState) reported since the previous call, oldest first, so that a
+    // key pressed and released between two polls is still seen. Replaces the
+    // contents of `out`. The default reports none.
+    virtual void ReadKeyTransitions(std::vector<InputTransition>& out);
     // The toggle state of caps lock (20), num lock (144) and scroll lock (145).
     virtual bool IsToggled(int vk) = 0;
 
@@ -38,6 +50,9 @@ public:
     virtual void SetCursorScreen(void* window, int x, int y) = 0;
     // Mouse buttons: 0 left, 1 middle, 2 right.
     virtual bool IsButtonHeld(int button) = 0;
+    // The presses and releases of mouse buttons 0-2 made in the program's own
+    // windows since the previous call, oldest first (as ReadKeyTransitions).
+    virtual void ReadButtonTransitions(std::vector<InputTransition>& out);
 
     virtual void ShowCursor(bool show) = 0;
     virtual bool IsCursorShown() = 0;

@@ -1282,6 +1282,22 @@ void OGLRenderer::DrawableSize(int& width, int& height) const {
     }
 }
 
+bool OGLRenderer::FollowDrawable() {
+    if (!settings_.fullScreen) return false;
+    int width = 0, height = 0;
+    DrawableSize(width, height);
+    if (width == drawableWidth_ && height == drawableHeight_) return false;
+    drawableWidth_ = width;
+    drawableHeight_ = height;
+    // 1:1 and centred; a drawable smaller than the picture shows its middle.
+    originX_ = (width - settings_.width) / 2;
+    originY_ = (height - settings_.height) / 2;
+    ClearWholeDrawable();
+    SetViewport(viewport_);
+    ResendScissor();
+    return true;
+}
+
 void OGLRenderer::ClearWholeDrawable() {
     const bool scissor = scissor_.enabled;
     if (scissor) glDisable(GL_SCISSOR_TEST);
@@ -1391,6 +1407,10 @@ void OGLRenderer::DrawSurface(const Core::SmartPointer<Surface>& surface, int x,
 
 void OGLRenderer::Present() {
     FlushRasterCommands();
+    // Every frame looks at the drawable: a window manager may resize the
+    // window at any time after a switch. A frame drawn for the old size is
+    // not shown (it goes out black); the next one is placed for the new size.
+    FollowDrawable();
     ClearBorders();
     SDL_GL_SwapWindow(settings_.window->GetNativeHandle());
 }

@@ -319,6 +319,10 @@ private:
     // Measures the drawable and centres the picture in it; false when the
     // drawable is smaller than the picture.
     bool PlacePicture();
+    // Full screen: when the drawable's size changed since the picture was
+    // placed (a window manager resizes the window after the switch), centres
+    // the picture in it and clears it all to black. True when it did.
+    bool FollowDrawable();
     // The size of the window's drawable as the driver has it.
     void DrawableSize(int& width, int& height) const;
     // Black, depth 1 and stencil 0 over the whole drawable.

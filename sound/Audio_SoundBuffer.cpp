@@ -69,6 +69,48 @@ bool ConsistentLayout(std::uint16_t channels, std::int32_t rate, std::uint32_t a
     return static_cast<std::uint64_t>(average) == static_cast<std::uint64_t>(rate) * align;
 }
 
+// How far before the file's end a data chunk with a wrong size is searched for
+// the chunks written after its samples (tags, cue points, cover pictures).
+constexpr std::uint64_t kTrailerWindow = 1024 * 1024;
+
+bool IsChunkIdByte(std::uint8_t c) { return std::isalnum(c) || c == ' '; }
+
+// Whether the bytes from `at` to the end are a run of one or more chunks
+// with plausible identifiers that ends exactly there (a missing pad byte after
+// the last one is allowed).
+bool ChunksEndTheFile(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    const std::size_t end = bytes.size();
+    if (at >= end) return false;
+    while (at < end) {
+        if (end - at < 8) return false;
+        if (!std::isalpha(bytes[at]) || !IsChunkIdByte(bytes[at + 1]) || !IsChunkIdByte(bytes[at + 2]) ||
+            !IsChunkIdByte(bytes[at + 3]))
+            return false;
+        const std::uint64_t size = ReadU32(bytes.data() + at + 4);
+        const std::uint64_t next = at + 8 + size + (size & 1u);
+        if (next > end) return (size & 1u) && next - 1 == end;
+        at = static_cast<std::size_t>(next);
+    }
+    return true;
+}
+
+// Where the samples of a data chunk that claims more than the file holds
+// really end: at the first chunk of a run that ends the file (chunks written
+// after the samples, which must not play as noise), else at the file's end.
+std::uint64_t EndOfUnsizedData(std::FILE* file, std::uint64_t start, std::uint64_t fileSize) {
+    if (fileSize <= start) return start;
+    const std::uint64_t from = fileSize - start > kTrailerWindow ? fileSize - kTrailerWindow : start;
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(fileSize - from));
+    if (fseeko(file, static_cast<off_t>(from), SEEK_SET) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), file) != tail.size())
+        return fileSize;
+    // Chunks start at even distances from the data.
+    for (std::size_t at = (from - start) & 1u; at < tail.size(); at += 2) {
+        if (ChunksEndTheFile(tail, at)) return from + at;
+    }
+    return fileSize;
+}
+
 }  // namespace
 
 const OggVorbisFunctions& GetOggVorbisFunctions() { return g_ogg; }
@@ -298,7 +340,10 @@ int SoundBuffer::OpenWave(const Core::String& name) {
 
     // The data size never exceeds what the file really holds, and it covers
     // whole sample frames only.
-    const std::uint64_t available = fileSize > dataOffset ? fileSize - dataOffset : 0;
+    std::uint64_t available = fileSize > dataOffset ? fileSize - dataOffset : 0;
+    // A data chunk claiming more than the file holds has a size nobody
+    // filled in: its samples stop where the chunks written after them begin.
+    if (claimedData > available) available = EndOfUnsizedData(wave_, dataOffset, fileSize) - dataOffset;
     std::uint64_t size = std::min<std::uint64_t>(claimedData, available);
     size -= size % blockAlignment_;
     dataSize_ = static_cast<std::uint32_t>(size);
@@ -413,29 +458,31 @@ int SoundBuffer::SeekData(std::uint32_t offset) {
 int SoundBuffer::DecodeAll(const Core::String& name) {
     const int opened = Open(name);
     if (opened != kOk) return opened;
+    return DecodeOpened();
+}
+
+int SoundBuffer::DecodeOpened() {
+    if (!IsFileOpen()) return kNoFile;
     if (fileType_ == kOggVorbis) {
         const std::uint32_t chunkSize = static_cast<std::uint32_t>(averageBytesPerSecond_);
         // The decoder can hand out more than the length it announced when the
         // last page understates it (a damaged or crafted file, where silence
         // packs thousands of frames into each byte). That length decided the
-        // sound was small enough to decode whole, so it bounds the decode.
+        // sound was small enough to decode whole, so it bounds the decode,
+        // which goes straight into one area of that size: the samples are
+        // held once, not once in pieces and again joined.
         const std::uint64_t announced = dataSize_;
-        std::vector<std::vector<std::uint8_t>> chunks;
+        pcm_.assign(static_cast<std::size_t>(announced), 0);
         std::uint64_t total = 0;
         while (total < announced) {
             const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunkSize, announced - total));
-            std::vector<std::uint8_t> chunk(want);
-            const std::uint32_t got = ReadOggSamples(chunk.data(), want, channels_);
-            chunk.resize(got);
+            const std::uint32_t got = ReadOggSamples(pcm_.data() + total, want, channels_);
             total += got;
-            chunks.push_back(std::move(chunk));
             if (got < want) break;
         }
-        pcm_.clear();
-        pcm_.reserve(static_cast<std::size_t>(total));
-        for (auto& chunk : chunks) {
-            pcm_.insert(pcm_.end(), chunk.begin(), chunk.end());
-            std::vector<std::uint8_t>().swap(chunk);
+        if (total < pcm_.size()) {
+            pcm_.resize(static_cast<std::size_t>(total));
+            pcm_.shrink_to_fit();
         }
         dataSize_ = static_cast<std::uint32_t>(pcm_.size());
         ClearDecoder();

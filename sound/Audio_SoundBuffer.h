@@ -79,6 +79,9 @@ public:
     int Open(const Core::String& name);
     // Opens, decodes every sample into the PCM area, closes the file.
     int DecodeAll(const Core::String& name);
+    // The same for the file Open left open: the caller can look at its size
+    // first. -13 when no file is open.
+    int DecodeOpened();
     // Reads the next block (block size bytes at most) to the start of the PCM
     // area; `count` receives the bytes read, 0 at the end of the data.
     int ReadBlock(std::uint32_t& count);
@@ -163,6 +166,9 @@ private:
     std::vector<std::uint32_t> bufferIds_;
     std::uint32_t blockSize_ = 0;
     float splitRatio_ = 0.0f;
+    // A stream's blocks are read from one file position and refilled by one
+    // voice's queue: the voice it is attached to, if any.
+    SoundSource* streamVoice_ = nullptr;
 };
 
 // Opens `path` (an engine path, converted through PAL::NativePath) for

@@ -229,7 +229,15 @@ SoundBuffer* SoundEngine::FindSound(const Core::String& name, float split) {
 
 SoundBuffer* SoundEngine::LoadSound(const Core::String& name, float split) {
     auto* buffer = new SoundBuffer;
-    if (buffer->DecodeAll(name) != SoundBuffer::kOk) {
+    if (buffer->Open(name) != SoundBuffer::kOk) {
+        delete buffer;
+        return nullptr;
+    }
+    if (buffer->GetDataSize() > decodeLimit_) {
+        delete buffer;
+        return OpenStream(name, 0.5f, 2);
+    }
+    if (buffer->DecodeOpened() != SoundBuffer::kOk) {
         delete buffer;
         return nullptr;
     }

@@ -36,6 +36,11 @@ class SoundEngine {
 public:
     // The limit the sound objects and the jukebox pass to LoadSoundOrStream.
     static constexpr std::uint32_t kStreamLimit = 262144;
+    // The most decoded bytes LoadSound holds in memory at once (32 MiB, about
+    // three minutes of 44.1 kHz 16-bit stereo): a larger sound is streamed.
+    // A small file can decode to a great deal (silence packs thousands of
+    // samples into a byte of Ogg).
+    static constexpr std::uint32_t kDefaultDecodeLimit = 32u * 1024u * 1024u;
 
     SoundEngine();
     ~SoundEngine();
@@ -59,10 +64,20 @@ public:
     bool SetDistanceModel(int kind);
 
     SoundBuffer* FindSound(const Core::String& name, float split);
+    // Decodes the whole sound into OpenAL, cut into an intro and a loop for a
+    // split ratio other than 0, and caches it. A sound whose decoded size is
+    // above the decode limit is not decoded: it is opened as a stream (as
+    // OpenStream with two blocks of half a second), without intro and loop,
+    // and not cached.
     SoundBuffer* LoadSound(const Core::String& name, float split);
     SoundBuffer* LoadSoundOrStream(const Core::String& name, std::uint32_t limit);
     SoundBuffer* OpenStream(const Core::String& name, float seconds, std::uint32_t count);
 
+    void SetDecodeLimit(std::uint32_t bytes) { decodeLimit_ = bytes; }
+    std::uint32_t GetDecodeLimit() const { return decodeLimit_; }
+
+    // Null for a stream that another voice plays: a stream belongs to one
+    // voice at a time (open the file again for a second voice).
     SoundSource* CreateSource(SoundBuffer* buffer, bool relative, bool looping);
     bool DestroySource(SoundSource* source);
     bool Play(SoundSource* source);
@@ -127,6 +142,7 @@ private:
     SoundSource* defaultSource_ = nullptr;
     std::list<SoundSource> sources_;
     int streamingInterval_ = 1;
+    std::uint32_t decodeLimit_ = kDefaultDecodeLimit;
 };
 
 }  // namespace Audio

@@ -58,6 +58,9 @@ bool SoundSource::Attach(SoundBuffer* buffer) {
         return true;
     }
     const std::int32_t mode = ids.size() == 2 && buffer->GetSplitRatio() != 0.0f ? kIntroLoop : kStream;
+    // Two voices on one stream would each unqueue and refill the other's
+    // blocks from the same file position: both would play garbage.
+    if (mode == kStream && buffer->streamVoice_ && buffer->streamVoice_ != this) return false;
     // Looping is the streaming thread's business in these modes: a source
     // left looping by OpenAL would report nothing processed and refuse to
     // unqueue, so the stream would replay its first blocks for ever.
@@ -66,6 +69,7 @@ bool SoundSource::Attach(SoundBuffer* buffer) {
         return false;
     mode_ = mode;
     buffer_ = buffer;
+    if (mode == kStream) buffer->streamVoice_ = this;
     return true;
 }
 
@@ -73,12 +77,15 @@ bool SoundSource::Detach() {
     StopAndRewindStream();
     mode_ = kNoBuffer;
     if (!CheckedAL([&] { alSourcei(source_, AL_BUFFER, 0); })) return false;
+    if (buffer_ && buffer_->streamVoice_ == this) buffer_->streamVoice_ = nullptr;
     buffer_ = nullptr;
     return true;
 }
 
 void SoundSource::Destroy() {
     Detach();
+    // Even when OpenAL refused the unbinding: the voice is going.
+    if (buffer_ && buffer_->streamVoice_ == this) buffer_->streamVoice_ = nullptr;
     if (source_ != 0) {
         const ALuint id = source_;
         CheckedAL([&] { alDeleteSources(1, &id); });

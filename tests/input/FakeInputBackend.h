@@ -5,6 +5,7 @@
 #include "PAL_InputBackend.h"
 
 #include <cstring>
+#include <vector>
 
 class FakeInputBackend : public PAL::InputBackend {
 public:
@@ -23,6 +24,14 @@ public:
         cursorY = y;
     }
     bool IsButtonHeld(int button) override { return button >= 0 && button < 3 && buttons[button]; }
+    void ReadKeyTransitions(std::vector<PAL::InputTransition>& out) override {
+        out = keyTransitions;
+        keyTransitions.clear();
+    }
+    void ReadButtonTransitions(std::vector<PAL::InputTransition>& out) override {
+        out = buttonTransitions;
+        buttonTransitions.clear();
+    }
     void ShowCursor(bool show) override { cursorShown = show; }
     bool IsCursorShown() override { return cursorShown; }
     bool GetClientRect(void* window, PAL::ClientRect& out) override {
@@ -34,6 +43,9 @@ public:
     std::uint8_t held[256] = {};
     bool toggled[256] = {};
     bool buttons[3] = {};
+    // Presses and releases reported since the last read, oldest first.
+    std::vector<PAL::InputTransition> keyTransitions;
+    std::vector<PAL::InputTransition> buttonTransitions;
     int cursorX = 0;
     int cursorY = 0;
     bool cursorShown = true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,6 +71,74 @@ TEST_F(KeyboardTest, PressRightAfterReleaseDoesNotKeepUp) {
     EXPECT_EQ(Flags(keyboard.GetKeyRecord(kVkA)), (std::array<int, 5>{1, 1, 1, 1, 0}));
     Step(kVkA, true);
     EXPECT_FALSE(keyboard.IsUp(Key::A));
+}
+
+// Presses and releases reported between updates, for keys and for the mouse
+// buttons the keyboard also reads (VK 1, 2, 4): each state they went through
+// is shown for one update, in order, while a key whose state changed once
+// shows what polling alone would.
+TEST_F(KeyboardTest, PressesAndReleasesBetweenUpdatesAreShownInOrder) {
+    using Flags5 = std::array<int, 5>;
+    const Flags5 press{1, 1, 1, 1, 0}, held{1, 0, 1, 0, 0}, release{0, 0, 0, 0, 1}, idle{0, 0, 0, 0, 0};
+    const struct Case {
+        const char* name;
+        bool heldBefore;            // held through the updates before
+        std::vector<bool> events;   // reported since the last update
+        bool heldNow;               // the polled state from then on
+        std::vector<Flags5> shown;  // the record after each update
+    } cases[] = {
+        {"tap within one update", false, {true, false}, false, {press, release, idle}},
+        {"two taps", false, {true, false, true, false}, false, {press, release, press, release, idle}},
+        {"an ordinary press", false, {true}, true, {press, held, held}},
+        {"an ordinary release", true, {false}, false, {release, idle}},
+        {"released and pressed again", true, {false, true}, true, {release, press, held}},
+        {"a press the poll also sees twice", false, {true, true}, true, {press, held}},
+    };
+    for (int vk : {9, 13, kVkA, 1, 2, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", virtual key " + std::to_string(vk));
+            Step(vk, c.heldBefore);
+            Step(vk, c.heldBefore);
+            for (bool down : c.events) fake.keyTransitions.push_back({static_cast<std::uint8_t>(vk), down});
+            fake.held[vk] = c.heldNow ? 1 : 0;
+            for (std::size_t i = 0; i < c.shown.size(); ++i) {
+                keyboard.Update();
+                EXPECT_EQ(Flags(keyboard.GetKeyRecord(vk)), c.shown[i]) << "update " << i;
+                Input::KeyCodeList codes;
+                Input::KeyRecordList records;
+                const bool listed = c.shown[i] != idle;
+                ASSERT_EQ(keyboard.GetChanges(codes, records), listed) << "update " << i;
+                if (listed) EXPECT_EQ(codes, Input::KeyCodeList{static_cast<std::uint8_t>(vk)});
+            }
+            Step(vk, false);
+            Step(vk, false);
+        }
+    }
+}
+
+TEST_F(KeyboardTest, ATapBeforeAResetOrDuringTheReleaseWaitDoesNotRegister) {
+    fake.keyTransitions = {{Input::kVirtualKeyCount - 2, true}, {Input::kVirtualKeyCount - 2, false}};
+    keyboard.Reset();
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.IsWaitingForRelease());
+    EXPECT_FALSE(keyboard.GetKeyRecord(Input::kVirtualKeyCount - 2).Any());
+
+    // A remote keyboard's reset leaves the local reports alone.
+    fake.keyTransitions = {{kVkA, true}, {kVkA, false}};
+    KeyboardImp remote(Input::InputMode::Remote);
+    remote.Reset();
+    EXPECT_EQ(fake.keyTransitions.size(), 2u);
+
+    fake.held[kVkShift] = 1;
+    keyboard.Reset();
+    fake.keyTransitions = {{kVkA, true}, {kVkA, false}};
+    keyboard.Update();
+    EXPECT_TRUE(keyboard.IsWaitingForRelease());
+    fake.held[kVkShift] = 0;
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.IsWaitingForRelease());
+    keyboard.Update();
+    EXPECT_EQ(Flags(keyboard.GetKeyRecord(kVkA)), (std::array<int, 5>{0, 0, 0, 0, 0}));
 }
 
 TEST_F(KeyboardTest, ReleaseWaitAfterResetEndsAtUpdate121) {

@@ -143,6 +143,76 @@ TEST_F(MouseTest, ButtonFlagsAndChangeListRule) {
     }
 }
 
+// A click quicker than an update, for each button: the press shows on the
+// next update and the release on the one after, each in the change lists.
+TEST_F(MouseTest, AClickBetweenUpdatesShowsItsPressThenItsRelease) {
+    MoveTo(300, 300);
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        fake.buttonTransitions = {{static_cast<std::uint8_t>(b), true}, {static_cast<std::uint8_t>(b), false}};
+        const std::array<int, 5> shown[] = {{1, 1, 1, 1, 0}, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 0}};
+        for (const auto& flags : shown) {
+            mouse.Update();
+            EXPECT_EQ(Flags(mouse.GetButtonRecord(b)), flags);
+            Input::MouseChangeState state;
+            Input::ButtonList buttons;
+            Input::ButtonRecordList records;
+            mouse.GetChanges(state, buttons, records);
+            const bool listed = flags != std::array<int, 5>{};
+            EXPECT_EQ(!buttons.empty() && buttons.front() == b, listed);
+            for (int other = 0; other < 3; ++other)
+                if (other != b) EXPECT_FALSE(mouse.IsPressed(other) || mouse.IsUp(other)) << other;
+        }
+    }
+    // A button held across updates reports as before.
+    fake.buttonTransitions = {{0, true}};
+    fake.buttons[0] = true;
+    mouse.Update();
+    EXPECT_EQ(Flags(mouse.GetButtonRecord(0)), (std::array<int, 5>{1, 1, 1, 1, 0}));
+    mouse.Update();
+    EXPECT_EQ(Flags(mouse.GetButtonRecord(0)), (std::array<int, 5>{1, 0, 1, 0, 0}));
+
+    // A click reported before a reset does not show after it.
+    fake.buttons[0] = false;
+    fake.buttonTransitions = {{1, true}, {1, false}};
+    mouse.Reset();
+    Settle();
+    mouse.Update();
+    EXPECT_FALSE(mouse.GetButtonRecord(1).Any());
+}
+
+// Buttons are read for the whole screen: a press made with the cursor outside
+// the window is someone else's click and never shows, even once the cursor
+// comes in while it is held; a press inside holds when dragged out.
+TEST_F(MouseTest, APressOutsideTheWindowDoesNotShow) {
+    MoveTo(748, 300);  // 8 pixels right of the client area
+    fake.buttons[0] = true;
+    mouse.Update();
+    EXPECT_FALSE(mouse.IsPressed(0));
+    EXPECT_FALSE(mouse.IsDown(0));
+    EXPECT_EQ(mouse.GetPositionX(), 639);  // clamped onto the edge
+    MoveTo(700, 300);
+    EXPECT_FALSE(mouse.IsPressed(0));
+    fake.buttons[0] = false;
+    mouse.Update();
+    EXPECT_FALSE(mouse.IsUp(0));
+
+    fake.buttons[2] = true;
+    mouse.Update();
+    EXPECT_TRUE(mouse.IsDown(2));
+    MoveTo(900, 300);
+    EXPECT_TRUE(mouse.IsPressed(2));
+    fake.buttons[2] = false;
+    mouse.Update();
+    EXPECT_TRUE(mouse.IsUp(2));
+
+    // Without a window there is no outside.
+    mouse.SetWindowHandle(nullptr);
+    fake.buttons[1] = true;
+    mouse.Update();
+    EXPECT_TRUE(mouse.IsDown(1));
+}
+
 TEST_F(MouseTest, ChangesWithoutButtonsReportMovement) {
     MoveTo(300, 300);
     Input::MouseChangeState state;

@@ -194,15 +194,7 @@ TEST(FullScreenTest, APictureWithoutItsModeIsCentredOnTheDesktopModeWithBlackAro
     r.ClearColor({0.0f, 1.0f, 0.0f, 1.0f});
     r.SetViewport({0, 0, 10, 10, 0.0f, 1.0f});
     EXPECT_EQ(r.GetViewport(), (Renderer::ViewportRect{0, 0, 10, 10, 0.0f, 1.0f}));
-    Renderer::ScissorState box;
-    box.x = 0;
-    box.y = 0;
-    box.width = 10;
-    box.height = 10;
-    box.enabled = true;
-    r.SetScissor(box);
-    r.ClearColor({1.0f, 0.0f, 0.0f, 1.0f});
-    r.SetScissor(Renderer::ScissorState());
+    RendererTest::ClearBox(r, 0, 0, 10, 10, {1.0f, 0.0f, 0.0f, 1.0f});
 
     const std::vector<std::uint8_t> picture = r.ReadPixels();
     ASSERT_EQ(picture.size(), 1280u * 768u * 3u);

@@ -78,6 +78,20 @@ private:
     bool mipmaps_;
 };
 
+// Clears a box of the picture (its own pixels) to `color` through a scissor
+// box, then turns the scissor test off again.
+inline void ClearBox(Renderer::IRenderer& r, int x, int y, int width, int height, const Math::Color& color) {
+    Renderer::ScissorState box;
+    box.x = x;
+    box.y = y;
+    box.width = width;
+    box.height = height;
+    box.enabled = true;
+    r.SetScissor(box);
+    r.ClearColor(color);
+    r.SetScissor(Renderer::ScissorState());
+}
+
 // A display whose answers the test decides, counting what it is asked.
 struct FakeDisplayLog {
     std::vector<Renderer::DisplayMode> modes;

@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
         WaveWriter().Chunk("LIST", Pattern(9)).Data(Pattern(63)).Format(Format(1, 1, 8)).Finish());
     Put(wave, "claims_huge_data.wav",
         WaveWriter().Format(Format(1, 1, 16)).ChunkClaiming("data", 0xFFFFFFF0u, Pattern(64)).Finish());
+    Put(wave, "claims_huge_data_then_list.wav",
+        WaveWriter().Format(Format(1, 1, 16)).ChunkClaiming("data", 0xFFFFFFF0u, Pattern(64))
+            .Chunk("LIST", Pattern(12)).Chunk("id3 ", Pattern(5)).Finish());
 
     Put(ogg, "mono.ogg", EncodeOgg(1, 8000, 4000, {0.5f}));
     Put(ogg, "stereo.ogg", EncodeOgg(2, 11025, 4000, {0.4f, 0.2f}));

@@ -85,6 +85,20 @@ std::vector<WaveCase> WaveCases() {
     }
     ok("data size beyond the file is clamped",
        WaveWriter().Format(Pcm(1, 16)).ChunkClaiming("data", 0xFFFFFFF0u, pcm).Finish(), "AL_FORMAT_MONO16");
+    // The chunks written after samples whose size was never filled in are
+    // not samples: the data stops where they begin.
+    ok("data size beyond the file stops at the chunks after it",
+       WaveWriter().Format(Pcm(1, 16)).ChunkClaiming("data", 0xFFFFFFF0u, pcm).Chunk("LIST", Pattern(30))
+           .Chunk("id3 ", Pattern(7)).Finish(),
+       "AL_FORMAT_MONO16");
+    ok("data size beyond the file, chunks after it without the last pad byte",
+       WaveWriter().Format(Pcm(1, 8)).ChunkClaiming("data", 0x7FFFFFFFu, pcm).Chunk("cue ", Pattern(5), false)
+           .Finish(),
+       "AL_FORMAT_MONO8");
+    ok("data size beyond the file, bytes after it that are no chunks",
+       WaveWriter().Format(Pcm(1, 8)).ChunkClaiming("data", 0x7FFFFFFFu, pcm).ChunkClaiming("LIST", 500, Pattern(20))
+           .Finish(),
+       "AL_FORMAT_MONO8", 96 + 8 + 20);
     ok("partial last frame dropped", WaveWriter().Format(Pcm(2, 16)).Data(Pattern(99)).Finish(),
        "AL_FORMAT_STEREO16", 96);
 

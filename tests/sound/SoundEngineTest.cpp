@@ -202,6 +202,80 @@ TEST_F(SoundEngineTest, StreamLimitIsInclusive) {
     EXPECT_EQ(engine.LoadSoundOrStream(folder / "missing.wav", SoundEngine::kStreamLimit), nullptr);
 }
 
+// A small file can decode to a great deal: 20 s of Ogg silence is a few
+// hundred bytes and 320,000 decoded. LoadSound decodes whole only up to the
+// decode limit and streams above it, whatever split is asked for.
+TEST_F(SoundEngineTest, LoadSoundStreamsAboveTheDecodeLimit) {
+    EXPECT_EQ(engine.GetDecodeLimit(), SoundEngine::kDefaultDecodeLimit);
+    const std::string silence = folder / "silence.ogg";
+    TestSupport::WriteBytes(silence, EncodeOgg(1, 8000, 8000 * 20, {0.0f}));
+    WaveFormat f;
+    f.bits = 8;
+    const std::string atLimit = folder / "limit.wav";
+    TestSupport::WriteBytes(atLimit, WaveWriter().Format(f).Data(Pattern(65536)).Finish());
+    engine.SetDecodeLimit(65536);
+
+    struct Case {
+        std::string path;
+        float split;
+        bool streamed;
+    };
+    for (const Case& c : {Case{silence, 0.0f, true}, Case{silence, 0.5f, true}, Case{atLimit, 0.0f, false},
+                          Case{atLimit, 0.5f, false}}) {
+        SCOPED_TRACE(c.path + " split " + std::to_string(c.split));
+        SoundBuffer* buffer = engine.LoadSound(c.path, c.split);
+        ASSERT_NE(buffer, nullptr);
+        SoundSource* voice = engine.CreateSource(buffer, true, false);
+        ASSERT_NE(voice, nullptr);
+        if (c.streamed) {
+            EXPECT_EQ(voice->GetMode(), SoundSource::kStream);
+            EXPECT_TRUE(buffer->IsFileOpen());
+            EXPECT_LE(buffer->GetPCMSize(), 8000u);  // one block of half a second
+            EXPECT_EQ(engine.FindSound(c.path, c.split), nullptr);
+        } else {
+            EXPECT_EQ(voice->GetMode(), c.split == 0.0f ? SoundSource::kStatic : SoundSource::kIntroLoop);
+            EXPECT_EQ(buffer->GetDataSize(), 65536u);
+            EXPECT_EQ(engine.FindSound(c.path, c.split), buffer);
+        }
+    }
+    // A streamed load plays through to its end.
+    SoundSource* voice = engine.CreateSource(engine.LoadSound(silence, 0.0f), true, false);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(engine.Play(voice));
+    EXPECT_TRUE(engine.IsActive(voice));
+}
+
+// Two voices on one stream would refill each other's blocks from one file
+// position: the second is refused until the first lets the stream go.
+TEST_F(SoundEngineTest, AStreamBelongsToOneVoiceAtATime) {
+    const std::string tone = WriteTone(folder, "tone.wav", 0.3);
+    SoundBuffer* stream = engine.OpenStream(tone, 0.05f, 2);
+    ASSERT_NE(stream, nullptr);
+    SoundSource* first = engine.CreateSource(stream, true, false);
+    ASSERT_NE(first, nullptr);
+    const std::size_t sources = engine.GetSourceCount();
+    EXPECT_EQ(engine.CreateSource(stream, true, false), nullptr);
+    EXPECT_EQ(engine.GetSourceCount(), sources);
+    EXPECT_EQ(first->GetSoundBuffer(), stream);
+    EXPECT_EQ(first->GetMode(), SoundSource::kStream);
+
+    // Its own stream of the same file is fine.
+    SoundSource* other = engine.CreateSource(engine.OpenStream(tone, 0.05f, 2), true, false);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(engine.Play(first));
+    EXPECT_TRUE(engine.Play(other));
+
+    ASSERT_TRUE(engine.DestroySource(first));
+    SoundSource* second = engine.CreateSource(stream, true, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(engine.Play(second));
+
+    // A buffer decoded whole is shared freely.
+    SoundBuffer* whole = engine.LoadSound(tone, 0.0f);
+    EXPECT_NE(engine.CreateSource(whole, true, false), nullptr);
+    EXPECT_NE(engine.CreateSource(whole, true, false), nullptr);
+}
+
 TEST_F(SoundEngineTest, AttachModeTable) {
     const std::string tone = WriteTone(folder, "tone.wav", 0.2);
     struct Case {

@@ -7,6 +7,8 @@
 #include "SoundFixtures.h"
 #include "TestFiles.h"
 
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,6 +27,29 @@ constexpr int kRate = 44100;
 constexpr int kWindow = kRate / 100;  // 10 ms
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// How much output the device has mixed, in milliseconds, by its own clock;
+// -1 when it cannot say. On a loaded machine the mixer falls behind the wall
+// clock, so the tests wait for this rather than for a time.
+double MixedMs() {
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    if (!device || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return -1.0;
+    auto get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+    if (!get) return -1.0;
+    ALCint64SOFT nanoseconds = 0;
+    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    return static_cast<double>(nanoseconds) / 1.0e6;
+}
+
+// Waits until the device has mixed `ms` of output after `since` (a MixedMs
+// reading), for 20 s at most; without a device clock, `ms` of wall time.
+void WaitForMixer(double since, int ms) {
+    if (since < 0.0) {
+        Pause(ms);
+        return;
+    }
+    for (int waited = 0; waited < 20000 && MixedMs() < since + ms; waited += 5) Pause(5);
+}
 
 // Mono 16-bit at 44.1 kHz: each segment `ms` long at its amplitude.
 Bytes Segments(const std::vector<std::pair<int, float>>& parts) {
@@ -79,8 +104,9 @@ TEST(SoundEngineOutput, IntroPlaysOnceThenTheLoopRepeats) {
         SoundSource* voice = engine.CreateSource(engine.LoadSound(path, 0.5f), true, true);
         ASSERT_NE(voice, nullptr);
         ASSERT_EQ(voice->GetMode(), SoundSource::kIntroLoop);
+        const double start = MixedMs();
         ASSERT_TRUE(engine.Play(voice));
-        Pause(600);
+        WaitForMixer(start, 600);
         EXPECT_TRUE(engine.IsActive(voice));
         ASSERT_TRUE(engine.Stop(voice));
     }
@@ -102,8 +128,9 @@ TEST(SoundEngineOutput, ALateThreadRequeuesOnlyTheLoop) {
         ASSERT_TRUE(engine.Initialize(-1, 400));
         SoundSource* voice = engine.CreateSource(engine.LoadSound(path, 0.5f), true, true);
         ASSERT_NE(voice, nullptr);
+        const double start = MixedMs();
         ASSERT_TRUE(engine.Play(voice));
-        Pause(900);
+        WaitForMixer(start, 900);
         EXPECT_TRUE(engine.IsPlaying(voice));
         ASSERT_TRUE(engine.Stop(voice));
     }
@@ -135,8 +162,11 @@ TEST(SoundEngineOutput, StreamedPartsArriveInOrder) {
         // each rather than 50 (a starved voice leaves a gap in the output).
         SoundSource* voice = engine.CreateSource(engine.OpenStream(path, 0.05f, 4), true, false);
         ASSERT_NE(voice, nullptr);
+        const double start = MixedMs();
         ASSERT_TRUE(engine.Play(voice));
-        Pause(600);
+        WaitForMixer(start, 600);
+        // The streaming thread notices the end on its next pass.
+        for (int waited = 0; waited < 5000 && engine.IsActive(voice); waited += 5) Pause(5);
         EXPECT_FALSE(engine.IsActive(voice));
     }
     const std::vector<double> levels = MixedLevels();
