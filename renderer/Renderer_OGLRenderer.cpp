@@ -1240,12 +1240,13 @@ bool OGLRenderer::ChooseFullScreenMode() {
 bool OGLRenderer::PlacePicture() {
     int width = settings_.width, height = settings_.height;
     if (settings_.fullScreen) {
-        // The window system applies a mode switch in its own time: wait (half
-        // a second at most) for the drawable to take the mode's size, then go
-        // by the size it has.
+        // The window system applies a mode switch in its own time: wait (two
+        // seconds at most, for a busy display server) for the drawable to
+        // take the mode's size, then go by the size it has. A later resize is
+        // followed at the next present.
         DisplayMode mode;
         const bool known = adapter_->FindBestMode(adapter_->GetRequestedMode(), mode);
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 400; ++i) {
             SDL_PumpEvents();
             DrawableSize(width, height);
             if (!known || (width == mode.width && height == mode.height)) break;
