@@ -106,7 +106,13 @@ bool Kiv_Session::LookUpHost() {
         if (!ParseDottedAddress(settings_.hostAddress.c_str(), &parsed)) return false;
         hostAddress_.SetAddress(parsed);
     } else {
-        if (!*name || !ResolveAddress(hostAddress_, name, 0)) return false;
+        // A stock install maps its own name to a loopback address, which no
+        // other machine can reach: announce a real interface's instead.
+        Kiv_Address resolved;
+        if (!*name || !ResolveAddress(resolved, name, 0)) resolved.SetAddress(0);
+        const std::uint32_t chosen = ChooseHostAddress(resolved.GetAddress(), ListInterfaceAddresses());
+        if (chosen == 0) return false;
+        hostAddress_.SetAddress(chosen);
     }
     hostAddress_.UpdateText();
     hostAddressText_ = hostAddress_.GetText();
