@@ -66,8 +66,17 @@ public:
     // as a header announces a total below 8 or above maxFrame.
     Status Append(const std::uint8_t* data, std::size_t length, std::uint32_t maxFrame,
                   std::vector<FrameBlock>& out);
-    // One read of what waits on the socket, then Append.
-    Status ReceiveFrom(Shim::Handle handle, std::uint32_t maxFrame, std::vector<FrameBlock>& out);
+    // Hands out frames already complete in the buffer, then, unless that
+    // made maxFrames, one read of what waits on the socket (at most maxRead
+    // bytes, never less than a small minimum) cut the same way. Frames past
+    // maxFrames stay in the buffer for the next call. *received gets the
+    // bytes the read took.
+    Status ReceiveFrom(Shim::Handle handle, std::uint32_t maxFrame, std::vector<FrameBlock>& out,
+                       std::size_t maxRead = SIZE_MAX, std::size_t maxFrames = SIZE_MAX,
+                       std::size_t* received = nullptr);
+    // True when the buffer holds a whole frame (or a header no frame can
+    // have), so that the next call has something to hand out without a read.
+    bool HasFrameReady() const;
 
     // Forgets every byte held.
     void Clear();
@@ -75,7 +84,7 @@ public:
     bool IsBroken() const { return broken_; }
 
 private:
-    Status Cut(std::uint32_t maxFrame, std::vector<FrameBlock>& out);
+    Status Cut(std::uint32_t maxFrame, std::vector<FrameBlock>& out, std::size_t maxFrames = SIZE_MAX);
 
     std::vector<std::uint8_t> bytes_;  // the start of the frame being assembled, always at 0
     bool broken_ = false;              // a malformed header was seen; nothing more is read

@@ -89,6 +89,7 @@ Kiv_Event Kiv_Session::MakeEvent(int kind, int id, Kiv_Socket* entry, const Kiv_
     event.socketId = id;
     event.socket = entry;
     event.address = address;
+    if (kind == kEventData && entry) event.usage = entry->usage;
     return event;
 }
 

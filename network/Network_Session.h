@@ -70,6 +70,16 @@ struct Kiv_Socket {
     std::atomic<bool> queuedFrameOnWire{false};  // a queued frame is part-way out
     bool shutDown = false;                       // I/O thread only
     Kiv_Address peerAddress;
+    // Received frames of this socket waiting in the session's event queue.
+    std::shared_ptr<Kiv_Queue_Usage> usage = std::make_shared<Kiv_Queue_Usage>();
+
+    // I/O thread only.
+    bool framesHeld = false;      // whole frames wait in the reassembly buffer
+    bool partialFrame = false;    // a frame has begun to arrive
+    double lastByteAt = 0.0;      // when the frame in progress last gained a byte
+    double acceptRestUntil = 0.0; // a listener short of descriptors is left alone until then
+    bool acceptFailureReported = false;
+    bool peerLimitReported = false;
 };
 
 class Kiv_Session : public Core::Object {

@@ -7,6 +7,8 @@
 
 #include "Network_Session.h"
 
+#include "Core_Clock.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -20,6 +22,7 @@ struct SessionIO {
     struct Watch {
         Kiv_Socket* entry = nullptr;
         bool read = false;
+        bool held = false;             // whole frames wait in its buffer: read without waiting
         Kiv_Event* connect = nullptr;  // a connect request under way on the entry
         Kiv_Event* send = nullptr;     // the send request served this pass
     };
@@ -185,20 +188,80 @@ struct SessionIO {
         }
     }
 
+    // How many more frames, and bytes, the socket may put into the session's
+    // event queue now (the smaller of its own and the session's room).
+    struct Room {
+        std::uint64_t events;
+        std::uint64_t bytes;
+        bool Full() const { return events == 0 || bytes == 0; }
+    };
+    static Room RoomFor(Kiv_Session& s, const Kiv_Socket* entry) {
+        const Settings& limits = s.settings_;
+        const auto left = [](std::uint64_t limit, std::uint64_t used) { return used < limit ? limit - used : 0; };
+        const Kiv_Queue_Usage& usage = *entry->usage;
+        return Room{std::min(left(limits.maxQueuedEvents, usage.events.load(std::memory_order_relaxed)),
+                             left(limits.maxSessionQueuedEvents, s.dispatcher_.GetQueuedEvents())),
+                    std::min(left(limits.maxQueuedBytes, usage.bytes.load(std::memory_order_relaxed)),
+                             left(limits.maxSessionQueuedBytes, s.dispatcher_.GetQueuedBytes()))};
+    }
+
     static void CollectReads(Kiv_Session& s, Pass& pass) {
+        const double now = Core::GetTimeHighResolution();
         auto collect = [&](std::list<Kiv_Socket*>& list) {
             for (Kiv_Socket* entry : list) {
                 if (!(entry->flags.load() & kFlagWatched) || entry->closing.load() ||
                     entry->handle == Shim::kInvalidHandle)
                     continue;
+                if (entry->listening.load()) {
+                    // A listener short of descriptors rests instead of failing
+                    // every pass.
+                    if (now >= entry->acceptRestUntil) WatchOf(pass, entry).read = true;
+                    continue;
+                }
                 // A stream socket that is neither listening nor connected has
                 // nothing to read (poll reports it hung up).
-                if (entry->type == kSocketTCP && !entry->listening.load() && !entry->connected.load()) continue;
-                WatchOf(pass, entry).read = true;
+                if (entry->type == kSocketTCP && !entry->connected.load()) continue;
+                if (RoomFor(s, entry).Full()) {
+                    // Back-pressure: the socket is not read until the game
+                    // has taken some of its events, and a frame in progress
+                    // is not the peer's delay meanwhile.
+                    entry->lastByteAt = now;
+                    continue;
+                }
+                if (entry->partialFrame && now - entry->lastByteAt > s.settings_.frameIdleTimeoutMs) {
+                    // Half a frame and then silence: the connection is ended
+                    // rather than held (with its buffer) for ever.
+                    s.QueueClose(entry, entry->acceptedPeer, nullptr);
+                    continue;
+                }
+                Watch& watch = WatchOf(pass, entry);
+                watch.read = true;
+                watch.held = entry->framesHeld;
             }
         };
         collect(s.sockets_);
         collect(s.peers_);
+    }
+
+    // Peers of the listener now: those in the table (the I/O thread is the
+    // only one that changes it, so it reads it without the lock) and those
+    // accepted in this pass.
+    static std::size_t PeersOf(Kiv_Session& s, Pass& pass, const Kiv_Socket* listener) {
+        std::size_t count = 0;
+        for (const Kiv_Socket* peer : s.peers_)
+            if (peer->id == listener->id && !peer->closing.load()) ++count;
+        for (const Kiv_Socket* peer : pass.accepted)
+            if (peer->id == listener->id) ++count;
+        return count;
+    }
+
+    static void ReportAcceptFailure(Kiv_Session& s, Pass& pass, Kiv_Socket* listener, bool& reported,
+                                    const Kiv_Address& address) {
+        if (reported) return;
+        reported = true;
+        Kiv_Event event = s.MakeEvent(kEventAccepted, listener->id, nullptr, address);
+        event.failed = true;
+        pass.events.push_back(std::move(event));
     }
 
     static void Accept(Kiv_Session& s, Pass& pass, Kiv_Socket* listener) {
@@ -207,11 +270,23 @@ struct SessionIO {
         const Shim::Handle handle = Shim::Accept(listener->handle, &from, &error);
         if (handle == Shim::kInvalidHandle) {
             if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED) return;
-            Kiv_Event event = s.MakeEvent(kEventAccepted, listener->id, nullptr, Kiv_Address(from));
-            event.failed = true;
-            pass.events.push_back(std::move(event));
+            // Out of descriptors or memory: the connection stays queued while
+            // the listener rests, and the condition is reported once until an
+            // accept succeeds again.
+            listener->acceptRestUntil = Core::GetTimeHighResolution() + s.settings_.acceptBackoffMs;
+            ReportAcceptFailure(s, pass, listener, listener->acceptFailureReported, Kiv_Address(from));
             return;
         }
+        listener->acceptFailureReported = false;
+        if (PeersOf(s, pass, listener) >= s.settings_.maxPeersPerListener) {
+            // Full: the caller is told at once by the close rather than left
+            // waiting in the backlog; reported once until there is room.
+            Shim::ShutdownBoth(handle);
+            Shim::Close(handle);
+            ReportAcceptFailure(s, pass, listener, listener->peerLimitReported, Kiv_Address(from));
+            return;
+        }
+        listener->peerLimitReported = false;
         auto* peer = new Kiv_Socket;
         peer->handle = handle;
         peer->type = kSocketTCP;
@@ -240,12 +315,20 @@ struct SessionIO {
     }
 
     static void ReadStream(Kiv_Session& s, Pass& pass, Kiv_Socket* entry) {
+        const Room room = RoomFor(s, entry);
+        if (room.Full()) return;
         Kiv_Receive_Buffer::Status status;
+        std::size_t received = 0;
         {
             PAL::ThreadManager::LockMutex(entry->receiveMutex);
-            status = entry->stream.ReceiveFrom(entry->handle, s.settings_.maxStreamFrame, pass.blocks);
+            status = entry->stream.ReceiveFrom(entry->handle, s.settings_.maxStreamFrame, pass.blocks,
+                                               static_cast<std::size_t>(room.bytes),
+                                               static_cast<std::size_t>(room.events), &received);
+            entry->framesHeld = entry->stream.HasFrameReady();
+            entry->partialFrame = !entry->framesHeld && entry->stream.GetBufferedBytes() > 0;
             PAL::ThreadManager::UnlockMutex(entry->receiveMutex);
         }
+        if (received > 0) entry->lastByteAt = Core::GetTimeHighResolution();
         for (const FrameBlock& frame : pass.blocks) {
             Kiv_Event event = s.MakeEvent(kEventData, entry->id, entry, entry->peerAddress);
             event.SetBlock(frame.block, frame.length);
@@ -259,8 +342,10 @@ struct SessionIO {
     static void ReadDatagrams(Kiv_Session& s, Pass& pass, Kiv_Socket* entry) {
         PAL::ThreadManager::LockMutex(entry->receiveMutex);
         if (entry->receiveArea.size() < kMaxDatagram + 1) entry->receiveArea.resize(kMaxDatagram + 1);
-        // A bounded batch per pass, so one busy socket cannot starve the rest.
-        for (int batch = 0; batch < 32; ++batch) {
+        // A bounded batch per pass, so one busy socket cannot starve the rest,
+        // and never more than the event queue has room for.
+        const std::uint64_t room = std::min<std::uint64_t>(32, RoomFor(s, entry).events);
+        for (std::uint64_t batch = 0; batch < room; ++batch) {
             sockaddr_in from{};
             std::size_t full = 0;
             int error = 0;
@@ -398,18 +483,22 @@ struct SessionIO {
                 Kiv_Event_Dispatcher::Idle(idle, s.selectTimeoutMs_);
                 continue;
             }
+            bool held = false;
             for (const Watch& watch : pass.watches) {
                 short events = 0;
                 if (watch.read) events |= POLLIN;
                 if (watch.connect || watch.send) events |= POLLOUT;
+                held = held || (watch.read && watch.held);
                 pass.fds.push_back(pollfd{watch.entry->handle, events, 0});
             }
-            const int ready = poll(pass.fds.data(), pass.fds.size(), s.selectTimeoutMs_);
-            if (ready <= 0) continue;
+            // Frames already held need no wait.
+            const int ready = poll(pass.fds.data(), pass.fds.size(), held ? 0 : s.selectTimeoutMs_);
+            if (ready <= 0 && !held) continue;
 
             for (std::size_t i = 0; i < pass.watches.size(); ++i) {
                 Watch& watch = pass.watches[i];
-                const short revents = pass.fds[i].revents;
+                short revents = ready > 0 ? pass.fds[i].revents : 0;
+                if (watch.read && watch.held) revents |= POLLIN;
                 if (!revents) continue;
                 Kiv_Socket* entry = watch.entry;
                 if (watch.connect) {

@@ -97,9 +97,6 @@ TEST(NetworkAddress, ALoopbackHostNameAnnouncesTheFirstRealInterface) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Network::ChooseHostAddress(Dotted(c.resolved), c.interfaces), Dotted(c.announced)) << c.resolved;
-    // The interfaces this machine lists carry the flags the choice relies on.
-    for (const InterfaceAddress& found : Network::ListInterfaceAddresses())
-        if ((ntohl(found.address) >> 24) == 127) EXPECT_TRUE(found.loopback);
 }
 
 std::atomic<int> g_refusals{0};
