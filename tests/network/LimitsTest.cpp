@@ -98,4 +98,117 @@ TEST_F(NetworkLimits, AFloodingPeerIsHeldBackAndNothingIsLost) {
     }
 }
 
+std::vector<SeenEvent> Accepts(Recorder& recorder, const Kiv_Session& session, bool failed) {
+    std::vector<SeenEvent> result;
+    for (const SeenEvent& e : Of(recorder, session, Network::kEventAccepted))
+        if (e.failed == failed) result.push_back(e);
+    return result;
+}
+
+// Takes every descriptor number the process may still open, for the life of
+// the object.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest = dup(0);
+        close(lowest);
+        rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(lowest + 8);
+        ok_ = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+        for (int fd; ok_ && (fd = dup(0)) >= 0;) taken_.push_back(fd);
+        ok_ = ok_ && errno == EMFILE;
+    }
+    ~DescriptorsExhausted() { Release(); }
+    void Release() {
+        for (int fd : taken_) close(fd);
+        taken_.clear();
+        setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+    bool ok_ = false;
+};
+
+TEST_F(NetworkLimits, AcceptShortOfDescriptorsRestsAndReportsOnce) {
+    LoopbackSettings::Change([](Network::Settings& s) { s.acceptBackoffMs = 40; });
+    Host host(16);
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<RawSocket>(SOCK_STREAM));
+    {
+        DescriptorsExhausted exhausted;
+        ASSERT_TRUE(exhausted.Ok());
+        // The kernel completes the handshakes; only the accepts fail.
+        for (auto& client : clients) ASSERT_TRUE(client->ConnectTo(host.port));
+        ASSERT_TRUE(DrainUntil(host.session, [&] { return !Accepts(recorder_, host.session, true).empty(); }));
+        // Many back-off periods later, still the one report.
+        const double start = Now();
+        DrainUntil(host.session, [&] { return Now() - start > 400.0; }, 2000.0);
+        EXPECT_EQ(Accepts(recorder_, host.session, true).size(), 1u);
+        EXPECT_EQ(Accepts(recorder_, host.session, false).size(), 0u);
+    }
+    // With descriptors back, the waiting connections are taken.
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Accepts(recorder_, host.session, false).size() == 3; }));
+    EXPECT_EQ(Accepts(recorder_, host.session, true).size(), 1u);
+    EXPECT_EQ(host.session.GetPeerCount(), 3u);
+}
+
+TEST_F(NetworkLimits, AListenerKeepsAtMostItsPeerLimit) {
+    LoopbackSettings::Change([](Network::Settings& s) { s.maxPeersPerListener = 3; });
+    Host host(16);
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<RawSocket>(SOCK_STREAM));
+        ASSERT_TRUE(clients.back()->ConnectTo(host.port));
+    }
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Accepts(recorder_, host.session, false).size() == 3; }));
+    // The two over the limit are closed at once, and reported once.
+    std::vector<bool> refused;
+    for (auto& client : clients) refused.push_back(client->PeerClosed(300));
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), true), 2);
+    DrainUntil(host.session, [] { return false; }, 100.0);
+    EXPECT_EQ(Accepts(recorder_, host.session, true).size(), 1u);
+    EXPECT_EQ(host.session.GetPeerCount(), 3u);
+
+    // A peer leaving makes room for a new one.
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        if (!refused[i]) {
+            clients[i]->Close();
+            break;
+        }
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Of(recorder_, host.session, Network::kEventPeerClosed).size() == 1; }));
+    RawSocket late(SOCK_STREAM);
+    ASSERT_TRUE(late.ConnectTo(host.port));
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Accepts(recorder_, host.session, false).size() == 4; }));
+    EXPECT_FALSE(late.PeerClosed(100));
+    EXPECT_EQ(host.session.GetPeerCount(), 3u);
+}
+
+TEST_F(NetworkLimits, AFrameThatStopsHalfWayEndsItsConnection) {
+    LoopbackSettings::Change([](Network::Settings& s) { s.frameIdleTimeoutMs = 150; });
+    Host host;
+    RawSocket stalled(SOCK_STREAM), slow(SOCK_STREAM);
+    ASSERT_TRUE(stalled.ConnectTo(host.port));
+    ASSERT_TRUE(slow.ConnectTo(host.port));
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Accepts(recorder_, host.session, false).size() == 2; }));
+
+    // One announces 1000 bytes and sends ten; the other sends a frame in
+    // pieces, each well inside the idle time but all together well past it.
+    ASSERT_TRUE(stalled.SendBytes(RawFrame(1, 1000, 10)));
+    const auto frame = Frame(2, 200);
+    for (std::size_t at = 0; at < frame.size(); at += 20) {
+        ASSERT_TRUE(slow.SendBytes(std::vector<std::uint8_t>(frame.begin() + at, frame.begin() + std::min(at + 20, frame.size()))));
+        DrainUntil(host.session, [] { return false; }, 40.0);
+    }
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Of(recorder_, host.session, Network::kEventPeerClosed).size() == 1; }));
+    const SeenEvent closed = Of(recorder_, host.session, Network::kEventPeerClosed)[0];
+    EXPECT_EQ(closed.port, stalled.Port());
+    EXPECT_TRUE(stalled.PeerClosed(1000));
+    ASSERT_EQ(TypesFrom(recorder_, host.session, slow.Port()), std::vector<int>{2});
+    EXPECT_FALSE(slow.PeerClosed(50));
+}
+
 }  // namespace
