@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -67,9 +68,15 @@ struct Kiv_Socket {
     std::atomic<bool> connected{false};
     std::atomic<bool> closing{false};
     std::atomic<bool> listening{false};
-    std::atomic<bool> queuedFrameOnWire{false};  // a queued frame is part-way out
     bool shutDown = false;                       // I/O thread only
     Kiv_Address peerAddress;
+    // Frames waiting to go out on this connection, oldest first: queued sends
+    // and the rest of direct sends that found the socket full (under
+    // sendMutex, as is everything written on the socket).
+    std::deque<Kiv_Event> pending;
+    std::uint64_t pendingBytes = 0;
+    double lastSendProgress = 0.0;  // when bytes last left, or the queue last began
+    bool sendListed = false;        // in the session's send list (under its lock)
     // Received frames of this socket waiting in the session's event queue.
     std::shared_ptr<Kiv_Queue_Usage> usage = std::make_shared<Kiv_Queue_Usage>();
 
@@ -116,7 +123,11 @@ public:
     bool StopListening(bool wait);
 
     // Sends one frame. Queued sockets: true once queued, event 4 follows.
-    // Otherwise the frame goes out whole or the connection is given up.
+    // Otherwise the frame goes out now, or what did not fit within the send
+    // wait follows from the I/O thread, in order (a connection that takes
+    // nothing for the send timeout is closed). False at once, with nothing
+    // sent, when the connection already has its limit of frames waiting.
+    // *sentBytes receives the frame's length once it is sent or queued.
     bool Send(int id, std::int32_t type, const void* data, std::uint32_t length, const Kiv_Address& to,
               std::uint32_t* sentBytes = nullptr);
     // The synchronous receive of a socket the I/O thread does not watch: waits
@@ -166,7 +177,15 @@ private:
     bool QueueClose(Kiv_Socket* entry, bool peer, std::shared_ptr<std::atomic<bool>> done);
     bool WaitDone(const std::shared_ptr<std::atomic<bool>>& done);
     bool SendDirect(Kiv_Socket* entry, Kiv_Socket* target, std::int32_t type, const void* data,
-                    std::uint32_t length, const Kiv_Address& to, std::uint32_t* sentBytes);
+                    std::uint32_t length, const Kiv_Address& to);
+    // Appends a request to the target's pending frames (the caller holds the
+    // target's send mutex); false when the target has its limit waiting,
+    // unless forced.
+    bool QueueSend(Kiv_Socket* target, Kiv_Event&& request, bool force);
+    bool ConnectQueued(const Kiv_Socket* entry) const;  // caller holds the tables lock
+    // Ends every pending frame of the target with a failed send result
+    // (quiet ones silently); the caller holds its send mutex.
+    void FailPending(Kiv_Socket* target, std::vector<Kiv_Event>& events);
     bool ReceiveStream(Kiv_Socket* entry, std::vector<Kiv_Event>& out, bool wait);
     bool ReceiveDatagrams(Kiv_Socket* entry, std::vector<Kiv_Event>& out);
     Kiv_Event MakeEvent(int kind, int id, Kiv_Socket* entry, const Kiv_Address& address);
@@ -193,7 +212,10 @@ private:
     std::list<Kiv_Socket*> peers_;
     std::list<Kiv_Event> closeRequests_;
     std::list<Kiv_Event> connectRequests_;
-    std::list<Kiv_Event> sendRequests_;
+    // The sockets with pending frames, in the order they got them; a pass of
+    // the I/O thread looks at these and nothing else to send.
+    std::vector<Kiv_Socket*> sendList_;
+    PAL::Mutex* sendListMutex_ = nullptr;
     PAL::Thread* ioThread_ = nullptr;
     std::atomic<bool> ioThreadDone_{true};
     PAL::Thread* broadcastThread_ = nullptr;

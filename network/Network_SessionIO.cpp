@@ -24,8 +24,13 @@ struct SessionIO {
         bool read = false;
         bool held = false;             // whole frames wait in its buffer: read without waiting
         Kiv_Event* connect = nullptr;  // a connect request under way on the entry
-        Kiv_Event* send = nullptr;     // the send request served this pass
+        std::size_t sendFirst = 0;     // its pending frames served this pass: pass.sends
+        std::size_t sendCount = 0;     // [sendFirst, sendFirst + sendCount)
     };
+
+    // The most pending frames of one socket a pass sends: enough to keep a
+    // busy connection full, few enough that every other socket has its turn.
+    static constexpr std::size_t kSendBatch = 64;
 
     struct Pass {
         std::vector<Watch> watches;
@@ -34,7 +39,8 @@ struct SessionIO {
         // Applied under the lock at the end of the pass.
         std::vector<Kiv_Socket*> accepted;
         std::vector<Kiv_Socket*> toClose;
-        std::vector<Kiv_Event*> finishedSends;
+        std::vector<Kiv_Event*> sends;
+        std::vector<Kiv_Socket*> sendTargets;
         std::vector<Kiv_Event*> connected;
         std::vector<Kiv_Event*> failedConnects;
         std::vector<FrameBlock> blocks;
@@ -45,7 +51,7 @@ struct SessionIO {
             events.clear();
             accepted.clear();
             toClose.clear();
-            finishedSends.clear();
+            sends.clear();
             connected.clear();
             failedConnects.clear();
         }
@@ -66,11 +72,13 @@ struct SessionIO {
             }
     }
 
-    static void FailSend(Kiv_Session& s, Pass& pass, Kiv_Event& request) {
-        Kiv_Event event = s.MakeEvent(kEventSendResult, request.socketId, request.socket, request.address);
-        event.failed = true;
-        pass.events.push_back(std::move(event));
-        request.FreeData();
+    static void Unlist(Kiv_Session& s, Kiv_Socket* target) {
+        PAL::ThreadManager::LockMutex(s.sendListMutex_);
+        if (target->sendListed) {
+            s.sendList_.erase(std::find(s.sendList_.begin(), s.sendList_.end(), target));
+            target->sendListed = false;
+        }
+        PAL::ThreadManager::UnlockMutex(s.sendListMutex_);
     }
 
     // Step 1 of a pass, under the lock: closes whose entries nobody uses any
@@ -96,14 +104,10 @@ struct SessionIO {
                 ++it;
                 continue;
             }
-            for (auto send = s.sendRequests_.begin(); send != s.sendRequests_.end();) {
-                if (send->socket != entry) {
-                    ++send;
-                    continue;
-                }
-                FailSend(s, pass, *send);
-                send = s.sendRequests_.erase(send);
-            }
+            PAL::ThreadManager::LockMutex(entry->sendMutex);
+            s.FailPending(entry, pass.events);
+            PAL::ThreadManager::UnlockMutex(entry->sendMutex);
+            Unlist(s, entry);
             for (auto connect = s.connectRequests_.begin(); connect != s.connectRequests_.end();) {
                 if (connect->socket != entry) {
                     ++connect;
@@ -147,44 +151,46 @@ struct SessionIO {
         }
     }
 
+    // Under the tables lock: the sockets with pending frames, and at most a
+    // batch of each one's oldest. Nothing else is looked at, however many
+    // frames wait.
     static void ServeSends(Kiv_Session& s, Pass& pass) {
-        std::vector<Kiv_Socket*> waiting;  // entries whose oldest request cannot go this pass
-        for (auto it = s.sendRequests_.begin(); it != s.sendRequests_.end();) {
-            Kiv_Event& request = *it;
-            Kiv_Socket* entry = request.socket;
-            if (std::find(waiting.begin(), waiting.end(), entry) != waiting.end()) {
-                ++it;
+        PAL::ThreadManager::LockMutex(s.sendListMutex_);
+        pass.sendTargets.assign(s.sendList_.begin(), s.sendList_.end());
+        PAL::ThreadManager::UnlockMutex(s.sendListMutex_);
+        const double now = Core::GetTimeHighResolution();
+        for (Kiv_Socket* target : pass.sendTargets) {
+            if (target->closing.load()) continue;  // failed when it is freed
+            PAL::ThreadManager::LockMutex(target->sendMutex);
+            const bool empty = target->pending.empty();
+            bool fail = target->handle == Shim::kInvalidHandle;
+            bool wait = false;
+            if (!fail && !empty && target->type == kSocketTCP && !target->connected.load()) {
+                wait = target->connecting.load();  // sent once the connect has been reported
+                fail = !wait;
+                if (wait) target->lastSendProgress = now;
+            }
+            if (!fail && !empty && target->type == kSocketTCP && !wait &&
+                now - target->lastSendProgress > s.settings_.sendTimeoutMs) {
+                // A peer that has taken nothing for so long is gone or
+                // hostile: it is closed rather than kept with its backlog.
+                s.QueueClose(target, target->acceptedPeer, nullptr);
+                Shim::ShutdownBoth(target->handle);
+                PAL::ThreadManager::UnlockMutex(target->sendMutex);
                 continue;
             }
-            Kiv_Socket* target = nullptr;
-            bool fail = entry->closing.load() || entry->handle == Shim::kInvalidHandle;
-            if (!fail) {
-                if (entry->type == kSocketUDP) {
-                    target = entry;
-                } else if (entry->connected.load()) {
-                    if (request.address == entry->peerAddress) target = entry;
-                    else fail = true;
-                } else if (entry->connecting.load()) {
-                    waiting.push_back(entry);  // sent once the connect has been reported
-                    ++it;
-                    continue;
-                } else if (entry->listening.load()) {
-                    target = s.FindPeer(entry->id, request.address);
-                    fail = target == nullptr;
-                } else {
-                    fail = true;
-                }
-            }
-            if (fail) {
-                FailSend(s, pass, request);
-                it = s.sendRequests_.erase(it);
+            if (fail) s.FailPending(target, pass.events);
+            if (target->pending.empty()) Unlist(s, target);  // listed again by the next send
+            if (wait || target->pending.empty()) {
+                PAL::ThreadManager::UnlockMutex(target->sendMutex);
                 continue;
             }
             Watch& watch = WatchOf(pass, target);
-            if (!watch.send) watch.send = &request;
-            waiting.push_back(entry);
-            if (target != entry) waiting.push_back(target);
-            ++it;
+            watch.sendFirst = pass.sends.size();
+            for (std::size_t i = 0; i < target->pending.size() && i < kSendBatch; ++i)
+                pass.sends.push_back(&target->pending[i]);
+            watch.sendCount = pass.sends.size() - watch.sendFirst;
+            PAL::ThreadManager::UnlockMutex(target->sendMutex);
         }
     }
 
@@ -389,53 +395,58 @@ struct SessionIO {
         }
     }
 
+    // The frames of the batch in order, until the socket is full. Done ones
+    // leave the front of the pending queue here (only this thread removes
+    // any), so later sends may append meanwhile.
     static void SendQueued(Kiv_Session& s, Pass& pass, Watch& watch) {
-        Kiv_Event& request = *watch.send;
         Kiv_Socket* target = watch.entry;
-        bool done = false;
-        bool failed = false;
-        if (target->type == kSocketUDP) {
+        PAL::ThreadManager::LockMutex(target->sendMutex);
+        bool broken = false;
+        std::size_t done = 0;
+        for (; done < watch.sendCount; ++done) {
+            Kiv_Event& request = *pass.sends[watch.sendFirst + done];
+            bool failed = false;
             int error = 0;
-            const long result = Shim::SendTo(target->handle, request.data, request.dataLength,
-                                             request.address.GetSocketAddress(), &error);
-            done = true;
-            failed = result != static_cast<long>(request.dataLength);
-        } else {
-            PAL::ThreadManager::LockMutex(target->sendMutex);
-            int error = 0;
-            const long result =
-                Shim::Send(target->handle, request.data + request.sent, request.dataLength - request.sent, &error);
-            if (result > 0) request.sent += static_cast<std::uint32_t>(result);
-            PAL::ThreadManager::UnlockMutex(target->sendMutex);
-            if (request.sent == request.dataLength) {
-                done = true;
-                target->queuedFrameOnWire.store(false);
-            } else if (result < 0 && error != EAGAIN && error != EWOULDBLOCK) {
-                done = true;
-                failed = true;
-                target->queuedFrameOnWire.store(false);
-                // Part of the frame may be out: the stream is lost.
-                if (request.sent > 0) pass.toClose.push_back(target);
+            if (target->type == kSocketUDP) {
+                const long result = Shim::SendTo(target->handle, request.data, request.dataLength,
+                                                 request.address.GetSocketAddress(), &error);
+                failed = result != static_cast<long>(request.dataLength);
+                target->pendingBytes -= request.dataLength;
             } else {
-                // The rest goes when the socket has room again.
-                target->queuedFrameOnWire.store(true);
+                const long result =
+                    Shim::Send(target->handle, request.data + request.sent, request.dataLength - request.sent, &error);
+                if (result > 0) {
+                    request.sent += static_cast<std::uint32_t>(result);
+                    target->pendingBytes -= static_cast<std::uint64_t>(result);
+                    target->lastSendProgress = Core::GetTimeHighResolution();
+                }
+                if (result < 0 && error != EAGAIN && error != EWOULDBLOCK) {
+                    // The connection is broken: nothing more goes out on it.
+                    broken = true;
+                    break;
+                }
+                if (request.sent < request.dataLength) break;  // the rest when there is room
             }
+            if (!request.quiet || failed) {
+                Kiv_Event event = s.MakeEvent(kEventSendResult, request.socketId, request.socket, request.address);
+                event.failed = failed;
+                pass.events.push_back(std::move(event));
+            }
+            request.FreeData();
         }
-        if (!done) return;
-        Kiv_Event event = s.MakeEvent(kEventSendResult, request.socketId, request.socket, request.address);
-        event.failed = failed;
-        pass.events.push_back(std::move(event));
-        request.FreeData();
-        pass.finishedSends.push_back(&request);
+        for (std::size_t i = 0; i < done; ++i) target->pending.pop_front();
+        if (broken) {
+            s.FailPending(target, pass.events);
+            pass.toClose.push_back(target);
+        }
+        PAL::ThreadManager::UnlockMutex(target->sendMutex);
     }
 
     static void Apply(Kiv_Session& s, Pass& pass) {
-        if (pass.accepted.empty() && pass.toClose.empty() && pass.finishedSends.empty() && pass.connected.empty() &&
-            pass.failedConnects.empty())
+        if (pass.accepted.empty() && pass.toClose.empty() && pass.connected.empty() && pass.failedConnects.empty())
             return;
         PAL::ThreadManager::WriteLock(s.tablesLock_);
         for (Kiv_Socket* peer : pass.accepted) s.peers_.push_back(peer);
-        for (Kiv_Event* request : pass.finishedSends) Erase(s.sendRequests_, request);
         for (Kiv_Event* request : pass.connected) {
             Kiv_Socket* entry = request->socket;
             entry->peerAddress = request->address;
@@ -487,7 +498,7 @@ struct SessionIO {
             for (const Watch& watch : pass.watches) {
                 short events = 0;
                 if (watch.read) events |= POLLIN;
-                if (watch.connect || watch.send) events |= POLLOUT;
+                if (watch.connect || watch.sendCount) events |= POLLOUT;
                 held = held || (watch.read && watch.held);
                 pass.fds.push_back(pollfd{watch.entry->handle, events, 0});
             }
@@ -510,7 +521,7 @@ struct SessionIO {
                     else if (entry->type == kSocketTCP) ReadStream(s, pass, entry);
                     else ReadDatagrams(s, pass, entry);
                 }
-                if (watch.send && (revents & (POLLOUT | POLLERR | POLLHUP)) &&
+                if (watch.sendCount && (revents & (POLLOUT | POLLERR | POLLHUP)) &&
                     std::find(pass.toClose.begin(), pass.toClose.end(), entry) == pass.toClose.end())
                     SendQueued(s, pass, watch);
             }

@@ -211,4 +211,109 @@ TEST_F(NetworkLimits, AFrameThatStopsHalfWayEndsItsConnection) {
     EXPECT_FALSE(slow.PeerClosed(50));
 }
 
+// A peer that stops reading costs the sender a bounded backlog and, after the
+// send timeout, its connection; never the caller's time, and never the other
+// peers' frames.
+TEST_F(NetworkLimits, APeerThatStopsReadingNeverHoldsTheCaller) {
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued sends" : "direct sends");
+        LoopbackSettings scoped;
+        LoopbackSettings::Change([](Network::Settings& s) {
+            s.sendTimeoutMs = 1000;
+            s.maxPendingSendBytes = 512 * 1024;
+        });
+        recorder_.Clear();
+        Host host;
+        RawSocket stalled(SOCK_STREAM), reader(SOCK_STREAM);
+        ASSERT_TRUE(stalled.ConnectTo(host.port));
+        ASSERT_TRUE(reader.ConnectTo(host.port));
+        ASSERT_TRUE(DrainUntil(host.session, [&] { return Accepts(recorder_, host.session, false).size() == 2; }));
+        if (queued) {
+            ASSERT_TRUE(host.session.SetSocketFlags(2, Network::kFlagWatched | Network::kFlagQueued));
+        }
+        const Kiv_Address toStalled("127.0.0.1", stalled.Port()), toReader("127.0.0.1", reader.Port());
+
+        const auto payload = Patterned(64 * 1024, 7);
+        int accepted = 0;
+        double longest = 0.0;
+        const auto feed = [&] {
+            const double start = Now();
+            const bool ok = host.session.Send(2, accepted, payload.data(), payload.size(), toStalled);
+            longest = std::max(longest, Now() - start);
+            accepted += ok;
+            return ok;
+        };
+        for (int i = 0, refusedInARow = 0; i < 2000 && refusedInARow < 100; ++i) {
+            refusedInARow = feed() ? 0 : refusedInARow + 1;
+            // Queued frames go when the I/O thread gets to them, and the
+            // kernel's buffers grow meanwhile: a refusal may pass at first.
+            if (queued) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The kernel's buffers and the backlog took some, then the sends were
+        // refused at once; the frames kept for the peer stay within the limit.
+        EXPECT_GT(accepted, 4);
+        EXPECT_LT(accepted, 2000);
+        EXPECT_LT(longest, 500.0);
+
+        // The other peer is served meanwhile.
+        ASSERT_TRUE(host.session.Send(2, 77, "hello", 5, toReader));
+        auto hello = Frame(77, 5);
+        std::memcpy(hello.data() + 8, "hello", 5);
+        EXPECT_EQ(reader.ReadBytes(hello.size()), hello);
+
+        // Stalled for the send timeout: closed, and its waiting frames end.
+        // (Fed all along, so that the kernel's growing buffers cannot take
+        // the whole backlog.)
+        ASSERT_TRUE(DrainUntil(host.session, [&] {
+            feed();
+            return Of(recorder_, host.session, Network::kEventPeerClosed).size() == 1;
+        }, 10000.0));
+        EXPECT_LT(longest, 500.0);
+        EXPECT_EQ(Of(recorder_, host.session, Network::kEventPeerClosed)[0].port, stalled.Port());
+        if (queued) {
+            ASSERT_TRUE(DrainUntil(host.session, [&] {
+                return Of(recorder_, host.session, Network::kEventSendResult).size() == static_cast<std::size_t>(accepted + 1);
+            }));
+            std::size_t failed = 0;
+            for (const SeenEvent& e : Of(recorder_, host.session, Network::kEventSendResult)) failed += e.failed;
+            EXPECT_GT(failed, 0u);
+        } else {
+            EXPECT_EQ(Of(recorder_, host.session, Network::kEventSendResult).size(), 0u);
+        }
+        EXPECT_TRUE(host.session.Send(2, 78, "again", 5, toReader));
+        EXPECT_EQ(reader.ReadBytes(13).size(), 13u);
+        // Gone: a direct send says so at once, a queued one by event 4.
+        EXPECT_EQ(host.session.Send(2, 1, "x", 1, toStalled), queued);
+    }
+}
+
+// Frames queued for several connections go out in order per connection, and
+// a deep backlog on one holds up no direct send on another.
+TEST_F(NetworkLimits, QueuedFramesKeepTheirOrderPerConnection) {
+    Host host;
+    RawSocket a(SOCK_STREAM), b(SOCK_STREAM);
+    ASSERT_TRUE(a.ConnectTo(host.port));
+    ASSERT_TRUE(b.ConnectTo(host.port));
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Accepts(recorder_, host.session, false).size() == 2; }));
+    const Kiv_Address toA("127.0.0.1", a.Port()), toB("127.0.0.1", b.Port());
+    ASSERT_TRUE(host.session.SetSocketFlags(2, Network::kFlagWatched | Network::kFlagQueued));
+    constexpr int kFrames = 20000;
+    for (int i = 0; i < kFrames; ++i) {
+        const std::uint32_t value = static_cast<std::uint32_t>(i);
+        ASSERT_TRUE(host.session.Send(2, i, &value, 4, i % 3 ? toA : toB));
+    }
+    std::vector<std::uint8_t> gotA, gotB;
+    std::thread readB([&] { gotB = b.ReadBytes(static_cast<std::size_t>((kFrames + 2) / 3) * 12, 20000); });
+    gotA = a.ReadBytes(static_cast<std::size_t>(kFrames - (kFrames + 2) / 3) * 12, 20000);
+    readB.join();
+    int nextA = 1, nextB = 0;
+    for (std::size_t at = 0; at + 12 <= gotA.size(); at += 12, nextA += (nextA % 3 == 2) ? 2 : 1)
+        ASSERT_EQ(Network::FrameType(gotA.data() + at), nextA);
+    for (std::size_t at = 0; at + 12 <= gotB.size(); at += 12, nextB += 3)
+        ASSERT_EQ(Network::FrameType(gotB.data() + at), nextB);
+    EXPECT_EQ(gotA.size() + gotB.size(), static_cast<std::size_t>(kFrames) * 12);
+    ASSERT_TRUE(DrainUntil(host.session, [&] { return Of(recorder_, host.session, Network::kEventSendResult).size() == kFrames; }, 20000.0));
+    for (const SeenEvent& e : Of(recorder_, host.session, Network::kEventSendResult)) ASSERT_FALSE(e.failed);
+}
+
 }  // namespace
