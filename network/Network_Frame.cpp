@@ -66,11 +66,12 @@ void Kiv_Receive_Buffer::Clear() {
 bool Kiv_Receive_Buffer::HasFrameReady() const {
     if (broken_ || bytes_.size() < kFrameHeaderSize) return false;
     const std::uint32_t total = FrameTotal(bytes_.data());
-    return total < kFrameHeaderSize || bytes_.size() >= total;
+    return total < kFrameHeaderSize || total > cap_ || bytes_.size() >= total;
 }
 
 Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Cut(std::uint32_t maxFrame, std::vector<FrameBlock>& out,
                                                    std::size_t maxFrames) {
+    cap_ = maxFrame;
     std::size_t position = 0;
     std::size_t cut = 0;
     Status status = Status::Open;
@@ -101,10 +102,11 @@ Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Cut(std::uint32_t maxFrame, std::
 }
 
 Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Append(const std::uint8_t* data, std::size_t length,
-                                                      std::uint32_t maxFrame, std::vector<FrameBlock>& out) {
+                                                      std::uint32_t maxFrame, std::vector<FrameBlock>& out,
+                                                      std::size_t maxFrames) {
     if (broken_) return Status::Malformed;
     if (length > 0) bytes_.insert(bytes_.end(), data, data + length);
-    return Cut(maxFrame, out);
+    return Cut(maxFrame, out, maxFrames);
 }
 
 Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::ReceiveFrom(Shim::Handle handle, std::uint32_t maxFrame,
