@@ -363,9 +363,7 @@ bool Kiv_Session::Connect(int id, const Kiv_Address& address) {
 
     if (nonBlocking) {
         WriteGuard write(tablesLock_);
-        if (!write.Held()) return false;
-        for (const Kiv_Event& request : connectRequests_)
-            if (request.socket == entry) return false;
+        if (!write.Held() || ConnectQueued(entry)) return false;
         connectRequests_.push_back(MakeEvent(kRequestConnect, id, entry, address));
         return true;
     }

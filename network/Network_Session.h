@@ -8,7 +8,8 @@
 // datagram socket of id 4 open whatever errors it reads.
 //
 // Locks, in the only order they are ever taken: the tables lock (read-write),
-// then an entry's receive or send mutex. The I/O thread posts events only
+// then an entry's receive or send mutex, then the send list's mutex (the
+// sockets with frames waiting to go out). The I/O thread posts events only
 // after it has released the tables lock, and the dispatcher calls the callback
 // with no lock held, so a callback may call every operation of the session
 // except Stop.
