@@ -1,6 +1,8 @@
 #include "Network_Address.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -86,6 +88,31 @@ std::uint32_t ScopeDestination(std::uint32_t hostAddress, int scope) {
         default: result = 0xffffffffu; break;
     }
     return htonl(result);
+}
+
+std::vector<InterfaceAddress> ListInterfaceAddresses() {
+    std::vector<InterfaceAddress> result;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return result;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+        InterfaceAddress address;
+        address.address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
+        address.up = (entry->ifa_flags & IFF_UP) != 0;
+        address.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+        result.push_back(address);
+    }
+    freeifaddrs(list);
+    return result;
+}
+
+std::uint32_t ChooseHostAddress(std::uint32_t resolved, const std::vector<InterfaceAddress>& interfaces) {
+    const auto isLoopback = [](std::uint32_t address) { return (ntohl(address) >> 24) == 127; };
+    if (resolved != 0 && !isLoopback(resolved)) return resolved;
+    for (const InterfaceAddress& candidate : interfaces)
+        if (candidate.up && !candidate.loopback && candidate.address != 0 && !isLoopback(candidate.address))
+            return candidate.address;
+    return resolved;
 }
 
 }  // namespace Network

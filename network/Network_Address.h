@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Network {
 
@@ -59,5 +60,21 @@ bool ParseDottedAddress(const char* text, std::uint32_t* networkOrder);
 // network order: scope 1 a.b.c.255, 2 a.b.255.255, 3 a.255.255.255, any other
 // value 255.255.255.255. A pure function: it sends nothing.
 std::uint32_t ScopeDestination(std::uint32_t hostAddress, int scope);
+
+// One IPv4 address of a network interface of this machine.
+struct InterfaceAddress {
+    std::uint32_t address = 0;  // network order
+    bool up = false;
+    bool loopback = false;
+};
+
+// Every IPv4 interface address of this machine, in the system's order.
+std::vector<InterfaceAddress> ListInterfaceAddresses();
+
+// The address a host announces as its own (network order): the one its name
+// resolved to (0 when it resolved to nothing), unless that is 0 or a loopback
+// address; then the first interface that is up, not a loopback interface,
+// with a non-loopback address. Without such an interface, the resolved one.
+std::uint32_t ChooseHostAddress(std::uint32_t resolved, const std::vector<InterfaceAddress>& interfaces);
 
 }  // namespace Network

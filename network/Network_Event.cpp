@@ -57,7 +57,33 @@ struct EventThreadRecord {
 
 Kiv_Event_Dispatcher::~Kiv_Event_Dispatcher() {
     Stop();
-    for (Kiv_Event& event : queue_) event.FreeData();
+    DropQueued();
+}
+
+void Kiv_Event_Dispatcher::Account(const Kiv_Event& event, bool in) {
+    const std::uint64_t bytes = event.kind == kEventData ? event.dataLength : 0;
+    if (in) {
+        queuedEvents_.fetch_add(1, std::memory_order_relaxed);
+        queuedBytes_.fetch_add(bytes, std::memory_order_relaxed);
+    } else {
+        queuedEvents_.fetch_sub(1, std::memory_order_relaxed);
+        queuedBytes_.fetch_sub(bytes, std::memory_order_relaxed);
+    }
+    if (!event.usage) return;
+    if (in) {
+        event.usage->events.fetch_add(1, std::memory_order_relaxed);
+        event.usage->bytes.fetch_add(bytes, std::memory_order_relaxed);
+    } else {
+        event.usage->events.fetch_sub(1, std::memory_order_relaxed);
+        event.usage->bytes.fetch_sub(bytes, std::memory_order_relaxed);
+    }
+}
+
+void Kiv_Event_Dispatcher::DropQueued() {
+    for (Kiv_Event& event : queue_) {
+        Account(event, false);
+        event.FreeData();
+    }
     queue_.clear();
 }
 
@@ -108,6 +134,7 @@ bool Kiv_Event_Dispatcher::Post(const Kiv_Event& event, bool force) {
     bool posted = false;
     if (force || !stopping_.load()) {
         queue_.push_back(event);
+        Account(event, true);
         posted = true;
     }
     PAL::ThreadManager::UnlockMutex(queueMutex_);
@@ -120,6 +147,7 @@ bool Kiv_Event_Dispatcher::PopFront(Kiv_Event* event) {
     if (found) {
         *event = std::move(queue_.front());
         queue_.pop_front();
+        Account(*event, false);
     }
     PAL::ThreadManager::UnlockMutex(queueMutex_);
     return found;
@@ -223,8 +251,7 @@ void Kiv_Event_Dispatcher::DeliverQueued() {
 
 void Kiv_Event_Dispatcher::Finish() {
     Stop();
-    for (Kiv_Event& event : queue_) event.FreeData();
-    queue_.clear();
+    DropQueued();
     threads_.DestroyMutex(queueMutex_);
     queueMutex_ = nullptr;
     handler_ = nullptr;

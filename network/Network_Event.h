@@ -47,6 +47,13 @@ enum Kiv_EventKind : std::int32_t {
 // frees it after the call. For every other kind the result is ignored.
 using Kiv_Callback = bool (*)(Kiv_Event* event);
 
+// What one socket has waiting in its session's event queue: the received
+// frames not yet handed to the callback and the bytes they hold.
+struct Kiv_Queue_Usage {
+    std::atomic<std::uint64_t> events{0};
+    std::atomic<std::uint64_t> bytes{0};
+};
+
 struct Kiv_Event {
     Kiv_Callback callback = nullptr;
     std::uint8_t* data = nullptr;      // a whole frame, or null
@@ -66,6 +73,11 @@ struct Kiv_Event {
     // a send request already on the wire.
     std::shared_ptr<std::atomic<bool>> done;
     std::uint32_t sent = 0;
+    // A send request that finishes a direct send: it reports only failure.
+    bool quiet = false;
+    // Data events: the usage of the socket they came from, kept while the
+    // event waits in a dispatcher's queue.
+    std::shared_ptr<Kiv_Queue_Usage> usage;
 
     // Takes a whole frame: block, length, type, payload and payload length.
     void SetBlock(std::uint8_t* block, std::uint32_t length);
@@ -109,6 +121,9 @@ public:
 
     int GetMode() const { return mode_; }
     std::size_t GetQueuedCount();
+    // Events and data bytes waiting in the queue (without taking its lock).
+    std::uint64_t GetQueuedEvents() const { return queuedEvents_.load(std::memory_order_relaxed); }
+    std::uint64_t GetQueuedBytes() const { return queuedBytes_.load(std::memory_order_relaxed); }
     PAL::ThreadManager& GetThreadManager() { return threads_; }
 
     // One idle step: sleeps idleMs, then pays back an overlong sleep by only
@@ -124,9 +139,13 @@ private:
     static void SpawnerThread(PAL::Thread* thread);
     static void EventThread(PAL::Thread* thread);
     bool PopFront(Kiv_Event* event);
+    void Account(const Kiv_Event& event, bool in);
+    void DropQueued();
 
     PAL::ThreadManager threads_;
     std::deque<Kiv_Event> queue_;
+    std::atomic<std::uint64_t> queuedEvents_{0};
+    std::atomic<std::uint64_t> queuedBytes_{0};
     PAL::Mutex* queueMutex_ = nullptr;
     int mode_ = kCallerDrains;
     std::atomic<bool> stopping_{false};

@@ -63,10 +63,19 @@ void Kiv_Receive_Buffer::Clear() {
     broken_ = false;
 }
 
-Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Cut(std::uint32_t maxFrame, std::vector<FrameBlock>& out) {
+bool Kiv_Receive_Buffer::HasFrameReady() const {
+    if (broken_ || bytes_.size() < kFrameHeaderSize) return false;
+    const std::uint32_t total = FrameTotal(bytes_.data());
+    return total < kFrameHeaderSize || total > cap_ || bytes_.size() >= total;
+}
+
+Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Cut(std::uint32_t maxFrame, std::vector<FrameBlock>& out,
+                                                   std::size_t maxFrames) {
+    cap_ = maxFrame;
     std::size_t position = 0;
+    std::size_t cut = 0;
     Status status = Status::Open;
-    while (bytes_.size() - position >= kFrameHeaderSize) {
+    while (cut < maxFrames && bytes_.size() - position >= kFrameHeaderSize) {
         const std::uint32_t total = FrameTotal(bytes_.data() + position);
         if (total < kFrameHeaderSize || total > maxFrame) {
             broken_ = true;
@@ -82,6 +91,7 @@ Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Cut(std::uint32_t maxFrame, std::
         std::memcpy(block, bytes_.data() + position, total);
         out.push_back(FrameBlock{block, total});
         position += total;
+        ++cut;
     }
     if (broken_) {
         bytes_.clear();
@@ -92,33 +102,42 @@ Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Cut(std::uint32_t maxFrame, std::
 }
 
 Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::Append(const std::uint8_t* data, std::size_t length,
-                                                      std::uint32_t maxFrame, std::vector<FrameBlock>& out) {
+                                                      std::uint32_t maxFrame, std::vector<FrameBlock>& out,
+                                                      std::size_t maxFrames) {
     if (broken_) return Status::Malformed;
     if (length > 0) bytes_.insert(bytes_.end(), data, data + length);
-    return Cut(maxFrame, out);
+    return Cut(maxFrame, out, maxFrames);
 }
 
 Kiv_Receive_Buffer::Status Kiv_Receive_Buffer::ReceiveFrom(Shim::Handle handle, std::uint32_t maxFrame,
-                                                           std::vector<FrameBlock>& out) {
+                                                           std::vector<FrameBlock>& out, std::size_t maxRead,
+                                                           std::size_t maxFrames, std::size_t* received) {
+    if (received) *received = 0;
     if (broken_) return Status::Malformed;
+    const std::size_t before = out.size();
+    if (HasFrameReady()) {
+        const Status held = Cut(maxFrame, out, maxFrames);
+        if (held != Status::Open || out.size() - before >= maxFrames) return held;
+    }
     const long waiting = Shim::BytesWaiting(handle);
     std::size_t want = waiting > 0 ? static_cast<std::size_t>(waiting) : kMinimumRead;
-    want = std::clamp(want, kMinimumRead, kReadChunk);
+    want = std::clamp(want, kMinimumRead, std::max(kMinimumRead, std::min(maxRead, kReadChunk)));
 
     const std::size_t held = bytes_.size();
     bytes_.resize(held + want);
     int error = 0;
-    const long received = Shim::Receive(handle, bytes_.data() + held, want, &error);
-    if (received <= 0) {
+    const long got = Shim::Receive(handle, bytes_.data() + held, want, &error);
+    if (got <= 0) {
         bytes_.resize(held);
-        if (received == 0) return Status::Closed;
+        if (got == 0) return Status::Closed;
         if (error == EAGAIN || error == EWOULDBLOCK) return Status::Open;
         if (error == ECONNRESET || error == ECONNABORTED || error == EPIPE || error == ENOTCONN)
             return Status::Closed;
         return Status::Error;
     }
-    bytes_.resize(held + static_cast<std::size_t>(received));
-    return Cut(maxFrame, out);
+    bytes_.resize(held + static_cast<std::size_t>(got));
+    if (received) *received = static_cast<std::size_t>(got);
+    return Cut(maxFrame, out, maxFrames - (out.size() - before));
 }
 
 }  // namespace Network

@@ -61,13 +61,24 @@ public:
     Kiv_Receive_Buffer(const Kiv_Receive_Buffer&) = delete;
     Kiv_Receive_Buffer& operator=(const Kiv_Receive_Buffer&) = delete;
 
-    // Takes bytes from the stream and appends every frame they complete to
-    // `out`, in arrival order; the caller owns the blocks. Malformed as soon
-    // as a header announces a total below 8 or above maxFrame.
+    // Takes bytes from the stream and appends the frames now complete to
+    // `out` (at most maxFrames; the rest stay held), in arrival order; the
+    // caller owns the blocks. Malformed as soon as a header announces a total
+    // below 8 or above maxFrame.
     Status Append(const std::uint8_t* data, std::size_t length, std::uint32_t maxFrame,
-                  std::vector<FrameBlock>& out);
-    // One read of what waits on the socket, then Append.
-    Status ReceiveFrom(Shim::Handle handle, std::uint32_t maxFrame, std::vector<FrameBlock>& out);
+                  std::vector<FrameBlock>& out, std::size_t maxFrames = SIZE_MAX);
+    // Hands out frames already complete in the buffer, then, unless that
+    // made maxFrames, one read of what waits on the socket (at most maxRead
+    // bytes, never less than a small minimum) cut the same way. Frames past
+    // maxFrames stay in the buffer for the next call. *received gets the
+    // bytes the read took.
+    Status ReceiveFrom(Shim::Handle handle, std::uint32_t maxFrame, std::vector<FrameBlock>& out,
+                       std::size_t maxRead = SIZE_MAX, std::size_t maxFrames = SIZE_MAX,
+                       std::size_t* received = nullptr);
+    // True when the buffer holds a whole frame (or a header no frame can
+    // have, under the cap of the last cut), so that the next call has
+    // something to hand out, or to refuse, without a read.
+    bool HasFrameReady() const;
 
     // Forgets every byte held.
     void Clear();
@@ -75,10 +86,11 @@ public:
     bool IsBroken() const { return broken_; }
 
 private:
-    Status Cut(std::uint32_t maxFrame, std::vector<FrameBlock>& out);
+    Status Cut(std::uint32_t maxFrame, std::vector<FrameBlock>& out, std::size_t maxFrames = SIZE_MAX);
 
     std::vector<std::uint8_t> bytes_;  // the start of the frame being assembled, always at 0
     bool broken_ = false;              // a malformed header was seen; nothing more is read
+    std::uint32_t cap_ = UINT32_MAX;   // the frame cap of the last cut
 };
 
 // Frees every block of a list and empties it.

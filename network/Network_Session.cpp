@@ -36,8 +36,10 @@ using WriteGuard = RWGuard<&PAL::ThreadManager::WriteLock>;
 
 struct MutexGuard {
     explicit MutexGuard(PAL::Mutex* mutex) : mutex_(mutex), held_(PAL::ThreadManager::LockMutex(mutex)) {}
-    ~MutexGuard() {
+    ~MutexGuard() { Release(); }
+    void Release() {
         if (held_) PAL::ThreadManager::UnlockMutex(mutex_);
+        held_ = false;
     }
     PAL::Mutex* mutex_;
     bool held_;
@@ -89,6 +91,7 @@ Kiv_Event Kiv_Session::MakeEvent(int kind, int id, Kiv_Socket* entry, const Kiv_
     event.socketId = id;
     event.socket = entry;
     event.address = address;
+    if (kind == kEventData && entry) event.usage = entry->usage;
     return event;
 }
 
@@ -106,7 +109,13 @@ bool Kiv_Session::LookUpHost() {
         if (!ParseDottedAddress(settings_.hostAddress.c_str(), &parsed)) return false;
         hostAddress_.SetAddress(parsed);
     } else {
-        if (!*name || !ResolveAddress(hostAddress_, name, 0)) return false;
+        // A stock install maps its own name to a loopback address, which no
+        // other machine can reach: announce a real interface's instead.
+        Kiv_Address resolved;
+        if (!*name || !ResolveAddress(resolved, name, 0)) resolved.SetAddress(0);
+        const std::uint32_t chosen = ChooseHostAddress(resolved.GetAddress(), ListInterfaceAddresses());
+        if (chosen == 0) return false;
+        hostAddress_.SetAddress(chosen);
     }
     hostAddress_.UpdateText();
     hostAddressText_ = hostAddress_.GetText();
@@ -123,19 +132,22 @@ bool Kiv_Session::Start(const char* name, const char* password, bool passwordReq
     tablesLock_ = threads_.CreateRWLock();
     stopMutex_ = tablesLock_ ? threads_.CreateMutex(PTHREAD_MUTEX_NORMAL) : nullptr;
     stopCondition_ = stopMutex_ ? threads_.CreateCondition() : nullptr;
+    sendListMutex_ = stopCondition_ ? threads_.CreateMutex(PTHREAD_MUTEX_NORMAL) : nullptr;
     // The thread reads these once it runs.
     callback_ = callback;
     selectTimeoutMs_ = selectTimeoutMs < 0 ? 0 : selectTimeoutMs;
     threadPriority_ = threadPriority;
-    if (stopCondition_) {
+    if (sendListMutex_) {
         ioThreadDone_.store(false);
         ioThread_ = threads_.CreateThread(&IOThread, nullptr, this, PAL::ThreadPriority::Normal, true);
     }
     if (!ioThread_) {
         ioThreadDone_.store(true);
+        threads_.DestroyMutex(sendListMutex_);
         threads_.DestroyCondition(stopCondition_);
         threads_.DestroyMutex(stopMutex_);
         threads_.DestroyRWLock(tablesLock_);
+        sendListMutex_ = nullptr;
         stopCondition_ = nullptr;
         stopMutex_ = nullptr;
         tablesLock_ = nullptr;
@@ -159,6 +171,8 @@ void Kiv_Session::FreeEntry(Kiv_Socket* entry) {
         entry->handle = Shim::kInvalidHandle;
     }
     entry->type = kSocketNone;
+    for (Kiv_Event& request : entry->pending) request.FreeData();
+    entry->pending.clear();
     threads_.DestroyMutex(entry->receiveMutex);
     threads_.DestroyMutex(entry->sendMutex);
     delete entry;
@@ -202,10 +216,9 @@ bool Kiv_Session::Stop() {
         };
         closeAll(sockets_, kEventClosed);
         closeAll(peers_, kEventPeerClosed);
-        for (Kiv_Event& request : sendRequests_) request.FreeData();
         for (Kiv_Event& request : closeRequests_)
             if (request.done) request.done->store(true);
-        sendRequests_.clear();
+        sendList_.clear();
         closeRequests_.clear();
         connectRequests_.clear();
     }
@@ -216,6 +229,8 @@ bool Kiv_Session::Stop() {
     threads_.DestroyRWLock(tablesLock_);
     threads_.DestroyMutex(stopMutex_);
     threads_.DestroyCondition(stopCondition_);
+    threads_.DestroyMutex(sendListMutex_);
+    sendListMutex_ = nullptr;
     tablesLock_ = nullptr;
     stopMutex_ = nullptr;
     stopCondition_ = nullptr;
@@ -348,9 +363,7 @@ bool Kiv_Session::Connect(int id, const Kiv_Address& address) {
 
     if (nonBlocking) {
         WriteGuard write(tablesLock_);
-        if (!write.Held()) return false;
-        for (const Kiv_Event& request : connectRequests_)
-            if (request.socket == entry) return false;
+        if (!write.Held() || ConnectQueued(entry)) return false;
         connectRequests_.push_back(MakeEvent(kRequestConnect, id, entry, address));
         return true;
     }
@@ -405,44 +418,91 @@ bool Kiv_Session::StopListening(bool wait) {
     return closed;
 }
 
-bool Kiv_Session::SendDirect(Kiv_Socket* entry, Kiv_Socket* target, std::int32_t type, const void* data,
-                             std::uint32_t length, const Kiv_Address& to, std::uint32_t* sentBytes) {
-    const std::uint32_t total = length + kFrameHeaderSize;
-    bool ok = false;
-    bool giveUp = false;
-    std::size_t sent = 0;
-    {
-        MutexGuard area(entry->sendMutex);
-        if (!area.held_) return false;
-        if (entry->sendArea.size() < total) entry->sendArea.resize(total);
-        WriteFrameHeader(entry->sendArea.data(), type, total);
-        if (length) std::memcpy(entry->sendArea.data() + kFrameHeaderSize, data, length);
+bool Kiv_Session::ConnectQueued(const Kiv_Socket* entry) const {
+    for (const Kiv_Event& request : connectRequests_)
+        if (request.socket == entry) return true;
+    return false;
+}
 
-        if (entry->type == kSocketUDP) {
-            int error = 0;
-            const long result = Shim::SendTo(entry->handle, entry->sendArea.data(), total, to.GetSocketAddress(),
-                                             &error);
-            ok = result == static_cast<long>(total);
-            sent = result > 0 ? static_cast<std::size_t>(result) : 0;
-        } else if (target->queuedFrameOnWire.load()) {
-            ok = false;  // a queued frame is part-way out; this one would cut into it
-        } else {
-            ok = Shim::SendAll(target->handle, entry->sendArea.data(), total, settings_.sendTimeoutMs, &sent);
-            // Half a frame on the wire puts the peer's framing out of step for
-            // good, and a peer that takes nothing for the whole timeout is
-            // gone: either way the connection ends here.
-            giveUp = !ok;
-        }
+bool Kiv_Session::QueueSend(Kiv_Socket* target, Kiv_Event&& request, bool force) {
+    const std::uint64_t bytes = request.dataLength - request.sent;
+    if (!force && (target->pending.size() >= settings_.maxPendingSends ||
+                   target->pendingBytes + bytes > settings_.maxPendingSendBytes))
+        return false;
+    if (target->pending.empty()) target->lastSendProgress = Now();
+    target->pending.push_back(std::move(request));
+    target->pendingBytes += bytes;
+    MutexGuard list(sendListMutex_);
+    if (!target->sendListed) {
+        sendList_.push_back(target);
+        target->sendListed = true;
     }
-    if (giveUp) {
-        WriteGuard lock(tablesLock_);
-        if (lock.Held() && !target->closing.load()) {
-            Shim::ShutdownBoth(target->handle);
-            QueueClose(target, target->acceptedPeer, nullptr);
+    return true;
+}
+
+void Kiv_Session::FailPending(Kiv_Socket* target, std::vector<Kiv_Event>& events) {
+    for (Kiv_Event& request : target->pending) {
+        if (!request.quiet) {
+            Kiv_Event event = MakeEvent(kEventSendResult, request.socketId, request.socket, request.address);
+            event.failed = true;
+            events.push_back(std::move(event));
         }
+        request.FreeData();
     }
-    if (ok && sentBytes) *sentBytes = static_cast<std::uint32_t>(sent);
-    return ok;
+    target->pending.clear();
+    target->pendingBytes = 0;
+}
+
+bool Kiv_Session::SendDirect(Kiv_Socket* entry, Kiv_Socket* target, std::int32_t type, const void* data,
+                             std::uint32_t length, const Kiv_Address& to) {
+    const std::uint32_t total = length + kFrameHeaderSize;
+    MutexGuard area(target->sendMutex);
+    if (!area.held_) return false;
+    const auto queueFrom = [&](const std::uint8_t* frame, std::uint32_t sent, bool force) {
+        std::uint8_t* block = AllocateBlock(total);
+        if (!block) return false;
+        std::memcpy(block, frame, total);
+        Kiv_Event request = MakeEvent(kRequestSend, entry->id, entry, to);
+        request.SetBlock(block, total);
+        request.sent = sent;
+        request.quiet = true;
+        if (QueueSend(target, std::move(request), force)) return true;
+        FreeBlock(block);
+        return false;
+    };
+    if (target->type == kSocketTCP && !target->pending.empty()) {
+        // Earlier frames still wait for room: this one goes after them.
+        std::uint8_t* frame = BuildFrame(type, data, length);
+        if (!frame) return false;
+        const bool queued = queueFrom(frame, 0, false);
+        FreeBlock(frame);
+        return queued;
+    }
+    if (target->sendArea.size() < total) target->sendArea.resize(total);
+    std::uint8_t* frame = target->sendArea.data();
+    WriteFrameHeader(frame, type, total);
+    if (length) std::memcpy(frame + kFrameHeaderSize, data, length);
+
+    if (target->type == kSocketUDP) {
+        int error = 0;
+        return Shim::SendTo(target->handle, frame, total, to.GetSocketAddress(), &error) == static_cast<long>(total);
+    }
+    // The caller's thread waits only briefly for room; the rest of the frame
+    // follows from the I/O thread.
+    std::size_t sent = 0;
+    bool timedOut = false;
+    if (Shim::SendAll(target->handle, frame, total, settings_.sendWaitMs, &sent, &timedOut)) return true;
+    // Once part of a frame is out, the rest must follow, whatever the limit.
+    if (timedOut) return queueFrom(frame, static_cast<std::uint32_t>(sent), sent > 0);
+    // A broken connection: half a frame on the wire would put the peer's
+    // framing out of step for good.
+    area.Release();
+    WriteGuard lock(tablesLock_);
+    if (lock.Held() && !target->closing.load()) {
+        Shim::ShutdownBoth(target->handle);
+        QueueClose(target, target->acceptedPeer, nullptr);
+    }
+    return false;
 }
 
 bool Kiv_Session::Send(int id, std::int32_t type, const void* data, std::uint32_t length, const Kiv_Address& to,
@@ -454,34 +514,45 @@ bool Kiv_Session::Send(int id, std::int32_t type, const void* data, std::uint32_
     const std::uint32_t limit = entry->type == kSocketUDP ? kMaxDatagram : settings_.maxStreamFrame;
     if (length > limit - kFrameHeaderSize) return false;
     UseGuard use(entry);
+    const bool queued = (entry->flags.load() & kFlagQueued) != 0;
 
-    if (entry->flags.load() & kFlagQueued) {
-        lock.Release();
+    // The socket the bytes go out on: an accepted peer for a listener; a
+    // connection under way keeps queued frames until it is made.
+    Kiv_Socket* target = entry;
+    if (entry->type == kSocketTCP) {
+        if (entry->connected.load()) {
+            if (!(to == entry->peerAddress)) target = nullptr;
+        } else if (entry->listening.load()) {
+            target = FindPeer(id, to);
+        } else if (!queued || !(entry->connecting.load() || ConnectQueued(entry))) {
+            target = nullptr;
+        }
+    }
+    if (!target) {
+        if (!queued) return false;
+        // Queued sends always answer with event 4.
+        Kiv_Event event = MakeEvent(kEventSendResult, id, entry, to);
+        event.failed = true;
+        dispatcher_.Post(event);
+        return true;
+    }
+    UseGuard targetUse(target != entry ? target : nullptr);
+    lock.Release();
+
+    bool ok = false;
+    if (queued) {
         std::uint8_t* block = BuildFrame(type, data, length);
         if (!block) return false;
         Kiv_Event request = MakeEvent(kRequestSend, id, entry, to);
         request.SetBlock(block, length + kFrameHeaderSize);
-        WriteGuard write(tablesLock_);
-        if (!write.Held()) {
-            FreeBlock(block);
-            return false;
-        }
-        sendRequests_.push_back(std::move(request));
-        return true;
+        MutexGuard area(target->sendMutex);
+        ok = area.held_ && QueueSend(target, std::move(request), false);
+        if (!ok) FreeBlock(block);
+    } else {
+        ok = SendDirect(entry, target, type, data, length, to);
     }
-
-    Kiv_Socket* target = entry;
-    if (entry->type == kSocketTCP) {
-        if (entry->connected.load()) {
-            if (!(to == entry->peerAddress)) return false;
-        } else {
-            target = FindPeer(id, to);
-            if (!target) return false;
-        }
-    }
-    UseGuard targetUse(target != entry ? target : nullptr);
-    lock.Release();
-    return SendDirect(entry, target, type, data, length, to, sentBytes);
+    if (ok && sentBytes) *sentBytes = length + kFrameHeaderSize;
+    return ok;
 }
 
 bool Kiv_Session::ReceiveStream(Kiv_Socket* entry, std::vector<Kiv_Event>& out, bool wait) {

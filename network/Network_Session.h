@@ -8,7 +8,8 @@
 // datagram socket of id 4 open whatever errors it reads.
 //
 // Locks, in the only order they are ever taken: the tables lock (read-write),
-// then an entry's receive or send mutex. The I/O thread posts events only
+// then an entry's receive or send mutex, then the send list's mutex (the
+// sockets with frames waiting to go out). The I/O thread posts events only
 // after it has released the tables lock, and the dispatcher calls the callback
 // with no lock held, so a callback may call every operation of the session
 // except Stop.
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -67,9 +69,25 @@ struct Kiv_Socket {
     std::atomic<bool> connected{false};
     std::atomic<bool> closing{false};
     std::atomic<bool> listening{false};
-    std::atomic<bool> queuedFrameOnWire{false};  // a queued frame is part-way out
     bool shutDown = false;                       // I/O thread only
     Kiv_Address peerAddress;
+    // Frames waiting to go out on this connection, oldest first: queued sends
+    // and the rest of direct sends that found the socket full (under
+    // sendMutex, as is everything written on the socket).
+    std::deque<Kiv_Event> pending;
+    std::uint64_t pendingBytes = 0;
+    double lastSendProgress = 0.0;  // when bytes last left, or the queue last began
+    bool sendListed = false;        // in the session's send list (under its lock)
+    // Received frames of this socket waiting in the session's event queue.
+    std::shared_ptr<Kiv_Queue_Usage> usage = std::make_shared<Kiv_Queue_Usage>();
+
+    // I/O thread only.
+    bool framesHeld = false;      // whole frames wait in the reassembly buffer
+    bool partialFrame = false;    // a frame has begun to arrive
+    double lastByteAt = 0.0;      // when the frame in progress last gained a byte
+    double acceptRestUntil = 0.0; // a listener short of descriptors is left alone until then
+    bool acceptFailureReported = false;
+    bool peerLimitReported = false;
 };
 
 class Kiv_Session : public Core::Object {
@@ -106,7 +124,11 @@ public:
     bool StopListening(bool wait);
 
     // Sends one frame. Queued sockets: true once queued, event 4 follows.
-    // Otherwise the frame goes out whole or the connection is given up.
+    // Otherwise the frame goes out now, or what did not fit within the send
+    // wait follows from the I/O thread, in order (a connection that takes
+    // nothing for the send timeout is closed). False at once, with nothing
+    // sent, when the connection already has its limit of frames waiting.
+    // *sentBytes receives the frame's length once it is sent or queued.
     bool Send(int id, std::int32_t type, const void* data, std::uint32_t length, const Kiv_Address& to,
               std::uint32_t* sentBytes = nullptr);
     // The synchronous receive of a socket the I/O thread does not watch: waits
@@ -156,7 +178,15 @@ private:
     bool QueueClose(Kiv_Socket* entry, bool peer, std::shared_ptr<std::atomic<bool>> done);
     bool WaitDone(const std::shared_ptr<std::atomic<bool>>& done);
     bool SendDirect(Kiv_Socket* entry, Kiv_Socket* target, std::int32_t type, const void* data,
-                    std::uint32_t length, const Kiv_Address& to, std::uint32_t* sentBytes);
+                    std::uint32_t length, const Kiv_Address& to);
+    // Appends a request to the target's pending frames (the caller holds the
+    // target's send mutex); false when the target has its limit waiting,
+    // unless forced.
+    bool QueueSend(Kiv_Socket* target, Kiv_Event&& request, bool force);
+    bool ConnectQueued(const Kiv_Socket* entry) const;  // caller holds the tables lock
+    // Ends every pending frame of the target with a failed send result
+    // (quiet ones silently); the caller holds its send mutex.
+    void FailPending(Kiv_Socket* target, std::vector<Kiv_Event>& events);
     bool ReceiveStream(Kiv_Socket* entry, std::vector<Kiv_Event>& out, bool wait);
     bool ReceiveDatagrams(Kiv_Socket* entry, std::vector<Kiv_Event>& out);
     Kiv_Event MakeEvent(int kind, int id, Kiv_Socket* entry, const Kiv_Address& address);
@@ -183,7 +213,10 @@ private:
     std::list<Kiv_Socket*> peers_;
     std::list<Kiv_Event> closeRequests_;
     std::list<Kiv_Event> connectRequests_;
-    std::list<Kiv_Event> sendRequests_;
+    // The sockets with pending frames, in the order they got them; a pass of
+    // the I/O thread looks at these and nothing else to send.
+    std::vector<Kiv_Socket*> sendList_;
+    PAL::Mutex* sendListMutex_ = nullptr;
     PAL::Thread* ioThread_ = nullptr;
     std::atomic<bool> ioThreadDone_{true};
     PAL::Thread* broadcastThread_ = nullptr;

@@ -33,9 +33,35 @@ struct Settings {
     // The largest frame (header included) accepted on a stream; a peer that
     // announces more is disconnected. Sends above it are refused.
     std::uint32_t maxStreamFrame = 1u << 20;
-    // How long a direct send may wait for a full socket buffer before the
-    // connection is given up.
+    // How long a connection may take none of the bytes waiting for it (a
+    // full socket buffer) before it is given up and closed.
     int sendTimeoutMs = 5000;
+    // The most a direct send waits on the caller's thread for room; what does
+    // not fit by then waits, in order, for the I/O thread.
+    int sendWaitMs = 2;
+    // Frames waiting to go out on one connection (queued sends and the rest
+    // of direct sends): past either bound a send is refused at once.
+    std::uint32_t maxPendingSends = 65536;
+    std::uint64_t maxPendingSendBytes = 32ull << 20;
+
+    // Received frames one socket may have waiting in its session's event
+    // queue, and the bytes they hold; past either bound the socket is not
+    // read until the queue drains, so the peer is slowed by its own TCP
+    // window and nothing is dropped. The session as a whole has bounds too.
+    std::uint32_t maxQueuedEvents = 4096;
+    std::uint64_t maxQueuedBytes = 16ull << 20;
+    std::uint32_t maxSessionQueuedEvents = 65536;
+    std::uint64_t maxSessionQueuedBytes = 64ull << 20;
+
+    // A frame that has begun to arrive and gains no byte for this long ends
+    // its connection.
+    int frameIdleTimeoutMs = 15000;
+    // Connections one listening socket keeps at once; more are accepted and
+    // closed at once.
+    std::uint32_t maxPeersPerListener = 64;
+    // When accepting fails for lack of descriptors or memory, the listener
+    // rests for this long before it is tried again (reported once).
+    int acceptBackoffMs = 250;
     // How long the synchronous receive waits for an answer.
     int receiveTimeoutMs = 5000;
     // How long a blocking connect may take.

@@ -224,7 +224,9 @@ long ReceiveFrom(Handle handle, void* data, std::size_t length, sockaddr_in* fro
     }
 }
 
-bool SendAll(Handle handle, const void* data, std::size_t length, int timeoutMs, std::size_t* sent) {
+bool SendAll(Handle handle, const void* data, std::size_t length, int timeoutMs, std::size_t* sent,
+             bool* timedOut) {
+    if (timedOut) *timedOut = false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     const double deadline = MonotonicMs() + timeoutMs;
@@ -241,7 +243,9 @@ bool SendAll(Handle handle, const void* data, std::size_t length, int timeoutMs,
             break;
         }
         const double left = deadline - MonotonicMs();
-        if (left <= 0.0 || WaitWritable(handle, static_cast<int>(left) + 1) <= 0) {
+        const int ready = left <= 0.0 ? 0 : WaitWritable(handle, static_cast<int>(left) + 1);
+        if (ready <= 0) {
+            if (timedOut) *timedOut = ready == 0;
             ok = false;
             break;
         }

@@ -73,8 +73,10 @@ long ReceiveFrom(Handle handle, void* data, std::size_t length, sockaddr_in* fro
 
 // Sends all the bytes on a stream socket, waiting for room (poll) while the
 // socket buffer is full, up to timeoutMs in all. *sent receives the bytes
-// that left. False on an error or when the time ran out.
-bool SendAll(Handle handle, const void* data, std::size_t length, int timeoutMs, std::size_t* sent);
+// that left. False on an error or when the time ran out (*timedOut tells
+// which).
+bool SendAll(Handle handle, const void* data, std::size_t length, int timeoutMs, std::size_t* sent,
+             bool* timedOut = nullptr);
 
 // Waits until the handle is readable (or has an error or hang-up pending).
 // 1 readable, 0 timed out, -1 error.

@@ -74,6 +74,31 @@ TEST(NetworkAddress, ScopeGivesTheAnnouncementDestination) {
             << c.host << " scope " << c.scope;
 }
 
+// Only computed: the test machine's own interfaces play no part.
+TEST(NetworkAddress, ALoopbackHostNameAnnouncesTheFirstRealInterface) {
+    using Network::InterfaceAddress;
+    const InterfaceAddress lo{Dotted("127.0.0.1"), true, true};
+    const InterfaceAddress down{Dotted("10.0.0.5"), false, false};
+    const InterfaceAddress lan{Dotted("192.168.1.20"), true, false};
+    const InterfaceAddress second{Dotted("172.16.0.9"), true, false};
+    const InterfaceAddress oddLoopback{Dotted("127.0.1.1"), true, false};
+    struct Case {
+        const char* resolved;
+        std::vector<InterfaceAddress> interfaces;
+        const char* announced;
+    } cases[] = {
+        {"127.0.1.1", {lo, down, lan, second}, "192.168.1.20"},
+        {"127.0.0.1", {lo, oddLoopback, second, lan}, "172.16.0.9"},
+        {"0.0.0.0", {lo, lan}, "192.168.1.20"},        // the name resolved to nothing
+        {"192.168.7.7", {lo, lan}, "192.168.7.7"},      // a real address stays
+        {"127.0.1.1", {lo, down}, "127.0.1.1"},         // nothing better to offer
+        {"127.0.1.1", {}, "127.0.1.1"},
+        {"0.0.0.0", {lo}, "0.0.0.0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Network::ChooseHostAddress(Dotted(c.resolved), c.interfaces), Dotted(c.announced)) << c.resolved;
+}
+
 std::atomic<int> g_refusals{0};
 void CountRefusal(const char*, const sockaddr_in&) { ++g_refusals; }
 

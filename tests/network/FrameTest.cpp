@@ -70,6 +70,38 @@ TEST(NetworkFrame, StreamCutsFramesWhereverTheBytesBreak) {
     EXPECT_EQ(out.list[0].length, c.size());
 }
 
+// The I/O thread asks for no more frames than its event queue has room for:
+// the rest wait in the buffer, whole, and come out first on the next call.
+TEST(NetworkFrame, FramesPastTheAskedNumberWaitInTheBuffer) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < 5; ++i) {
+        const auto frame = Frame(i, 10 + i);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    const auto bad = RawFrame(9, 3, 0);  // no frame is 3 bytes long
+    stream.insert(stream.end(), bad.begin(), bad.end());
+    ASSERT_EQ(write(pair[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+
+    Kiv_Receive_Buffer buffer;
+    Blocks got;
+    std::size_t received = 0;
+    EXPECT_EQ(buffer.ReceiveFrom(pair[0], kCap, got.list, SIZE_MAX, 2, &received), Status::Open);
+    EXPECT_EQ(received, stream.size());
+    EXPECT_EQ(got.list.size(), 2u);
+    EXPECT_TRUE(buffer.HasFrameReady());
+    EXPECT_EQ(buffer.ReceiveFrom(pair[0], kCap, got.list, SIZE_MAX, 3, &received), Status::Open);
+    EXPECT_EQ(received, 0u);  // nothing read: the held frames filled the call
+    ASSERT_EQ(got.list.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Network::FrameType(got.list[i].block), i);
+    EXPECT_TRUE(buffer.HasFrameReady());  // the false header is reported next
+    EXPECT_EQ(buffer.ReceiveFrom(pair[0], kCap, got.list, SIZE_MAX, 3, &received), Status::Malformed);
+    EXPECT_FALSE(buffer.HasFrameReady());
+    close(pair[0]);
+    close(pair[1]);
+}
+
 TEST(NetworkFrame, HostileStreamHeadersAreRefusedAtOnce) {
     struct Case {
         const char* what;

@@ -272,4 +272,24 @@ inline bool StartSession(Network::Kiv_Session& session, int selectTimeoutMs = 1)
     return session.Start("test", "", false, &Recorder::Callback, 0, false, 0, 0, selectTimeoutMs);
 }
 
+inline std::vector<SeenEvent> Of(Recorder& recorder, const Network::Kiv_Session& session, int kind) {
+    std::vector<SeenEvent> result;
+    for (const SeenEvent& e : recorder.Events())
+        if (e.kind == kind && e.session == &session) result.push_back(e);
+    return result;
+}
+
+// A hosting session listening on 127.0.0.1 at a port the system chose.
+struct Host {
+    Network::Kiv_Session session;
+    int port = 0;
+    explicit Host(int backlog = 8) {
+        EXPECT_TRUE(StartSession(session));
+        EXPECT_TRUE(session.StartListening(Loopback(0), backlog));
+        Network::Kiv_Address bound;
+        EXPECT_TRUE(session.GetSocketAddress(2, bound));
+        port = bound.GetPort();
+    }
+};
+
 }  // namespace NetTest

@@ -13,26 +13,6 @@ using namespace NetTest;
 using Network::Kiv_Address;
 using Network::Kiv_Session;
 
-std::vector<SeenEvent> Of(Recorder& recorder, const Kiv_Session& session, int kind) {
-    std::vector<SeenEvent> result;
-    for (const SeenEvent& e : recorder.Events())
-        if (e.kind == kind && e.session == &session) result.push_back(e);
-    return result;
-}
-
-// A hosting session listening on 127.0.0.1 at a port the system chose.
-struct Host {
-    Kiv_Session session;
-    int port = 0;
-    Host() {
-        EXPECT_TRUE(StartSession(session));
-        EXPECT_TRUE(session.StartListening(Loopback(0), 8));
-        Kiv_Address bound;
-        EXPECT_TRUE(session.GetSocketAddress(2, bound));
-        port = bound.GetPort();
-    }
-};
-
 
 class NetworkSession : public ::testing::Test {
 protected:
