@@ -1,6 +1,7 @@
 // The GUI demo under Xvfb: its last frame shows both forms (the active one
 // in the active colour, the other in the inactive one), the checked radio
-// button and the cursor on the active form's button.
+// button and the cursor on the active form's button. The tools report a
+// write that fails.
 
 #ifdef ENGINE_GUIDEMO_PATH
 
@@ -10,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -48,6 +52,52 @@ TEST(GuiDemo, FrameShowsFormsRadioAndCursor) {
     const Rgb cursorTip = at(400, 189);
     for (int c = 0; c < 3; ++c) EXPECT_LT(cursorTip[c], 40) << c;
     stbi_image_free(pixels);
+}
+
+// Runs a shell command; its exit status and what it printed (both streams).
+int RunTool(const std::string& command, std::string& output) {
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A write into a file that takes no bytes (a link to /dev/full) fails the
+// tool with a message that names the file.
+TEST(GuiTools, FailedWritesFailTheToolAndNameTheFile) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TestSupport::TempFolder folder("tools");
+    const std::string resources = folder / "Resources";
+    const std::string skin = resources + "/Skins/DefaultButtonSkin/DefaultButtonSkin";
+    const std::string skingen = std::string("'") + ENGINE_SKINGEN_PATH + "' -o '" + resources + "'";
+    struct Case {
+        const char* what;
+        std::string link;  // made a link to /dev/full first, when set
+        std::string command;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"skin frame file", skin + ".gui", skingen, skin + ".gui"},
+        {"skin atlas", skin + ".png", skingen, skin + ".png"},
+        {"cursor", resources + "/Cursors/Arrow.png", skingen, resources + "/Cursors/Arrow.png"},
+        {"demo screenshot", "", std::string("'") + ENGINE_GUIDEMO_PATH + "' --frames 1 --screenshot /dev/full",
+         "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(resources);
+        if (!c.link.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(c.link).parent_path());
+            std::filesystem::create_symlink("/dev/full", c.link);
+        }
+        std::string output;
+        EXPECT_EQ(RunTool(c.command, output), 1) << c.what << ": " << output;
+        EXPECT_NE(output.find(c.named), std::string::npos) << c.what << ": " << output;
+    }
+    std::string output;
+    std::filesystem::remove_all(resources);
+    EXPECT_EQ(RunTool(skingen, output), 0) << output;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 
 #include <stb_image_write.h>
 
+#include "Tools_FileWrite.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,8 +153,10 @@ int main(int argc, char** argv) {
         for (int y = 0; y < kHeight && last.size() == rows.size(); ++y)
             std::memcpy(&rows[static_cast<std::size_t>(y) * stride],
                         &last[static_cast<std::size_t>(kHeight - 1 - y) * stride], stride);
-        if (rows.empty() || !stbi_write_png(screenshot.c_str(), kWidth, kHeight, 3, rows.data(), static_cast<int>(stride))) {
-            std::fprintf(stderr, "guidemo: cannot write %s\n", screenshot.c_str());
+        std::string error = "no picture read back for " + screenshot;
+        if (rows.empty() ||
+            !Tools::WritePngFile(screenshot, kWidth, kHeight, 3, rows.data(), static_cast<int>(stride), error)) {
+            std::fprintf(stderr, "guidemo: %s\n", error.c_str());
             return 1;
         }
     }
