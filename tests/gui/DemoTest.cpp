@@ -10,6 +10,7 @@
 #include <stb_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,7 @@ using Rgb = std::array<int, 3>;
 TEST(GuiDemo, FrameShowsFormsRadioAndCursor) {
     TestSupport::TempFolder folder("guidemo");
     const std::string png = folder / "demo.png";
-    const std::string command = std::string("'") + ENGINE_GUIDEMO_PATH + "' --frames 5 --screenshot '" + png + "'";
+    const std::string command = std::string("'") + ENGINE_GUIDEMO_PATH + "' --scripted --frames 5 --screenshot '" + png + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
@@ -51,6 +52,40 @@ TEST(GuiDemo, FrameShowsFormsRadioAndCursor) {
     }
     const Rgb cursorTip = at(400, 189);
     for (int c = 0; c < 3; ++c) EXPECT_LT(cursorTip[c], 40) << c;
+
+    auto isText = [&](int x, int y) {
+        const Rgb p = at(x, y);
+        return std::max({p[0], p[1], p[2]}) < 90;
+    };
+    // Each radio button has its label on its right.
+    for (int i = 0; i < 3; ++i) {
+        int dark = 0;
+        for (int y = 273 - 30 * i; y < 297 - 30 * i; ++y)
+            for (int x = 80; x < 200; ++x) dark += isText(x, y) ? 1 : 0;
+        EXPECT_GT(dark, 20) << "label " << i;
+    }
+    // Each button's text lies wholly inside the skin's centre: no text row
+    // touches the centre's top or bottom edge (where a cut would leave it).
+    struct Button {
+        const char* name;
+        int x, y, width;  // bottom-left corner in window pixels
+    };
+    for (const Button& b : {Button{"Apply", 168, 168, 90}, Button{"Quit", 488, 178, 100}}) {
+        int top = b.y + 4;
+        while (top < b.y + 80 && std::max({at(b.x + 6, top)[0], at(b.x + 6, top)[1], at(b.x + 6, top)[2]}) > 180)
+            ++top;
+        const int centreBottom = b.y + 4, centreTop = top - 4;
+        int lowest = -1, highest = -1;
+        for (int y = centreBottom; y <= centreTop; ++y)
+            for (int x = b.x + 8; x < b.x + b.width - 8; ++x)
+                if (isText(x, y)) {
+                    if (lowest < 0) lowest = y;
+                    highest = y;
+                }
+        ASSERT_GE(lowest, 0) << b.name << ": no text";
+        EXPECT_GT(lowest, centreBottom) << b.name;
+        EXPECT_LT(highest, centreTop) << b.name;
+    }
     stbi_image_free(pixels);
 }
 
