@@ -67,6 +67,7 @@ public:
     ImageRenderContext* Clone() const override { return ENGINE_NEW ImageRenderContext(*this); }
     void Reset() override;
     void PrepareEffect() override;
+    std::int32_t GetEffectVariant() const override { return filter; }
 
     std::int32_t filter = 0;
 };
