@@ -49,12 +49,44 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 768;
 constexpr int kControls = 200;
 
+// The window and renderer a drawn GUI frame needs, with the build's resources
+// in reach; the renderer goes before the window.
+struct GuiWindow {
+    GuiWindow() {
+        PAL::SetExecutableDirectoryForTesting(ENGINE_BUILD_DIR);
+        window = std::make_unique<PAL::Window>(kWidth, kHeight);
+        Renderer::DisplaySettings settings(kWidth, kHeight);
+        settings.window = window.get();
+        renderer = Renderer::CreateRenderer(settings);
+    }
+    ~GuiWindow() {
+        renderer = nullptr;
+        window.reset();
+        PAL::SetExecutableDirectoryForTesting(nullptr);
+    }
+    std::unique_ptr<PAL::Window> window;
+    Core::SmartPointer<Renderer::IRenderer> renderer;
+};
+
+// Times the frames, counting the allocations they make, and reports them
+// per frame.
+template <typename Frame>
+void TimeFrames(benchmark::State& state, Frame&& frame) {
+    g_engineAllocations = 0;
+    g_driverAllocations = 0;
+    for (auto _ : state) {
+        g_counting = true;
+        frame();
+        g_counting = false;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["engine allocs/frame"] = static_cast<double>(g_engineAllocations.load()) / iterations;
+    state.counters["driver allocs/frame"] = static_cast<double>(g_driverAllocations.load()) / iterations;
+}
+
 void GuiFrame(benchmark::State& state, bool draw) {
-    PAL::SetExecutableDirectoryForTesting(ENGINE_BUILD_DIR);
-    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
-    Renderer::DisplaySettings settings(kWidth, kHeight);
-    settings.window = window.get();
-    Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+    GuiWindow gui;
+    Core::SmartPointer<Renderer::IRenderer>& renderer = gui.renderer;
     if (!renderer) {
         state.SkipWithError("no OpenGL renderer (run under Xvfb)");
         return;
@@ -95,21 +127,9 @@ void GuiFrame(benchmark::State& state, bool draw) {
             }
         };
         frame();
-        g_engineAllocations = 0;
-        g_driverAllocations = 0;
-        for (auto _ : state) {
-            g_counting = true;
-            frame();
-            g_counting = false;
-        }
+        TimeFrames(state, frame);
         state.SetItemsProcessed(state.iterations() * kControls);
-        state.counters["engine allocs/frame"] =
-            static_cast<double>(g_engineAllocations.load()) / static_cast<double>(state.iterations());
-        state.counters["driver allocs/frame"] =
-            static_cast<double>(g_driverAllocations.load()) / static_cast<double>(state.iterations());
     }
-    renderer = nullptr;
-    PAL::SetExecutableDirectoryForTesting(nullptr);
 }
 
 // The HUD's update over 10 forms of 20 controls each: input, events, focus, hovering and layout, no drawing (plain
@@ -140,34 +160,19 @@ void BM_HudUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_HudUpdate)->Unit(benchmark::kMicrosecond);
 
-// The pointer rests outside every control; no buttons, no keys.
-class RestingInput final : public GUI::InputSource {
-public:
-    Math::Point2D GetMousePosition() const override { return {1270.0f, 760.0f}; }
-    void SetMousePosition(const Math::Point2D&) override {}
-    bool IsInWindow() const override { return true; }
-    bool IsPressed(int) const override { return false; }
-    bool IsDown(int) const override { return false; }
-    bool IsUp(int) const override { return false; }
-    void ShowCursor(bool) override {}
-    bool IsKeyTriggered(int) const override { return false; }
-};
-
 // 4 forms, each with its close box, 20 text buttons and 4 radio buttons: 104
 // controls. A frame is the HUD's update (which queues every screen record)
 // and its drawing, finished.
 void BM_GuiScreen104(benchmark::State& state) {
-    PAL::SetExecutableDirectoryForTesting(ENGINE_BUILD_DIR);
-    auto window = std::make_unique<PAL::Window>(kWidth, kHeight);
-    Renderer::DisplaySettings settings(kWidth, kHeight);
-    settings.window = window.get();
-    Core::SmartPointer<Renderer::IRenderer> renderer = Renderer::CreateRenderer(settings);
+    GuiWindow gui;
+    Core::SmartPointer<Renderer::IRenderer>& renderer = gui.renderer;
     if (!renderer) {
         state.SkipWithError("no OpenGL renderer (run under Xvfb)");
         return;
     }
     {
-        RestingInput input;
+        // The pointer rests outside every control.
+        GUI::RestingInput input({1270.0f, 760.0f});
         GUI::SetInput(&input);
         Engine::RenderQueue queue;
         queue.SetRenderer(renderer.Get());
@@ -206,25 +211,15 @@ void BM_GuiScreen104(benchmark::State& state) {
         const int records = queue.GetScreenObjectCount();
         hud.Render();
         queue.ResetBatchStatistics();
-        g_engineAllocations = 0;
-        g_driverAllocations = 0;
-        for (auto _ : state) {
-            g_counting = true;
-            frame();
-            g_counting = false;
-        }
-        const double iterations = static_cast<double>(state.iterations());
+        TimeFrames(state, frame);
         state.SetItemsProcessed(state.iterations() * controls);
         state.counters["controls"] = controls;
         state.counters["screen records/frame"] = records;
-        state.counters["draws/frame"] = queue.GetBatchStatistics().screenDraws / iterations;
-        state.counters["engine allocs/frame"] = static_cast<double>(g_engineAllocations.load()) / iterations;
-        state.counters["driver allocs/frame"] = static_cast<double>(g_driverAllocations.load()) / iterations;
+        state.counters["draws/frame"] =
+            queue.GetBatchStatistics().screenDraws / static_cast<double>(state.iterations());
         hud.Reset();
         GUI::SetInput(nullptr);
     }
-    renderer = nullptr;
-    PAL::SetExecutableDirectoryForTesting(nullptr);
 }
 BENCHMARK(BM_GuiScreen104)->Unit(benchmark::kMillisecond);
 

@@ -230,7 +230,7 @@ bool Control::AddControl(const Core::SmartPointer<Control>& child) {
     SortTabList();
     child->UpdatePosition();
     lastAdded_ = child.Get();
-    if (hud) hud->RegisterControl(child.Get());
+    if (hud) hud->RegisterTree(child.Get());
     return true;
 }
 

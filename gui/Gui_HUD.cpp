@@ -155,7 +155,7 @@ void HUD::Reset() {
 bool HUD::AddForm(const Core::SmartPointer<Control>& form) {
     if (!form || form->GetParent() || Holds(forms_, form.Get())) return false;
     forms_.push_back(form);
-    RegisterControl(form.Get());
+    RegisterTree(form.Get());
     if (auto* asForm = dynamic_cast<Form*>(form.Get())) asForm->OnAdded();
     form->Activate();
     return true;
@@ -173,6 +173,12 @@ void HUD::RegisterControl(Control* control) {
     if (control->hud_ && control->hud_ != this) control->hud_->UnregisterControl(control);
     controls_.push_back(control);
     control->hud_ = this;
+}
+
+void HUD::RegisterTree(Control* root) {
+    if (!root) return;
+    if (root->hud_ != this) RegisterControl(root);
+    for (const auto& child : root->GetChildren()) RegisterTree(child.Get());
 }
 
 void HUD::UnregisterControl(Control* control) {

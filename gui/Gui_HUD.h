@@ -59,6 +59,9 @@ public:
     bool AddForm(const Core::SmartPointer<Control>& form);
     void RemoveForm(Control* control);
     void RegisterControl(Control* control);
+    // The control and its descendants, each unless this HUD holds it already
+    // (taken from another HUD that does).
+    void RegisterTree(Control* root);
     void UnregisterControl(Control* control);
     void ForgetControl(Control* control);
     void QueueDestroy(Control* control);

@@ -475,9 +475,12 @@ TEST_F(HudTest, ControlsLeaveTheirOwnHud) {
     }
     form->AddControl(panel);
     auto spare = MakeControl("Spare", 0, 0, 300, 300);
+    auto survivor = MakeControl("Survivor", 0, 0, 300, 300);
+    survivor->AddControl(MakeControl("SurvivorChild", 0, 0, 30, 30));
     f.MoveTo(20, 20);
     {
         GUI::HUD second;
+        second.AddForm(survivor);
         auto theirs = MakeControl("Theirs", 0, 0, 300, 300);
         second.AddForm(theirs);
         EXPECT_FALSE(second.IsRegistered(form.Get()));
@@ -502,6 +505,9 @@ TEST_F(HudTest, ControlsLeaveTheirOwnHud) {
         // A HUD that goes lets its controls go: they name it no more.
         second.Update(0.0f);
     }
+    // Controls that outlive their HUD go without it.
+    EXPECT_FALSE(f.hud->IsRegistered(survivor.Get()));
+    survivor = nullptr;
     f.hud->AddForm(spare);
     f.MoveTo(50, 50);
     EXPECT_EQ(f.hud->GetHoveredControl(), spare.Get());

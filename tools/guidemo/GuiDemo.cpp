@@ -54,21 +54,6 @@ constexpr const char* kFont = "SmallFont";
 // Dark text on the light skins (the font's glyphs are white).
 const Math::Color kTextColor{0.12f, 0.12f, 0.16f, 1.0f};
 
-// The scripted mode's mouse: it rests where the demo puts it; no buttons,
-// no keys.
-class RestingMouse final : public GUI::InputSource {
-public:
-    Math::Point2D GetMousePosition() const override { return position; }
-    void SetMousePosition(const Math::Point2D& p) override { position = p; }
-    bool IsInWindow() const override { return true; }
-    bool IsPressed(int) const override { return false; }
-    bool IsDown(int) const override { return false; }
-    bool IsUp(int) const override { return false; }
-    void ShowCursor(bool) override {}
-    bool IsKeyTriggered(int) const override { return false; }
-    Math::Point2D position;
-};
-
 // A line of text, vertically centred in its rectangle; no tab stop.
 class Label final : public GUI::Control {
 public:
@@ -229,9 +214,8 @@ int main(int argc, char** argv) {
     if (scripted && frames == 0) frames = 60;
     std::vector<std::uint8_t> last;
     {
-        RestingMouse resting;
-        // On the "Play" button of the active form.
-        resting.position = {400, 190};
+        // The scripted pointer rests on the "Play" button of the active form.
+        GUI::RestingInput resting({400, 190});
         Core::SmartPointer<Input::Mouse> mouse;
         Core::SmartPointer<Input::Keyboard> keyboard;
         if (scripted) {
