@@ -165,4 +165,45 @@ TEST(GuiReadBack, BatchedScreenMatchesUnbatched) {
     EXPECT_GT(lit, 640u * 480u / 4u);
 }
 
+// A record moved by its own world matrix is drawn alone and nothing is moved
+// past it: the green quad drawn after the moved blue one stays on top, and
+// the red one before it stays below.
+TEST(GuiReadBack, RecordsWithTheirOwnMatrixKeepTheirPlace) {
+    GuiTest::ResourceTree tree;
+    ASSERT_TRUE(tree.Ok());
+    GuiTest::Screen screen(kWidth, kHeight);
+    GUI::Graphics& graphics = screen.Graphics();
+    const auto white = Renderer::GetTexture(GUI::GetSkinFilePath("White.png").View(), true);
+    struct Quad {
+        GUI::TRectangle where;
+        Math::Color color;
+        float shift;
+    };
+    const Quad quads[] = {{GUI::TRectangle(110, 60, 40, 40), {1, 0, 0, 1}, 0.0f},
+                          {GUI::TRectangle(10, 60, 40, 40), {0, 0, 1, 1}, 100.0f},
+                          {GUI::TRectangle(120, 70, 40, 40), {0, 1, 0, 1}, 0.0f}};
+    std::vector<SmartPointer<Engine::TextRenderContext>> records;
+    for (bool batching : {true, false}) {
+        screen.Renderer().Clear({0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        for (int i = 0; i < 3; ++i) {
+            records.emplace_back(ENGINE_NEW Engine::TextRenderContext());
+            graphics.Reset();
+            graphics.SetColor(quads[i].color);
+            graphics.SetDepth(static_cast<float>(i));
+            graphics.DrawQuad(*records.back(), quads[i].where, white);
+            records.back()->worldMatrix = Math::Matrix4::Translation(quads[i].shift, 0.0f, 0.0f);
+            graphics.SubmitImage(records.back());
+        }
+        screen.Queue().SetScreenBatching(batching);
+        screen.Queue().DrawScreenObjects();
+        const auto frame = screen.Renderer().ReadPixels();
+        auto at = [&](int x, int y) { return PixelAt(frame, kWidth, x, y); };
+        EXPECT_TRUE(Near(at(130, 80), {0, 255, 0})) << batching;
+        EXPECT_TRUE(Near(at(115, 65), {0, 0, 255})) << batching;
+        EXPECT_TRUE(Near(at(112, 62), {0, 0, 255})) << batching;
+        EXPECT_TRUE(Near(at(155, 105), {0, 255, 0})) << batching;
+        EXPECT_TRUE(Near(at(20, 70), {0, 0, 0})) << batching;
+    }
+}
+
 }  // namespace
