@@ -776,6 +776,8 @@ namespace {
 constexpr std::size_t kScreenLookBack = 32;
 constexpr std::uint32_t kNoMember = 0xFFFFFFFFu;
 constexpr float kFar = std::numeric_limits<float>::infinity();
+// The variant of records that take their effect as it stands.
+constexpr std::int32_t kNoVariant = std::numeric_limits<std::int32_t>::min();
 
 bool SameColor(const Math::Color& a, const Math::Color& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -790,9 +792,17 @@ bool SameColor(const Math::Color& a, const Math::Color& b) {
 // them changes no pixel (each draws only inside its own bounds). A record it
 // overlaps, or one that cannot be joined (its bounds count as the whole
 // window), stops the search.
+//
+// The effect state a record draws with stays the one it would have drawn
+// with in order. A record that takes its effect as it stands inherits the
+// variant of the last record before it that put one into that effect (whose
+// PrepareEffect is called again for it), or none; no record moves past a draw
+// of its effect with another variant. So the variants go into each effect in
+// their order, and the effect is left as drawing in order leaves it.
 void RenderQueue::GatherScreenBatches() {
     screenMembers_.clear();
     screenBatches_.clear();
+    screenSetters_.clear();
     const Math::Matrix4 identity = Math::Matrix4::Identity();
     for (const SortEntry& entry : order_) {
         IScreenRecord* record = overlay_[entry.index].Get();
@@ -804,7 +814,7 @@ void RenderQueue::GatherScreenBatches() {
         const Core::SmartPointer<Renderer::Effect> effect = record->GetEffect();
         if (!DrawStates(effect.Get()).Complete()) continue;
 
-        ScreenMember member{record, {kFar, kFar, -kFar, -kFar}, 0, kNoMember};
+        ScreenMember member{record, {kFar, kFar, -kFar, -kFar}, 0, kNoMember, kNoMember};
         std::uint32_t most = 0;
         for (int i = 0; i < indexCount; ++i) most = std::max<std::uint32_t>(most, indices[i]);
         member.vertexCount = most + 1;
@@ -823,8 +833,25 @@ void RenderQueue::GatherScreenBatches() {
         if (!joinable) member.bounds = {-kFar, -kFar, kFar, kFar};
 
         Renderer::ITexture* texture = record->GetTexture().Get();
-        const std::int32_t variant = record->GetEffectVariant();
         const auto index = static_cast<std::uint32_t>(screenMembers_.size());
+        std::int32_t variant = 0;
+        ScreenSetter* setter = nullptr;
+        for (ScreenSetter& s : screenSetters_)
+            if (s.effect == effect.Get()) setter = &s;
+        if (record->GetEffectVariant(variant)) {
+            member.prepare = index;
+            if (setter) {
+                setter->member = index;
+                setter->variant = variant;
+            } else {
+                screenSetters_.push_back({effect.Get(), index, variant});
+            }
+        } else if (setter) {
+            member.prepare = setter->member;
+            variant = setter->variant;
+        } else {
+            variant = kNoVariant;
+        }
         screenMembers_.push_back(member);
 
         ScreenBatch* target = nullptr;
@@ -834,8 +861,8 @@ void RenderQueue::GatherScreenBatches() {
                 target = &batch;
                 break;
             }
-            bool blocked = false;
-            if (batch.bounds.Overlaps(member.bounds))
+            bool blocked = batch.effect == effect.Get() && batch.variant != variant;
+            if (!blocked && batch.bounds.Overlaps(member.bounds))
                 for (std::uint32_t m = batch.head; m != kNoMember && !blocked; m = screenMembers_[m].next)
                     blocked = screenMembers_[m].bounds.Overlaps(member.bounds);
             if (blocked) break;
@@ -856,10 +883,11 @@ void RenderQueue::GatherScreenBatches() {
 void RenderQueue::DrawScreenBatch(const ScreenBatch& batch, ActiveStates& active, std::int32_t& activeVariant) {
     Renderer::IRenderer& renderer = *renderer_;
     IScreenRecord& head = *screenMembers_[batch.head].record;
-    // The variant goes into the effect's states, which must then be applied
+    // A variant goes into the effect's states, which must then be applied
     // anew.
     if (batch.variant != activeVariant) EndStates(active);
-    head.PrepareEffect();
+    if (const std::uint32_t prepare = screenMembers_[batch.head].prepare; prepare != kNoMember)
+        screenMembers_[prepare].record->PrepareEffect();
     if (!BeginStates(batch.effect, head.GetTexture(), false, active)) return;
     activeVariant = batch.variant;
     renderer.SetPrimitiveType(head.GetPrimitiveType());
@@ -937,7 +965,7 @@ void RenderQueue::DrawScreenObjects() {
         Math::Matrix4::Orthographic(0.0f, static_cast<float>(display.width), 0.0f, static_cast<float>(display.height)));
 
     ActiveStates active;
-    std::int32_t activeVariant = 0;
+    std::int32_t activeVariant = kNoVariant;
     for (const ScreenBatch& batch : screenBatches_) DrawScreenBatch(batch, active, activeVariant);
     EndStates(active);
 

@@ -245,6 +245,10 @@ private:
         ScreenBounds bounds;
         std::uint32_t vertexCount;
         std::uint32_t next;
+        // The member whose PrepareEffect gives this one's effect state: the
+        // member itself, the last one before it that put a variant into its
+        // effect, or none (the effect as the frame found it).
+        std::uint32_t prepare;
     };
     struct ScreenBatch {
         Renderer::Effect* effect;
@@ -287,6 +291,14 @@ private:
     bool screenBatching_ = true;
     List<ScreenMember> screenMembers_;
     List<ScreenBatch> screenBatches_;
+    // Per effect, the last record gathered so far that puts a variant into
+    // it.
+    struct ScreenSetter {
+        const Renderer::Effect* effect;
+        std::uint32_t member;
+        std::int32_t variant;
+    };
+    List<ScreenSetter> screenSetters_;
     BatchArrays screenArrays_;
 };
 

@@ -67,7 +67,10 @@ public:
     ImageRenderContext* Clone() const override { return ENGINE_NEW ImageRenderContext(*this); }
     void Reset() override;
     void PrepareEffect() override;
-    std::int32_t GetEffectVariant() const override { return filter; }
+    bool GetEffectVariant(std::int32_t& variant) const override {
+        variant = filter;
+        return true;
+    }
 
     std::int32_t filter = 0;
 };

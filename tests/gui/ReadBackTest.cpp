@@ -206,4 +206,62 @@ TEST(GuiReadBack, RecordsWithTheirOwnMatrixKeepTheirPlace) {
     }
 }
 
+// Skin records put their own filter into the effect they carry; records
+// that carry the same effect without a filter of their own draw with the
+// filter the last one before them put in. Batched, each record still draws
+// with the filter it would have in order, and the effect is left with the
+// last one.
+TEST(GuiReadBack, BatchesKeepTheFilterEachRecordDrawsWith) {
+    GuiTest::ResourceTree tree;
+    ASSERT_TRUE(tree.Ok());
+    GuiTest::Screen screen(kWidth, kHeight);
+    GUI::Graphics& graphics = screen.Graphics();
+    const auto skin = Renderer::GetTexture(Core::String(GUI::GetSkinPath("Quads") + ".png").View(), false);
+    ASSERT_TRUE(skin);
+    // Filter of each record in drawing order: 0 or 1 for skin records, -1
+    // for plain ones.
+    const int filters[] = {1, 0, -1, 1, -1, 0, -1, 1};
+    std::vector<std::uint8_t> frames[2];
+    std::vector<SmartPointer<Engine::TextRenderContext>> records;
+    for (int run = 0; run < 2; ++run) {
+        graphics.GetSmoothImageEffect()->filter = 1;
+        graphics.GetSmoothImageEffect()->UpdateStates();
+        screen.Renderer().Clear({0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        for (int i = 0; i < 8; ++i) {
+            SmartPointer<Engine::TextRenderContext> record;
+            if (filters[i] >= 0) {
+                SmartPointer<GUI::ImageRenderContext> image(ENGINE_NEW GUI::ImageRenderContext());
+                image->filter = filters[i];
+                record = image;
+            } else {
+                record = ENGINE_NEW Engine::TextRenderContext();
+            }
+            graphics.Reset();
+            graphics.SetSmooth(true);
+            graphics.SetDepth(static_cast<float>(i));
+            // The whole atlas magnified: nearest and linear differ at every
+            // border between its flat regions.
+            graphics.DrawQuad(*record, GUI::TRectangle(5.0f + 78.0f * (i % 4), 10.0f + 110.0f * (i / 4), 72, 100),
+                              skin);
+            graphics.SubmitImage(record);
+            records.push_back(record);
+        }
+        screen.Queue().SetScreenBatching(run == 0);
+        screen.Queue().DrawScreenObjects();
+        frames[run] = screen.Renderer().ReadPixels();
+        EXPECT_EQ(graphics.GetSmoothImageEffect()->filter, 1) << run;
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i) differing += frames[0][i] != frames[1][i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    // The filters do show: the first (linear) and second (nearest) quads
+    // differ.
+    std::size_t apart = 0;
+    for (int y = 10; y < 110; ++y)
+        for (int x = 0; x < 72; ++x)
+            apart += PixelAt(frames[0], kWidth, 5 + x, y) != PixelAt(frames[0], kWidth, 83 + x, y) ? 1 : 0;
+    EXPECT_GT(apart, 50u);
+}
+
 }  // namespace
