@@ -770,6 +770,176 @@ void RenderQueue::Clear() {
     backgrounds_.clear();
 }
 
+namespace {
+
+// How many draws back a screen record looks for one it can join.
+constexpr std::size_t kScreenLookBack = 32;
+constexpr std::uint32_t kNoMember = 0xFFFFFFFFu;
+constexpr float kFar = std::numeric_limits<float>::infinity();
+// The variant of records that take their effect as it stands.
+constexpr std::int32_t kNoVariant = std::numeric_limits<std::int32_t>::min();
+
+bool SameColor(const Math::Color& a, const Math::Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+}  // namespace
+
+// Records are gathered in drawing order. A record that can be joined (drawn
+// as triangles through identity matrices) looks back over the last draws for
+// one of its effect, variant and texture; it joins that draw at its end when
+// it overlaps no record of the draws in between, so that moving it before
+// them changes no pixel (each draws only inside its own bounds). A record it
+// overlaps, or one that cannot be joined (its bounds count as the whole
+// window), stops the search.
+//
+// The effect state a record draws with stays the one it would have drawn
+// with in order. A record that takes its effect as it stands inherits the
+// variant of the last record before it that put one into that effect (whose
+// PrepareEffect is called again for it), or none; no record moves past a draw
+// of its effect with another variant. So the variants go into each effect in
+// their order, and the effect is left as drawing in order leaves it.
+void RenderQueue::GatherScreenBatches() {
+    screenMembers_.clear();
+    screenBatches_.clear();
+    screenSetters_.clear();
+    const Math::Matrix4 identity = Math::Matrix4::Identity();
+    for (const SortEntry& entry : order_) {
+        IScreenRecord* record = overlay_[entry.index].Get();
+        const int indexCount = record->GetIndexCount();
+        const std::uint16_t* indices = record->GetIndices();
+        const Math::Vector3D* vertices = record->GetVertices();
+        // Nothing to draw, or no states to draw it with.
+        if (indexCount <= 0 || !indices || !vertices) continue;
+        const Core::SmartPointer<Renderer::Effect> effect = record->GetEffect();
+        if (!DrawStates(effect.Get()).Complete()) continue;
+
+        ScreenMember member{record, {kFar, kFar, -kFar, -kFar}, 0, kNoMember, kNoMember};
+        std::uint32_t most = 0;
+        for (int i = 0; i < indexCount; ++i) most = std::max<std::uint32_t>(most, indices[i]);
+        member.vertexCount = most + 1;
+        bool finite = true;
+        for (std::uint32_t v = 0; v <= most; ++v) {
+            const Math::Vector3D& p = vertices[v];
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+            member.bounds.left = std::min(member.bounds.left, p.x);
+            member.bounds.bottom = std::min(member.bounds.bottom, p.y);
+            member.bounds.right = std::max(member.bounds.right, p.x);
+            member.bounds.top = std::max(member.bounds.top, p.y);
+        }
+        const bool joinable = screenBatching_ && finite && record->GetTexCoords() &&
+                              record->GetPrimitiveType() == Renderer::kPrimitiveTriangles &&
+                              record->GetWorldMatrix() == identity && record->GetTextureMatrix() == identity;
+        if (!joinable) member.bounds = {-kFar, -kFar, kFar, kFar};
+
+        Renderer::ITexture* texture = record->GetTexture().Get();
+        const auto index = static_cast<std::uint32_t>(screenMembers_.size());
+        std::int32_t variant = 0;
+        ScreenSetter* setter = nullptr;
+        for (ScreenSetter& s : screenSetters_)
+            if (s.effect == effect.Get()) setter = &s;
+        if (record->GetEffectVariant(variant)) {
+            member.prepare = index;
+            if (setter) {
+                setter->member = index;
+                setter->variant = variant;
+            } else {
+                screenSetters_.push_back({effect.Get(), index, variant});
+            }
+        } else if (setter) {
+            member.prepare = setter->member;
+            variant = setter->variant;
+        } else {
+            variant = kNoVariant;
+        }
+        screenMembers_.push_back(member);
+
+        ScreenBatch* target = nullptr;
+        for (std::size_t back = 0; joinable && back < kScreenLookBack && back < screenBatches_.size(); ++back) {
+            ScreenBatch& batch = screenBatches_[screenBatches_.size() - 1 - back];
+            if (batch.joinable && batch.effect == effect.Get() && batch.texture == texture && batch.variant == variant) {
+                target = &batch;
+                break;
+            }
+            bool blocked = batch.effect == effect.Get() && batch.variant != variant;
+            if (!blocked && batch.bounds.Overlaps(member.bounds))
+                for (std::uint32_t m = batch.head; m != kNoMember && !blocked; m = screenMembers_[m].next)
+                    blocked = screenMembers_[m].bounds.Overlaps(member.bounds);
+            if (blocked) break;
+        }
+        if (target) {
+            screenMembers_[target->tail].next = index;
+            target->tail = index;
+            ++target->count;
+            ScreenBounds& b = target->bounds;
+            b = {std::min(b.left, member.bounds.left), std::min(b.bottom, member.bounds.bottom),
+                 std::max(b.right, member.bounds.right), std::max(b.top, member.bounds.top)};
+        } else {
+            screenBatches_.push_back({effect.Get(), texture, variant, joinable, member.bounds, index, index, 1});
+        }
+    }
+}
+
+void RenderQueue::DrawScreenBatch(const ScreenBatch& batch, ActiveStates& active, std::int32_t& activeVariant) {
+    Renderer::IRenderer& renderer = *renderer_;
+    IScreenRecord& head = *screenMembers_[batch.head].record;
+    // A variant goes into the effect's states, which must then be applied
+    // anew.
+    if (batch.variant != activeVariant) EndStates(active);
+    if (const std::uint32_t prepare = screenMembers_[batch.head].prepare; prepare != kNoMember)
+        screenMembers_[prepare].record->PrepareEffect();
+    if (!BeginStates(batch.effect, head.GetTexture(), false, active)) return;
+    activeVariant = batch.variant;
+    renderer.SetPrimitiveType(head.GetPrimitiveType());
+    statistics_.screenRecords += static_cast<int>(batch.count);
+    ++statistics_.screenDraws;
+
+    if (batch.count == 1) {
+        renderer.SetWorldMatrix(head.GetWorldMatrix());
+        renderer.SetTextureMatrix(0, head.GetTextureMatrix());
+        renderer.SetColorPointer(nullptr);
+        renderer.SetSecondaryColorPointer(nullptr);
+        renderer.SetNormalPointer(nullptr);
+        renderer.SetVertexPointer(Floats(head.GetVertices()));
+        renderer.SetIndexPointer16(head.GetIndices());
+        renderer.SetTexCoordPointer(0, Floats(head.GetTexCoords()));
+        renderer.SetCurrentColor(head.GetColor());
+        renderer.DrawRange(0, head.GetIndexCount() - 1);
+        ClearArrays(renderer);
+        return;
+    }
+
+    // One array of every member's vertices, its indices moved past those
+    // before it; one colour for all, or a colour per vertex.
+    const Math::Color color = head.GetColor();
+    bool oneColor = true;
+    for (std::uint32_t m = batch.head; m != kNoMember && oneColor; m = screenMembers_[m].next)
+        oneColor = SameColor(screenMembers_[m].record->GetColor(), color);
+    BatchArrays& arrays = screenArrays_;
+    arrays.Clear();
+    for (std::uint32_t m = batch.head; m != kNoMember; m = screenMembers_[m].next) {
+        const ScreenMember& member = screenMembers_[m];
+        const IScreenRecord& record = *member.record;
+        const auto base = static_cast<std::uint32_t>(arrays.positions.size() / 3);
+        const Math::Vector3D* vertices = record.GetVertices();
+        const Math::Point2D* texCoords = record.GetTexCoords();
+        const Math::Color c = record.GetColor();
+        for (std::uint32_t v = 0; v < member.vertexCount; ++v) {
+            arrays.positions.insert(arrays.positions.end(), {vertices[v].x, vertices[v].y, vertices[v].z});
+            arrays.texCoords.insert(arrays.texCoords.end(), {texCoords[v].x, texCoords[v].y});
+            if (!oneColor) arrays.colors.insert(arrays.colors.end(), {c.r, c.g, c.b, c.a});
+        }
+        const std::uint16_t* indices = record.GetIndices();
+        const int indexCount = record.GetIndexCount();
+        for (int i = 0; i < indexCount; ++i) arrays.indices.push_back(base + indices[i]);
+    }
+    const Math::Matrix4 identity = Math::Matrix4::Identity();
+    renderer.SetWorldMatrix(identity);
+    renderer.SetTextureMatrix(0, identity);
+    renderer.SetCurrentColor(color);
+    DrawBatchArrays(arrays, !oneColor);
+}
+
 void RenderQueue::DrawScreenObjects() {
     if (!renderer_) {
         overlay_.clear();
@@ -784,6 +954,7 @@ void RenderQueue::DrawScreenObjects() {
         if (a.depth != b.depth) return a.depth < b.depth;
         return a.index < b.index;
     });
+    GatherScreenBatches();
 
     const Renderer::DisplaySettings display = renderer.GetDisplaySettings();
     FullWindow window(renderer, display.width, display.height);
@@ -793,38 +964,18 @@ void RenderQueue::DrawScreenObjects() {
     renderer.SetProjectionMatrix(
         Math::Matrix4::Orthographic(0.0f, static_cast<float>(display.width), 0.0f, static_cast<float>(display.height)));
 
-    for (const SortEntry& entry : order_) {
-        // Held while drawing: a hook may let go of the object.
-        const Core::SmartPointer<IScreenRecord> object = overlay_[entry.index];
-        const Core::SmartPointer<Renderer::Effect> effect = object->GetEffect();
-        const DrawStates states(effect.Get());
-        if (!states.Complete()) continue;
-        const Core::SmartPointer<Renderer::ITexture> texture = object->GetTexture();
-        object->PrepareEffect();
-        if (texture) renderer.SetTexture(0, texture);
-        states.technique->SaveStates(renderer);
-        states.pass->Apply(renderer);
-        renderer.SetWorldMatrix(object->GetWorldMatrix());
-        renderer.SetTextureMatrix(0, object->GetTextureMatrix());
-        renderer.SetColorPointer(nullptr);
-        renderer.SetSecondaryColorPointer(nullptr);
-        renderer.SetNormalPointer(nullptr);
-        renderer.SetVertexPointer(Floats(object->GetVertices()));
-        renderer.SetIndexPointer16(object->GetIndices());
-        renderer.SetTexCoordPointer(0, Floats(object->GetTexCoords()));
-        renderer.SetCurrentColor(object->GetColor());
-        renderer.SetPrimitiveType(object->GetPrimitiveType());
-        const int indexCount = object->GetIndexCount();
-        if (indexCount > 0) renderer.DrawRange(0, indexCount - 1);
-        ClearArrays(renderer);
-        states.technique->RestoreStates(renderer);
-        if (texture) renderer.SetTexture(0, nullptr);
-    }
+    ActiveStates active;
+    std::int32_t activeVariant = kNoVariant;
+    for (const ScreenBatch& batch : screenBatches_) DrawScreenBatch(batch, active, activeVariant);
+    EndStates(active);
 
     renderer.SetTextureMatrix(0, Math::Matrix4::Identity());
     renderer.SetProjectionMatrix(savedProjection);
     renderer.SetViewMatrix(savedView);
     window.Restore();
+    // Drawn: nothing may name the records any more.
+    screenMembers_.clear();
+    screenBatches_.clear();
     overlay_.clear();
 }
 

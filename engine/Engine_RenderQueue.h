@@ -91,9 +91,14 @@ public:
     // The overlay list. AddScreenObject keeps renderable records only.
     void AddScreenObject(const Core::SmartPointer<IScreenRecord>& object);
     // Draws the overlay list by ascending depth (ties in order of adding) in
-    // window pixels, then empties it.
+    // window pixels, then empties it. Records that share effect, effect
+    // variant and texture go out as one draw, also past records they do not
+    // overlap; the picture is the one drawing them one by one gives.
     void DrawScreenObjects();
     void ClearScreenObjects();
+    // On by default; off, every screen record is its own draw.
+    void SetScreenBatching(bool on) { screenBatching_ = on; }
+    bool GetScreenBatching() const { return screenBatching_; }
 
     // Draws the background, opaque, blended and (on the last viewport)
     // screen-space lists.
@@ -124,7 +129,8 @@ public:
     void SetLayeringOverdraw(float overdraw) { layeringOverdraw_ = overdraw; }
     float GetLayeringOverdraw() const { return layeringOverdraw_; }
 
-    // Counts of the sprite batches drawn since the last reset.
+    // Counts of the sprite batches and screen-record draws since the last
+    // reset.
     struct BatchStatistics {
         int batches = 0;
         int layeredBatches = 0;
@@ -132,6 +138,9 @@ public:
         // drawn.
         int sprites = 0;
         int opaqueCores = 0;
+        // Screen records drawn, and the draw calls they took.
+        int screenRecords = 0;
+        int screenDraws = 0;
     };
     const BatchStatistics& GetBatchStatistics() const { return statistics_; }
     void ResetBatchStatistics() { statistics_ = BatchStatistics(); }
@@ -223,6 +232,37 @@ private:
     void DrawBackgrounds();
     void DrawScreenSpace();
 
+    // Screen records in window pixels: their bounds, and the draws they are
+    // gathered into (members chained in drawing order through `next`).
+    struct ScreenBounds {
+        float left, bottom, right, top;
+        bool Overlaps(const ScreenBounds& o) const {
+            return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+        }
+    };
+    struct ScreenMember {
+        IScreenRecord* record;
+        ScreenBounds bounds;
+        std::uint32_t vertexCount;
+        std::uint32_t next;
+        // The member whose PrepareEffect gives this one's effect state: the
+        // member itself, the last one before it that put a variant into its
+        // effect, or none (the effect as the frame found it).
+        std::uint32_t prepare;
+    };
+    struct ScreenBatch {
+        Renderer::Effect* effect;
+        Renderer::ITexture* texture;
+        std::int32_t variant;
+        // Triangles through identity matrices; others are drawn alone.
+        bool joinable;
+        ScreenBounds bounds;
+        std::uint32_t head, tail, count;
+    };
+    // Gathers the sorted overlay records into screenBatches_.
+    void GatherScreenBatches();
+    void DrawScreenBatch(const ScreenBatch& batch, ActiveStates& active, std::int32_t& activeVariant);
+
     Renderer::IRenderer* renderer_ = nullptr;
     Core::SmartPointer<Core::Object> camera_;
     List<RenderItem> opaque_;
@@ -247,6 +287,19 @@ private:
     List<BatchSprite> batchSprites_;
     BatchArrays batchBlended_;
     BatchArrays batchOpaque_;
+    // Screen-record batching, kept between frames likewise.
+    bool screenBatching_ = true;
+    List<ScreenMember> screenMembers_;
+    List<ScreenBatch> screenBatches_;
+    // Per effect, the last record gathered so far that puts a variant into
+    // it.
+    struct ScreenSetter {
+        const Renderer::Effect* effect;
+        std::uint32_t member;
+        std::int32_t variant;
+    };
+    List<ScreenSetter> screenSetters_;
+    BatchArrays screenArrays_;
 };
 
 }  // namespace Engine

@@ -41,6 +41,14 @@ public:
     virtual bool IsRenderable() const = 0;
     // Called just before the effect is applied.
     virtual void PrepareEffect() = 0;
+    // What PrepareEffect puts into the effect, as a number, for records
+    // whose PrepareEffect changes the effect: records of one effect and
+    // texture are drawn together only when it is equal. False for records
+    // that take the effect as it stands.
+    virtual bool GetEffectVariant(std::int32_t& variant) const {
+        variant = 0;
+        return false;
+    }
     // Engine primitive code.
     virtual int GetPrimitiveType() const = 0;
 };

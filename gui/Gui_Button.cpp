@@ -87,7 +87,9 @@ void Button::OnMouseLeave() {
 
 void Button::OnMouseUp(const MouseEventArgs& args) {
     if (!GetEnabled()) return;
-    state_ = kHot;
+    // Released over the button it is hot; released elsewhere (after a drag
+    // off it) it is back to its resting look.
+    state_ = IsMouseOver() && ContainsMouse() ? kHot : GetFocused() ? kFocused : kNormal;
     Control::OnMouseUp(args);
 }
 

@@ -55,7 +55,7 @@ Control::Control(const Math::Point2D& position, const Math::Point2D& size)
 }
 
 Control::~Control() {
-    if (HUD* hud = HUD::GetInstance()) hud->UnregisterControl(this);
+    LeaveHud();
     if (parent_) parent_->ForgetChild(this);
     for (const auto& list : {&children_, &pendingRemovals_, &tabList_})
         for (const auto& child : *list)
@@ -220,15 +220,17 @@ bool Control::IsAncestorOf(const Control* control) const {
 
 bool Control::AddControl(const Core::SmartPointer<Control>& child) {
     if (!child || child.Get() == this || child->IsAncestorOf(this) || child->parent_) return false;
-    HUD* hud = HUD::GetInstance();
+    // A tree built outside any HUD registers with the published one.
+    HUD* hud = hud_ ? hud_ : HUD::GetInstance();
     if (hud && Contains(hud->GetForms(), child.Get())) return false;
+    if (child->hud_ && Contains(child->hud_->GetForms(), child.Get())) return false;
     child->parent_ = this;
     children_.push_back(child);
     if (child->tabStop_) tabList_.push_back(child);
     SortTabList();
     child->UpdatePosition();
     lastAdded_ = child.Get();
-    if (hud) hud->RegisterControl(child.Get());
+    if (hud) hud->RegisterTree(child.Get());
     return true;
 }
 
@@ -244,8 +246,8 @@ Control* Control::FindControl(std::string_view name) const {
 }
 
 void Control::Remove() {
+    HUD* hud = hud_ ? hud_ : HUD::GetInstance();
     Unregister();
-    HUD* hud = HUD::GetInstance();
     if (parent_) {
         parent_->pendingRemovals_.push_back(Core::SmartPointer<Control>(this));
         if (hud) hud->ForgetControl(this);
@@ -257,7 +259,7 @@ void Control::Remove() {
 
 void Control::Unregister() {
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->Unregister();
-    if (HUD* hud = HUD::GetInstance()) hud->UnregisterControl(this);
+    LeaveHud();
     // The subtree is gone at once: its members no longer name this control.
     ControlList children;
     children.swap(children_);
@@ -270,17 +272,22 @@ void Control::Unregister() {
     ResetTabCursor();
 }
 
+void Control::LeaveHud() {
+    HUD* published = HUD::GetInstance();
+    if (hud_) hud_->UnregisterControl(this);
+    if (published) published->ForgetControl(this);
+}
+
 void Control::ProcessPendingRemovals() {
     if (pendingRemovals_.empty()) return;
     ControlList queue;
     queue.swap(pendingRemovals_);
-    HUD* hud = HUD::GetInstance();
     for (const auto& control : queue) {
         if (control.Get() == this) continue;
         EraseFirst(children_, control.Get());
         EraseFirst(tabList_, control.Get());
         SortTabList();
-        if (hud) hud->UnregisterControl(control.Get());
+        control->LeaveHud();
         ForgetChild(control.Get());
         if (!Contains(children_, control.Get()) && control->parent_ == this) control->parent_ = nullptr;
     }
@@ -453,6 +460,20 @@ bool Control::HasHoveredChild() const {
     return false;
 }
 
+bool Control::IsInActiveForm() const {
+    HUD* hud = HUD::GetInstance();
+    if (!hud) return true;
+    const Control* top = this;
+    while (top->parent_) top = top->parent_;
+    return hud->GetActiveControl() == top;
+}
+
+bool Control::HasFocusedChild() const {
+    for (const auto& child : children_)
+        if (child->focused_ && child->CanTakeFocus()) return true;
+    return false;
+}
+
 void Control::EnsureRadioChecked() {
     RadioButton* first = nullptr;
     for (std::size_t i = 0; i < children_.size(); ++i) {
@@ -563,10 +584,12 @@ void Control::Update(float dt) {
     }
     UpdateMouseOver();
 
-    if (!parent_ && hud && hud->GetActiveControl() == this && GetVisible() && input.IsKeyTriggered(Input::Key::Tab))
-        FocusNext();
-    if (ModalGatePasses() && focused_ && acceptsEnter_ && GetVisible() && GetEnabled() &&
-        input.IsKeyTriggered(Input::Key::Return))
+    // Keys reach the active form only, each press one control: Tab steps the
+    // form's focus, Enter clicks its innermost focused control.
+    auto takeKey = [hud, &input](int code) { return hud ? hud->TakeKey(code) : input.IsKeyTriggered(code); };
+    if (!parent_ && hud && hud->GetActiveControl() == this && GetVisible() && takeKey(Input::Key::Tab)) FocusNext();
+    if (ModalGatePasses() && focused_ && acceptsEnter_ && GetVisible() && GetEnabled() && IsInActiveForm() &&
+        !HasFocusedChild() && takeKey(Input::Key::Return))
         OnClick();
 
     const bool hovered = hud && hud->GetHoveredControl() == this;

@@ -41,6 +41,7 @@
 namespace GUI {
 
 class Control;
+class HUD;
 
 // The arguments of the mouse-move, mouse-up and mouse-down events: button 0
 // left, 1 middle, 2 right, 3 none; the control's mouse position.
@@ -296,8 +297,15 @@ private:
     bool CaptureAllows() const;
     bool CanTakeFocus() const;
     bool HasHoveredChild() const;
+    // Whether the top-level ancestor (or the control itself) is the HUD's
+    // active control; true without a HUD.
+    bool IsInActiveForm() const;
+    bool HasFocusedChild() const;
     void UpdateClipRectangles();
     void Unregister();
+    // Out of the HUD that holds the control in its list, and out of the
+    // published HUD's references.
+    void LeaveHud();
     void ProcessPendingRemovals();
     // Clears the last added control and the selected child when they name
     // `child`; sets tab cursors past the tab list's end back to -1.
@@ -322,6 +330,9 @@ private:
     ControlList children_;
     ControlList pendingRemovals_;
     Control* parent_ = nullptr;
+    // The HUD whose control list holds this control (set and cleared by
+    // that HUD), or none.
+    HUD* hud_ = nullptr;
     // The parent a record names, while a load checks it.
     const Control* claimedParent_ = nullptr;
     bool loadInProgress_ = false;

@@ -67,6 +67,10 @@ public:
     ImageRenderContext* Clone() const override { return ENGINE_NEW ImageRenderContext(*this); }
     void Reset() override;
     void PrepareEffect() override;
+    bool GetEffectVariant(std::int32_t& variant) const override {
+        variant = filter;
+        return true;
+    }
 
     std::int32_t filter = 0;
 };

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unordered_map>
 
 CORE_IMPLEMENT_CLASS_NO_CLONE(GUI::GuiImage, "GUI::GuiImage")
 
@@ -93,6 +95,43 @@ bool ReadSkinFrames(std::string_view path, SkinFrameList& frames) {
     return ParseSkinFrames(bytes.data(), bytes.size(), frames);
 }
 
+namespace {
+
+struct SharedFramesEntry {
+    std::weak_ptr<const SkinFrameList> frames;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+};
+
+const SharedSkinFrames& NoFrames() {
+    static const SharedSkinFrames none = std::make_shared<const SkinFrameList>();
+    return none;
+}
+
+}  // namespace
+
+SharedSkinFrames GetSharedSkinFrames(std::string_view path) {
+    // Entries die with their last image; the map is kept for the whole run.
+    static auto* cache = new std::unordered_map<std::string, SharedFramesEntry>();
+    const std::string native = PAL::NativePath(std::string(path));
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(native, ec);
+    if (ec) return NoFrames();
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(native, ec);
+    if (ec) return NoFrames();
+    const std::string key(path);
+    auto found = cache->find(key);
+    if (found != cache->end() && found->second.size == size && found->second.time == time)
+        if (SharedSkinFrames frames = found->second.frames.lock()) return frames;
+    auto frames = std::make_shared<SkinFrameList>();
+    if (!ReadSkinFrames(path, *frames)) return NoFrames();
+    // Entries of files no image holds any more go as new ones come.
+    for (auto it = cache->begin(); it != cache->end();)
+        it = it->second.frames.expired() ? cache->erase(it) : std::next(it);
+    (*cache)[key] = SharedFramesEntry{frames, size, time};
+    return frames;
+}
+
 GuiImage::GuiImage() : width_(32.0f), height_(32.0f) {}
 
 GuiImage::GuiImage(std::string_view path, const Math::Point2D& size) : width_(size.x), height_(size.y) {
@@ -121,7 +160,7 @@ GuiImage::GuiImage(std::string_view path, const GuiImage& t) {
     depth_ = t.depth_;
     LoadTexture();
     color_ = t.color_;
-    selectedFrame_ = t.selectedFrame_ < frames_.size() ? t.selectedFrame_ : 0;
+    selectedFrame_ = t.selectedFrame_ < Frames().size() ? t.selectedFrame_ : 0;
     Layout();
     dirty_ = true;
     CreateRecords();
@@ -132,7 +171,9 @@ Core::SmartPointer<GuiImage> GuiImage::CreateWithSkin(std::string_view path) con
     return Core::SmartPointer<GuiImage>(ENGINE_NEW GuiImage(path, *this));
 }
 
-void GuiImage::ReadFrameFile() { ReadSkinFrames(Core::String(name_ + ".gui").View(), frames_); }
+void GuiImage::ReadFrameFile() { frames_ = GetSharedSkinFrames(Core::String(name_ + ".gui").View()); }
+
+const SkinFrameList& GuiImage::Frames() const { return frames_ ? *frames_ : *NoFrames(); }
 
 void GuiImage::LoadTexture() {
     texture_ = Renderer::GetTexture(Core::String(name_ + ".png").View(), false);
@@ -145,8 +186,9 @@ void GuiImage::CreateRecords() {
 }
 
 void GuiImage::Layout() {
-    if (selectedFrame_ >= frames_.size()) return;
-    const SkinFrame& f = frames_[selectedFrame_];
+    const SkinFrameList& frames = Frames();
+    if (selectedFrame_ >= frames.size()) return;
+    const SkinFrame& f = frames[selectedFrame_];
     const float L = f.leftSplit;
     const float R = f.width - f.rightSplit;
     const float T = f.height - f.topSplit;
@@ -194,7 +236,7 @@ void GuiImage::Place() {
 }
 
 void GuiImage::SelectFrame(std::uint32_t index) {
-    if (index >= frames_.size() || index == selectedFrame_) return;
+    if (index >= Frames().size() || index == selectedFrame_) return;
     selectedFrame_ = index;
     Layout();
     Place();
@@ -271,8 +313,9 @@ void GuiImage::Save(Core::File& file) {
     file << textureWidth_ << textureHeight_;
     file << visible_ << color_ << opacity_ << width_ << height_ << depth_ << position_;
     file << selectedFrame_;
-    file << static_cast<std::uint32_t>(frames_.size());
-    for (const SkinFrame& f : frames_) file << f;
+    const SkinFrameList& frames = Frames();
+    file << static_cast<std::uint32_t>(frames.size());
+    for (const SkinFrame& f : frames) file << f;
     file << lastClip_;
 }
 
@@ -286,21 +329,23 @@ void GuiImage::Load(Core::File& file) {
     file >> selectedFrame_;
     std::uint32_t count = 0;
     if (!Core::ReadCount(file, count, static_cast<std::uint32_t>(kFrameBytes))) return;
-    frames_.resize(count);
-    for (SkinFrame& f : frames_) file >> f;
+    // A save's frames are its own (they need not match any file's).
+    auto frames = std::make_shared<SkinFrameList>(count);
+    for (SkinFrame& f : *frames) file >> f;
     file >> lastClip_;
     if (file.HasFailed()) return;
-    for (const SkinFrame& f : frames_)
+    for (const SkinFrame& f : *frames)
         if (!IsFinite(f)) {
-            frames_.clear();
+            frames->clear();
             break;
         }
+    frames_ = std::move(frames);
     // A name that would leave the resource folder loads no skin.
     Core::String full;
     name_ = ResolveStoredResourcePath(stored.View(), full) ? full : Core::String();
     if (name_.empty()) {
         texture_ = nullptr;
-        frames_.clear();
+        frames_ = NoFrames();
         for (TRectangle& piece : pieces_) piece.width = piece.height = 0.0f;
     } else {
         texture_ = Renderer::GetTexture(Core::String(name_ + ".png").View(), false);

@@ -17,7 +17,8 @@
 // lays its pieces out only when its size or frame changes, and refills its
 // nine records only when its look or the clip rectangle changed.
 //
-// Saves keep the skin's base path relative to the resource folder.
+// Saves keep the skin's base path relative to the resource folder. The
+// frames of a file are parsed once and shared by all its images.
 
 #include "Core_ClassRegistry.h"
 #include "Core_MemoryPool.h"
@@ -31,6 +32,7 @@
 #include "Renderer_ITexture.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +58,13 @@ bool ParseSkinFrames(const unsigned char* data, std::size_t size, SkinFrameList&
 // Reads and parses the frame file at `path` (an engine path); false for a
 // missing file or anything but a regular file.
 bool ReadSkinFrames(std::string_view path, SkinFrameList& frames);
+
+// A parsed frame list, shared read-only by every image of the same file.
+using SharedSkinFrames = std::shared_ptr<const SkinFrameList>;
+// The frames of the frame file at `path`, parsed once while any image holds
+// them and shared; parsed again when the file's size or time changed. A file
+// that cannot be read gives an empty list. Main thread only.
+SharedSkinFrames GetSharedSkinFrames(std::string_view path);
 
 class GuiImage : public Core::Object {
     CORE_DECLARE_CLASS_NO_CLONE(GuiImage)
@@ -111,8 +120,10 @@ public:
     bool GetVisible() const { return visible_; }
     bool IsDirty() const { return dirty_; }
     std::uint32_t GetSelectedFrame() const { return selectedFrame_; }
-    std::uint32_t GetFrameCount() const { return static_cast<std::uint32_t>(frames_.size()); }
-    const SkinFrame& GetFrame(std::uint32_t index) const { return frames_[index]; }
+    std::uint32_t GetFrameCount() const { return static_cast<std::uint32_t>(Frames().size()); }
+    const SkinFrame& GetFrame(std::uint32_t index) const { return Frames()[index]; }
+    // The frame list (shared with the other images of the same file).
+    const SkinFrameList& Frames() const;
     const TRectangle& GetPiece(int index) const { return pieces_[index]; }
     const Core::SmartPointer<ImageRenderContext>& GetRecord(int index) const { return records_[index]; }
     const Core::SmartPointer<Renderer::ITexture>& GetTexture() const { return texture_; }
@@ -143,7 +154,7 @@ private:
     float depth_ = 0.0f;
     Math::Point2D position_;
     std::uint32_t selectedFrame_ = 0;
-    SkinFrameList frames_;
+    SharedSkinFrames frames_;
     Core::SmartPointer<ImageRenderContext> records_[kPieceCount];
     bool dirty_ = false;
     NRectangle lastClip_;

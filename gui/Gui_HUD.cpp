@@ -46,6 +46,7 @@ HUD::~HUD() {
     // takes itself out of the lists first, then lets go of the trees.
     PointerList controls;
     controls.swap(controls_);
+    ReleaseControls(controls);
     ControlList forms, removals, destroys;
     forms.swap(forms_);
     removals.swap(pendingFormRemovals_);
@@ -79,6 +80,7 @@ void HUD::Update(float dt) {
         systemCursorShown_ = true;
         input.ShowCursor(true);
     }
+    takenKeyCount_ = 0;
     // 2. Forms whose removal was queued.
     if (!pendingFormRemovals_.empty()) {
         ControlList removals;
@@ -95,9 +97,12 @@ void HUD::Update(float dt) {
         }
         pendingFront_ = nullptr;
     }
-    // 5 - 7. By index: a handler may add a form.
+    // 5 - 7. By index: a handler may add a form, which takes its input (and
+    // its first update) from the next frame on, so that the press that made
+    // it is not seen again.
+    const std::size_t formCount = forms_.size();
     for (std::size_t i = 0; i < forms_.size(); ++i) forms_[i]->ResetDepth();
-    for (std::size_t i = 0; i < forms_.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(formCount, forms_.size()); ++i) {
         const Core::SmartPointer<Control> form = forms_[i];
         form->Update(dt);
         form->PostUpdate(dt);
@@ -129,6 +134,7 @@ void HUD::Render() {
 void HUD::Reset() {
     PointerList controls;
     controls.swap(controls_);
+    ReleaseControls(controls);
     ControlList forms, removals, destroys;
     forms.swap(forms_);
     removals.swap(pendingFormRemovals_);
@@ -149,7 +155,7 @@ void HUD::Reset() {
 bool HUD::AddForm(const Core::SmartPointer<Control>& form) {
     if (!form || form->GetParent() || Holds(forms_, form.Get())) return false;
     forms_.push_back(form);
-    controls_.push_back(form.Get());
+    RegisterTree(form.Get());
     if (auto* asForm = dynamic_cast<Form*>(form.Get())) asForm->OnAdded();
     form->Activate();
     return true;
@@ -162,12 +168,28 @@ void HUD::RemoveForm(Control* control) {
 }
 
 void HUD::RegisterControl(Control* control) {
-    if (control) controls_.push_back(control);
+    if (!control) return;
+    // A control belongs to one HUD's list at a time.
+    if (control->hud_ && control->hud_ != this) control->hud_->UnregisterControl(control);
+    controls_.push_back(control);
+    control->hud_ = this;
+}
+
+void HUD::RegisterTree(Control* root) {
+    if (!root) return;
+    if (root->hud_ != this) RegisterControl(root);
+    for (const auto& child : root->GetChildren()) RegisterTree(child.Get());
 }
 
 void HUD::UnregisterControl(Control* control) {
     EraseAll(controls_, control);
     ForgetControl(control);
+    if (control && control->hud_ == this) control->hud_ = nullptr;
+}
+
+void HUD::ReleaseControls(const PointerList& controls) {
+    for (Control* control : controls)
+        if (control->hud_ == this) control->hud_ = nullptr;
 }
 
 void HUD::ForgetControl(Control* control) {
@@ -181,6 +203,14 @@ void HUD::QueueDestroy(Control* control) {
 }
 
 bool HUD::IsRegistered(const Control* control) const { return Holds(controls_, control); }
+
+bool HUD::TakeKey(int code) {
+    if (!GetInput().IsKeyTriggered(code)) return false;
+    for (int i = 0; i < takenKeyCount_; ++i)
+        if (takenKeys_[i] == code) return false;
+    if (takenKeyCount_ < kMaxTakenKeys) takenKeys_[takenKeyCount_++] = code;
+    return true;
+}
 
 void HUD::SetModalForm(Control* control) { pendingFront_ = activeControl_ = modalForm_ = control; }
 
@@ -301,9 +331,13 @@ bool HUD::LoadRecord(Core::File& file) {
         }
         return true;
     };
-    if (!readList(forms_, true) || !readList(pendingFormRemovals_, true) || !readList(controls_, false) ||
-        !readList(pendingDestroys_, true))
-        return false;
+    const bool listsRead = readList(forms_, true) && readList(pendingFormRemovals_, true) &&
+                           readList(controls_, false) && readList(pendingDestroys_, true);
+    for (Control* control : controls_) {
+        if (control->hud_ && control->hud_ != this) control->hud_->UnregisterControl(control);
+        control->hud_ = this;
+    }
+    if (!listsRead) return false;
     Core::SmartPointer<Cursor> cursor(Core::ReadObjectAs<Cursor>(file));
     if (file.HasFailed()) return false;
     if (cursor) defaultCursor_ = cursor;

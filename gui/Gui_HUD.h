@@ -59,10 +59,16 @@ public:
     bool AddForm(const Core::SmartPointer<Control>& form);
     void RemoveForm(Control* control);
     void RegisterControl(Control* control);
+    // The control and its descendants, each unless this HUD holds it already
+    // (taken from another HUD that does).
+    void RegisterTree(Control* root);
     void UnregisterControl(Control* control);
     void ForgetControl(Control* control);
     void QueueDestroy(Control* control);
     bool IsRegistered(const Control* control) const;
+    // A key pressed this frame that no control has taken yet: true once per
+    // press (the control that gets true acts on it), false after.
+    bool TakeKey(int code);
 
     void ShowCursor(bool show) { cursorVisible_ = show; }
     bool IsCursorVisible() const { return cursorVisible_; }
@@ -106,6 +112,8 @@ public:
 
 private:
     bool LoadRecord(Core::File& file);
+    // Clears the owner of every control of a list this HUD lets go of.
+    void ReleaseControls(const PointerList& controls);
     bool IsSoundTree(Control* root, std::vector<const Control*>& seen) const;
 
     ControlList forms_;
@@ -126,6 +134,10 @@ private:
     bool systemCursorShown_ = false;
     bool loading_ = false;
     std::uint32_t flashRequests_ = 0;
+    // The keys taken during the current update.
+    static constexpr int kMaxTakenKeys = 8;
+    int takenKeys_[kMaxTakenKeys] = {};
+    int takenKeyCount_ = 0;
 };
 
 }  // namespace GUI

@@ -25,6 +25,23 @@ public:
     virtual bool IsKeyTriggered(int code) const = 0;
 };
 
+// A pointer resting where it is put, in the window, with no buttons and no
+// keys: scripted tools and benchmarks put it in place of the devices.
+class RestingInput final : public InputSource {
+public:
+    explicit RestingInput(const Math::Point2D& at = {}) : position(at) {}
+    Math::Point2D GetMousePosition() const override { return position; }
+    void SetMousePosition(const Math::Point2D& p) override { position = p; }
+    bool IsInWindow() const override { return true; }
+    bool IsPressed(int) const override { return false; }
+    bool IsDown(int) const override { return false; }
+    bool IsUp(int) const override { return false; }
+    void ShowCursor(bool) override {}
+    bool IsKeyTriggered(int) const override { return false; }
+
+    Math::Point2D position;
+};
+
 // The source the GUI reads: the one set, else the local devices (each query
 // answers nothing / false while a device is missing).
 InputSource& GetInput();

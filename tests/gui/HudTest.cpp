@@ -214,6 +214,77 @@ TEST_F(HudTest, EnterClicksTheFocusedControlOnly) {
     EXPECT_TRUE(button->GetFocused());
 }
 
+// Two forms, a button on each: the second form is active after one update,
+// and Enter clicks its focused button only; once the first form is pressed
+// it takes the keys. A press is taken once even when the form itself is
+// focused too.
+TEST_F(HudTest, EnterReachesOnlyTheActiveFormsFocusedControl) {
+    form->SetAcceptsEnter(true);
+    auto other = MakeControl("Other", 300, 0, 200, 200);
+    auto otherButton = MakeControl("OtherButton", 10, 10, 50, 30);
+    other->AddControl(otherButton);
+    f.hud->AddForm(other);
+    log.Watch(*other);
+    log.Watch(*otherButton);
+    f.Frame();
+    ASSERT_TRUE(button->GetFocused());
+    ASSERT_TRUE(otherButton->GetFocused());
+    f.input.keys.insert(Input::Key::Return);
+    f.Frame();
+    EXPECT_EQ(Events(log.Take()), "click(OtherButton) ");
+
+    f.MoveTo(20, 20);
+    ClickButton(0.6f);
+    log.Take();
+    EXPECT_EQ(f.hud->GetActiveControl(), form.Get());
+    f.input.keys.insert(Input::Key::Return);
+    f.Frame();
+    EXPECT_EQ(Events(log.Take()), "click(Button) ");
+    // Tab steps the active form only.
+    auto second = MakeControl("Second", 70, 10, 50, 30);
+    second->SetTabIndex(1);
+    form->AddControl(second);
+    f.input.keys.insert(Input::Key::Tab);
+    f.Frame();
+    EXPECT_TRUE(second->GetFocused());
+    EXPECT_TRUE(otherButton->GetFocused());
+}
+
+// A click handler that opens a confirmation form with an Ok button.
+class DialogOpener {
+public:
+    void OnClick(Control*, const GUI::MouseEventArgs*) {
+        dialog = MakeControl("Dialog", 300, 0, 100, 100);
+        ok = MakeControl("Ok", 10, 10, 40, 20);
+        dialog->AddControl(ok);
+        log->Watch(*ok);
+        GUI::HUD::GetInstance()->AddForm(dialog);
+    }
+    GuiTest::EventLog* log = nullptr;
+    SmartPointer<Control> dialog, ok;
+};
+
+// The Enter that opens a dialog does not confirm it: the dialog takes its
+// input from the next frame on, and the next Enter clicks its Ok.
+TEST_F(HudTest, AFormAddedDuringAnUpdateTakesInputFromTheNextFrame) {
+    DialogOpener opener;
+    opener.log = &log;
+    button->AddHandler(Control::kClick, &opener, &DialogOpener::OnClick);
+    f.Frame();
+    log.Take();
+    f.input.keys.insert(Input::Key::Return);
+    f.Frame();
+    EXPECT_EQ(Events(log.Take()), "click(Button) ");
+    ASSERT_TRUE(opener.dialog);
+    EXPECT_EQ(f.hud->GetActiveControl(), opener.dialog.Get());
+    f.Frame();
+    EXPECT_EQ(Events(log.Take()), "");
+    EXPECT_TRUE(opener.ok->GetFocused());
+    f.input.keys.insert(Input::Key::Return);
+    f.Frame();
+    EXPECT_EQ(Events(log.Take()), "click(Ok) ");
+}
+
 TEST_F(HudTest, ModalFormBlocksTheOthers) {
     auto dialog = MakeControl("Dialog", 300, 0, 100, 100);
     auto ok = MakeControl("Ok", 10, 10, 40, 20);
@@ -388,6 +459,58 @@ TEST_F(HudTest, DroppedControlsAreForgotten) {
     EXPECT_EQ(GUI::HUD::GetInstance(), f.hud.get());
     EXPECT_EQ(GUI::Graphics::GetInstance(), &f.hud->GetGraphics());
     EXPECT_EQ(GUI::CursorManager::GetInstance(), f.hud->GetCursorManager().Get());
+}
+
+// Controls leave the HUD that holds them, whichever HUD is published: a
+// tree removed from this HUD while a second one is published leaves nothing
+// behind that the next update would read (the sanitizer build sees a read
+// of freed memory otherwise).
+TEST_F(HudTest, ControlsLeaveTheirOwnHud) {
+    auto panel = MakeControl("Panel", 0, 0, 100, 100);
+    Control* inner = nullptr;
+    {
+        auto child = MakeControl("Inner", 0, 0, 40, 40);
+        inner = child.Get();
+        panel->AddControl(child);
+    }
+    form->AddControl(panel);
+    auto spare = MakeControl("Spare", 0, 0, 300, 300);
+    auto survivor = MakeControl("Survivor", 0, 0, 300, 300);
+    survivor->AddControl(MakeControl("SurvivorChild", 0, 0, 30, 30));
+    f.MoveTo(20, 20);
+    {
+        GUI::HUD second;
+        second.AddForm(survivor);
+        auto theirs = MakeControl("Theirs", 0, 0, 300, 300);
+        second.AddForm(theirs);
+        EXPECT_FALSE(second.IsRegistered(form.Get()));
+        panel->Remove();
+        EXPECT_FALSE(f.hud->IsRegistered(inner));
+        EXPECT_FALSE(f.hud->IsRegistered(panel.Get()));
+        EXPECT_TRUE(second.IsRegistered(theirs.Get()));
+        panel = nullptr;
+        f.MoveTo(30, 30);
+        EXPECT_EQ(f.hud->GetHoveredControl(), button.Get());
+        // A whole form likewise.
+        GUI::HUD third;
+        form->Remove();
+        EXPECT_FALSE(f.hud->IsRegistered(button.Get()));
+        EXPECT_EQ(third.GetFormCount(), 0);
+        button = nullptr;
+        f.Frame();
+        EXPECT_EQ(f.hud->GetFormCount(), 0);
+        form = nullptr;
+        f.MoveTo(20, 20);
+        EXPECT_EQ(f.hud->GetHoveredControl(), nullptr);
+        // A HUD that goes lets its controls go: they name it no more.
+        second.Update(0.0f);
+    }
+    // Controls that outlive their HUD go without it.
+    EXPECT_FALSE(f.hud->IsRegistered(survivor.Get()));
+    survivor = nullptr;
+    f.hud->AddForm(spare);
+    f.MoveTo(50, 50);
+    EXPECT_EQ(f.hud->GetHoveredControl(), spare.Get());
 }
 
 TEST_F(HudTest, SaveLoadRoundTrip) {

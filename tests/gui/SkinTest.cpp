@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -360,6 +361,42 @@ TEST_F(SkinTest, LoadResolvesStoredNamesUnderTheResourceFolder) {
     SmartPointer<GuiImage> back(ENGINE_NEW GuiImage());
     back->Load(file);
     EXPECT_TRUE(file.HasFailed());
+}
+
+// The frames of one file are parsed once and shared by every image of it;
+// a file written anew gives later images its new frames, while the images
+// made before keep theirs.
+TEST_F(SkinTest, ImagesOfOneFileShareItsFrames) {
+    const std::string folder = tree.Resources() + "/Skins/Shared";
+    std::filesystem::create_directories(folder);
+    const std::vector<float> one = {0, 0, 30, 20, 8, 22, 6, 14};
+    std::vector<float> two = one;
+    two.insert(two.end(), one.begin(), one.end());
+    TestSupport::WriteBytes(folder + "/Shared.gui", FrameFile(1, one));
+    std::vector<SmartPointer<GuiImage>> images;
+    for (int i = 0; i < 100; ++i)
+        images.emplace_back(ENGINE_NEW GuiImage(GUI::GetSkinPath("Shared").View(), {100, 40}));
+    for (const auto& image : images) {
+        EXPECT_EQ(&image->Frames(), &images[0]->Frames());
+        EXPECT_EQ(image->GetFrameCount(), 1u);
+    }
+    // A copy with another skin, and one through a save, stand on their own.
+    SmartPointer<GuiImage> copy = images[0]->CreateWithSkin(GUI::GetSkinPath("Quads").View());
+    EXPECT_EQ(copy->GetFrameCount(), 2u);
+    Core::MemoryFile file;
+    file.WriteObject(images[1].Get());
+    Core::MemoryFile in(file.GetData(), file.GetSize());
+    SmartPointer<GuiImage> loaded(Core::ReadObjectAs<GuiImage>(in));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetFrameCount(), 1u);
+    EXPECT_EQ(images[1]->GetFrameCount(), 1u);
+
+    TestSupport::WriteBytes(folder + "/Shared.gui", FrameFile(2, two));
+    const auto later = std::filesystem::last_write_time(folder + "/Shared.gui") + std::chrono::seconds(2);
+    std::filesystem::last_write_time(folder + "/Shared.gui", later);
+    SmartPointer<GuiImage> fresh(ENGINE_NEW GuiImage(GUI::GetSkinPath("Shared").View(), {100, 40}));
+    EXPECT_EQ(fresh->GetFrameCount(), 2u);
+    EXPECT_EQ(images[0]->GetFrameCount(), 1u);
 }
 
 }  // namespace

@@ -210,6 +210,21 @@ TEST_F(WidgetTest, ButtonStatesAndLooks) {
     states.push_back(button->GetState());
     EXPECT_EQ(states,
               (std::vector<int>{Button::kHot, Button::kPressed, Button::kHot, Button::kNormal, Button::kFocused}));
+    // Pressed, dragged off and released elsewhere: hot only while the
+    // pointer is over it again.
+    states.clear();
+    f.MoveTo(60, 40);
+    f.input.Press(0);
+    f.Frame();
+    f.MoveTo(200, 150);
+    f.input.Release(0);
+    f.Frame();
+    states.push_back(button->GetState());
+    f.Frame();
+    states.push_back(button->GetState());
+    f.MoveTo(60, 40);
+    states.push_back(button->GetState());
+    EXPECT_EQ(states, (std::vector<int>{Button::kFocused, Button::kFocused, Button::kHot}));
     log.Take();
 
     // Disabled: its frame, its text colour, no events.

@@ -2,11 +2,12 @@
 
 #include <stb_image_write.h>
 
+#include "Tools_FileWrite.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace SkinGen {
 
@@ -111,11 +112,8 @@ bool WriteSkin(const std::string& resources, const std::string& name, Skin& skin
     }
     const std::string folder = resources + "/Skins/" + name;
     if (!MakeDirectory(folder, error)) return false;
-    if (!WritePng(folder + "/" + name + ".png", skin.Paint()) || !WriteFile(folder + "/" + name + ".gui", skin.FrameFile())) {
-        error = "cannot write the skin " + folder + "/" + name;
-        return false;
-    }
-    return true;
+    return WritePng(folder + "/" + name + ".png", skin.Paint(), error) &&
+           Tools::WriteWholeFile(folder + "/" + name + ".gui", skin.FrameFile(), error);
 }
 
 // The arrow cursor: its tip on the top-left pixel, white with a black
@@ -230,15 +228,9 @@ std::vector<std::uint8_t> Skin::FrameFile() const {
     return out;
 }
 
-bool WritePng(const std::string& path, const Picture& picture) {
-    return stbi_write_png(path.c_str(), picture.Width(), picture.Height(), 4, picture.Bytes().data(),
-                          picture.Width() * 4) != 0;
-}
-
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+bool WritePng(const std::string& path, const Picture& picture, std::string& error) {
+    return Tools::WritePngFile(path, picture.Width(), picture.Height(), 4, picture.Bytes().data(), picture.Width() * 4,
+                               error);
 }
 
 Rgba TestRegionColor(int frame, int piece) {
@@ -312,10 +304,7 @@ bool WriteDefaultResources(const std::string& resources, std::string& error) {
         {cursors + "/Arrow.png", ArrowPicture()},
     };
     for (const auto& p : pictures)
-        if (!WritePng(p.path, p.picture)) {
-            error = "cannot write " + p.path;
-            return false;
-        }
+        if (!WritePng(p.path, p.picture, error)) return false;
     return true;
 }
 

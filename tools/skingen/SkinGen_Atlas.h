@@ -75,8 +75,9 @@ private:
     int atlasHeight_ = 0;
 };
 
-bool WritePng(const std::string& path, const Picture& picture);
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// False with "cannot write PATH: REASON" when any byte fails to reach the
+// file.
+bool WritePng(const std::string& path, const Picture& picture, std::string& error);
 
 // The resources the GUI needs, written under `resources` (the folder that
 // holds Skins/ and Cursors/): the three default skins, White.png, Gray.png,

@@ -1,5 +1,6 @@
 // skingen: writes the GUI's resource pictures and skins. Exit status 0 on
-// success, 1 when something cannot be written, 2 for a bad command line.
+// success, 1 (with a message naming the file) when something cannot be
+// written, 2 for a bad command line.
 
 #include "SkinGen_Atlas.h"
 
