@@ -39,7 +39,9 @@ public:
     virtual float GetDepth() const = 0;
     // Whether the queue accepts it.
     virtual bool IsRenderable() const = 0;
-    // Called just before the effect is applied.
+    // Called just before the effect is applied, for records that answer a
+    // variant below (and again for the records after it that take the
+    // effect as it stands); records without a variant are not asked.
     virtual void PrepareEffect() = 0;
     // What PrepareEffect puts into the effect, as a number, for records
     // whose PrepareEffect changes the effect: records of one effect and

@@ -600,11 +600,17 @@ TEST_F(RenderQueueTest, OverlayDrawnByDepthInWindowPixelsThenEmptied) {
     const Math::Matrix4 projection = Math::Matrix4::Scaling(3, 3, 3);
     renderer_->SetProjectionMatrix(projection);
     renderer_->ClearCalls();
+    // One record at a time, so that each record's own draw shows (batched
+    // records that share a texture go out as one draw; the GUI's read-back
+    // tests compare both ways pixel for pixel).
+    queue_->SetScreenBatching(false);
     queue_->DrawScreenObjects();
 
     EXPECT_EQ(renderer_->Ids(), (std::vector<int>{3, 2, 1}));
-    for (const auto& object : objects) EXPECT_EQ(object->prepared, 1);
-    EXPECT_EQ(renderer_->CountCalls("GetDepthBuffer"), 4);  // four saves, one per object
+    // Records that put nothing of their own into the effect take it as it
+    // stands: no PrepareEffect, and the states are saved once for the run.
+    for (const auto& object : objects) EXPECT_EQ(object->prepared, 0);
+    EXPECT_EQ(renderer_->CountCalls("GetDepthBuffer"), 1);
     ASSERT_FALSE(renderer_->drawn.empty());
     EXPECT_EQ(renderer_->drawn[0].projection, Math::Matrix4::Orthographic(0, 1280, 0, 768));
     EXPECT_EQ(renderer_->drawn[0].view, Math::Matrix4::Identity());
