@@ -138,6 +138,8 @@ def main(argv=None):
             sounds[sound.path] = data
             written += write_if_changed(os.path.join(out, sound.path), data)
     if args.review:
+        data = resgen_image.png_bytes(resgen_pictures.draw_row_order_strip())
+        written += write_if_changed(os.path.join(args.review, 'row_order_strip.png'), data)
         written += resgen_review.write(args.review, manifest, sizes, pictures, sounds, write_if_changed)
     if args.stamp:
         with open(args.stamp, 'w') as f:

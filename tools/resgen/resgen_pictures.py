@@ -1324,6 +1324,27 @@ def draw_strip(strip, frame_size, actor_frames):
     return surface
 
 
+ROW_ORDER_GRID = (3, 3, 7, 32, 32)  # columns, rows, frames, frame width, height
+
+
+def row_order_colour(i):
+    """The colour of frame i of the row-order strip (0..255 channels)."""
+    return (30 + 25 * i, 220 - 20 * i, 200 if i % 2 else 50)
+
+
+def draw_row_order_strip():
+    """A strip laid out like every other, each frame one flat colour: the
+    read-back test draws it through the engine's sprite frame by frame."""
+    from resgen_manifest import Strip
+    columns, rows, frames, w, h = ROW_ORDER_GRID
+
+    def draw(ctx, w, h, i, n, info):
+        ctx.set_source_rgb(*(v / 255.0 for v in row_order_colour(i)))
+        ctx.paint()
+    DRAWERS['row order'] = draw
+    return draw_strip(Strip('row order', columns, rows, frames, 'special', 'ui'), (w, h), [])
+
+
 def draw_particle(name, size):
     """Particle textures: soft round sprites with radial alpha."""
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
