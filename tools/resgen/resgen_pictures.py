@@ -298,12 +298,17 @@ def draw_tile(theme):
         ctx.set_line_width(3)
         ctx.stroke()
         ctx.restore()
-        # The cell's centre carries the turning cog of the puzzle tiles.
-        ctx.save()
+        # The cell's centre carries the turning cog of the puzzle tiles,
+        # where it is solid.
         ctx.append_path(path)
-        ctx.clip()
-        gear(ctx, w / 2, h / 2, 34, 10, MACHINE['brass'], phase=i * 0.3)
-        ctx.restore()
+        centre_solid = ctx.in_fill(w / 2, h / 2)
+        ctx.new_path()
+        if centre_solid:
+            ctx.save()
+            ctx.append_path(path)
+            ctx.clip()
+            gear(ctx, w / 2, h / 2, 34, 10, MACHINE['brass'], phase=i * 0.3)
+            ctx.restore()
     return draw
 
 
@@ -658,17 +663,20 @@ def draw_keys(labels):
 
 
 def draw_thought_bubble(ctx, w, h, i, n, info):
-    shown = i + 1
-    for k, (x, y, r) in enumerate(((w * 0.18, h * 0.9, 6), (w * 0.3, h * 0.78, 9), (w * 0.55, h * 0.42, 36))):
-        if k >= shown:
-            break
-        ctx.arc(x, y, r if k < 2 else w * 0.4, 0, 2 * math.pi)
-        if k == 2:
-            ctx.save()
-            ctx.arc(w * 0.4, h * 0.35, w * 0.22, 0, 2 * math.pi)
-            ctx.arc(w * 0.7, h * 0.35, w * 0.22, 0, 2 * math.pi)
-            ctx.restore()
-        solid(ctx, hexc('f4f6fb'), 2.5)
+    # Frame by frame the bubble grows: a dot, two dots, then the cloud.
+    white = hexc('f4f6fb')
+    puffs = [(w * 0.16, h * 0.88, 6), (w * 0.28, h * 0.76, 9)]
+    cloud = [(w * 0.42, h * 0.45, 24), (w * 0.6, h * 0.32, 28), (w * 0.76, h * 0.46, 22), (w * 0.58, h * 0.55, 24)]
+    for grow, (x, y, r) in ((2.5, p) for p in puffs[:i + 1] + (cloud if i == 2 else [])):
+        ctx.new_sub_path()
+        ctx.arc(x, y, r + grow, 0, 2 * math.pi)
+    source(ctx, shade(white, 0.45))
+    ctx.fill()
+    for x, y, r in puffs[:i + 1] + (cloud if i == 2 else []):
+        ctx.new_sub_path()
+        ctx.arc(x, y, r, 0, 2 * math.pi)
+    ctx.set_source(lit(ctx, white, 0, 0, w, h))
+    ctx.fill()
 
 
 def button(words, size):
@@ -927,6 +935,15 @@ def silhouette(shape, theme):
     def draw(ctx, w, h, i, n, info):
         th = theme_colours(theme)
         rng = seeded(info['name'])
+        # Each piece its own: mirrored or not, a little smaller or not,
+        # always standing on the frame's bottom.
+        if rng.random() < 0.5:
+            ctx.translate(w, 0)
+            ctx.scale(-1, 1)
+        if shape not in ('ground', 'dune', 'cheese'):
+            k = rng.uniform(0.8, 1.0)
+            ctx.translate(w * (1 - k) / 2, h * (1 - k))
+            ctx.scale(k, k)
         SHAPES[shape](ctx, w, h, th, rng)
     return draw
 
@@ -1046,21 +1063,21 @@ def _bones(ctx, w, h, th, rng):
         ctx.save()
         ctx.translate((k - 2.5) * w * 0.1, -k * 10)
         ctx.arc(0, 0, h * 0.25 - k * 8, math.pi * 1.05, math.pi * 1.95)
-        ctx.set_line_width(26)
+        ctx.set_line_width(60)
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         source(ctx, shade(c, 0.6))
         ctx.stroke_preserve()
-        ctx.set_line_width(18)
+        ctx.set_line_width(46)
         source(ctx, c)
         ctx.stroke()
         ctx.restore()
     ctx.restore()
     ctx.move_to(w * 0.05, h * 0.7)
     ctx.line_to(w * 0.95, h * 0.7)
-    ctx.set_line_width(30)
+    ctx.set_line_width(70)
     source(ctx, shade(c, 0.6))
     ctx.stroke_preserve()
-    ctx.set_line_width(20)
+    ctx.set_line_width(54)
     source(ctx, c)
     ctx.stroke()
 

@@ -64,11 +64,12 @@ def contact_sheets(manifest, sizes, pictures):
         items = []
         for strip in strips:
             w, h = sizes[strip.name][:2]
-            scale = min(1.0, MAX_CELL / max(w, h))
+            # Small frames are enlarged (whole steps) so their detail shows.
+            scale = min(1.0, MAX_CELL / max(w, h)) if max(w, h) > 120 else float(max(1, min(3, 150 // max(w, h))))
             cw, ch = max(1, int(w * scale)), max(1, int(h * scale))
             gw, gh = cw * strip.columns + (strip.columns - 1) * 2, ch * strip.rows + (strip.rows - 1) * 2
             label = f'{strip.name}  {strip.columns}x{strip.rows} {strip.frames}f  {w}x{h}' + (
-                f'  (at {scale:.2f})' if scale < 1 else '')
+                f'  (at {scale:.2f})' if scale != 1 else '')
             items.append({'strip': strip, 'scale': scale, 'cell': (cw, ch), 'grid': (gw, gh), 'label': label,
                           'box': (max(gw, 9 * len(label) + 8), gh + LABEL)})
         for number, page in enumerate(_layout(items)):
