@@ -126,14 +126,15 @@ std::pair<int, int> PngSize(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The first frame's rectangle of the first animation of this strip in the
-// collision actor table: the frame size of its picture.
-bool TableFrameSize(const std::string& strip, int& width, int& height) {
+// collision actor table (the frame size of its picture), and its frame count.
+bool TableFrameSize(const std::string& strip, int& width, int& height, int& frames) {
     const auto& t = GameData::kCollisionActorTable;
     for (int a = 0; a < t.animationCount; ++a)
         if (strip == t.animations[a].strip) {
             const auto& r = t.frames[t.animations[a].firstFrame].rectangle;
             width = static_cast<int>(r.right - r.left);
             height = static_cast<int>(r.top - r.bottom);
+            frames = t.animations[a].frameCount;
             return true;
         }
     return false;
@@ -181,8 +182,9 @@ TEST(ResourceManifest, StripsAreTheirGridOfTableSizedFrames) {
     for (std::size_t i = 0; i < m.strips.size(); ++i) {
         const StripLine& s = m.strips[i];
         SCOPED_TRACE(s.name);
-        int w = 0, h = 0;
-        ASSERT_TRUE(TableFrameSize(s.name, w, h)) << "no actor animation uses the strip";
+        int w = 0, h = 0, frames = 0;
+        ASSERT_TRUE(TableFrameSize(s.name, w, h, frames)) << "no actor animation uses the strip";
+        EXPECT_EQ(s.frames, frames);
         const auto bytes = ReadFile(Resource("Animations/" + s.name + ".png"));
         const auto [width, height] = PngSize(bytes);
         EXPECT_EQ(width, s.columns * w);

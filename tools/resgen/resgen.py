@@ -106,11 +106,20 @@ def main(argv=None):
     import resgen_review
     import resgen_sounds
 
-    manifest = resgen_manifest.load(args.manifest)
+    try:
+        manifest = resgen_manifest.load(args.manifest)
+    except (OSError, resgen_manifest.ManifestError) as error:
+        sys.exit('resgen: %s' % error)
     sizes = frame_sizes(args.actors)
     missing = [s.name for s in manifest.strips if s.name not in sizes]
     if missing:
         sys.exit('resgen: no collision actor has the strip(s) %s' % ', '.join(missing))
+    for s in manifest.strips:
+        if s.frames != len(sizes[s.name][2]):
+            sys.exit('resgen: strip "%s" has %d frames in the manifest but %d in the collision actor table'
+                     % (s.name, s.frames, len(sizes[s.name][2])))
+        if s.name not in resgen_pictures.DRAWERS:
+            sys.exit('resgen: nothing draws the strip "%s"' % s.name)
     out = args.output
     written = 0
     pictures = {}

@@ -48,31 +48,26 @@ WARN = hexc('ff5a3c')
 UI = {'panel': hexc('233042'), 'panel_light': hexc('34486a'), 'text': hexc('f2f5fa'), 'text_dark': hexc('1c2433'),
       'key': hexc('e9edf2'), 'gold': hexc('f0c14b')}
 
-# Per level theme: sky top and bottom, ground, silhouette, detail.
-THEMES = {
-    'grass': dict(sky=(hexc('6fa8dc'), hexc('cfe6f2')), ground=hexc('5f9a3c'), soil=hexc('6b4a2e'),
-                  silhouette=hexc('3e6b3a'), detail=hexc('f4f1c9')),
-    'jungle': dict(sky=(hexc('3f7f6a'), hexc('a8d4a0')), ground=hexc('2f6b2a'), soil=hexc('4a3a24'),
-                   silhouette=hexc('1f4a2a'), detail=hexc('8fd15a')),
-    'ice': dict(sky=(hexc('8fb8e0'), hexc('e8f4fb')), ground=hexc('d8ecf6'), soil=hexc('7fa7c6'),
-                silhouette=hexc('9cc3df'), detail=hexc('ffffff')),
-    'volcano': dict(sky=(hexc('3a1a1e'), hexc('c4512e')), ground=hexc('4a2e26'), soil=hexc('2a1a16'),
-                    silhouette=hexc('2e1a1a'), detail=hexc('ff8a2a')),
-    'desert': dict(sky=(hexc('e0a050'), hexc('f8e2a8')), ground=hexc('e2bd72'), soil=hexc('b58a4a'),
-                   silhouette=hexc('a06a3a'), detail=hexc('5d8a3a')),
-    'ocean': dict(sky=(hexc('0e2a4a'), hexc('2e7fae')), ground=hexc('c8b27a'), soil=hexc('6a5a3a'),
-                  silhouette=hexc('123352'), detail=hexc('7fd0e0')),
-    'cheese': dict(sky=(hexc('1a1238'), hexc('5a3a8a')), ground=hexc('f2c640'), soil=hexc('c89a20'),
-                   silhouette=hexc('3a2a5a'), detail=hexc('fff0a0')),
-    'level9': dict(sky=(hexc('5a6f9a'), hexc('d8c8b0')), ground=hexc('6a7a5a'), soil=hexc('4a3a2e'),
-                   silhouette=hexc('3a4a5a'), detail=hexc('f0e0c0')),
-    'story': dict(sky=(hexc('3a2a22'), hexc('8a6a4a')), ground=hexc('5a3e2a'), soil=hexc('3a2618'),
-                  silhouette=hexc('2a1e18'), detail=hexc('e8c890')),
-    'ui': dict(sky=(UI['panel'], UI['panel_light']), ground=UI['panel'], soil=UI['panel'],
-               silhouette=UI['panel'], detail=UI['gold']),
-    'play': dict(sky=(hexc('6fa8dc'), hexc('cfe6f2')), ground=MACHINE['steel'], soil=MACHINE['steel_dark'],
-                 silhouette=MACHINE['steel_dark'], detail=MACHINE['brass']),
-}
+# Per level theme: sky top, sky bottom, ground, soil, silhouette, detail.
+_THEME_TABLE = '''
+grass    6fa8dc cfe6f2 5f9a3c 6b4a2e 3e6b3a f4f1c9
+jungle   3f7f6a a8d4a0 2f6b2a 4a3a24 1f4a2a 8fd15a
+ice      8fb8e0 e8f4fb d8ecf6 7fa7c6 9cc3df ffffff
+volcano  3a1a1e c4512e 4a2e26 2a1a16 2e1a1a ff8a2a
+desert   e0a050 f8e2a8 e2bd72 b58a4a a06a3a 5d8a3a
+ocean    0e2a4a 2e7fae c8b27a 6a5a3a 123352 7fd0e0
+cheese   1a1238 5a3a8a f2c640 c89a20 3a2a5a fff0a0
+level9   5a6f9a d8c8b0 6a7a5a 4a3a2e 3a4a5a f0e0c0
+story    3a2a22 8a6a4a 5a3e2a 3a2618 2a1e18 e8c890
+ui       233042 34486a 233042 233042 233042 f0c14b
+play     6fa8dc cfe6f2 7d8fa3 4a5868 4a5868 d2a54a
+'''
+THEMES = {}
+for _row in _THEME_TABLE.split('\n'):
+    if _row.strip():
+        _name, *_colours = _row.split()
+        _c = [hexc(v) for v in _colours]
+        THEMES[_name] = dict(sky=(_c[0], _c[1]), ground=_c[2], soil=_c[3], silhouette=_c[4], detail=_c[5])
 
 
 def source(ctx, c, a=1.0):
@@ -129,27 +124,17 @@ def solid(ctx, c, width=OUTLINE, bevel=True, outline=True):
     ctx.new_path()
 
 
-def solid_inside(ctx, c, width=OUTLINE):
-    """Like solid, but the outline stays inside the path (pictures whose
-    edges must not grow past their shape)."""
-    path = ctx.copy_path()
-    ctx.save()
-    ctx.clip_preserve()
-    x0, y0, x1, y1 = ctx.fill_extents()
-    ctx.set_source(lit(ctx, c, x0, y0, x1, y1))
-    ctx.fill_preserve()
-    source(ctx, shade(c, 1.5), 0.6)
-    ctx.set_line_width(width * 3)
-    ctx.save()
-    ctx.translate(width, width)
-    ctx.stroke()
-    ctx.restore()
-    ctx.append_path(path)
+def tube(ctx, c, width, outline):
+    """Strokes the current path as a round tube of colour c with a darker
+    outline of the given width on both sides, and clears the path."""
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(width)
     source(ctx, shade(c, 0.45))
-    ctx.set_line_width(width * 2)
+    ctx.stroke_preserve()
+    ctx.set_line_width(max(0.5, width - 2 * outline))
+    source(ctx, c)
     ctx.stroke()
-    ctx.restore()
-    ctx.new_path()
 
 
 def vertical_gradient(ctx, x, y, w, h, top, bottom):

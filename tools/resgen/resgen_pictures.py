@@ -14,8 +14,8 @@ import zlib
 import cairo
 
 from resgen_draw import (ACCENT, ACCENT_OFF, MACHINE, OUTLINE, OUTLINE_LARGE, PLAYER, THEMES, UI, WARN,
-                         backdrop, gear, glow, hexc, lit, mix, rivets, rounded_rect, shade, solid, solid_inside,
-                         source, text, vertical_gradient)
+                         backdrop, gear, glow, hexc, lit, mix, rivets, rounded_rect, shade, solid, source, text,
+                         tube, vertical_gradient)
 
 TILE_BAND = 40.0   # depth of the solid band drawn behind an open run of segments
 
@@ -127,15 +127,7 @@ def draw_player(kind):
             a = p['arms']
             ctx.move_to(cx + side * 9, cy + 2)
             ctx.line_to(cx + side * (13 + 2 * a), cy + 8 - 16 * a)
-            source(ctx, shade(body, 0.45))
-            ctx.set_line_width(4.5)
-            ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-            ctx.stroke()
-            ctx.move_to(cx + side * 9, cy + 2)
-            ctx.line_to(cx + side * (13 + 2 * a), cy + 8 - 16 * a)
-            source(ctx, body)
-            ctx.set_line_width(2.5)
-            ctx.stroke()
+            tube(ctx, body, 4.5, 1.0)
         # Body.
         rounded_rect(ctx, cx - 10, cy - 4 + p['dy'] * 0.5, 20, 17, 6)
         solid(ctx, body, 1.8)
@@ -389,13 +381,19 @@ def draw_machine(ctx, w, h, i, n, info):
     rivets(ctx, [(8, h - 6), (w - 8, h - 6)], 1.8)
 
 
+def dome_on_base(ctx, w, h, inset, base_top, dome_y, dome_r, base, dome, width=OUTLINE):
+    """A box standing on the frame's bottom with a half dome on it (the
+    energy source, the sentry)."""
+    rounded_rect(ctx, inset, base_top, w - 2 * inset, h - base_top - 1.5, 4)
+    solid(ctx, base)
+    ctx.arc(w / 2, dome_y, dome_r, math.pi, 2 * math.pi)
+    ctx.close_path()
+    solid(ctx, dome, width)
+
+
 def draw_energysource(ctx, w, h, i, n, info):
     lit_on = i == 1
-    rounded_rect(ctx, 4, h * 0.45, w - 8, h * 0.55 - 1.5, 5)
-    solid(ctx, MACHINE['steel'])
-    ctx.arc(w / 2, h * 0.42, h * 0.3, math.pi, 2 * math.pi)
-    ctx.close_path()
-    solid(ctx, ACCENT if lit_on else ACCENT_OFF, 2)
+    dome_on_base(ctx, w, h, 4, h * 0.45, h * 0.42, h * 0.3, MACHINE['steel'], ACCENT if lit_on else ACCENT_OFF, 2)
     if lit_on:
         glow(ctx, w / 2, h * 0.35, h * 0.4, ACCENT, 0.7)
     rivets(ctx, [(12, h * 0.75), (w - 12, h * 0.75)], 2)
@@ -494,11 +492,7 @@ def draw_box(ctx, w, h, i, n, info):
 
 def draw_sentry(ctx, w, h, i, n, info):
     firing = i == 1
-    rounded_rect(ctx, 8, h * 0.62, w - 16, h * 0.38 - 1, 4)
-    solid(ctx, MACHINE['steel_dark'])
-    ctx.arc(w / 2, h * 0.62, w * 0.26, math.pi, 2 * math.pi)
-    ctx.close_path()
-    solid(ctx, MACHINE['steel'])
+    dome_on_base(ctx, w, h, 8, h * 0.62, h * 0.62, w * 0.26, MACHINE['steel_dark'], MACHINE['steel'])
     rounded_rect(ctx, w / 2, h * 0.44, w * 0.42 + (0 if firing else -4), 9, 3)
     solid(ctx, MACHINE['steel_dark'], 1.6)
     ctx.arc(w / 2, h * 0.5, 5, 0, 2 * math.pi)
@@ -1063,23 +1057,12 @@ def _bones(ctx, w, h, th, rng):
         ctx.save()
         ctx.translate((k - 2.5) * w * 0.1, -k * 10)
         ctx.arc(0, 0, h * 0.25 - k * 8, math.pi * 1.05, math.pi * 1.95)
-        ctx.set_line_width(60)
-        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-        source(ctx, shade(c, 0.6))
-        ctx.stroke_preserve()
-        ctx.set_line_width(46)
-        source(ctx, c)
-        ctx.stroke()
+        tube(ctx, c, 60, 7)
         ctx.restore()
     ctx.restore()
     ctx.move_to(w * 0.05, h * 0.7)
     ctx.line_to(w * 0.95, h * 0.7)
-    ctx.set_line_width(70)
-    source(ctx, shade(c, 0.6))
-    ctx.stroke_preserve()
-    ctx.set_line_width(54)
-    source(ctx, c)
-    ctx.stroke()
+    tube(ctx, c, 70, 8)
 
 
 def _cactus(ctx, w, h, th, rng):
@@ -1092,14 +1075,7 @@ def _cactus(ctx, w, h, th, rng):
         ctx.move_to(arm_x, h * y + 80)
         ctx.line_to(arm_x + side * 120, h * y + 80)
         ctx.line_to(arm_x + side * 120, h * y - 60)
-        ctx.set_line_width(70)
-        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-        ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-        source(ctx, shade(c, 0.45))
-        ctx.stroke_preserve()
-        ctx.set_line_width(58)
-        source(ctx, c)
-        ctx.stroke()
+        tube(ctx, c, 70, OUTLINE_LARGE)
 
 
 def _whale(ctx, w, h, th, rng):
@@ -1176,10 +1152,6 @@ def _island(ctx, w, h, th, rng):
     solid(ctx, th['soil'], OUTLINE_LARGE)
     rounded_rect(ctx, w * 0.03, h * 0.28, w * 0.94, h * 0.1, 20)
     solid(ctx, th['ground'], OUTLINE_LARGE)
-
-
-def _room(ctx, w, h, th, rng):
-    pass
 
 
 SHAPES = dict(stalk=_stalk, vine=_vine, iceberg=_iceberg, rock=_rock, volcano=_volcano, spike=_spike,
