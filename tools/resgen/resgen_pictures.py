@@ -12,6 +12,7 @@ import random
 import zlib
 
 import cairo
+import numpy as np
 
 from resgen_draw import (ACCENT, ACCENT_OFF, MACHINE, OUTLINE, OUTLINE_LARGE, PLAYER, THEMES, UI, WARN,
                          backdrop, gear, glow, hexc, lit, mix, rivets, rounded_rect, shade, solid, source, text,
@@ -255,7 +256,7 @@ def tile_path(ctx, w, h, segments):
 
 def tile_material(ctx, w, h, theme, rng):
     """Fills the current clip with the machinery plate of the tiles."""
-    steel = mix(MACHINE['steel'], THEMES[theme]['ground'], 0.25)
+    steel = mix(MACHINE['steel'], THEMES[theme]['ground'], 0.35)
     ctx.set_source(lit(ctx, steel, 0, 0, w, h))
     ctx.paint()
     source(ctx, shade(steel, 0.8), 0.6)
@@ -265,6 +266,36 @@ def tile_material(ctx, w, h, theme, rng):
         ctx.line_to(w, k * h / 10)
     ctx.stroke()
     rivets(ctx, [(x, y) for x in range(25, int(w), 50) for y in range(25, int(h), 50)], 3.0)
+
+
+def edge_from_coverage(ctx, w, h, dark, light, width=4):
+    """Outlines what the cell already shows along the border of its
+    covered pixels only (so pieces that overlap show no seams): a dark rim
+    inside every edge, a light one under the edges that face up."""
+    surface = ctx.get_target()
+    surface.flush()
+    x0, y0 = (int(round(v)) for v in ctx.user_to_device(0, 0))
+    stride = surface.get_stride()
+    data = np.ndarray((surface.get_height(), stride // 4, 4), np.uint8, surface.get_data())
+    cell = data[y0:y0 + h, x0:x0 + w]
+    solid_mask = cell[..., 3] > 127
+    inner = solid_mask.copy()
+    top = solid_mask.copy()
+    for k in range(1, width + 1):
+        for dy, dx in ((k, 0), (-k, 0), (0, k), (0, -k)):
+            shifted = np.zeros_like(solid_mask)
+            shifted[max(dy, 0):h + min(dy, 0), max(dx, 0):w + min(dx, 0)] = \
+                solid_mask[max(-dy, 0):h + min(-dy, 0), max(-dx, 0):w + min(-dx, 0)]
+            inner &= shifted
+            if dy > 0:
+                top &= shifted
+    rim = solid_mask & ~inner
+    lit_rim = solid_mask & ~top & inner | (rim & ~top)
+    alpha = cell[..., 3:4].astype(np.uint16)
+    for mask, colour in ((rim, dark), (lit_rim & ~rim, light)):
+        bgr = np.array([colour[2], colour[1], colour[0]]) * 255
+        cell[..., :3][mask] = (bgr * alpha[mask] / 255).astype(np.uint8)
+    surface.mark_dirty()
 
 
 def draw_tile(theme):
@@ -279,21 +310,11 @@ def draw_tile(theme):
         ctx.save()
         ctx.clip()
         tile_material(ctx, w, h, theme, rng)
-        # The outline lies inside the solid part only.
-        ctx.append_path(path)
-        source(ctx, shade(MACHINE['steel_dark'], 0.6))
-        ctx.set_line_width(6)
-        ctx.stroke()
-        ctx.append_path(path)
-        ctx.translate(3, 3)
-        source(ctx, shade(MACHINE['steel'], 1.5), 0.5)
-        ctx.set_line_width(3)
-        ctx.stroke()
         ctx.restore()
         # The cell's centre carries the turning cog of the puzzle tiles,
-        # where it is solid.
+        # where the solid part holds all of it.
         ctx.append_path(path)
-        centre_solid = ctx.in_fill(w / 2, h / 2)
+        centre_solid = all(ctx.in_fill(w / 2 + dx, h / 2 + dy) for dx in (-40, 0, 40) for dy in (-40, 0, 40))
         ctx.new_path()
         if centre_solid:
             ctx.save()
@@ -301,6 +322,7 @@ def draw_tile(theme):
             ctx.clip()
             gear(ctx, w / 2, h / 2, 34, 10, MACHINE['brass'], phase=i * 0.3)
             ctx.restore()
+        edge_from_coverage(ctx, w, h, shade(MACHINE['steel_dark'], 0.6), shade(MACHINE['steel'], 1.5))
     return draw
 
 
