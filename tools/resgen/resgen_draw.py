@@ -159,10 +159,15 @@ class TextDoesNotFit(Exception):
     pass
 
 
+MIN_X_HEIGHT = 12  # pixels: the smallest lower-case letters a word may show
+
+
 def text(ctx, words, cx, cy, size, colour, box=None, bold=True, margin=4, align='centre'):
     """Draws words centred on (cx, cy) (or starting at cx for align 'left').
-    With a box (w, h) around that point, fails when the measured text and
-    its margin do not fit it."""
+    With a box (w, h) (centred on the point, or starting at it for 'left'),
+    the words are a label the player reads: they fail when the measured text
+    and its margin do not fit the box, or when their x-height is below
+    MIN_X_HEIGHT."""
     ctx.select_font_face(FONT_FACE, cairo.FONT_SLANT_NORMAL,
                          cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
     ctx.set_font_size(size)
@@ -170,6 +175,8 @@ def text(ctx, words, cx, cy, size, colour, box=None, bold=True, margin=4, align=
     if box is not None and (e.width + 2 * margin > box[0] or e.height + 2 * margin > box[1]):
         raise TextDoesNotFit(f'"{words}" at {size} px is {e.width:.0f} x {e.height:.0f}, '
                              f'its box {box[0]} x {box[1]} with a margin of {margin}')
+    if box is not None and ctx.text_extents('x').height < MIN_X_HEIGHT - 0.5:
+        raise TextDoesNotFit(f'"{words}" at {size} px has an x-height below {MIN_X_HEIGHT} pixels')
     x = cx - e.width / 2 - e.x_bearing if align == 'centre' else cx - e.x_bearing
     y = cy - e.height / 2 - e.y_bearing
     source(ctx, shade(colour, 0.35) if sum(colour) > 1.5 else shade(colour, 3.0), 0.5)

@@ -817,7 +817,7 @@ def draw_option_menu(ctx, w, h, i, n, info):
     lines = (OPTION_LINES_TITLE, OPTION_LINES_LEVEL, CONFIRM_LINES)[i]
     for words, gx, gy in lines:
         x, y = w / 2 + gx + 24, h / 2 - gy
-        text(ctx, words, x, y, 26, UI['text'], align='left', box=None)
+        text(ctx, words, x, y, 26, UI['text'], align='left', box=(w - 40 - x, 44))
     if i < 2:
         # Tick boxes of the mute and full-screen lines, under the ticks.
         for tx, ty in ((107, -30), (111, -97)):
