@@ -920,9 +920,49 @@ def draw_backdrop(theme, band):
             hills(ctx, w, h, h * 0.92, h * 0.15, mix(th['silhouette'], bottom, 0.5), rng, 6)
             return
         hills(ctx, w, h, h * 0.55, h * 0.2, mix(th['silhouette'], bottom, 0.4), rng, 5)
+        landmarks(ctx, w, h, theme, th, rng)
         hills(ctx, w, h, h * 0.72, h * 0.15, th['silhouette'], rng, 7)
         hills(ctx, w, h, h * 0.85, h * 0.06, th['ground'], rng, 9)
     return draw
+
+
+# What stands on each theme's horizon, and how big (share of the height).
+LANDMARKS = {'grass': ('tree', 0.3), 'jungle': ('stalk', 0.55), 'ice': ('iceberg', 0.3),
+             'volcano': ('volcano', 0.4), 'desert': ('cactus', 0.3), 'ocean': ('ship', 0.35),
+             'cheese': ('cheese', 0.25), 'level9': ('tree', 0.3)}
+
+
+def landmarks(ctx, w, h, theme, th, rng):
+    """Three of the theme's landmarks on the far hills, in the hills'
+    haze; the volcano smokes, the cheese world has its spaceship."""
+    shape, size = LANDMARKS[theme]
+    haze = dict(th, silhouette=mix(th['silhouette'], th['sky'][1], 0.25),
+                ground=mix(th['ground'], th['sky'][1], 0.3), detail=mix(th['detail'], th['sky'][1], 0.3))
+    for k in range(3):
+        side = h * size * rng.uniform(0.75, 1.0)
+        x = w * (0.15 + 0.33 * k) + rng.uniform(-60, 60) - side / 2
+        ctx.save()
+        ctx.translate(x, h * 0.62 - side)
+        SHAPES[shape](ctx, side, side, haze, rng)
+        ctx.restore()
+        if theme == 'volcano':
+            for j in range(6):
+                glow(ctx, x + side / 2 + j * 25, h * 0.62 - side * (0.85 + 0.12 * j), side * (0.12 + 0.03 * j),
+                     (0.35, 0.32, 0.32), 0.5)
+    if theme == 'cheese':
+        ctx.save()
+        ctx.translate(w * 0.6, h * 0.05)
+        _spaceship(ctx, h * 0.3, h * 0.3, haze, rng)
+        ctx.restore()
+
+
+def _tree(ctx, w, h, th, rng):
+    rounded_rect(ctx, w * 0.45, h * 0.5, w * 0.1, h * 0.5, 4)
+    solid(ctx, th['soil'], OUTLINE_LARGE / 2)
+    for dx, dy, r in ((0.5, 0.35, 0.3), (0.32, 0.45, 0.2), (0.68, 0.45, 0.2)):
+        ctx.new_sub_path()
+        ctx.arc(w * dx, h * dy, w * r, 0, 2 * math.pi)
+    solid(ctx, th['silhouette'], OUTLINE_LARGE / 2)
 
 
 def decorate_sky(ctx, w, h, theme, th, rng):
@@ -1117,6 +1157,19 @@ def _whale(ctx, w, h, th, rng):
     ctx.arc(cx - w * 0.22, cy - h * 0.02, 10, 0, 2 * math.pi)
     source(ctx, (0.05, 0.05, 0.1))
     ctx.fill()
+    # A flipper under the body and the spout above the head.
+    ctx.move_to(cx - w * 0.08, cy + h * 0.08)
+    ctx.curve_to(cx - w * 0.02, cy + h * 0.2, cx + w * 0.04, cy + h * 0.2, cx + w * 0.02, cy + h * 0.1)
+    ctx.close_path()
+    solid(ctx, shade(mix(c, hexc('5a7fa0'), 0.4), 0.8), OUTLINE_LARGE)
+    for k in range(5):
+        a = math.pi * (1.15 + 0.17 * k)
+        ctx.move_to(cx - w * 0.15, cy - h * 0.13)
+        ctx.curve_to(cx - w * 0.15, cy - h * 0.25, cx - w * 0.15 + math.cos(a) * w * 0.08,
+                     cy - h * 0.28, cx - w * 0.15 + math.cos(a) * w * 0.1, cy - h * 0.22)
+    source(ctx, backdrop(hexc('cfefff')), 0.8)
+    ctx.set_line_width(10)
+    ctx.stroke()
 
 
 def _ship(ctx, w, h, th, rng):
@@ -1176,7 +1229,7 @@ def _island(ctx, w, h, th, rng):
     solid(ctx, th['ground'], OUTLINE_LARGE)
 
 
-SHAPES = dict(stalk=_stalk, vine=_vine, iceberg=_iceberg, rock=_rock, volcano=_volcano, spike=_spike,
+SHAPES = dict(tree=_tree, stalk=_stalk, vine=_vine, iceberg=_iceberg, rock=_rock, volcano=_volcano, spike=_spike,
               ground=_ground, dune=_dune, bones=_bones, cactus=_cactus, whale=_whale, ship=_ship,
               cheese=_cheese, spaceship=_spaceship, island=_island)
 
