@@ -176,6 +176,17 @@ def tiles(manifest, actors, resources):
                     checked += 1
     if checked < 500:
         fault(f'only {checked} tile samples checked')
+    # Pictures without collision that stand for floors: level 1's platform
+    # (frame 0, top at local y -50) and level 9's ground (top 50 pixels
+    # below the picture's top edge), clear above their top, solid below.
+    for name, frame, top in (('LEVEL1', 0, 300), ('LEVEL9', 0, 50)):
+        strip = manifest.strip(name)
+        picture = load_rgba(os.path.join(resources, 'Animations', name + '.png'))
+        cell = frames_of(picture, strip, 500, 500)[frame]
+        if cell[:top - 12, :, 3].any():
+            fault(f'{name} frame {frame}: drawn above its top row {top}')
+        if (cell[top + 2:-2, 2:-2, 3] < 250).any():  # the segments stop a pixel short of the edges
+            fault(f'{name} frame {frame}: not solid below its top row {top}')
 
 
 def sounds(manifest, actors, resources):

@@ -309,6 +309,11 @@ def draw_tile(theme):
         path = ctx.copy_path()
         ctx.save()
         ctx.clip()
+        if info['name'] == 'LEVEL9':
+            # The last level's floor is stretched a hundredfold sideways: it
+            # changes only from top to bottom (grass, earth, strata).
+            top = h / 2 - max(max(sg[1], sg[3]) for sg in frame.segments)
+            return draw_stretched_ground(ctx, w, h, top)
         tile_material(ctx, w, h, theme, rng)
         ctx.restore()
         # The cell's centre carries the turning cog of the puzzle tiles,
@@ -324,6 +329,23 @@ def draw_tile(theme):
             ctx.restore()
         edge_from_coverage(ctx, w, h, shade(MACHINE['steel_dark'], 0.6), shade(MACHINE['steel'], 1.5))
     return draw
+
+
+def draw_stretched_ground(ctx, w, h, top):
+    """Fills the clip with ground whose rows are each one colour, its
+    grass at `top`."""
+    th = THEMES['level9']
+    g = cairo.LinearGradient(0, top, 0, h)
+    for stop, c in ((0.0, shade(THEMES['grass']['ground'], 1.25)), (0.06, THEMES['grass']['ground']),
+                    (0.08, shade(th['soil'], 1.3)), (0.6, th['soil']), (1.0, shade(th['soil'], 0.6))):
+        g.add_color_stop_rgb(stop, *c)
+    ctx.set_source(g)
+    ctx.paint()
+    for k, y in enumerate(range(int(top) + 70, int(h), 60)):
+        ctx.rectangle(0, y, w, 6 + 3 * (k % 2))
+        source(ctx, shade(th['soil'], 0.75), 0.6)
+        ctx.fill()
+    ctx.restore()
 
 
 def draw_platform_picture(ctx, w, h, i, theme, name):
