@@ -249,7 +249,8 @@ def wind(rng, v):
 
 def drone(rng, v):
     t = _t(10.0)
-    return sum(_sine(73 * n, t) / n for n in range(1, 12)) * (0.8 + 0.2 * _sine(0.2, t))
+    f = 73 * rng.uniform(0.9, 1.1)
+    return sum(_sine(f * n, t) / n for n in range(1, 12)) * (0.8 + 0.2 * _sine(0.2, t))
 
 
 def heartbeat(rng, v):
