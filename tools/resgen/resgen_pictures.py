@@ -809,12 +809,13 @@ def draw_text_button(words):
 
 
 def draw_volume_bar(ctx, w, h, i, n, info):
-    rounded_rect(ctx, 3, 3, w - 6, h - 6, 14)
+    # The top rows stay clear: the option menu's "Volume" words show there.
+    rounded_rect(ctx, 3, 24, w - 6, h - 27, 14)
     solid(ctx, UI['panel'], 3)
     steps = 5
     for k in range(steps):
         bw = (w - 40) / steps - 8
-        bh = (h - 40) * (0.35 + 0.65 * (k + 1) / steps)
+        bh = (h - 60) * (0.35 + 0.65 * (k + 1) / steps)
         x = 20 + k * (bw + 8) + 4
         rounded_rect(ctx, x, h - 20 - bh, bw, bh, 5)
         solid(ctx, ACCENT if k < i else shade(UI['panel_light'], 0.9), 2)
@@ -822,11 +823,15 @@ def draw_volume_bar(ctx, w, h, i, n, info):
 
 # Gear positions of the option menu's lines (screen units, y up, centre of
 # the 800 x 600 page at (0, 0)); a line's words start right of its gear.
-OPTION_LINES_TITLE = (('Volume', -278, 171), ('Mute', -97, -41), ('Full screen', -213, -108),
-                      ('Resume', -127, -217))
-OPTION_LINES_LEVEL = (('Volume', -278, 171), ('Mute', -97, -41), ('Full screen', -213, -108),
-                      ('Resume', -125, -164), ('Return to title', -125, -217))
-CONFIRM_LINES = (('No, resume', -93, -34), ('Yes, to the title', -93, -68))
+# The option menu's lines: words, the gear's position beside them (screen
+# units, y up, the 800 x 600 page centred at (0, 0)) and, for the lines a
+# button picture lights up when chosen, the button's centre: their words sit
+# where the button's own words will cover them.
+OPTION_LINES_TITLE = (('Volume', -278, 171, None), ('Mute', -97, -41, None), ('Full screen', -213, -108, None),
+                      ('Resume', -127, -217, (-3, -221)))
+OPTION_LINES_LEVEL = (('Volume', -278, 171, None), ('Mute', -97, -41, None), ('Full screen', -213, -108, None),
+                      ('Resume', -125, -164, (-3, -169)), ('Return to title', -125, -217, (-4, -215)))
+CONFIRM_LINES = (('Resume', -93, -34, (-1, -35)), ('Return to title', -93, -68, (-1, -72)))
 
 
 def draw_option_menu(ctx, w, h, i, n, info):
@@ -837,9 +842,13 @@ def draw_option_menu(ctx, w, h, i, n, info):
     title = ('Options', 'Options', 'Return to the title?')[i]
     text(ctx, title, w / 2, 65, 40, UI['gold'], box=(w - 80, 66))
     lines = (OPTION_LINES_TITLE, OPTION_LINES_LEVEL, CONFIRM_LINES)[i]
-    for words, gx, gy in lines:
-        x, y = w / 2 + gx + 24, h / 2 - gy
-        text(ctx, words, x, y, 26, UI['text'], align='left', box=(w - 40 - x, 44))
+    for words, gx, gy, button in lines:
+        if button is None:
+            x, y = w / 2 + gx + 24, h / 2 - gy
+            text(ctx, words, x, y, 26, UI['text'], align='left', box=(w - 40 - x, 44))
+        else:
+            # Same face and size as the button picture (22 px, x-height 12).
+            text(ctx, words, w / 2 + button[0], h / 2 - button[1], 22, UI['text'], bold=False, box=(170, 44))
     if i < 2:
         # Tick boxes of the mute and full-screen lines, under the ticks.
         for tx, ty in ((107, -30), (111, -97)):
