@@ -225,6 +225,20 @@ TEST(ResourceManifest, ParticleTexturesAndTheIconDecode) {
         EXPECT_TRUE(PAL::DecodeImage(bytes.data(), bytes.size(), PAL::kTextureImageLimits, image)) << p;
         EXPECT_LE(std::max(image.width, image.height), 4096) << p;
     }
+    // Four PNG entries, 16, 32, 48 and 256 (stored as 0) pixels a side.
+    const auto ico = ReadFile(Resource(m.icon));
+    ASSERT_GE(ico.size(), 6u + 4u * 16u);
+    EXPECT_EQ(ico[4] | (ico[5] << 8), 4);
+    std::set<int> sides;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const std::uint8_t* entry = ico.data() + 6 + 16 * e;
+        sides.insert(entry[0] == 0 ? 256 : entry[0]);
+        const std::size_t offset = entry[12] | (entry[13] << 8) | (entry[14] << 16) | (std::size_t(entry[15]) << 24);
+        ASSERT_LT(offset + 8, ico.size());
+        EXPECT_EQ(std::string(ico.begin() + static_cast<long>(offset) + 1, ico.begin() + static_cast<long>(offset) + 4),
+                  "PNG");
+    }
+    EXPECT_EQ(sides, (std::set<int>{16, 32, 48, 256}));
     PAL::IconImage icon;
     ASSERT_TRUE(PAL::LoadIcon(Resource(m.icon).c_str(), &icon));
     EXPECT_EQ(icon.width, 256);
