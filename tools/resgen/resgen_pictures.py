@@ -893,9 +893,12 @@ def draw_window(ctx, w, h, i, n, info):
         source(ctx, (1, 1, 1), 0.8)
         ctx.fill()
     ctx.restore()
-    source(ctx, MACHINE['steel'])
-    ctx.set_line_width(16)
-    ctx.stroke()
+    # The frame: a ring between the outer edge and the glass.
+    ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+    rounded_rect(ctx, 2, 2, w - 4, h - 4, 24)
+    rounded_rect(ctx, 14, 14, w - 28, h - 28, 16)
+    solid(ctx, MACHINE['steel'], OUTLINE)
+    ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
     for x in (w / 3, 2 * w / 3):
         ctx.rectangle(x - 6, 8, 12, h - 16)
         solid(ctx, MACHINE['steel'], 2)
@@ -1288,6 +1291,9 @@ def draw_story_room(ctx, w, h, i, n, info):
     for k in range(5):
         gear(ctx, rng.uniform(100, w - 100), rng.uniform(60, floor - 120), rng.uniform(30, 70), 10,
              backdrop(MACHINE['brass']), width=OUTLINE_LARGE)
+    # A skirting board stands on the floor line, so the floor reads.
+    ctx.rectangle(0, floor - 34, w, 34)
+    solid(ctx, backdrop(th['ground']), OUTLINE_LARGE / 2)
     ctx.rectangle(0, floor, w, h - floor)
     source(ctx, th['ground'])
     ctx.fill()
