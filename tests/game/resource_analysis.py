@@ -116,6 +116,15 @@ def pictures(manifest, actors, resources):
             for i, cell in enumerate(used):
                 if not (cell[-2:, :, 3] > 128).any():
                     fault(f'{name} frame {i}: nothing stands on the frame\'s bottom')
+    # Particle textures fade out before their edges: a particle never shows
+    # as a square.
+    for name, size in manifest.particles:
+        texture = load_rgba(os.path.join(resources, 'ParticleSystems', name))
+        alpha = texture[..., 3]
+        if texture.shape[:2] != (size, size):
+            fault(f'{name}: {texture.shape[1]} x {texture.shape[0]} instead of {size} x {size}')
+        if max(alpha[0].max(), alpha[-1].max(), alpha[:, 0].max(), alpha[:, -1].max()) > 0 or alpha.max() < 200:
+            fault(f'{name}: not a soft sprite clear at its edges')
     # Player strips: the drawn feet reach the bottom rows and nothing
     # touches the top.
     for name in ('PLAYER_IDLE', 'PLAYER_WALKING'):

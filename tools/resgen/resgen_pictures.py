@@ -1472,6 +1472,6 @@ def draw_particle(name, size):
         ctx.fill()
         glow(ctx, c * 0.7, c * 0.7, c * 0.2, (1, 1, 1), 0.9)
     else:
-        glow(ctx, c, c, c, (1, 1, 1), 1.0)
+        glow(ctx, c, c, c * 0.95, (1, 1, 1), 1.0)
     surface.flush()
     return surface
