@@ -207,6 +207,14 @@ TEST(ResourceManifest, StripsAreTheirGridOfTableSizedFrames) {
     }
 }
 
+// Both ways: every strip an actor animation names has its manifest line.
+TEST(ResourceManifest, ListsEveryStripOfTheActorTable) {
+    std::set<std::string> listed;
+    for (const auto& s : TheManifest().strips) listed.insert(s.name);
+    const auto& t = GameData::kCollisionActorTable;
+    for (int a = 0; a < t.animationCount; ++a) EXPECT_TRUE(listed.count(t.animations[a].strip)) << t.animations[a].strip;
+}
+
 TEST(ResourceManifest, LaddersHaveTheirClimbSizes) {
     const std::pair<const char*, std::pair<int, int>> ladders[] = {
         {"LADDER", {50, 50}},   {"LADDER3", {50, 150}},   {"LADDER2", {50, 100}},
