@@ -45,4 +45,7 @@ echo "== tests: core and network under ThreadSanitizer"
 tsan_launcher=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_launcher=(setarch "$(uname -m)" -R); fi
 "${tsan_launcher[@]}" ctest --test-dir "$repo/build/tsan" -L '^(core|network)$' -j "$jobs" --output-on-failure --timeout 300 || status=1
+echo "== review: contact sheets and the sound listing of the generated resources"
+echo "   $repo/build/release/review/contact_sheet_*.png"
+echo "   $repo/build/release/review/sounds.txt"
 exit $status
