@@ -68,7 +68,8 @@ public:
     bool GetCanCollid(std::int32_t z) const;
     void SetCollisionType(std::uint8_t t) { collisionType_ = t; }
     std::uint8_t GetCollisionType() const { return collisionType_; }
-    void SetCollisionThickness(float f) { collisionThickness_ = f; }
+    // Refuses (false, value unchanged) a thickness that is not finite.
+    bool SetCollisionThickness(float f);
     float GetCollisionThickness() const { return collisionThickness_; }
     void SetUpdateOnIdle(bool flag) { updateOnIdle_ = flag ? 1 : 0; }
     bool GetUpdateOnIdle() const { return updateOnIdle_ != 0; }
@@ -89,13 +90,15 @@ public:
 
     // ---- pose
 
-    void SetPosition(const Math::Point2D& p) { position_ = p - Math::Vector2D(offset_.x, offset_.y); }
-    void SetOldPosition(const Math::Point2D& p) { oldPosition_ = p - Math::Vector2D(offset_.x, offset_.y); }
-    void SetOrientation(float degrees) { orientation_ = degrees; }
-    void SetOldOrientation(float degrees) { oldOrientation_ = degrees; }
+    // Each pose setter refuses (false; the object keeps its last good pose) a
+    // value that is not finite or whose stored form would not be.
+    bool SetPosition(const Math::Point2D& p);
+    bool SetOldPosition(const Math::Point2D& p);
+    bool SetOrientation(float degrees);
+    bool SetOldOrientation(float degrees);
     // Moves the stored position by old offset - new offset (seen as motion by
     // the next step); the old position stays.
-    void SetOffset(const Math::Point2D& o);
+    bool SetOffset(const Math::Point2D& o);
 
     const Math::Point2D& GetPosition() const { return position_; }
     const Math::Point2D& GetOldPosition() const { return oldPosition_; }
@@ -110,7 +113,9 @@ public:
     // Resets the results and the candidates, then (when the object has a
     // current frame) picks the frame and flip variant, measures the motion,
     // derives the sub-steps and places the rectangles and shapes at both
-    // poses. False when the object takes no part in this step.
+    // poses. False when the object takes no part in this step. A motion too
+    // long for a float is taken as a jump (no sweep), and an object whose
+    // shapes do not land on finite points takes no part.
     bool PrepareStep();
     // The end pose becomes the next step's start pose.
     void CommitPose();
@@ -144,7 +149,8 @@ public:
 
     // Rectangles.
     const KivRect& GetBoundingRectangle() const { return boundingRectangle_; }
-    void SetBoundingRectangle(const KivRect& r) { boundingRectangle_ = r; }
+    // Refuses (false) a side that is not finite.
+    bool SetBoundingRectangle(const KivRect& r);
     KivRect GetCurrentBoundingRectangle() const { return currentBoundingRectangle_; }
     const KivRect& GetOldBoundingRectangle() const { return oldBoundingRectangle_; }
     const KivRect& GetSweptBoundingRectangle() const { return sweptBoundingRectangle_; }

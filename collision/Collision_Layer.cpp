@@ -58,6 +58,10 @@ void CollisionLayer::Grow(PoolVector<T*>& array, std::int32_t number, std::int32
 
 CollisionObjectId CollisionLayer::AddObject(MainCollisionObject* object, const Math::Point2D& position) {
     if (!object) return 0;
+    if ((object->type == kTypeDynamic || object->type == kTypeTileMap) && !IsFinite(position)) {
+        Refuse("a position that is not finite");
+        return 0;
+    }
     std::int32_t index = 0;
     std::uint8_t z = 0;
     switch (object->type) {
@@ -146,6 +150,10 @@ CollisionObjectId CollisionLayer::CloneObject(std::uint32_t kindAndIndex, const 
             if (!source || tileMapsNumber_ > kMaxTileMapIndex) return 0;
             TileMap* copy = source->Clone();
             const CollisionObjectId id = AddObject(copy, position);
+            if (!id) {
+                delete copy;
+                return 0;
+            }
             copy->SetOwner(owner);
             return id;
         }
@@ -375,7 +383,7 @@ void CollisionLayer::Save(Core::File& file) const {
 }
 
 bool CollisionLayer::Load(Core::File& file) {
-    LoadBudget budget;
+    LoadBudget budget(file);
     if (!LoadList(file, freeDynamicSlots_) || !LoadList(file, freeCircleSlots_) ||
         !LoadList(file, freeLineSegmentSlots_) || !LoadList(file, freeTileMapSlots_))
         return false;

@@ -47,12 +47,14 @@ public:
     }
 
     void Timed(float f, const Point2D& p, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p, n, penetration)) return;
         found_ = true;
         if (!(f <= best_)) return;
         Place(f < best_, f);
         Write(1, &p, n, penetration);
     }
     void TimedPair(float f, const Point2D& p1, const Point2D& p2, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p1, n, penetration) || !IsUsableContact(p2, n, penetration)) return;
         found_ = true;
         if (!(f <= best_)) return;
         Place(f < best_, f);
@@ -63,19 +65,21 @@ public:
         if (z < dmax) StartAtMost(z, p, n, penetration);
     }
     void StartAtMost(float z, const Point2D& p, const Vector2D& n, float penetration) override {
-        if (!(z <= dmax)) return;
+        if (!(z <= dmax) || !IsUsableContact(p, n, penetration)) return;
         dmax = z;
         found_ = true;
         Place(best_ > 0.0f, 0.0f);
         Write(1, &p, n, penetration);
     }
     void Tangent(const Point2D& p, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p, n, penetration)) return;
         found_ = true;
         if (best_ < 1.0f) return;
         Place(best_ > 1.0f, 1.0f);
         Write(1, &p, n, penetration);
     }
     void Sliding(const Point2D& p, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p, n, penetration)) return;
         found_ = true;
         Place(best_ > 1.0f, 1.0f);
         Write(1, &p, n, penetration);

@@ -43,6 +43,10 @@ Vector2D NormalizeOrKeep(const Vector2D& v) {
     return n;
 }
 
+bool IsUsableContact(const Point2D& p, const Vector2D& n, float penetration) {
+    return IsFinite(p) && IsFinite(n) && IsFinite(penetration) && (n.x != 0.0f || n.y != 0.0f);
+}
+
 // ---- SubStep
 
 SubStep::SubStep(const DynamicObject& object, std::int32_t subStep)
@@ -94,6 +98,7 @@ void ContactRecorder::Step(std::int32_t added) {
 }
 
 void ContactRecorder::Timed(float f, const Point2D& p, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p, n, penetration)) return;
     found = true;
     if (!(f <= best)) return;
     if (f < best) {
@@ -107,12 +112,12 @@ void ContactRecorder::Timed(float f, const Point2D& p, const Vector2D& n, float 
 }
 
 void ContactRecorder::Start(float z, const Point2D& p, const Vector2D& n, float penetration) {
-    if (!(z < dmax)) return;
+    if (!(z < dmax) || !IsUsableContact(p, n, penetration)) return;
     StartAtMost(z, p, n, penetration);
 }
 
 void ContactRecorder::StartAtMost(float z, const Point2D& p, const Vector2D& n, float penetration) {
-    if (!(z <= dmax)) return;
+    if (!(z <= dmax) || !IsUsableContact(p, n, penetration)) return;
     dmax = z;
     found = true;
     if (best > 0.0f) {
@@ -127,6 +132,7 @@ void ContactRecorder::StartAtMost(float z, const Point2D& p, const Vector2D& n, 
 }
 
 void ContactRecorder::Tangent(const Point2D& p, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p, n, penetration)) return;
     found = true;
     if (best < 1.0f) return;
     if (best > 1.0f) {
@@ -140,6 +146,7 @@ void ContactRecorder::Tangent(const Point2D& p, const Vector2D& n, float penetra
 }
 
 void ContactRecorder::Sliding(const Point2D& p, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p, n, penetration)) return;
     found = true;
     if (best > 1.0f) {
         best = 1.0f;
@@ -152,6 +159,7 @@ void ContactRecorder::Sliding(const Point2D& p, const Vector2D& n, float penetra
 }
 
 void ContactRecorder::TimedPair(float f, const Point2D& p1, const Point2D& p2, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p1, n, penetration) || !IsUsableContact(p2, n, penetration)) return;
     found = true;
     if (!(f <= best)) return;
     if (f < best) {
@@ -166,12 +174,14 @@ void ContactRecorder::TimedPair(float f, const Point2D& p1, const Point2D& p2, c
 }
 
 void ContactRecorder::Append(const Point2D& p, const Vector2D& n) {
+    if (!IsUsableContact(p, n, 0.0f)) return;
     Step(1);
     Put(record_.numberOfIntersectedPoints - 1, p, n);
     record_.penetrationDistance = 0.0f;
 }
 
 void ContactRecorder::AppendTwo(const Point2D& p1, const Point2D& p2, const Vector2D& n) {
+    if (!IsUsableContact(p1, n, 0.0f) || !IsUsableContact(p2, n, 0.0f)) return;
     Step(2);
     Put(record_.numberOfIntersectedPoints - 2, p1, n);
     Put(record_.numberOfIntersectedPoints - 1, p2, n);
@@ -484,7 +494,7 @@ void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, co
     }
     const int taken = dist[1] <= dist[0] ? 1 : 0;
     const Point2D& y = *ends[taken];
-    if (lengths[taken] >= dist[taken]) {
+    if (dist[taken] != kNoCandidate && lengths[taken] >= dist[taken]) {
         const float f = dist[taken] / lengths[taken];
         const Point2D at = Add(c0, v * f);
         const Vector2D normal = NormalizeOrKeep(at - y);

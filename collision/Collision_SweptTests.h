@@ -9,6 +9,7 @@
 // s) = R(-da s) q - dP s, fwd(q, s) = R(da s) q + dP s.
 
 #include <cstdint>
+#include <limits>
 
 #include "Collision_Results.h"
 #include "Math_Circle2D.h"
@@ -22,14 +23,20 @@ class DynamicObject;
 // Distances of at most this much decide ties between contact candidates, and
 // shorter vectors count as zero (they are left as they are by normalising).
 inline constexpr float kContactTolerance = 0.0005f;
-// A candidate distance that stands for "none".
-inline constexpr float kNoCandidate = 2000000.0f;
+// A candidate distance that stands for "none": farther than any real
+// distance, so that no travel, however long, reaches it.
+inline constexpr float kNoCandidate = std::numeric_limits<float>::infinity();
 
 // The normalised vector, or the vector itself when shorter than the
 // tolerance.
 Math::Vector2D NormalizeOrKeep(const Math::Vector2D& v);
 inline Math::Vector2D LeftNormal(const Math::Vector2D& u) { return {-u.y, u.x}; }
 inline float Dot(const Math::Vector2D& a, const Math::Vector2D& b) { return a.x * b.x + a.y * b.y; }
+
+// A contact a record may hold: finite point and penetration, and a finite
+// normal that is not zero. Sinks drop any other contact as though it had not
+// been found, so that no record carries one.
+bool IsUsableContact(const Math::Point2D& p, const Math::Vector2D& n, float penetration);
 
 // One sub-step of a mover's step.
 struct SubStep {

@@ -78,7 +78,9 @@ bool Tile::Load(Core::File& file) {
     float elapsed = 0;
     bool active = false;
     file >> elapsed >> active;
-    if (file.HasFailed()) return false;
+    bool finite = IsFinite(elapsed);
+    for (float d : newDurations) finite = finite && IsFinite(d);
+    if (!RequireFinite(file, finite)) return false;
     images.swap(newImages);
     durations.swap(newDurations);
     ids.swap(newIds);
@@ -93,16 +95,33 @@ int Cell::PushToLua(lua_State* state) { return Core::PushScriptObject(state, thi
 
 // ---- TileMap
 
-TileMap::TileMap() : id_(TileMapIdCounter++) { type = kTypeTileMap; }
+TileMap::TileMap() : id_(TakeRunningId(TileMapIdCounter)) { type = kTypeTileMap; }
 
 TileMap::TileMap(ForLoading) { type = kTypeTileMap; }
 
 int TileMap::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "CollisionTileMap"); }
 
-void TileMap::SetOffset(const Math::Point2D& o) {
+bool TileMap::SetPosition(const Math::Point2D& p) {
+    const Math::Point2D stored(p.x - offset_.x, p.y - offset_.y);
+    if (!IsFinite(p) || !IsFinite(stored)) return Refuse("a tile-map position that is not finite");
+    position_ = stored;
+    return true;
+}
+
+bool TileMap::SetOffset(const Math::Point2D& o) {
+    const Math::Point2D moved(position_.x + (offset_.x - o.x), position_.y + (offset_.y - o.y));
+    if (!IsFinite(o) || !IsFinite(moved)) return Refuse("a tile-map offset that is not finite");
     position_.x += offset_.x - o.x;
     position_.y += offset_.y - o.y;
     offset_ = o;
+    return true;
+}
+
+bool TileMap::SetBoundingRectangle(const KivRect& r) {
+    if (!IsFinite(r.top) || !IsFinite(r.left) || !IsFinite(r.right) || !IsFinite(r.bottom))
+        return Refuse("a tile-map bounding rectangle that is not finite");
+    boundingRectangle_ = r;
+    return true;
 }
 
 Tile* TileMap::GetTile(std::int32_t index) {
@@ -445,7 +464,7 @@ void TileMap::Save(Core::File& file) const {
 }
 
 bool TileMap::Load(Core::File& file) {
-    LoadBudget budget;
+    LoadBudget budget(file);
     if (!LoadBase(file, kTypeTileMap)) return false;
     std::int32_t counter = 0, newId = 0;
     KivRect rectangle;
@@ -456,14 +475,17 @@ bool TileMap::Load(Core::File& file) {
     rectangle.Load(file);
     position.Load(file);
     file >> z;
-    if (!ReadInt(file, dimension, 0, std::numeric_limits<std::int32_t>::max())) return false;
+    if (!RequireFinite(file, IsFinite(position)) ||
+        !ReadInt(file, dimension, 0, std::numeric_limits<std::int32_t>::max()))
+        return false;
     file >> width >> height;
     if (!ReadInt(file, rows, 0, static_cast<std::int32_t>(kMaxCells)) ||
         !ReadInt(file, columns, 0, static_cast<std::int32_t>(kMaxCells)) ||
         !ReadBoundedCount(file, tileCount, kMaxTiles, 13))
         return false;
     const std::int64_t cellCount = static_cast<std::int64_t>(rows) * columns;
-    if (cellCount > kMaxCells) {
+    // Points are placed in cells by dividing by the cell size.
+    if (cellCount > kMaxCells || (cellCount > 0 && dimension < 1) || !ValidRunningIdCounter(counter)) {
         file.SetFailed();
         return false;
     }
