@@ -316,7 +316,7 @@ void CollisionResults::Save(Core::File& file) const {
 
 bool CollisionResults::Load(Core::File& file) {
     LoadBudget budget(file);
-    CollisionResults r;
+    CollisionResults r{Empty{}};
     constexpr std::uint64_t kDgeoDefault = sizeof(DGEO_C) + 5 * sizeof(LNS_C) + 5 * sizeof(CIR_C);
     constexpr std::uint64_t kTmapDefault = sizeof(TMAP_C) + 20 * sizeof(TMAP_DATA) + 20 * sizeof(TMAP_DATA_BASE);
     if (!LoadList(file, r.boundingRectangles, r.buffer_BoundingRectangles, r.currentBoundingRectanglesNumber,

@@ -170,6 +170,9 @@ public:
 class CollisionResults {
 public:
     CollisionResults();
+    // Lists without their default records, for a buffer about to be loaded.
+    struct Empty {};
+    explicit CollisionResults(Empty) {}
     CollisionResults(const CollisionResults&) = default;
     CollisionResults& operator=(const CollisionResults&) = default;
     CollisionResults(CollisionResults&&) = default;
