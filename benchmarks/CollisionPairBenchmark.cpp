@@ -167,6 +167,7 @@ void BM_CollisionRotatingPair(benchmark::State& state) {
     b.PrepareStep();
     if (a.GetInterpolationSteps() != 20 || b.GetInterpolationSteps() != 20)
         state.SkipWithError("the motion must take 20 sub-steps");
+    a.CollideWithDynamicObject(b, 0);  // warm-up
     long contacts = 0;
     g_allocations = 0;
     long rounds = 0;

@@ -186,6 +186,10 @@ Math::Point2D DynamicObject::Place(const Math::Point2D& p, const Math::Point2D& 
     return RotateAndMove(local, rotation, position.x + offset_.x, position.y + offset_.y);
 }
 
+DynamicObject::Pose DynamicObject::PoseAtFraction(float t) const {
+    return {GetPositionAtFraction(t), Math::Matrix3::Rotation(GetOrientationAtFraction(t))};
+}
+
 bool DynamicObject::PrepareStep() {
     results_.Reset();
     candidateCount_ = 0;

@@ -17,6 +17,7 @@
 #include "Collision_Common.h"
 #include "Collision_KivRect.h"
 #include "Collision_Results.h"
+#include "Collision_SweptTests.h"
 #include "Core_Base.h"
 #include "Core_Scriptable.h"
 #include "Math_Circle2D.h"
@@ -33,7 +34,6 @@ namespace Collision2D {
 class StaticCollisionCircle;
 class StaticCollisionLineSegment;
 class ShapeContact;
-struct SubStep;
 
 class DynamicObject final : public MainCollisionObject, public Core::Base, public Core::Scriptable {
 public:
@@ -286,6 +286,29 @@ private:
     // W(position, degrees)(p).
     Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, float degrees) const;
     Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, const Math::Matrix3& rotation) const;
+
+    // The pose of fraction t worked out once (its rotation built once) for
+    // placing many points: Place(p, PoseAtFraction(t)) equals
+    // GetPointAtFraction(p, t).
+    struct Pose {
+        Math::Point2D position;
+        Math::Matrix3 rotation;
+    };
+    Pose PoseAtFraction(float t) const;
+    Math::Point2D Place(const Math::Point2D& p, const Pose& pose) const { return Place(p, pose.position, pose.rotation); }
+    Math::LineSegment2D Place(const Math::LineSegment2D& s, const Pose& pose) const {
+        return {Place(s.GetPointA(), pose), Place(s.GetPointB(), pose)};
+    }
+    // The frame's segments of sub-step `s` in world space: the moving
+    // segments (start, end, end of step, normals and travels; the end shapes
+    // also become the test segments).
+    // `depthLimit` bounds the depth limit of the tests' sink. Returns the
+    // union of the segments' reach boxes.
+    Box PlaceMovingSegments(const SubStep& s, float depthLimit);
+    // This object's moving segments' start (`atStart`) or end shapes, as
+    // fixed segments seen from the other object's sub-step `from`. Returns the
+    // unions of their boxes and of their reach boxes.
+    void PlaceFixedSegments(const SubStep& from, bool atStart, float depthLimit, Box& boxes, Box& reaches);
     void ClearWorldLists();
 
     std::int32_t slot_ = 0;
@@ -320,6 +343,9 @@ private:
     PoolVector<Math::LineSegment2D> oldLineSegments_, currentLineSegments_, testLineSegments_;
     PoolVector<Math::Circle2D> oldCircles_, currentCircles_, testCircles_;
     PoolVector<Math::Point2D> oldHotSpots_, currentHotSpots_, testHotSpots_;
+    // Scratch of the pair sweeps, one entry per segment of the frame.
+    PoolVector<MovingSegment> movingSegments_;
+    PoolVector<FixedSegment> fixedSegments_;
     std::uint8_t moving_ = 0;
     std::int32_t interpolationSteps_ = 10;
     std::uint8_t canCollide_[kCanCollideEntries] = {};
