@@ -31,14 +31,9 @@ const float kNaN = std::nanf("");
 // make them on purpose.
 class HostileValuesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetGlobals();
-        AssertOnRefusal = false;
-    }
-    void TearDown() override {
-        AssertOnRefusal = true;
-        ResetGlobals();
-    }
+    void SetUp() override { ResetGlobals(); }
+    void TearDown() override { ResetGlobals(); }
+    const RefusalsAllowed refusals_;
 };
 
 // One layer with a 100-unit grid over (0, 0)-(4000, 2000) and the actors its
