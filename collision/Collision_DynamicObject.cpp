@@ -163,6 +163,12 @@ bool DynamicObject::SetOffset(const Math::Point2D& o) {
     return true;
 }
 
+bool DynamicObject::SetTestPosition(const Math::Point2D& p) {
+    if (!IsFinite(p)) return Refuse("a test position that is not finite");
+    testPosition_ = p;
+    return true;
+}
+
 bool DynamicObject::SetBoundingRectangle(const KivRect& r) {
     if (!IsFinite(r)) return Refuse("a bounding rectangle that is not finite");
     boundingRectangle_ = r;
@@ -196,6 +202,11 @@ bool DynamicObject::PrepareStep() {
     currentFrame_ = actor_ ? actor_->GetFrame(currentAnimation_, currentFrameIndex_) : nullptr;
     if (!currentFrame_) return false;
     const CollisionFrame& frame = *currentFrame_;
+    // A frame whose rectangle is not finite cannot be placed (nor saved).
+    if (!IsFinite(frame.GetBoundingRectangle(GetFlipVariant()))) {
+        currentFrame_ = nullptr;
+        return false;
+    }
 
     // A travel too long for a float cannot be swept: the object jumps.
     if (!IsFinite(position_ - oldPosition_) || !IsFinite(orientation_ - oldOrientation_)) {

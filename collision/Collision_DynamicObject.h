@@ -106,7 +106,7 @@ public:
     float GetOrientation() const { return orientation_; }
     float GetOldOrientation() const { return oldOrientation_; }
     const Math::Point2D& GetTestPosition() const { return testPosition_; }
-    void SetTestPosition(const Math::Point2D& p) { testPosition_ = p; }
+    bool SetTestPosition(const Math::Point2D& p);
 
     // ---- per-step state
 

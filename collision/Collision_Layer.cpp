@@ -84,6 +84,11 @@ CollisionObjectId CollisionLayer::AddObject(MainCollisionObject* object, const M
         case kTypeStaticCircle: {
             if (circlesNumber_ > kMaxStaticCircleIndex) return 0;
             auto* circle = static_cast<StaticCollisionCircle*>(object);
+            // Without its circle it is not a shape (and its save would not load).
+            if (!circle->GetCircle()) {
+                Refuse("a static circle without its circle");
+                return 0;
+            }
             index = circlesNumber_;
             staticCircles_[static_cast<std::size_t>(index)] = circle;
             circle->SetSlot(index);
@@ -95,6 +100,10 @@ CollisionObjectId CollisionLayer::AddObject(MainCollisionObject* object, const M
         case kTypeStaticLineSegment: {
             if (lineSegmentsNumber_ > kMaxStaticLineSegmentIndex) return 0;
             auto* segment = static_cast<StaticCollisionLineSegment*>(object);
+            if (!segment->GetLineSegment()) {
+                Refuse("a static segment without its segment");
+                return 0;
+            }
             index = lineSegmentsNumber_;
             staticLineSegments_[static_cast<std::size_t>(index)] = segment;
             segment->SetSlot(index);
@@ -138,12 +147,18 @@ CollisionObjectId CollisionLayer::CloneObject(std::uint32_t kindAndIndex, const 
         case kTypeStaticCircle: {
             const StaticCollisionCircle* source = GetStaticCircle(kind.index);
             if (!source || circlesNumber_ > kMaxStaticCircleIndex) return 0;
-            return AddObject(new StaticCollisionCircle(*source), position);
+            auto* copy = new StaticCollisionCircle(*source);
+            const CollisionObjectId id = AddObject(copy, position);
+            if (!id) delete copy;
+            return id;
         }
         case kTypeStaticLineSegment: {
             const StaticCollisionLineSegment* source = GetStaticLineSegment(kind.index);
             if (!source || lineSegmentsNumber_ > kMaxStaticLineSegmentIndex) return 0;
-            return AddObject(new StaticCollisionLineSegment(*source), position);
+            auto* copy = new StaticCollisionLineSegment(*source);
+            const CollisionObjectId id = AddObject(copy, position);
+            if (!id) delete copy;
+            return id;
         }
         case kTypeTileMap: {
             const TileMap* source = GetTileMap(kind.index);

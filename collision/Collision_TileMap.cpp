@@ -33,7 +33,9 @@ void Tile::Init(std::int32_t count, const std::int32_t* newImages, const float* 
 }
 
 void Tile::Update(float dt) {
-    if (!isActivated || frameCount <= 1) return;
+    // A length that is negative or not a number is no time: it would leave a
+    // clock that no save can hold.
+    if (!isActivated || frameCount <= 1 || !(dt >= 0.0f)) return;
     elapsedTime += dt;
     if (currentFrame < 0 || currentFrame >= frameCount) currentFrame = 0;
     if (durations[static_cast<std::size_t>(currentFrame)] <= elapsedTime) {

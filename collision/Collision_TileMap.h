@@ -32,7 +32,8 @@ public:
 
     // Copies the frames and starts the animation at frame 0.
     void Init(std::int32_t frameCount, const std::int32_t* images, const float* durations, const std::uint8_t* ids);
-    // One animation step: at most one frame change.
+    // One animation step: at most one frame change. A `dt` that is negative
+    // or not a number is no time.
     void Update(float dt);
 
     std::uint8_t CurrentId() const;

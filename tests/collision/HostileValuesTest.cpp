@@ -297,6 +297,18 @@ TEST_F(HostileValuesTest, LoadsRefuseFloatsThatAreNotFiniteAndSizesThatAreNotPos
         }
 }
 
+TEST_F(HostileValuesTest, AStepLengthThatIsNotANumberLeavesTileClocksASaveCanHold) {
+    const std::string text =
+        "C: 1\nR: 1\nDim: 32\nNumOfTiles: 1\n\nT\nFcnt:2\nDurations: 0.5 0.5\nImagesIndex: 3 4\nIDs:7 8\n\n"
+        "SolidCells: 1\n(0,0,0)\n";
+    TileMap map;
+    ASSERT_TRUE(map.ParseInformation(text.data(), text.size()));
+    for (const float dt : {kNaN, -kInf, -1.0f, 0.25f}) map.UpdateTiles(dt);
+    EXPECT_EQ(map.GetTile(0)->elapsedTime, 0.25f);
+    TileMap loaded{TileMap::ForLoading{}};
+    EXPECT_TRUE(LoadBytes(loaded, SaveBytes(map)));
+}
+
 TEST_F(HostileValuesTest, LoadsRefuseStaticSegmentsOfNoLengthAndEmptyTileMapCells) {
     const SavedWorld world;
     Bytes bad = world.bytes;
@@ -465,6 +477,15 @@ TEST_F(HostileValuesTest, StaticShapesOfNoSizeAreRefused) {
     EXPECT_FALSE(segment.SetLineSegment(Math::LineSegment2D(4, 4, 4, 4)));
     EXPECT_FALSE(segment.SetLineSegment(Math::LineSegment2D(4, 4, kInf, 4)));
     EXPECT_EQ(segment.GetLineSegment(), nullptr);
+
+    // A layer takes no static shape without its geometry: the caller keeps it.
+    World w;
+    auto* bare = new StaticCollisionLineSegment();
+    EXPECT_EQ(w.engine.AddObject(bare, 0, {}), 0u);
+    delete bare;
+    auto* bareCircle = new StaticCollisionCircle();
+    EXPECT_EQ(w.engine.AddObject(bareCircle, 0, {}), 0u);
+    delete bareCircle;
 }
 
 // ---- 7: grids a layer refuses
