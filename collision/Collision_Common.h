@@ -16,8 +16,8 @@ class Object;
 }  // namespace Core
 
 namespace Math {
-class Point2D;
-class Vector2D;
+struct Point2D;
+struct Vector2D;
 class Circle2D;
 class LineSegment2D;
 }  // namespace Math

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -451,6 +453,12 @@ bool TileMap::ReadInformation(const std::string& path) {
 
 // ---- save and load
 
+namespace {
+// Cells are saved as a 4-byte tile index and a used byte, moved in blocks.
+constexpr std::size_t kCellBytes = 5;
+constexpr std::size_t kCellBlock = 1024;
+}  // namespace
+
 void TileMap::Save(Core::File& file) const {
     SaveBase(file);
     file << TileMapIdCounter << id_;
@@ -458,11 +466,19 @@ void TileMap::Save(Core::File& file) const {
     position_.Save(file);
     file << zCollision_ << dimension_ << width_ << height_ << numberOfRows_ << numberOfColumns_ << numberOfTiles_;
     for (const Tile& tile : tiles_) tile.Save(file);
-    for (std::int32_t c = 0; c < numberOfColumns_; ++c)
-        for (std::int32_t r = 0; r < numberOfRows_; ++r) {
-            const Cell& cell = cells_[CellIndex(c, r)];
-            file << cell.myTileIndex << static_cast<std::uint8_t>(cell.isUsed ? 1 : 0);
+    // Column by column (the order of the cells), each cell its tile index and
+    // a used byte, written in blocks: a map may have a million cells.
+    unsigned char block[kCellBlock * kCellBytes];
+    const std::size_t cellCount = static_cast<std::size_t>(numberOfColumns_) * static_cast<std::size_t>(numberOfRows_);
+    for (std::size_t first = 0; first < cellCount; first += kCellBlock) {
+        const std::size_t n = std::min(kCellBlock, cellCount - first);
+        for (std::size_t k = 0; k < n; ++k) {
+            const Cell& cell = cells_[first + k];
+            std::memcpy(block + k * kCellBytes, &cell.myTileIndex, 4);
+            block[k * kCellBytes + 4] = cell.isUsed ? 1 : 0;
         }
+        file.Write(block, static_cast<std::uint32_t>(n * kCellBytes));
+    }
 }
 
 bool TileMap::Load(Core::File& file) {
@@ -501,11 +517,23 @@ bool TileMap::Load(Core::File& file) {
     }
     if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(cellCount), sizeof(Cell))) return false;
     PoolVector<Cell> newCells(static_cast<std::size_t>(cellCount));
-    for (Cell& cell : newCells) {
-        if (!ReadInt(file, cell.myTileIndex, -1, tileCount - 1)) return false;
-        file >> cell.isUsed;
+    unsigned char block[kCellBlock * kCellBytes];
+    for (std::size_t first = 0; first < newCells.size(); first += kCellBlock) {
+        const std::size_t n = std::min(kCellBlock, newCells.size() - first);
+        file.Read(block, static_cast<std::uint32_t>(n * kCellBytes));
+        if (file.HasFailed()) return false;
+        for (std::size_t k = 0; k < n; ++k) {
+            Cell& cell = newCells[first + k];
+            std::int32_t index = 0;
+            std::memcpy(&index, block + k * kCellBytes, 4);
+            if (index < -1 || index > tileCount - 1) {
+                file.SetFailed();
+                return false;
+            }
+            cell.myTileIndex = index;
+            cell.isUsed = block[k * kCellBytes + 4] != 0;
+        }
     }
-    if (file.HasFailed()) return false;
     owner = nullptr;
     TileMapIdCounter = counter;
     id_ = newId;
