@@ -119,3 +119,71 @@ void BM_CollisionPairTests(benchmark::State& state) {
 BENCHMARK(BM_CollisionPairTests)->ArgName("both_moving")->Arg(0)->Arg(1);
 
 }  // namespace
+
+namespace {
+
+using namespace Collision2D;
+
+// A square tile of 36 outward-facing segments (nine to a side), 64 units
+// across.
+CollisionActor* MakeTileActor() {
+    auto* actor = new CollisionActor();
+    auto* animation = new CollisionAnimation();
+    auto* frame = new CollisionFrame();
+    frame->SetBoundingRectangle(KivRect(32, -32, 32, -32), true);
+    const Math::Point2D corners[5] = {{-32, -32}, {32, -32}, {32, 32}, {-32, 32}, {-32, -32}};
+    std::int32_t id = 0;
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < 9; ++k) {
+            const float f0 = static_cast<float>(k) / 9.0f, f1 = static_cast<float>(k + 1) / 9.0f;
+            const Math::Point2D& p = corners[side];
+            const Math::Point2D& q = corners[side + 1];
+            frame->AddLineSegment({p.x + (q.x - p.x) * f0, p.y + (q.y - p.y) * f0},
+                                  {p.x + (q.x - p.x) * f1, p.y + (q.y - p.y) * f1}, ++id, true);
+        }
+    animation->AddCollisionFrame(frame);
+    actor->AddCollisionAnimation(animation);
+    return actor;
+}
+
+// Two turning tiles that both move, close enough for the broad phase to pair
+// them but never touching: the pair test runs all 20 sub-steps of the step.
+void BM_CollisionRotatingPair(benchmark::State& state) {
+    CollisionActor* actor = MakeTileActor();
+    DynamicObject a, b;
+    auto place = [&](DynamicObject& o, Math::Point2D from, Math::Point2D to, float turn) {
+        o.SetCollisionActor(actor, 0, 0);
+        o.SetCollisionThickness(2);
+        o.SetCollisionType(1);
+        o.SetPosition(from);
+        o.SetOrientation(0);
+        o.ResetMotion();
+        o.SetPosition(to);
+        o.SetOrientation(turn);
+    };
+    place(a, {0, 0}, {2, 1}, 30);
+    place(b, {100, 0}, {99, -1}, -25);
+    a.PrepareStep();
+    b.PrepareStep();
+    if (a.GetInterpolationSteps() != 20 || b.GetInterpolationSteps() != 20)
+        state.SkipWithError("the motion must take 20 sub-steps");
+    a.CollideWithDynamicObject(b, 0);  // warm-up
+    long contacts = 0;
+    g_allocations = 0;
+    long rounds = 0;
+    for (auto _ : state) {
+        g_counting = true;
+        a.PrepareStep();
+        b.PrepareStep();
+        a.CollideWithDynamicObject(b, 0);
+        contacts += a.GetResults().currentDynamicGeometriesNumber;
+        g_counting = false;
+        ++rounds;
+    }
+    if (contacts != 0) state.SkipWithError("the tiles must not touch");
+    state.counters["heap_allocs_per_step"] = static_cast<double>(g_allocations.load()) / static_cast<double>(rounds);
+    DestroyCollisionActor(actor);
+}
+BENCHMARK(BM_CollisionRotatingPair)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,6 +1,15 @@
 #include "Collision_Common.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
 #include "Core_File.h"
+#include "Math_Circle2D.h"
+#include "Math_LineSegment2D.h"
+#include "Math_Point2D.h"
+#include "Math_Vector2D.h"
 
 namespace Collision2D {
 
@@ -9,6 +18,51 @@ std::uint8_t LayerCounter = 0;
 std::int32_t StaticCircleIdCounter = 1;
 std::int32_t StaticLineSegmentIdCounter = 1;
 std::int32_t TileMapIdCounter = 1;
+
+bool AssertOnRefusal = true;
+
+std::int32_t TakeRunningId(std::int32_t& counter) {
+    const std::int32_t id = counter;
+    if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
+    return id;
+}
+
+bool ValidRunningIdCounter(std::int32_t value) {
+    return value >= 1 && value < std::numeric_limits<std::int32_t>::max();
+}
+
+bool IsFinite(float value) { return std::isfinite(value); }
+bool IsFinite(const Math::Point2D& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool IsFinite(const Math::Vector2D& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+bool IsUsableCircle(const Math::Circle2D& circle) {
+    return IsFinite(circle.GetCenter()) && IsFinite(circle.GetRadius()) && circle.GetRadius() > 0.0f;
+}
+
+bool IsUsableLineSegment(const Math::LineSegment2D& segment) {
+    return IsFinite(segment.GetPointA()) && IsFinite(segment.GetPointB()) && segment.GetPointA() != segment.GetPointB();
+}
+
+bool Refuse(const char* what) {
+#ifndef NDEBUG
+    if (AssertOnRefusal) {
+        std::fprintf(stderr, "Collision2D: refused %s\n", what);
+        std::abort();
+    }
+#else
+    (void)what;
+#endif
+    return false;
+}
+
+bool RequireFinite(Core::File& file, bool finite) {
+    if (file.HasFailed()) return false;
+    if (!finite) {
+        file.SetFailed();
+        return false;
+    }
+    return true;
+}
 
 std::uint32_t KindBase(std::int32_t type) {
     switch (type) {
@@ -91,8 +145,12 @@ int budgetDepth = 0;
 std::size_t budgetLeft = LoadBudget::kBytes;
 }  // namespace
 
-LoadBudget::LoadBudget() : outermost_(budgetDepth == 0) {
-    if (outermost_) budgetLeft = kBytes;
+LoadBudget::LoadBudget(const Core::File& file) : outermost_(budgetDepth == 0) {
+    if (outermost_) {
+        const std::uint64_t remaining = file.GetRemaining();
+        const std::uint64_t proportional = kBaseBytes + remaining * kBytesPerStreamByte;
+        budgetLeft = proportional < kBytes ? static_cast<std::size_t>(proportional) : kBytes;
+    }
     ++budgetDepth;
 }
 

@@ -15,6 +15,13 @@ class File;
 class Object;
 }  // namespace Core
 
+namespace Math {
+struct Point2D;
+struct Vector2D;
+class Circle2D;
+class LineSegment2D;
+}  // namespace Math
+
 namespace Collision2D {
 
 template <typename T>
@@ -87,6 +94,33 @@ inline constexpr std::int32_t kDefaultMaximumInterpolationValue = 20;
 // Largest interpolation bound a saved world may carry.
 inline constexpr std::int32_t kMaxInterpolationCap = 1000;
 
+// Advances a running-id counter and returns the id it held. The counter
+// stops at the largest id instead of overflowing (the ids then repeat).
+std::int32_t TakeRunningId(std::int32_t& counter);
+// A saved running-id counter must name an id the next creation can take
+// without overflowing: 1 <= value < INT32_MAX.
+bool ValidRunningIdCounter(std::int32_t value);
+
+// ---- values crossing the engine's boundary
+
+bool IsFinite(float value);
+bool IsFinite(const Math::Point2D& p);
+bool IsFinite(const Math::Vector2D& v);
+// A circle of finite centre and a finite radius above zero.
+bool IsUsableCircle(const Math::Circle2D& circle);
+// A segment of finite, distinct end points.
+bool IsUsableLineSegment(const Math::LineSegment2D& segment);
+
+// Says that a call refused a value that cannot be stepped (not finite,
+// degenerate, out of range) and returns false for the caller to pass on. Debug
+// builds stop at the refusal while AssertOnRefusal is set, since only a
+// caller's bug passes such a value; release builds refuse quietly.
+bool Refuse(const char* what);
+extern bool AssertOnRefusal;  // true
+
+// Reads of floats that must be finite: fail the file otherwise.
+bool RequireFinite(Core::File& file, bool finite);
+
 // The common base of dynamic objects, static shapes and tile maps.
 class MainCollisionObject {
 public:
@@ -114,12 +148,19 @@ protected:
 // the stream backs (spare records, empty arrays); every allocation a load
 // makes on the strength of such a value is charged to one budget that the
 // outermost load opens. Running out fails the load.
+//
+// The budget is in proportion to the stream: what a save may make its loader
+// allocate beyond what its bytes hold is bounded by kBytesPerStreamByte per
+// byte of it (plus a small base), and by kBytes overall.
 class LoadBudget {
 public:
     static constexpr std::size_t kBytes = std::size_t(128) << 20;
+    static constexpr std::size_t kBaseBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kBytesPerStreamByte = 256;
 
-    // Opens a budget unless one is open already (nested loads share it).
-    LoadBudget();
+    // Opens a budget for what remains of `file` unless one is open already
+    // (nested loads share it).
+    explicit LoadBudget(const Core::File& file);
     ~LoadBudget();
     LoadBudget(const LoadBudget&) = delete;
     LoadBudget& operator=(const LoadBudget&) = delete;

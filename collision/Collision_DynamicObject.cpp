@@ -115,10 +115,64 @@ void DynamicObject::ResetMotion() {
     deltaOrientation_ = 0.0f;
 }
 
-void DynamicObject::SetOffset(const Math::Point2D& o) {
+namespace {
+bool IsFinite(const KivRect& r) {
+    return Collision2D::IsFinite(r.top) && Collision2D::IsFinite(r.left) && Collision2D::IsFinite(r.right) &&
+           Collision2D::IsFinite(r.bottom);
+}
+}  // namespace
+
+bool DynamicObject::SetCollisionThickness(float f) {
+    if (!IsFinite(f)) return Refuse("a collision thickness that is not finite");
+    collisionThickness_ = f;
+    return true;
+}
+
+bool DynamicObject::SetPosition(const Math::Point2D& p) {
+    const Math::Point2D stored = p - Math::Vector2D(offset_.x, offset_.y);
+    if (!IsFinite(p) || !IsFinite(stored)) return Refuse("a position that is not finite");
+    position_ = stored;
+    return true;
+}
+
+bool DynamicObject::SetOldPosition(const Math::Point2D& p) {
+    const Math::Point2D stored = p - Math::Vector2D(offset_.x, offset_.y);
+    if (!IsFinite(p) || !IsFinite(stored)) return Refuse("an old position that is not finite");
+    oldPosition_ = stored;
+    return true;
+}
+
+bool DynamicObject::SetOrientation(float degrees) {
+    if (!IsFinite(degrees)) return Refuse("an orientation that is not finite");
+    orientation_ = degrees;
+    return true;
+}
+
+bool DynamicObject::SetOldOrientation(float degrees) {
+    if (!IsFinite(degrees)) return Refuse("an old orientation that is not finite");
+    oldOrientation_ = degrees;
+    return true;
+}
+
+bool DynamicObject::SetOffset(const Math::Point2D& o) {
+    const Math::Point2D moved(position_.x + (offset_.x - o.x), position_.y + (offset_.y - o.y));
+    if (!IsFinite(o) || !IsFinite(moved)) return Refuse("an offset that is not finite");
     position_.x += offset_.x - o.x;
     position_.y += offset_.y - o.y;
     offset_ = o;
+    return true;
+}
+
+bool DynamicObject::SetTestPosition(const Math::Point2D& p) {
+    if (!IsFinite(p)) return Refuse("a test position that is not finite");
+    testPosition_ = p;
+    return true;
+}
+
+bool DynamicObject::SetBoundingRectangle(const KivRect& r) {
+    if (!IsFinite(r)) return Refuse("a bounding rectangle that is not finite");
+    boundingRectangle_ = r;
+    return true;
 }
 
 int DynamicObject::GetFlipVariant() const {
@@ -138,13 +192,27 @@ Math::Point2D DynamicObject::Place(const Math::Point2D& p, const Math::Point2D& 
     return RotateAndMove(local, rotation, position.x + offset_.x, position.y + offset_.y);
 }
 
+DynamicObject::Pose DynamicObject::PoseAtFraction(float t) const {
+    return {GetPositionAtFraction(t), Math::Matrix3::Rotation(GetOrientationAtFraction(t))};
+}
+
 bool DynamicObject::PrepareStep() {
     results_.Reset();
     candidateCount_ = 0;
     currentFrame_ = actor_ ? actor_->GetFrame(currentAnimation_, currentFrameIndex_) : nullptr;
     if (!currentFrame_) return false;
     const CollisionFrame& frame = *currentFrame_;
+    // A frame whose rectangle is not finite cannot be placed (nor saved).
+    if (!IsFinite(frame.GetBoundingRectangle(GetFlipVariant()))) {
+        currentFrame_ = nullptr;
+        return false;
+    }
 
+    // A travel too long for a float cannot be swept: the object jumps.
+    if (!IsFinite(position_ - oldPosition_) || !IsFinite(orientation_ - oldOrientation_)) {
+        oldPosition_ = position_;
+        oldOrientation_ = orientation_;
+    }
     moving_ = (position_ != oldPosition_ || orientation_ != oldOrientation_) ? 1 : 0;
     deltaPosition_ = position_ - oldPosition_;
     deltaOrientation_ = orientation_ - oldOrientation_;
@@ -211,6 +279,20 @@ bool DynamicObject::PrepareStep() {
         oldHotSpots_[i] = Place(*localHotSpots_[i], oldPosition_, oldRotation);
         currentHotSpots_[i] = Place(*localHotSpots_[i], endPosition, endRotation);
     }
+    // Shapes placed that far out leave the floats: the object sits this step
+    // out rather than carry infinities into the tests.
+    bool finite = IsFinite(sweptBoundingRectangle_);
+    for (std::size_t i = 0; finite && i < nSegments; ++i)
+        finite = IsFinite(oldLineSegments_[i].GetPointA()) && IsFinite(oldLineSegments_[i].GetPointB()) &&
+                 IsFinite(currentLineSegments_[i].GetPointA()) && IsFinite(currentLineSegments_[i].GetPointB());
+    for (std::size_t i = 0; finite && i < nCircles; ++i)
+        finite = IsFinite(oldCircles_[i].GetCenter()) && IsFinite(currentCircles_[i].GetCenter());
+    for (std::size_t i = 0; finite && i < nHotSpots; ++i)
+        finite = IsFinite(oldHotSpots_[i]) && IsFinite(currentHotSpots_[i]);
+    if (!finite) {
+        currentFrame_ = nullptr;
+        return false;
+    }
     return true;
 }
 
@@ -273,7 +355,8 @@ void DynamicObject::AddCandidate(std::int32_t slot) {
     ++candidateCount_;
     if (candidateCount_ >= candidateCapacity_) {
         candidateCapacity_ += kCandidateGrowth;
-        candidates_.resize(static_cast<std::size_t>(candidateCapacity_), 0);
+        if (candidates_.size() < static_cast<std::size_t>(candidateCapacity_))
+            candidates_.resize(static_cast<std::size_t>(candidateCapacity_), 0);
     }
 }
 
@@ -343,7 +426,7 @@ void DynamicObject::Save(Core::File& file) const {
 }
 
 bool DynamicObject::Load(Core::File& file) {
-    LoadBudget budget;
+    LoadBudget budget(file);
     if (!LoadBase(file, kTypeDynamic)) return false;
     std::int32_t maximum = 0;
     file >> currentAnimation_ >> currentFrameIndex_;
@@ -361,6 +444,12 @@ bool DynamicObject::Load(Core::File& file) {
     sparePosition_.Load(file);
     file >> spareOrientation_ >> deltaPosition_ >> deltaOrientation_ >> stepDeltaPosition_ >> stepDeltaOrientation_ >>
         updateOnIdle_;
+    if (!RequireFinite(file, IsFinite(oldPosition_) && IsFinite(position_) && IsFinite(testPosition_) &&
+                                 IsFinite(oldOrientation_) && IsFinite(orientation_) && IsFinite(sparePosition_) &&
+                                 IsFinite(spareOrientation_) && IsFinite(deltaPosition_) &&
+                                 IsFinite(deltaOrientation_) && IsFinite(stepDeltaPosition_) &&
+                                 IsFinite(stepDeltaOrientation_)))
+        return false;
     std::int32_t nSegments = 0, nCircles = 0, nHotSpots = 0;
     if (!ReadInt(file, nSegments, 0, kMaxLocalEntries) || !ReadInt(file, nCircles, 0, kMaxLocalEntries) ||
         !ReadInt(file, nHotSpots, 0, kMaxLocalEntries))
@@ -378,11 +467,13 @@ bool DynamicObject::Load(Core::File& file) {
     if (!ReadInt(file, candidateCapacity_, 0, kMaxCandidates) ||
         !ReadBoundedCount(file, candidateCount_, candidateCapacity_, 4))
         return false;
-    if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(candidateCapacity_), 4)) return false;
-    candidates_.assign(static_cast<std::size_t>(candidateCapacity_) + 1, 0);
+    // The candidates read and one spare; the saved capacity is kept as a
+    // number and its room made as candidates are added.
+    if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(candidateCount_) + 1, 4)) return false;
+    candidates_.assign(static_cast<std::size_t>(candidateCount_) + 1, 0);
     for (std::int32_t i = 0; i < candidateCount_; ++i) file >> candidates_[static_cast<std::size_t>(i)];
     file >> collisionType_ >> collisionThickness_;
-    if (file.HasFailed() || !results_.Load(file)) return false;
+    if (!RequireFinite(file, IsFinite(collisionThickness_)) || !results_.Load(file)) return false;
     file >> boundingRectangleCheckingTileMap_;
     if (file.HasFailed()) return false;
     owner = nullptr;

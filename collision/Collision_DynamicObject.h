@@ -17,6 +17,7 @@
 #include "Collision_Common.h"
 #include "Collision_KivRect.h"
 #include "Collision_Results.h"
+#include "Collision_SweptTests.h"
 #include "Core_Base.h"
 #include "Core_Scriptable.h"
 #include "Math_Circle2D.h"
@@ -33,7 +34,6 @@ namespace Collision2D {
 class StaticCollisionCircle;
 class StaticCollisionLineSegment;
 class ShapeContact;
-struct SubStep;
 
 class DynamicObject final : public MainCollisionObject, public Core::Base, public Core::Scriptable {
 public:
@@ -68,7 +68,8 @@ public:
     bool GetCanCollid(std::int32_t z) const;
     void SetCollisionType(std::uint8_t t) { collisionType_ = t; }
     std::uint8_t GetCollisionType() const { return collisionType_; }
-    void SetCollisionThickness(float f) { collisionThickness_ = f; }
+    // Refuses (false, value unchanged) a thickness that is not finite.
+    bool SetCollisionThickness(float f);
     float GetCollisionThickness() const { return collisionThickness_; }
     void SetUpdateOnIdle(bool flag) { updateOnIdle_ = flag ? 1 : 0; }
     bool GetUpdateOnIdle() const { return updateOnIdle_ != 0; }
@@ -89,13 +90,15 @@ public:
 
     // ---- pose
 
-    void SetPosition(const Math::Point2D& p) { position_ = p - Math::Vector2D(offset_.x, offset_.y); }
-    void SetOldPosition(const Math::Point2D& p) { oldPosition_ = p - Math::Vector2D(offset_.x, offset_.y); }
-    void SetOrientation(float degrees) { orientation_ = degrees; }
-    void SetOldOrientation(float degrees) { oldOrientation_ = degrees; }
+    // Each pose setter refuses (false; the object keeps its last good pose) a
+    // value that is not finite or whose stored form would not be.
+    bool SetPosition(const Math::Point2D& p);
+    bool SetOldPosition(const Math::Point2D& p);
+    bool SetOrientation(float degrees);
+    bool SetOldOrientation(float degrees);
     // Moves the stored position by old offset - new offset (seen as motion by
     // the next step); the old position stays.
-    void SetOffset(const Math::Point2D& o);
+    bool SetOffset(const Math::Point2D& o);
 
     const Math::Point2D& GetPosition() const { return position_; }
     const Math::Point2D& GetOldPosition() const { return oldPosition_; }
@@ -103,14 +106,16 @@ public:
     float GetOrientation() const { return orientation_; }
     float GetOldOrientation() const { return oldOrientation_; }
     const Math::Point2D& GetTestPosition() const { return testPosition_; }
-    void SetTestPosition(const Math::Point2D& p) { testPosition_ = p; }
+    bool SetTestPosition(const Math::Point2D& p);
 
     // ---- per-step state
 
     // Resets the results and the candidates, then (when the object has a
     // current frame) picks the frame and flip variant, measures the motion,
     // derives the sub-steps and places the rectangles and shapes at both
-    // poses. False when the object takes no part in this step.
+    // poses. False when the object takes no part in this step. A motion too
+    // long for a float is taken as a jump (no sweep), and an object whose
+    // shapes do not land on finite points takes no part.
     bool PrepareStep();
     // The end pose becomes the next step's start pose.
     void CommitPose();
@@ -144,7 +149,8 @@ public:
 
     // Rectangles.
     const KivRect& GetBoundingRectangle() const { return boundingRectangle_; }
-    void SetBoundingRectangle(const KivRect& r) { boundingRectangle_ = r; }
+    // Refuses (false) a side that is not finite.
+    bool SetBoundingRectangle(const KivRect& r);
     KivRect GetCurrentBoundingRectangle() const { return currentBoundingRectangle_; }
     const KivRect& GetOldBoundingRectangle() const { return oldBoundingRectangle_; }
     const KivRect& GetSweptBoundingRectangle() const { return sweptBoundingRectangle_; }
@@ -280,6 +286,29 @@ private:
     // W(position, degrees)(p).
     Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, float degrees) const;
     Math::Point2D Place(const Math::Point2D& p, const Math::Point2D& position, const Math::Matrix3& rotation) const;
+
+    // The pose of fraction t worked out once (its rotation built once) for
+    // placing many points: Place(p, PoseAtFraction(t)) equals
+    // GetPointAtFraction(p, t).
+    struct Pose {
+        Math::Point2D position;
+        Math::Matrix3 rotation;
+    };
+    Pose PoseAtFraction(float t) const;
+    Math::Point2D Place(const Math::Point2D& p, const Pose& pose) const { return Place(p, pose.position, pose.rotation); }
+    Math::LineSegment2D Place(const Math::LineSegment2D& s, const Pose& pose) const {
+        return {Place(s.GetPointA(), pose), Place(s.GetPointB(), pose)};
+    }
+    // The frame's segments of sub-step `s` in world space: the moving
+    // segments (start, end, end of step, normals and travels; the end shapes
+    // also become the test segments).
+    // `depthLimit` bounds the depth limit of the tests' sink. Returns the
+    // union of the segments' reach boxes.
+    Box PlaceMovingSegments(const SubStep& s, float depthLimit);
+    // This object's moving segments' start (`atStart`) or end shapes, as
+    // fixed segments seen from the other object's sub-step `from`. Returns the
+    // unions of their boxes and of their reach boxes.
+    void PlaceFixedSegments(const SubStep& from, bool atStart, float depthLimit, Box& boxes, Box& reaches);
     void ClearWorldLists();
 
     std::int32_t slot_ = 0;
@@ -314,6 +343,9 @@ private:
     PoolVector<Math::LineSegment2D> oldLineSegments_, currentLineSegments_, testLineSegments_;
     PoolVector<Math::Circle2D> oldCircles_, currentCircles_, testCircles_;
     PoolVector<Math::Point2D> oldHotSpots_, currentHotSpots_, testHotSpots_;
+    // Scratch of the pair sweeps, one entry per segment of the frame.
+    PoolVector<MovingSegment> movingSegments_;
+    PoolVector<FixedSegment> fixedSegments_;
     std::uint8_t moving_ = 0;
     std::int32_t interpolationSteps_ = 10;
     std::uint8_t canCollide_[kCanCollideEntries] = {};

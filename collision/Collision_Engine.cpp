@@ -23,11 +23,12 @@ CollisionLayer* CollisionEngine::GetLayer(int index) const {
     return layers_[static_cast<std::size_t>(index)];
 }
 
-void CollisionEngine::SetLayerGrid(unsigned layer, const Math::Point2D& origin, int width, int height, int cellSize) {
-    if (layer >= layers_.size()) return;
+bool CollisionEngine::SetLayerGrid(unsigned layer, const Math::Point2D& origin, int width, int height, int cellSize) {
+    if (layer >= layers_.size()) return false;
     if (cellSize < kMinimumCellSize) cellSize = kMinimumCellSize;
-    if (width < 0 || height < 0) return;
-    layers_[layer]->SetGrid(origin, width, height, height / cellSize + 1, width / cellSize + 1, cellSize);
+    if (width < 0 || height < 0) return false;
+    if (!IsFinite(origin)) return Refuse("a grid origin that is not finite");
+    return layers_[layer]->SetGrid(origin, width, height, height / cellSize + 1, width / cellSize + 1, cellSize);
 }
 
 void CollisionEngine::Update(float dt) {
@@ -104,33 +105,35 @@ bool CollisionEngine::ObjectInCollision(CollisionObjectId id) const {
     return results && results->HasAnyContact();
 }
 
-void CollisionEngine::SetObjectPosition(CollisionObjectId id, const Math::Point2D& point) {
+bool CollisionEngine::SetObjectPosition(CollisionObjectId id, const Math::Point2D& point) {
     const Target t = Find(id);
-    if (!t.object) return;
-    if (t.type == kTypeDynamic) static_cast<DynamicObject*>(t.object)->SetPosition(point);
-    if (t.type == kTypeTileMap) static_cast<TileMap*>(t.object)->SetPosition(point);
+    if (!t.object) return false;
+    if (t.type == kTypeDynamic) return static_cast<DynamicObject*>(t.object)->SetPosition(point);
+    if (t.type == kTypeTileMap) return static_cast<TileMap*>(t.object)->SetPosition(point);
+    return false;
 }
 
-void CollisionEngine::SetObjectOldPosition(CollisionObjectId id, const Math::Point2D& point) {
+bool CollisionEngine::SetObjectOldPosition(CollisionObjectId id, const Math::Point2D& point) {
     const Target t = Find(id);
-    if (t.object && t.type == kTypeDynamic) static_cast<DynamicObject*>(t.object)->SetOldPosition(point);
+    return t.object && t.type == kTypeDynamic && static_cast<DynamicObject*>(t.object)->SetOldPosition(point);
 }
 
-void CollisionEngine::SetObjectOrientation(CollisionObjectId id, float degrees) {
+bool CollisionEngine::SetObjectOrientation(CollisionObjectId id, float degrees) {
     const Target t = Find(id);
-    if (t.object && t.type == kTypeDynamic) static_cast<DynamicObject*>(t.object)->SetOrientation(degrees);
+    return t.object && t.type == kTypeDynamic && static_cast<DynamicObject*>(t.object)->SetOrientation(degrees);
 }
 
-void CollisionEngine::SetObjectOldOrientation(CollisionObjectId id, float degrees) {
+bool CollisionEngine::SetObjectOldOrientation(CollisionObjectId id, float degrees) {
     const Target t = Find(id);
-    if (t.object && t.type == kTypeDynamic) static_cast<DynamicObject*>(t.object)->SetOldOrientation(degrees);
+    return t.object && t.type == kTypeDynamic && static_cast<DynamicObject*>(t.object)->SetOldOrientation(degrees);
 }
 
-void CollisionEngine::SetObjectOffset(CollisionObjectId id, const Math::Point2D& point) {
+bool CollisionEngine::SetObjectOffset(CollisionObjectId id, const Math::Point2D& point) {
     const Target t = Find(id);
-    if (!t.object) return;
-    if (t.type == kTypeDynamic) static_cast<DynamicObject*>(t.object)->SetOffset(point);
-    if (t.type == kTypeTileMap) static_cast<TileMap*>(t.object)->SetOffset(point);
+    if (!t.object) return false;
+    if (t.type == kTypeDynamic) return static_cast<DynamicObject*>(t.object)->SetOffset(point);
+    if (t.type == kTypeTileMap) return static_cast<TileMap*>(t.object)->SetOffset(point);
+    return false;
 }
 
 CollisionObjectId CollisionEngine::SetObjectZCollision(CollisionObjectId id, std::uint8_t z) {
@@ -153,11 +156,12 @@ CollisionObjectId CollisionEngine::SetObjectZCollision(CollisionObjectId id, std
     return PackCollisionObjectId(u.kindAndIndex, u.layer, stored);
 }
 
-void CollisionEngine::SetObjectBoundingRectangle(CollisionObjectId id, const KivRect& rectangle) {
+bool CollisionEngine::SetObjectBoundingRectangle(CollisionObjectId id, const KivRect& rectangle) {
     const Target t = Find(id);
-    if (!t.object) return;
-    if (t.type == kTypeDynamic) static_cast<DynamicObject*>(t.object)->SetBoundingRectangle(rectangle);
-    if (t.type == kTypeTileMap) static_cast<TileMap*>(t.object)->SetBoundingRectangle(rectangle);
+    if (!t.object) return false;
+    if (t.type == kTypeDynamic) return static_cast<DynamicObject*>(t.object)->SetBoundingRectangle(rectangle);
+    if (t.type == kTypeTileMap) return static_cast<TileMap*>(t.object)->SetBoundingRectangle(rectangle);
+    return false;
 }
 
 KivRect CollisionEngine::GetObjectBoundingRectangle(CollisionObjectId id) const {
@@ -180,7 +184,7 @@ void CollisionEngine::Save(Core::File& file) const {
 }
 
 bool CollisionEngine::Load(Core::File& file) {
-    LoadBudget budget;
+    LoadBudget budget(file);
     const std::int32_t maximum = MaximumInterpolationValue;
     // The smallest layer: four empty free lists, four array heads, two bytes,
     // the reserved rectangle and point, and a grid of one cell.

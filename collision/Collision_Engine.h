@@ -44,8 +44,10 @@ public:
     // taken.
     int AddLayer();
     // Cell size raised to 50; width / cellSize + 1 columns and height /
-    // cellSize + 1 rows. Unknown layers are ignored.
-    void SetLayerGrid(unsigned layer, const Math::Point2D& origin, int width, int height, int cellSize);
+    // cellSize + 1 rows. False, with the old grid kept, for an unknown layer,
+    // a negative size, an origin that is not finite or a grid the layer
+    // refuses (more cells than a grid may have).
+    bool SetLayerGrid(unsigned layer, const Math::Point2D& origin, int width, int height, int cellSize);
     void Update(float dt);
     // Destroys every layer and resets LayerCounter and the static and
     // tile-map id counters.
@@ -65,14 +67,17 @@ public:
     MainCollisionObject* GetObject(CollisionObjectId id) const;
     CollisionResults* GetCollisionResults(CollisionObjectId id) const;
     bool ObjectInCollision(CollisionObjectId id) const;
-    void SetObjectPosition(CollisionObjectId id, const Math::Point2D& point);
-    void SetObjectOldPosition(CollisionObjectId id, const Math::Point2D& point);
-    void SetObjectOrientation(CollisionObjectId id, float degrees);
-    void SetObjectOldOrientation(CollisionObjectId id, float degrees);
-    void SetObjectOffset(CollisionObjectId id, const Math::Point2D& point);
+    // The pose setters: false when the identifier names no object of a kind
+    // that takes the value, or when the object refuses it (a value that is not
+    // finite); the object then keeps its last good pose.
+    bool SetObjectPosition(CollisionObjectId id, const Math::Point2D& point);
+    bool SetObjectOldPosition(CollisionObjectId id, const Math::Point2D& point);
+    bool SetObjectOrientation(CollisionObjectId id, float degrees);
+    bool SetObjectOldOrientation(CollisionObjectId id, float degrees);
+    bool SetObjectOffset(CollisionObjectId id, const Math::Point2D& point);
     // Returns the object's identifier packed with its new Z (0 for no object).
     CollisionObjectId SetObjectZCollision(CollisionObjectId id, std::uint8_t z);
-    void SetObjectBoundingRectangle(CollisionObjectId id, const KivRect& rectangle);
+    bool SetObjectBoundingRectangle(CollisionObjectId id, const KivRect& rectangle);
     // Zero sides for identifiers that name neither a dynamic object nor a
     // tile map.
     KivRect GetObjectBoundingRectangle(CollisionObjectId id) const;

@@ -12,10 +12,10 @@ std::int32_t TruncateClamped(float value, std::int32_t lo, std::int32_t hi) {
 }
 
 void GridIdList::Append(std::int32_t id) {
-    if (count >= capacity) {
-        capacity += CollisionGrid::kIdListGrowth;
-        items.resize(static_cast<std::size_t>(capacity), 0);
-    }
+    if (count >= capacity) capacity += CollisionGrid::kIdListGrowth;
+    // A loaded list holds only its ids; its room grows as it is filled.
+    if (items.size() <= static_cast<std::size_t>(count))
+        items.resize(static_cast<std::size_t>(count) + CollisionGrid::kIdListGrowth, 0);
     items[static_cast<std::size_t>(count)] = id;
     ++count;
 }
@@ -116,10 +116,11 @@ bool LoadList(Core::File& file, GridIdList& list, std::int32_t limit) {
     std::int32_t capacity = 0, count = 0;
     if (!ReadInt(file, capacity, 0, 1 << 20)) return false;
     if (!ReadBoundedCount(file, count, capacity, 4)) return false;
-    if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(capacity), sizeof(std::int32_t))) return false;
+    // The ids only: the capacity is kept as a number, its room made when used.
+    if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(count), sizeof(std::int32_t))) return false;
     list.capacity = capacity;
     list.count = count;
-    list.items.assign(static_cast<std::size_t>(capacity), 0);
+    list.items.assign(static_cast<std::size_t>(count), 0);
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t id = 0;
         if (!ReadInt(file, id, 1, limit - 1)) return false;
@@ -147,14 +148,14 @@ void CollisionGrid::Save(Core::File& file) const {
 
 bool CollisionGrid::Load(Core::File& file, std::int32_t dynamicLimit, std::int32_t circleLimit,
                          std::int32_t segmentLimit) {
-    LoadBudget budget;
+    LoadBudget budget(file);
     CollisionGrid g;
     g.origin_.Load(file);
     file >> g.width_ >> g.height_;
     if (!ReadInt(file, g.rows_, 1, 1 << 20) || !ReadInt(file, g.columns_, 1, 1 << 20)) return false;
     file >> g.cellSize_;
     if (file.HasFailed()) return false;
-    if (!(g.cellSize_ > 0.0f) || g.cellSize_ > 1e30f) {
+    if (!IsFinite(g.origin_) || !(g.cellSize_ > 0.0f) || g.cellSize_ > 1e30f) {
         file.SetFailed();
         return false;
     }
@@ -176,7 +177,8 @@ bool CollisionGrid::Load(Core::File& file, std::int32_t dynamicLimit, std::int32
             cell.leftEdge.Load(file);
             cell.rightEdge.Load(file);
             cell.bottomEdge.Load(file);
-            if (file.HasFailed()) return false;
+            for (const Math::LineSegment2D* edge : {&cell.topEdge, &cell.leftEdge, &cell.rightEdge, &cell.bottomEdge})
+                if (!RequireFinite(file, IsFinite(edge->GetPointA()) && IsFinite(edge->GetPointB()))) return false;
         }
     *this = std::move(g);
     return true;

@@ -19,7 +19,7 @@ namespace Collision2D {
 struct GridIdList {
     std::int32_t capacity = 0;
     std::int32_t count = 0;
-    PoolVector<std::int32_t> items;  // `capacity` entries
+    PoolVector<std::int32_t> items;  // at least `count` entries
 
     void Append(std::int32_t id);
     bool Contains(std::int32_t id) const;

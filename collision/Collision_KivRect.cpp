@@ -1,5 +1,6 @@
 #include "Collision_KivRect.h"
 
+#include "Collision_Common.h"
 #include "Core_File.h"
 #include "Math_Matrix3.h"
 
@@ -12,7 +13,7 @@ void KivRect::Save(Core::File& file) const { file << top << left << right << bot
 bool KivRect::Load(Core::File& file) {
     float t = 0, l = 0, r = 0, b = 0;
     file >> t >> l >> r >> b;
-    if (file.HasFailed()) return false;
+    if (!RequireFinite(file, IsFinite(t) && IsFinite(l) && IsFinite(r) && IsFinite(b))) return false;
     top = t;
     left = l;
     right = r;

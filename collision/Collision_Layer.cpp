@@ -58,6 +58,10 @@ void CollisionLayer::Grow(PoolVector<T*>& array, std::int32_t number, std::int32
 
 CollisionObjectId CollisionLayer::AddObject(MainCollisionObject* object, const Math::Point2D& position) {
     if (!object) return 0;
+    if ((object->type == kTypeDynamic || object->type == kTypeTileMap) && !IsFinite(position)) {
+        Refuse("a position that is not finite");
+        return 0;
+    }
     std::int32_t index = 0;
     std::uint8_t z = 0;
     switch (object->type) {
@@ -80,6 +84,11 @@ CollisionObjectId CollisionLayer::AddObject(MainCollisionObject* object, const M
         case kTypeStaticCircle: {
             if (circlesNumber_ > kMaxStaticCircleIndex) return 0;
             auto* circle = static_cast<StaticCollisionCircle*>(object);
+            // Without its circle it is not a shape (and its save would not load).
+            if (!circle->GetCircle()) {
+                Refuse("a static circle without its circle");
+                return 0;
+            }
             index = circlesNumber_;
             staticCircles_[static_cast<std::size_t>(index)] = circle;
             circle->SetSlot(index);
@@ -91,6 +100,10 @@ CollisionObjectId CollisionLayer::AddObject(MainCollisionObject* object, const M
         case kTypeStaticLineSegment: {
             if (lineSegmentsNumber_ > kMaxStaticLineSegmentIndex) return 0;
             auto* segment = static_cast<StaticCollisionLineSegment*>(object);
+            if (!segment->GetLineSegment()) {
+                Refuse("a static segment without its segment");
+                return 0;
+            }
             index = lineSegmentsNumber_;
             staticLineSegments_[static_cast<std::size_t>(index)] = segment;
             segment->SetSlot(index);
@@ -134,18 +147,28 @@ CollisionObjectId CollisionLayer::CloneObject(std::uint32_t kindAndIndex, const 
         case kTypeStaticCircle: {
             const StaticCollisionCircle* source = GetStaticCircle(kind.index);
             if (!source || circlesNumber_ > kMaxStaticCircleIndex) return 0;
-            return AddObject(new StaticCollisionCircle(*source), position);
+            auto* copy = new StaticCollisionCircle(*source);
+            const CollisionObjectId id = AddObject(copy, position);
+            if (!id) delete copy;
+            return id;
         }
         case kTypeStaticLineSegment: {
             const StaticCollisionLineSegment* source = GetStaticLineSegment(kind.index);
             if (!source || lineSegmentsNumber_ > kMaxStaticLineSegmentIndex) return 0;
-            return AddObject(new StaticCollisionLineSegment(*source), position);
+            auto* copy = new StaticCollisionLineSegment(*source);
+            const CollisionObjectId id = AddObject(copy, position);
+            if (!id) delete copy;
+            return id;
         }
         case kTypeTileMap: {
             const TileMap* source = GetTileMap(kind.index);
             if (!source || tileMapsNumber_ > kMaxTileMapIndex) return 0;
             TileMap* copy = source->Clone();
             const CollisionObjectId id = AddObject(copy, position);
+            if (!id) {
+                delete copy;
+                return 0;
+            }
             copy->SetOwner(owner);
             return id;
         }
@@ -375,7 +398,7 @@ void CollisionLayer::Save(Core::File& file) const {
 }
 
 bool CollisionLayer::Load(Core::File& file) {
-    LoadBudget budget;
+    LoadBudget budget(file);
     if (!LoadList(file, freeDynamicSlots_) || !LoadList(file, freeCircleSlots_) ||
         !LoadList(file, freeLineSegmentSlots_) || !LoadList(file, freeTileMapSlots_))
         return false;

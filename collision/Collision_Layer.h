@@ -42,7 +42,9 @@ public:
     int PushToLua(lua_State* state) override;
 
     // Stores the object by its type code and returns its identifier; 0 for
-    // another code or a full band (the caller then keeps the object).
+    // another code, a full band, a static shape without its geometry or a
+    // dynamic object or tile map at a position that is not finite (the caller
+    // then keeps the object).
     CollisionObjectId AddObject(MainCollisionObject* object, const Math::Point2D& position);
     // A copy of the object the low 16 bits name; 0 when they name none.
     CollisionObjectId CloneObject(std::uint32_t kindAndIndex, const Math::Point2D& position, Core::Object* owner);

@@ -47,12 +47,14 @@ public:
     }
 
     void Timed(float f, const Point2D& p, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p, n, penetration)) return;
         found_ = true;
         if (!(f <= best_)) return;
         Place(f < best_, f);
         Write(1, &p, n, penetration);
     }
     void TimedPair(float f, const Point2D& p1, const Point2D& p2, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p1, n, penetration) || !IsUsableContact(p2, n, penetration)) return;
         found_ = true;
         if (!(f <= best_)) return;
         Place(f < best_, f);
@@ -63,19 +65,21 @@ public:
         if (z < dmax) StartAtMost(z, p, n, penetration);
     }
     void StartAtMost(float z, const Point2D& p, const Vector2D& n, float penetration) override {
-        if (!(z <= dmax)) return;
+        if (!(z <= dmax) || !IsUsableContact(p, n, penetration)) return;
         dmax = z;
         found_ = true;
         Place(best_ > 0.0f, 0.0f);
         Write(1, &p, n, penetration);
     }
     void Tangent(const Point2D& p, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p, n, penetration)) return;
         found_ = true;
         if (best_ < 1.0f) return;
         Place(best_ > 1.0f, 1.0f);
         Write(1, &p, n, penetration);
     }
     void Sliding(const Point2D& p, const Vector2D& n, float penetration) override {
+        if (!IsUsableContact(p, n, penetration)) return;
         found_ = true;
         Place(best_ > 1.0f, 1.0f);
         Write(1, &p, n, penetration);
@@ -223,6 +227,51 @@ bool FinishOneMoving(PairSide& a, PairSide& b) {
 
 // ---- both moved
 
+Box DynamicObject::PlaceMovingSegments(const SubStep& s, float depthLimit) {
+    const std::size_t n = currentFrame_->lineSegments.size();
+    if (movingSegments_.size() < n) movingSegments_.resize(n);
+    const Pose atStart = PoseAtFraction(s.t0), atEnd = PoseAtFraction(s.t1), endOfStep = PoseAtFraction(1.0f);
+    Box reaches;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Math::LineSegment2D& local = *localLineSegments_[i];
+        testLineSegments_[i] = Place(local, atEnd);
+        MovingSegment& m = movingSegments_[i];
+        m.Set(s.c == 1 ? oldLineSegments_[i] : Place(local, atStart), testLineSegments_[i],
+              Place(local.GetPointA(), endOfStep), Place(local.GetPointB(), endOfStep), depthLimit);
+        if (i == 0)
+            reaches = m.reach;
+        else
+            reaches.Unite(m.reach);
+    }
+    return reaches;
+}
+
+void DynamicObject::PlaceFixedSegments(const SubStep& from, bool atStart, float depthLimit, Box& boxes,
+                                       Box& reaches) {
+    const std::size_t n = currentFrame_->lineSegments.size();
+    if (fixedSegments_.size() < n) fixedSegments_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        FixedSegment& f = fixedSegments_[i];
+        f.Set(from, atStart ? movingSegments_[i].start : movingSegments_[i].end, depthLimit);
+        if (i == 0) {
+            boxes = f.box;
+            reaches = f.reach;
+        } else {
+            boxes.Unite(f.box);
+            reaches.Unite(f.reach);
+        }
+    }
+}
+
+namespace {
+// The union of the moving segments' start boxes.
+Box StartBoxes(const PoolVector<MovingSegment>& segments, std::size_t n) {
+    Box boxes = segments[0].startBox;
+    for (std::size_t i = 1; i < n; ++i) boxes.Unite(segments[i].startBox);
+    return boxes;
+}
+}  // namespace
+
 void DynamicObject::SweepLineSegmentsBothMoving(DynamicObject& other, std::int32_t c, float& best, float& otherBest,
                                                 std::int32_t steps, bool& found, bool& otherFound) {
     if (!currentFrame_ || !other.currentFrame_) return;
@@ -232,25 +281,64 @@ void DynamicObject::SweepLineSegmentsBothMoving(DynamicObject& other, std::int32
     b.testPosition_ = b.GetPointAtFraction({0, 0}, sb.t1);
     PairSide sideA(*this, best, found, false, false);
     PairSide sideB(b, otherBest, otherFound, false, false);
-    for (std::size_t i = 0; i < currentFrame_->lineSegments.size(); ++i) {
-        const Math::LineSegment2D startA = sa.c == 1 ? oldLineSegments_[i] : LineSegmentAtFraction(i, sa.t0);
-        testLineSegments_[i] = LineSegmentAtFraction(i, sa.t1);
-        const Point2D endOfStepA = GetPointAtFraction(localLineSegments_[i]->GetPointA(), 1.0f);
-        const Point2D endOfStepB = GetPointAtFraction(localLineSegments_[i]->GetPointB(), 1.0f);
-        for (std::size_t j = 0; j < b.currentFrame_->lineSegments.size(); ++j) {
-            const Math::LineSegment2D startB = sb.c == 1 ? b.oldLineSegments_[j] : b.LineSegmentAtFraction(j, sb.t0);
-            b.testLineSegments_[j] = b.LineSegmentAtFraction(j, sb.t1);
-            const std::int32_t idA = currentFrame_->lineSegments[i]->userId;
-            const std::int32_t idB = b.currentFrame_->lineSegments[j]->userId;
-            sideA.SetShapes(idA, idB);
-            sideB.SetShapes(idB, idA);
-            SweepSegmentAgainstSegment(sa, startA, testLineSegments_[i], endOfStepA, endOfStepB, startB, sideA);
-            if (sideA.Found()) continue;
-            SweepSegmentAgainstSegment(sb, startB, b.testLineSegments_[j],
-                                       b.GetPointAtFraction(b.localLineSegments_[j]->GetPointA(), 1.0f),
-                                       b.GetPointAtFraction(b.localLineSegments_[j]->GetPointB(), 1.0f),
-                                       testLineSegments_[i], sideB);
+    const std::size_t nA = currentFrame_->lineSegments.size();
+    const std::size_t nB = b.currentFrame_->lineSegments.size();
+    // Both objects' poses in this sub-step are worked out once for every pair
+    // of segments: A moves against B held at its start shape, B against A
+    // held at its end shape. A pair out of each other's reach can report
+    // nothing but an approach, and is not tested; the approaches are worked
+    // out below, where they matter.
+    std::size_t pairsB = 0;  // B moves in the pairs before A first finds a contact
+    Box boxesB, reachesB, movingReachesB, startBoxesB;
+    if (nA > 0) PlaceMovingSegments(sa, sideA.DepthLimit());
+    if (nA > 0 && nB > 0) {
+        movingReachesB = b.PlaceMovingSegments(sb, sideB.DepthLimit());
+        startBoxesB = StartBoxes(b.movingSegments_, nB);
+        b.PlaceFixedSegments(sa, true, sideA.DepthLimit(), boxesB, reachesB);
+        Box boxesA, reachesA;
+        PlaceFixedSegments(sb, false, sideB.DepthLimit(), boxesA, reachesA);
+    }
+    for (std::size_t i = 0; i < nA && nB > 0; ++i) {
+        const MovingSegment& movingA = movingSegments_[i];
+        const FixedSegment& heldA = fixedSegments_[i];
+        // A's segment against all of B, and all of B against it.
+        const bool rowA = movingA.reach.Overlaps(boxesB) || reachesB.Overlaps(movingA.startBox);
+        const bool rowB = movingReachesB.Overlaps(heldA.box) || heldA.reach.Overlaps(startBoxesB);
+        if (!rowA && !rowB) {
+            if (!sideA.Found()) pairsB += nB;
+            continue;
         }
+        for (std::size_t j = 0; j < nB; ++j) {
+            if (rowA && SegmentSweepMayTouch(movingA, b.fixedSegments_[j])) {
+                const std::int32_t idA = currentFrame_->lineSegments[i]->userId;
+                const std::int32_t idB = b.currentFrame_->lineSegments[j]->userId;
+                sideA.SetShapes(idA, idB);
+                sideB.SetShapes(idB, idA);
+                SweepSegmentAgainstSegment(sa, movingA, b.fixedSegments_[j], sideA);
+            }
+            if (sideA.Found()) continue;
+            ++pairsB;
+            if (rowB && SegmentSweepMayTouch(b.movingSegments_[j], heldA)) {
+                const std::int32_t idA = currentFrame_->lineSegments[i]->userId;
+                const std::int32_t idB = b.currentFrame_->lineSegments[j]->userId;
+                sideA.SetShapes(idA, idB);
+                sideB.SetShapes(idB, idA);
+                SweepSegmentAgainstSegment(sb, b.movingSegments_[j], heldA, sideB);
+            }
+        }
+    }
+    // An object's approach decides how the other's contact is copied to it;
+    // it is needed only when the other found one and it found none.
+    if (sideA.Found() && sideA.written && !sideB.Found() && !sideB.approached) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < nA && k < pairsB; ++i)
+            for (std::size_t j = 0; j < nB && k < pairsB; ++j, ++k)
+                if (SegmentSweepApproaches(b.movingSegments_[j], fixedSegments_[i])) sideB.Approach();
+    }
+    if (sideB.Found() && sideB.written && !sideA.Found() && !sideA.approached) {
+        for (std::size_t i = 0; i < nA; ++i)
+            for (std::size_t j = 0; j < nB; ++j)
+                if (SegmentSweepApproaches(movingSegments_[i], b.fixedSegments_[j])) sideA.Approach();
     }
     FinishBothMoving(sideA, sideB);
 }
@@ -265,8 +353,9 @@ void DynamicObject::SweepLineSegmentsAgainstCirclesBothMoving(DynamicObject& oth
     b.testPosition_ = b.GetPointAtFraction({0, 0}, sb.t1);
     PairSide sideA(*this, best, found, true, false);
     PairSide sideB(b, otherBest, otherFound, false, true);
+    const Pose atEndA = PoseAtFraction(sa.t1);
     for (std::size_t i = 0; i < currentFrame_->lineSegments.size(); ++i) {
-        testLineSegments_[i] = LineSegmentAtFraction(i, sa.t1);
+        testLineSegments_[i] = Place(*localLineSegments_[i], atEndA);
         for (std::size_t j = 0; j < b.currentFrame_->circles.size(); ++j) {
             const Math::Circle2D startB = sb.c == 1 ? b.oldCircles_[j] : b.CircleAtFraction(j, sb.t0);
             b.testCircles_[j] = b.CircleAtFraction(j, sb.t1);

@@ -38,15 +38,20 @@ void Write(ShapeContact& r, std::int32_t count, const Math::Point2D* points, con
     (own.circle ? r.myCircleUserId : r.myLineSegmentUserId)[0] = own.userId;
 }
 
-// Both objects' sub-records for one meeting pair of shapes.
-void RecordMeeting(DynamicObject& a, OwnShape aShape, DynamicObject& b, OwnShape bShape, std::int32_t count,
+// Both objects' sub-records for one meeting pair of shapes; false (nothing
+// written) for a meeting without a usable normal, such as two concentric
+// circles.
+bool RecordMeeting(DynamicObject& a, OwnShape aShape, DynamicObject& b, OwnShape bShape, std::int32_t count,
                    const Math::Point2D* points, const Math::Vector2D& normal) {
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!IsUsableContact(points[i], normal, 0.0f)) return false;
     DGEO_C& ra = a.GetResults().NextDynamicGeometry();
     DGEO_C& rb = b.GetResults().NextDynamicGeometry();
     Write(SubRecord(ra, bShape.circle), count, points, normal, aShape, bShape.userId);
     Write(SubRecord(rb, aShape.circle), count, points, -normal, bShape, aShape.userId);
     Advance(ra, bShape.circle);
     Advance(rb, aShape.circle);
+    return true;
 }
 
 }  // namespace
@@ -69,9 +74,8 @@ bool DynamicObject::TouchLineSegments(DynamicObject& other, const std::uint8_t&)
             }
             if (!count) continue;
             const Math::Vector2D normal = LeftNormal(NormalizeOrKeep(theirs.GetPointB() - theirs.GetPointA()));
-            RecordMeeting(*this, {false, currentFrame_->lineSegments[i]->userId}, other,
-                          {false, other.currentFrame_->lineSegments[j]->userId}, count, points, normal);
-            any = true;
+            any = RecordMeeting(*this, {false, currentFrame_->lineSegments[i]->userId}, other,
+                          {false, other.currentFrame_->lineSegments[j]->userId}, count, points, normal) || any;
         }
     return any;
 }
@@ -88,9 +92,8 @@ bool DynamicObject::TouchLineSegmentsAgainstCircles(DynamicObject& other, const 
                 code == Math::kTwoPoints ? 2 : (code == Math::kTouching || code == Math::kOnePoint ? 1 : 0);
             if (!count) continue;
             const Math::Vector2D u = NormalizeOrKeep(mine.GetPointB() - mine.GetPointA());
-            RecordMeeting(*this, {false, currentFrame_->lineSegments[i]->userId}, other,
-                          {true, other.currentFrame_->circles[j]->userId}, count, points, {u.y, -u.x});
-            any = true;
+            any = RecordMeeting(*this, {false, currentFrame_->lineSegments[i]->userId}, other,
+                          {true, other.currentFrame_->circles[j]->userId}, count, points, {u.y, -u.x}) || any;
         }
     return any;
 }
@@ -107,9 +110,8 @@ bool DynamicObject::TouchCirclesAgainstLineSegments(DynamicObject& other, const 
                 code == Math::kTwoPoints ? 2 : (code == Math::kTouching || code == Math::kOnePoint ? 1 : 0);
             if (!count) continue;
             const Math::Vector2D normal = LeftNormal(NormalizeOrKeep(theirs.GetPointB() - theirs.GetPointA()));
-            RecordMeeting(*this, {true, currentFrame_->circles[i]->userId}, other,
-                          {false, other.currentFrame_->lineSegments[j]->userId}, count, points, normal);
-            any = true;
+            any = RecordMeeting(*this, {true, currentFrame_->circles[i]->userId}, other,
+                          {false, other.currentFrame_->lineSegments[j]->userId}, count, points, normal) || any;
         }
     return any;
 }
@@ -127,10 +129,9 @@ bool DynamicObject::TouchCircles(DynamicObject& other, const std::uint8_t&) {
                 code == Math::kTwoPoints ? 2
                                          : (code == Math::kTouchingOutside || code == Math::kTouchingInside ? 1 : 0);
             if (!count) continue;
-            RecordMeeting(*this, {true, currentFrame_->circles[i]->userId}, other,
+            any = RecordMeeting(*this, {true, currentFrame_->circles[i]->userId}, other,
                           {true, other.currentFrame_->circles[j]->userId}, count, points,
-                          NormalizeOrKeep(mine.GetCenter() - theirs.GetCenter()));
-            any = true;
+                          NormalizeOrKeep(mine.GetCenter() - theirs.GetCenter())) || any;
         }
     return any;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Core_File.h"
+#include "Math_Point2D.h"
+#include "Math_Vector2D.h"
 
 namespace Collision2D {
 
@@ -41,7 +43,7 @@ bool COLLISION_C::Load(Core::File& file) {
     file >> i;
     p.Load(file);
     file >> o >> d;
-    if (file.HasFailed()) return false;
+    if (!RequireFinite(file, IsFinite(p) && IsFinite(o) && IsFinite(d))) return false;
     id = i;
     contactPosition = p;
     contactOrientation = o;
@@ -64,7 +66,7 @@ bool BRECT_C::Load(Core::File& file) {
     contactPosition.Load(file);
     file >> contactOrientation;
     otherOwner = nullptr;
-    return !file.HasFailed();
+    return RequireFinite(file, IsFinite(contactPosition) && IsFinite(contactOrientation));
 }
 
 // ---- CIR_C / LNS_C
@@ -90,6 +92,7 @@ bool ShapeContact::Load(Core::File& file) {
     for (int i = 0; i < 4; ++i) {
         contactPoint[i].Load(file);
         file >> normal[i] >> myCircleUserId[i] >> myLineSegmentUserId[i];
+        if (!RequireFinite(file, IsFinite(contactPoint[i]) && IsFinite(normal[i]))) return false;
     }
     if (!ReadInt(file, numberOfIntersectedPoints, 0, 4)) return false;
     file >> userId;
@@ -114,8 +117,13 @@ namespace {
 template <typename Record>
 bool LoadSubList(Core::File& file, PoolVector<Record>& list, std::int32_t& buffer, std::int32_t& count) {
     if (!ReadListHead(file, buffer, count, kShapeContactBytes)) return false;
-    if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(buffer), sizeof(Record))) return false;
-    list.resize(list.size() + static_cast<std::size_t>(buffer));
+    // The records read and the spare one at the count; further spare records
+    // the buffer size names are made when a step reaches them.
+    const std::size_t needed = static_cast<std::size_t>(count) + 1;
+    if (list.size() < needed) {
+        if (!LoadBudget::Charge(file, needed - list.size(), sizeof(Record))) return false;
+        list.resize(needed);
+    }
     for (std::int32_t i = 0; i < count; ++i)
         if (!list[static_cast<std::size_t>(i)].Load(file)) return false;
     return true;
@@ -153,7 +161,7 @@ bool TMAP_DATA::Load(Core::File& file) {
     TMAP_DATA_BASE::Load(file);
     position.Load(file);
     file >> normal >> zAngle;
-    return !file.HasFailed();
+    return RequireFinite(file, IsFinite(position) && IsFinite(normal) && IsFinite(zAngle));
 }
 
 // ---- TMAP_C
@@ -201,15 +209,17 @@ bool TMAP_C::Load(Core::File& file) {
         file.SetFailed();
         return false;
     }
-    if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(bufNew), sizeof(TMAP_DATA)) ||
-        !LoadBudget::Charge(file, static_cast<std::uint64_t>(bufStatic), sizeof(TMAP_DATA_BASE)))
+    // Both lists hold the entries read and one spare; later entries are made
+    // as they are added.
+    const std::size_t newNeeded = static_cast<std::size_t>(nNew) + 1;
+    const std::size_t staticNeeded = static_cast<std::size_t>(nStatic) + 1;
+    if (!LoadBudget::Charge(file, newNeeded, sizeof(TMAP_DATA)) ||
+        !LoadBudget::Charge(file, staticNeeded, sizeof(TMAP_DATA_BASE)))
         return false;
     PoolVector<TMAP_DATA> news(newEntries);
     PoolVector<TMAP_DATA_BASE> statics(staticEntries);
-    // Both lists get their saved buffer size in spare records, so that every
-    // later entry lands inside the list.
-    news.resize(news.size() + static_cast<std::size_t>(bufNew));
-    statics.resize(statics.size() + static_cast<std::size_t>(bufStatic));
+    if (news.size() < newNeeded) news.resize(newNeeded);
+    if (statics.size() < staticNeeded) statics.resize(staticNeeded);
     for (std::int32_t i = 0; i < nNew; ++i)
         if (!news[static_cast<std::size_t>(i)].Load(file)) return false;
     for (std::int32_t i = 0; i < nStatic; ++i)
@@ -283,9 +293,12 @@ template <typename Record>
 bool LoadList(Core::File& file, PoolVector<Record>& list, std::int32_t& buffer, std::int32_t& count,
               std::uint32_t recordBytes, std::uint64_t defaultBytes) {
     if (!ReadListHead(file, buffer, count, recordBytes)) return false;
-    if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(buffer), defaultBytes)) return false;
+    // The records read and the spare one at the count: the buffer size the
+    // save names is kept, its further spare records made when reached.
+    const std::size_t needed = static_cast<std::size_t>(count) + 1;
+    if (!LoadBudget::Charge(file, needed, defaultBytes)) return false;
     list.clear();
-    list.resize(static_cast<std::size_t>(buffer));
+    list.resize(needed);
     for (std::int32_t i = 0; i < count; ++i)
         if (!list[static_cast<std::size_t>(i)].Load(file)) return false;
     return true;
@@ -302,8 +315,8 @@ void CollisionResults::Save(Core::File& file) const {
 }
 
 bool CollisionResults::Load(Core::File& file) {
-    LoadBudget budget;
-    CollisionResults r;
+    LoadBudget budget(file);
+    CollisionResults r{Empty{}};
     constexpr std::uint64_t kDgeoDefault = sizeof(DGEO_C) + 5 * sizeof(LNS_C) + 5 * sizeof(CIR_C);
     constexpr std::uint64_t kTmapDefault = sizeof(TMAP_C) + 20 * sizeof(TMAP_DATA) + 20 * sizeof(TMAP_DATA_BASE);
     if (!LoadList(file, r.boundingRectangles, r.buffer_BoundingRectangles, r.currentBoundingRectanglesNumber,

@@ -78,14 +78,16 @@ class CIR_C final : public ShapeContact {};
 class LNS_C final : public ShapeContact {};
 
 // Grows `list` by `delta` default records and `buffer` by delta once the count
-// has reached the buffer size.
+// has reached the buffer size. A loaded list holds only the records its
+// content needs (its spare records past the count are made when first
+// reached), so a record at index `count` is made here when missing.
 template <typename List, typename Count>
 inline void CommitRecord(List& list, Count& count, Count& buffer, Count delta) {
     ++count;
-    if (count < buffer) return;
-    list.resize(list.size() + static_cast<std::size_t>(delta));
-    buffer += delta;
-    // A record at index `count` must exist whatever the stored values say.
+    if (count >= buffer) {
+        list.resize(list.size() + static_cast<std::size_t>(delta));
+        buffer += delta;
+    }
     if (list.size() <= static_cast<std::size_t>(count)) list.resize(static_cast<std::size_t>(count) + 1);
 }
 
@@ -168,6 +170,9 @@ public:
 class CollisionResults {
 public:
     CollisionResults();
+    // Lists without their default records, for a buffer about to be loaded.
+    struct Empty {};
+    explicit CollisionResults(Empty) {}
     CollisionResults(const CollisionResults&) = default;
     CollisionResults& operator=(const CollisionResults&) = default;
     CollisionResults(CollisionResults&&) = default;

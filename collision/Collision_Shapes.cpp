@@ -6,7 +6,7 @@ namespace Collision2D {
 
 // ---- static circle
 
-StaticCollisionCircle::StaticCollisionCircle() : id_(StaticCircleIdCounter++) { type = kTypeStaticCircle; }
+StaticCollisionCircle::StaticCollisionCircle() : id_(TakeRunningId(StaticCircleIdCounter)) { type = kTypeStaticCircle; }
 
 StaticCollisionCircle::StaticCollisionCircle(ForLoading) { type = kTypeStaticCircle; }
 
@@ -15,7 +15,7 @@ StaticCollisionCircle::StaticCollisionCircle(const StaticCollisionCircle& source
       Core::Base(),
       Core::Scriptable(),
       circle_(source.circle_ ? std::make_unique<Math::Circle2D>(*source.circle_) : nullptr),
-      id_(StaticCircleIdCounter++),
+      id_(TakeRunningId(StaticCircleIdCounter)),
       userId_(source.userId_),
       zCollision_(source.zCollision_),
       tested_(source.tested_) {}
@@ -24,11 +24,13 @@ int StaticCollisionCircle::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "StaticCollisionCircle");
 }
 
-void StaticCollisionCircle::SetCircle(const Math::Circle2D& circle) {
+bool StaticCollisionCircle::SetCircle(const Math::Circle2D& circle) {
+    if (!IsUsableCircle(circle)) return Refuse("a static circle of no area or a value that is not finite");
     if (circle_)
         *circle_ = circle;
     else
         circle_ = std::make_unique<Math::Circle2D>(circle);
+    return true;
 }
 
 void StaticCollisionCircle::Save(Core::File& file) const {
@@ -43,7 +45,7 @@ bool StaticCollisionCircle::Load(Core::File& file) {
     circle->Load(file);
     std::int32_t counter = 0;
     file >> counter >> id_ >> userId_ >> zCollision_ >> tested_;
-    if (file.HasFailed()) return false;
+    if (!RequireFinite(file, IsUsableCircle(*circle) && ValidRunningIdCounter(counter))) return false;
     circle_ = std::move(circle);
     StaticCircleIdCounter = counter;
     return true;
@@ -51,7 +53,7 @@ bool StaticCollisionCircle::Load(Core::File& file) {
 
 // ---- static line segment
 
-StaticCollisionLineSegment::StaticCollisionLineSegment() : id_(StaticLineSegmentIdCounter++) {
+StaticCollisionLineSegment::StaticCollisionLineSegment() : id_(TakeRunningId(StaticLineSegmentIdCounter)) {
     type = kTypeStaticLineSegment;
 }
 
@@ -62,7 +64,7 @@ StaticCollisionLineSegment::StaticCollisionLineSegment(const StaticCollisionLine
       Core::Base(),
       Core::Scriptable(),
       lineSegment_(source.lineSegment_ ? std::make_unique<Math::LineSegment2D>(*source.lineSegment_) : nullptr),
-      id_(StaticLineSegmentIdCounter++),
+      id_(TakeRunningId(StaticLineSegmentIdCounter)),
       userId_(source.userId_),
       zCollision_(source.zCollision_),
       tested_(source.tested_) {}
@@ -71,11 +73,13 @@ int StaticCollisionLineSegment::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "StaticCollisionLineSegment");
 }
 
-void StaticCollisionLineSegment::SetLineSegment(const Math::LineSegment2D& segment) {
+bool StaticCollisionLineSegment::SetLineSegment(const Math::LineSegment2D& segment) {
+    if (!IsUsableLineSegment(segment)) return Refuse("a static segment of no length or a value that is not finite");
     if (lineSegment_)
         *lineSegment_ = segment;
     else
         lineSegment_ = std::make_unique<Math::LineSegment2D>(segment);
+    return true;
 }
 
 void StaticCollisionLineSegment::Save(Core::File& file) const {
@@ -90,7 +94,7 @@ bool StaticCollisionLineSegment::Load(Core::File& file) {
     segment->Load(file);
     std::int32_t counter = 0;
     file >> counter >> id_ >> userId_ >> zCollision_ >> tested_;
-    if (file.HasFailed()) return false;
+    if (!RequireFinite(file, IsUsableLineSegment(*segment) && ValidRunningIdCounter(counter))) return false;
     lineSegment_ = std::move(segment);
     StaticLineSegmentIdCounter = counter;
     return true;
@@ -108,9 +112,13 @@ void DynamicCollisionCircle::Save(Core::File& file) const {
 }
 
 bool DynamicCollisionCircle::Load(Core::File& file) {
-    for (Math::Circle2D& c : circles) c.Load(file);
+    bool finite = true;
+    for (Math::Circle2D& c : circles) {
+        c.Load(file);
+        finite = finite && IsFinite(c.GetCenter()) && IsFinite(c.GetRadius());
+    }
     file >> userId;
-    return !file.HasFailed();
+    return RequireFinite(file, finite);
 }
 
 int DynamicCollisionLineSegment::PushToLua(lua_State* state) {
@@ -123,9 +131,13 @@ void DynamicCollisionLineSegment::Save(Core::File& file) const {
 }
 
 bool DynamicCollisionLineSegment::Load(Core::File& file) {
-    for (Math::LineSegment2D& s : lineSegments) s.Load(file);
+    bool finite = true;
+    for (Math::LineSegment2D& s : lineSegments) {
+        s.Load(file);
+        finite = finite && IsFinite(s.GetPointA()) && IsFinite(s.GetPointB());
+    }
     file >> userId;
-    return !file.HasFailed();
+    return RequireFinite(file, finite);
 }
 
 int DynamicCollisionHotSpot::PushToLua(lua_State* state) {
@@ -137,8 +149,12 @@ void DynamicCollisionHotSpot::Save(Core::File& file) const {
 }
 
 bool DynamicCollisionHotSpot::Load(Core::File& file) {
-    for (Math::Point2D& p : hotSpots) p.Load(file);
-    return !file.HasFailed();
+    bool finite = true;
+    for (Math::Point2D& p : hotSpots) {
+        p.Load(file);
+        finite = finite && IsFinite(p);
+    }
+    return RequireFinite(file, finite);
 }
 
 }  // namespace Collision2D

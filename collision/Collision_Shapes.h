@@ -32,7 +32,9 @@ public:
     int PushToLua(lua_State* state) override;
 
     // Copies the circle's value into the held circle (which the object owns).
-    void SetCircle(const Math::Circle2D& circle);
+    // Refuses (false, circle unchanged) a radius that is not above zero or a
+    // value that is not finite.
+    bool SetCircle(const Math::Circle2D& circle);
     Math::Circle2D* GetCircle() const { return circle_.get(); }
     void SetZCollision(std::uint8_t z) { zCollision_ = z; }
     std::uint8_t GetZ_Collision() const { return zCollision_; }
@@ -74,7 +76,9 @@ public:
 
     int PushToLua(lua_State* state) override;
 
-    void SetLineSegment(const Math::LineSegment2D& segment);
+    // Refuses (false, segment unchanged) a segment of no length or with a
+    // point that is not finite.
+    bool SetLineSegment(const Math::LineSegment2D& segment);
     Math::LineSegment2D* GetLineSegment() const { return lineSegment_.get(); }
     void SetZCollision(std::uint8_t z) { zCollision_ = z; }
     std::uint8_t GetZ_Collision() const { return zCollision_; }

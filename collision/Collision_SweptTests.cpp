@@ -43,6 +43,10 @@ Vector2D NormalizeOrKeep(const Vector2D& v) {
     return n;
 }
 
+bool IsUsableContact(const Point2D& p, const Vector2D& n, float penetration) {
+    return IsFinite(p) && IsFinite(n) && IsFinite(penetration) && (n.x != 0.0f || n.y != 0.0f);
+}
+
 // ---- SubStep
 
 SubStep::SubStep(const DynamicObject& object, std::int32_t subStep)
@@ -56,16 +60,25 @@ SubStep::SubStep(const DynamicObject& object, std::int32_t subStep, std::int32_t
     t1 = static_cast<float>(c) * dt;
     r0 = object.GetPivotAtFraction(t0);
     r1 = object.GetPivotAtFraction(t1);
+    // As the mover's back(q, dt) works them out.
+    backRotation = Math::Matrix3::Rotation(-object.GetDeltaOrientation() * dt);
+    backMove = -object.GetDeltaPosition() * dt;
 }
+
+namespace {
+// R q + move, evaluated as the mover's pose operations do.
+Vector2D Back(const SubStep& s, const Vector2D& q) {
+    const Math::Matrix3& r = s.backRotation;
+    return {r.m[0] * q.x + r.m[1] * q.y + s.backMove.x, r.m[3] * q.x + r.m[4] * q.y + s.backMove.y};
+}
+}  // namespace
 
 Vector2D SubStep::Travel(const Point2D& x) const {
     const Vector2D q = x - r1;
-    return AsVector(mover->RetreatPointByFraction(AsPoint(q), dt)) - q;
+    return Back(*this, q) - q;
 }
 
-Point2D SubStep::StartPoint(const Point2D& x) const {
-    return Add(r1, AsVector(mover->RetreatPointByFraction(AsPoint(x - r1), dt)));
-}
+Point2D SubStep::StartPoint(const Point2D& x) const { return Add(r1, Back(*this, x - r1)); }
 
 Point2D SubStep::CarryToEnd(const Point2D& x) const {
     return Add(r1, AsVector(mover->AdvancePointByFraction(AsPoint(x - r1), static_cast<float>(steps - c) * dt)));
@@ -94,6 +107,7 @@ void ContactRecorder::Step(std::int32_t added) {
 }
 
 void ContactRecorder::Timed(float f, const Point2D& p, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p, n, penetration)) return;
     found = true;
     if (!(f <= best)) return;
     if (f < best) {
@@ -107,12 +121,12 @@ void ContactRecorder::Timed(float f, const Point2D& p, const Vector2D& n, float 
 }
 
 void ContactRecorder::Start(float z, const Point2D& p, const Vector2D& n, float penetration) {
-    if (!(z < dmax)) return;
+    if (!(z < dmax) || !IsUsableContact(p, n, penetration)) return;
     StartAtMost(z, p, n, penetration);
 }
 
 void ContactRecorder::StartAtMost(float z, const Point2D& p, const Vector2D& n, float penetration) {
-    if (!(z <= dmax)) return;
+    if (!(z <= dmax) || !IsUsableContact(p, n, penetration)) return;
     dmax = z;
     found = true;
     if (best > 0.0f) {
@@ -127,6 +141,7 @@ void ContactRecorder::StartAtMost(float z, const Point2D& p, const Vector2D& n, 
 }
 
 void ContactRecorder::Tangent(const Point2D& p, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p, n, penetration)) return;
     found = true;
     if (best < 1.0f) return;
     if (best > 1.0f) {
@@ -140,6 +155,7 @@ void ContactRecorder::Tangent(const Point2D& p, const Vector2D& n, float penetra
 }
 
 void ContactRecorder::Sliding(const Point2D& p, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p, n, penetration)) return;
     found = true;
     if (best > 1.0f) {
         best = 1.0f;
@@ -152,6 +168,7 @@ void ContactRecorder::Sliding(const Point2D& p, const Vector2D& n, float penetra
 }
 
 void ContactRecorder::TimedPair(float f, const Point2D& p1, const Point2D& p2, const Vector2D& n, float penetration) {
+    if (!IsUsableContact(p1, n, penetration) || !IsUsableContact(p2, n, penetration)) return;
     found = true;
     if (!(f <= best)) return;
     if (f < best) {
@@ -166,12 +183,14 @@ void ContactRecorder::TimedPair(float f, const Point2D& p1, const Point2D& p2, c
 }
 
 void ContactRecorder::Append(const Point2D& p, const Vector2D& n) {
+    if (!IsUsableContact(p, n, 0.0f)) return;
     Step(1);
     Put(record_.numberOfIntersectedPoints - 1, p, n);
     record_.penetrationDistance = 0.0f;
 }
 
 void ContactRecorder::AppendTwo(const Point2D& p1, const Point2D& p2, const Vector2D& n) {
+    if (!IsUsableContact(p1, n, 0.0f) || !IsUsableContact(p2, n, 0.0f)) return;
     Step(2);
     Put(record_.numberOfIntersectedPoints - 2, p1, n);
     Put(record_.numberOfIntersectedPoints - 1, p2, n);
@@ -307,23 +326,99 @@ bool Tie(float x, float y) { return std::fabs(x - y) <= kContactTolerance; }
 
 }  // namespace
 
+void Box::SetAround(const Point2D& p, float reachP, const Point2D& q, float reachQ) {
+    auto room = [](const Point2D& x, float reach) {
+        return reach + 0.001f + (std::fabs(x.x) + std::fabs(x.y) + reach) * 1e-4f;
+    };
+    const float rp = room(p, reachP), rq = room(q, reachQ);
+    minX = p.x - rp < q.x - rq ? p.x - rp : q.x - rq;
+    maxX = p.x + rp > q.x + rq ? p.x + rp : q.x + rq;
+    minY = p.y - rp < q.y - rq ? p.y - rp : q.y - rq;
+    maxY = p.y + rp > q.y + rq ? p.y + rp : q.y + rq;
+}
+
+void Box::Unite(const Box& b) {
+    if (b.minX < minX) minX = b.minX;
+    if (b.maxX > maxX) maxX = b.maxX;
+    if (b.minY < minY) minY = b.minY;
+    if (b.maxY > maxY) maxY = b.maxY;
+}
+
+void EndTravel::Set(const Vector2D& v) {
+    travel = v;
+    length = Length(v);
+    direction = NormalizeOrKeep(v);
+}
+
+namespace {
+float Reach(float travel, float depthLimit) {
+    const float depth = depthLimit > 0.0f ? depthLimit : 0.0f;
+    return travel > depth ? travel : depth;
+}
+}  // namespace
+
+void MovingSegment::Set(const Math::LineSegment2D& startShape, const Math::LineSegment2D& endShape,
+                        const Point2D& endA, const Point2D& endB, float depthLimit) {
+    start = startShape;
+    end = endShape;
+    endOfStepA = endA;
+    endOfStepB = endB;
+    const Point2D& a0 = start.GetPointA();
+    const Point2D& b0 = start.GetPointB();
+    normal = LeftNormal(NormalizeOrKeep(b0 - a0));
+    a.Set(end.GetPointA() - a0);
+    b.Set(end.GetPointB() - b0);
+    startBox.SetAround(a0, 0.0f, b0, 0.0f);
+    reach.SetAround(a0, Reach(a.length, depthLimit), b0, Reach(b.length, depthLimit));
+}
+
+void FixedSegment::Set(const SubStep& s, const Math::LineSegment2D& fixed, float depthLimit) {
+    segment = fixed;
+    const Point2D& pa = segment.GetPointA();
+    const Point2D& pb = segment.GetPointB();
+    direction = NormalizeOrKeep(pb - pa);
+    normal = LeftNormal(direction);
+    a.Set(s.Travel(pa));
+    b.Set(s.Travel(pb));
+    box.SetAround(pa, 0.0f, pb, 0.0f);
+    reach.SetAround(pa, Reach(a.length, depthLimit), pb, Reach(b.length, depthLimit));
+}
+
+bool SegmentSweepApproaches(const MovingSegment& m, const FixedSegment& f) {
+    const Vector2D& n = f.normal;
+    auto own = [&](const EndTravel& e) { return Dot(n, e.direction) <= 0.0f && Dot(m.normal, e.direction) >= 0.0f; };
+    return own(m.a) || own(m.b) || !(Dot(n, f.a.direction) < 0.0f) || !(Dot(n, f.b.direction) < 0.0f);
+}
+
 void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& start, const Math::LineSegment2D& end,
                                 const Point2D& endOfStepA, const Point2D& endOfStepB,
                                 const Math::LineSegment2D& fixed, ContactSink& rec) {
+    const float depth = rec.DepthLimit();
+    MovingSegment moving;
+    moving.Set(start, end, endOfStepA, endOfStepB, depth);
+    FixedSegment still;
+    still.Set(s, fixed, depth);
+    SweepSegmentAgainstSegment(s, moving, still, rec);
+}
+
+void SweepSegmentAgainstSegment(const SubStep& s, const MovingSegment& moving, const FixedSegment& still,
+                                ContactSink& rec) {
+    const Math::LineSegment2D& fixed = still.segment;
+    const Math::LineSegment2D& start = moving.start;
+    const Point2D& endOfStepA = moving.endOfStepA;
+    const Point2D& endOfStepB = moving.endOfStepB;
     const Point2D& a = fixed.GetPointA();
     const Point2D& b = fixed.GetPointB();
-    const Vector2D d = NormalizeOrKeep(b - a);
-    const Vector2D n = LeftNormal(d);
+    const Vector2D& d = still.direction;
+    const Vector2D& n = still.normal;
     const Point2D& a0 = start.GetPointA();
     const Point2D& b0 = start.GetPointB();
-    const Vector2D u = NormalizeOrKeep(b0 - a0);
-    const Vector2D nm = LeftNormal(u);
+    const Vector2D& nm = moving.normal;
 
     // The mover's own ends.
-    auto ownEnd = [&](const Point2D& x0, const Point2D& x1, const Point2D& xe, EndEvent& ev) {
-        const Vector2D v = x1 - x0;
-        ev.travel = Length(v);
-        const Vector2D vHat = NormalizeOrKeep(v);
+    auto ownEnd = [&](const Point2D& x0, const Point2D& x1, const Point2D& xe, const EndTravel& t, EndEvent& ev) {
+        ev.travel = t.length;
+        const Vector2D& vHat = t.direction;
         if (!(Dot(n, vHat) <= 0.0f && Dot(nm, vHat) >= 0.0f)) return;
         rec.Approach();
         Point2D p;
@@ -344,14 +439,13 @@ void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& sta
         }
     };
     EndEvent endA, endB, fixedA, fixedB;
-    ownEnd(a0, end.GetPointA(), endOfStepA, endA);
-    ownEnd(b0, end.GetPointB(), endOfStepB, endB);
+    ownEnd(a0, moving.end.GetPointA(), endOfStepA, moving.a, endA);
+    ownEnd(b0, moving.end.GetPointB(), endOfStepB, moving.b, endB);
 
     // The fixed segment's ends, seen travelling relative to the mover.
-    auto fixedEnd = [&](const Point2D& y, bool restingSide, EndEvent& ev) {
-        const Vector2D w = s.Travel(y);
-        ev.travel = Length(w);
-        const Vector2D wHat = NormalizeOrKeep(w);
+    auto fixedEnd = [&](const Point2D& y, const EndTravel& t, bool restingSide, EndEvent& ev) {
+        ev.travel = t.length;
+        const Vector2D& wHat = t.direction;
         if (Dot(n, wHat) < 0.0f) return;
         rec.Approach();
         if (Dot(nm, wHat) <= 0.0f) {
@@ -377,8 +471,8 @@ void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& sta
                 rec.StartAtMost(Distance(q, y), y, -nm, Max0(Dot(nm, s.CarryStartToEnd(q) - y)));
         }
     };
-    if (!endA.crossed) fixedEnd(b, Dot(d, b0 - b) < 0.0f, fixedB);
-    if (!endB.crossed) fixedEnd(a, Dot(d, a0 - a) > 0.0f, fixedA);
+    if (!endA.crossed) fixedEnd(b, still.b, Dot(d, b0 - b) < 0.0f, fixedB);
+    if (!endB.crossed) fixedEnd(a, still.a, Dot(d, a0 - a) > 0.0f, fixedA);
 
     auto penetrationOfEnd = [&](const EndEvent& ev, const Point2D& xe) { return Max0(Dot(-n, xe - ev.point)); };
     auto timedEnd = [&](const EndEvent& ev, const Point2D& xe) {
@@ -484,7 +578,7 @@ void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, co
     }
     const int taken = dist[1] <= dist[0] ? 1 : 0;
     const Point2D& y = *ends[taken];
-    if (lengths[taken] >= dist[taken]) {
+    if (dist[taken] != kNoCandidate && lengths[taken] >= dist[taken]) {
         const float f = dist[taken] / lengths[taken];
         const Point2D at = Add(c0, v * f);
         const Vector2D normal = NormalizeOrKeep(at - y);

@@ -9,10 +9,12 @@
 // s) = R(-da s) q - dP s, fwd(q, s) = R(da s) q + dP s.
 
 #include <cstdint>
+#include <limits>
 
 #include "Collision_Results.h"
 #include "Math_Circle2D.h"
 #include "Math_LineSegment2D.h"
+#include "Math_Matrix3.h"
 #include "Math_Point2D.h"
 
 namespace Collision2D {
@@ -22,14 +24,20 @@ class DynamicObject;
 // Distances of at most this much decide ties between contact candidates, and
 // shorter vectors count as zero (they are left as they are by normalising).
 inline constexpr float kContactTolerance = 0.0005f;
-// A candidate distance that stands for "none".
-inline constexpr float kNoCandidate = 2000000.0f;
+// A candidate distance that stands for "none": farther than any real
+// distance, so that no travel, however long, reaches it.
+inline constexpr float kNoCandidate = std::numeric_limits<float>::infinity();
 
 // The normalised vector, or the vector itself when shorter than the
 // tolerance.
 Math::Vector2D NormalizeOrKeep(const Math::Vector2D& v);
 inline Math::Vector2D LeftNormal(const Math::Vector2D& u) { return {-u.y, u.x}; }
 inline float Dot(const Math::Vector2D& a, const Math::Vector2D& b) { return a.x * b.x + a.y * b.y; }
+
+// A contact a record may hold: finite point and penetration, and a finite
+// normal that is not zero. Sinks drop any other contact as though it had not
+// been found, so that no record carries one.
+bool IsUsableContact(const Math::Point2D& p, const Math::Vector2D& n, float penetration);
 
 // One sub-step of a mover's step.
 struct SubStep {
@@ -41,6 +49,9 @@ struct SubStep {
     float t1 = 1.0f;
     Math::Point2D r0;  // the mover's pivot at t0 and t1
     Math::Point2D r1;
+    // back(., dt), worked out once: its rotation and its move.
+    Math::Matrix3 backRotation;
+    Math::Vector2D backMove;
 
     // Sub-step `subStep` of the mover's own interpolation steps.
     SubStep(const DynamicObject& object, std::int32_t subStep);
@@ -152,6 +163,71 @@ void SweepCircleAgainstCircle(const SubStep& s, const Math::Circle2D& start, con
 void SweepSegmentAgainstSegment(const SubStep& s, const Math::LineSegment2D& start, const Math::LineSegment2D& end,
                                 const Math::Point2D& endOfStepA, const Math::Point2D& endOfStepB,
                                 const Math::LineSegment2D& fixed, ContactSink& sink);
+
+// The same test over values worked out once per sub-step, for the pair sweeps
+// that test every segment of one object against every segment of another.
+
+// An axis-aligned box.
+struct Box {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // The box of the squares of half-side `reach` about p and q, widened by
+    // room for the rounding of the ray casts (in proportion to the values).
+    void SetAround(const Math::Point2D& p, float reachP, const Math::Point2D& q, float reachQ);
+    void Unite(const Box& b);
+    // False only when the boxes are apart along an axis (true for values
+    // that are not numbers).
+    bool Overlaps(const Box& b) const {
+        return !(maxX < b.minX || b.maxX < minX || maxY < b.minY || b.maxY < minY);
+    }
+};
+
+// One end of a moving segment over a sub-step, or a fixed segment's end seen
+// travelling relative to a mover: the travel, its length and direction.
+struct EndTravel {
+    Math::Vector2D travel;
+    float length = 0;
+    Math::Vector2D direction;
+    void Set(const Math::Vector2D& v);
+};
+
+// A mover's segment in one sub-step, in world space.
+struct MovingSegment {
+    Math::LineSegment2D start, end;          // at t0 and t1
+    Math::Point2D endOfStepA, endOfStepB;    // its ends at the end of the step
+    Math::Vector2D normal;                   // left normal of the start shape
+    EndTravel a, b;                          // start to end, per end
+    Box startBox;  // both boxes with room for rounding
+    Box reach;     // where its start ends can meet a fixed segment (see below)
+    // `depthLimit` is the largest depth limit the sink may have.
+    void Set(const Math::LineSegment2D& startShape, const Math::LineSegment2D& endShape, const Math::Point2D& endA,
+             const Math::Point2D& endB, float depthLimit);
+};
+
+// A fixed segment in world space, its ends seen travelling relative to the
+// mover of sub-step `s`.
+struct FixedSegment {
+    Math::LineSegment2D segment;
+    Math::Vector2D direction, normal;
+    EndTravel a, b;
+    Box box;
+    Box reach;  // where its ends can meet the mover's start shape
+    void Set(const SubStep& s, const Math::LineSegment2D& fixed, float depthLimit);
+};
+
+void SweepSegmentAgainstSegment(const SubStep& s, const MovingSegment& moving, const FixedSegment& fixed,
+                                ContactSink& sink);
+// Whether the test could report anything but an approach (a conservative
+// bound). A moving end meets the fixed segment along its travel, slides along
+// it or rests within the depth limit of it; a fixed end meets the start shape
+// along its relative travel or rests within the depth limit of it. So nothing
+// is found unless the fixed segment lies within the moving ends' reach or the
+// start shape within the fixed ends' reach.
+inline bool SegmentSweepMayTouch(const MovingSegment& moving, const FixedSegment& fixed) {
+    return moving.reach.Overlaps(fixed.box) || fixed.reach.Overlaps(moving.startBox);
+}
+// Whether the test would report an approach. It is the same whether or not
+// it finds anything: an end that meets the other segment has approached it.
+bool SegmentSweepApproaches(const MovingSegment& moving, const FixedSegment& fixed);
 // A circle of the mover against a fixed segment; `endCentre` is its centre at
 // the end of the step.
 void SweepCircleAgainstSegment(const SubStep& s, const Math::Circle2D& start, const Math::Circle2D& end,

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -33,7 +35,9 @@ void Tile::Init(std::int32_t count, const std::int32_t* newImages, const float* 
 }
 
 void Tile::Update(float dt) {
-    if (!isActivated || frameCount <= 1) return;
+    // A length that is negative or not a number is no time: it would leave a
+    // clock that no save can hold.
+    if (!isActivated || frameCount <= 1 || !(dt >= 0.0f)) return;
     elapsedTime += dt;
     if (currentFrame < 0 || currentFrame >= frameCount) currentFrame = 0;
     if (durations[static_cast<std::size_t>(currentFrame)] <= elapsedTime) {
@@ -78,7 +82,9 @@ bool Tile::Load(Core::File& file) {
     float elapsed = 0;
     bool active = false;
     file >> elapsed >> active;
-    if (file.HasFailed()) return false;
+    bool finite = IsFinite(elapsed);
+    for (float d : newDurations) finite = finite && IsFinite(d);
+    if (!RequireFinite(file, finite)) return false;
     images.swap(newImages);
     durations.swap(newDurations);
     ids.swap(newIds);
@@ -93,16 +99,33 @@ int Cell::PushToLua(lua_State* state) { return Core::PushScriptObject(state, thi
 
 // ---- TileMap
 
-TileMap::TileMap() : id_(TileMapIdCounter++) { type = kTypeTileMap; }
+TileMap::TileMap() : id_(TakeRunningId(TileMapIdCounter)) { type = kTypeTileMap; }
 
 TileMap::TileMap(ForLoading) { type = kTypeTileMap; }
 
 int TileMap::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "CollisionTileMap"); }
 
-void TileMap::SetOffset(const Math::Point2D& o) {
+bool TileMap::SetPosition(const Math::Point2D& p) {
+    const Math::Point2D stored(p.x - offset_.x, p.y - offset_.y);
+    if (!IsFinite(p) || !IsFinite(stored)) return Refuse("a tile-map position that is not finite");
+    position_ = stored;
+    return true;
+}
+
+bool TileMap::SetOffset(const Math::Point2D& o) {
+    const Math::Point2D moved(position_.x + (offset_.x - o.x), position_.y + (offset_.y - o.y));
+    if (!IsFinite(o) || !IsFinite(moved)) return Refuse("a tile-map offset that is not finite");
     position_.x += offset_.x - o.x;
     position_.y += offset_.y - o.y;
     offset_ = o;
+    return true;
+}
+
+bool TileMap::SetBoundingRectangle(const KivRect& r) {
+    if (!IsFinite(r.top) || !IsFinite(r.left) || !IsFinite(r.right) || !IsFinite(r.bottom))
+        return Refuse("a tile-map bounding rectangle that is not finite");
+    boundingRectangle_ = r;
+    return true;
 }
 
 Tile* TileMap::GetTile(std::int32_t index) {
@@ -430,6 +453,12 @@ bool TileMap::ReadInformation(const std::string& path) {
 
 // ---- save and load
 
+namespace {
+// Cells are saved as a 4-byte tile index and a used byte, moved in blocks.
+constexpr std::size_t kCellBytes = 5;
+constexpr std::size_t kCellBlock = 1024;
+}  // namespace
+
 void TileMap::Save(Core::File& file) const {
     SaveBase(file);
     file << TileMapIdCounter << id_;
@@ -437,15 +466,23 @@ void TileMap::Save(Core::File& file) const {
     position_.Save(file);
     file << zCollision_ << dimension_ << width_ << height_ << numberOfRows_ << numberOfColumns_ << numberOfTiles_;
     for (const Tile& tile : tiles_) tile.Save(file);
-    for (std::int32_t c = 0; c < numberOfColumns_; ++c)
-        for (std::int32_t r = 0; r < numberOfRows_; ++r) {
-            const Cell& cell = cells_[CellIndex(c, r)];
-            file << cell.myTileIndex << static_cast<std::uint8_t>(cell.isUsed ? 1 : 0);
+    // Column by column (the order of the cells), each cell its tile index and
+    // a used byte, written in blocks: a map may have a million cells.
+    unsigned char block[kCellBlock * kCellBytes];
+    const std::size_t cellCount = static_cast<std::size_t>(numberOfColumns_) * static_cast<std::size_t>(numberOfRows_);
+    for (std::size_t first = 0; first < cellCount; first += kCellBlock) {
+        const std::size_t n = std::min(kCellBlock, cellCount - first);
+        for (std::size_t k = 0; k < n; ++k) {
+            const Cell& cell = cells_[first + k];
+            std::memcpy(block + k * kCellBytes, &cell.myTileIndex, 4);
+            block[k * kCellBytes + 4] = cell.isUsed ? 1 : 0;
         }
+        file.Write(block, static_cast<std::uint32_t>(n * kCellBytes));
+    }
 }
 
 bool TileMap::Load(Core::File& file) {
-    LoadBudget budget;
+    LoadBudget budget(file);
     if (!LoadBase(file, kTypeTileMap)) return false;
     std::int32_t counter = 0, newId = 0;
     KivRect rectangle;
@@ -456,14 +493,17 @@ bool TileMap::Load(Core::File& file) {
     rectangle.Load(file);
     position.Load(file);
     file >> z;
-    if (!ReadInt(file, dimension, 0, std::numeric_limits<std::int32_t>::max())) return false;
+    if (!RequireFinite(file, IsFinite(position)) ||
+        !ReadInt(file, dimension, 0, std::numeric_limits<std::int32_t>::max()))
+        return false;
     file >> width >> height;
     if (!ReadInt(file, rows, 0, static_cast<std::int32_t>(kMaxCells)) ||
         !ReadInt(file, columns, 0, static_cast<std::int32_t>(kMaxCells)) ||
         !ReadBoundedCount(file, tileCount, kMaxTiles, 13))
         return false;
     const std::int64_t cellCount = static_cast<std::int64_t>(rows) * columns;
-    if (cellCount > kMaxCells) {
+    // Points are placed in cells by dividing by the cell size.
+    if (cellCount > kMaxCells || (cellCount > 0 && dimension < 1) || !ValidRunningIdCounter(counter)) {
         file.SetFailed();
         return false;
     }
@@ -477,11 +517,23 @@ bool TileMap::Load(Core::File& file) {
     }
     if (!LoadBudget::Charge(file, static_cast<std::uint64_t>(cellCount), sizeof(Cell))) return false;
     PoolVector<Cell> newCells(static_cast<std::size_t>(cellCount));
-    for (Cell& cell : newCells) {
-        if (!ReadInt(file, cell.myTileIndex, -1, tileCount - 1)) return false;
-        file >> cell.isUsed;
+    unsigned char block[kCellBlock * kCellBytes];
+    for (std::size_t first = 0; first < newCells.size(); first += kCellBlock) {
+        const std::size_t n = std::min(kCellBlock, newCells.size() - first);
+        file.Read(block, static_cast<std::uint32_t>(n * kCellBytes));
+        if (file.HasFailed()) return false;
+        for (std::size_t k = 0; k < n; ++k) {
+            Cell& cell = newCells[first + k];
+            std::int32_t index = 0;
+            std::memcpy(&index, block + k * kCellBytes, 4);
+            if (index < -1 || index > tileCount - 1) {
+                file.SetFailed();
+                return false;
+            }
+            cell.myTileIndex = index;
+            cell.isUsed = block[k * kCellBytes + 4] != 0;
+        }
     }
-    if (file.HasFailed()) return false;
     owner = nullptr;
     TileMapIdCounter = counter;
     id_ = newId;

@@ -32,7 +32,8 @@ public:
 
     // Copies the frames and starts the animation at frame 0.
     void Init(std::int32_t frameCount, const std::int32_t* images, const float* durations, const std::uint8_t* ids);
-    // One animation step: at most one frame change.
+    // One animation step: at most one frame change. A `dt` that is negative
+    // or not a number is no time.
     void Update(float dt);
 
     std::uint8_t CurrentId() const;
@@ -91,12 +92,14 @@ public:
     // The same over text in memory.
     bool ParseInformation(const char* text, std::size_t length);
 
-    void SetPosition(const Math::Point2D& p) { position_ = {p.x - offset_.x, p.y - offset_.y}; }
-    void SetOffset(const Math::Point2D& o);
+    // Each refuses (false, map unchanged) a value that is not finite or whose
+    // stored position would not be.
+    bool SetPosition(const Math::Point2D& p);
+    bool SetOffset(const Math::Point2D& o);
     const Math::Point2D& GetPosition() const { return position_; }
     const Math::Point2D& GetOffset() const { return offset_; }
     const KivRect& GetBoundingRectangle() const { return boundingRectangle_; }
-    void SetBoundingRectangle(const KivRect& r) { boundingRectangle_ = r; }
+    bool SetBoundingRectangle(const KivRect& r);
     const KivRect& GetCurrentBoundingRectangle() const { return currentBoundingRectangle_; }
     void SetZCollision(std::uint8_t z) { zCollision_ = z; }
     std::uint8_t GetZ_Collision() const { return zCollision_; }

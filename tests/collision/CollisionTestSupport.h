@@ -35,6 +35,15 @@ inline void ResetGlobals() {
     Collision2D::TileMapIdCounter = 1;
 }
 
+// Lets a test hand the engine values it refuses: debug builds otherwise stop
+// at the refusal, since only a caller's bug passes such values.
+struct RefusalsAllowed {
+    RefusalsAllowed() { Collision2D::AssertOnRefusal = false; }
+    ~RefusalsAllowed() { Collision2D::AssertOnRefusal = true; }
+    RefusalsAllowed(const RefusalsAllowed&) = delete;
+    RefusalsAllowed& operator=(const RefusalsAllowed&) = delete;
+};
+
 inline void PutI32(Bytes& bytes, std::size_t at, std::int32_t value) {
     for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * i));
 }

@@ -143,16 +143,27 @@ TEST(CollisionResultsTest, SaveLoadRoundTrip) {
     EXPECT_EQ(SaveBytes(loaded), bytes);
     EXPECT_EQ(loaded.currentLineSegmentsNumber, 7);
     EXPECT_EQ(loaded.buffer_LineSegments, 10);
-    EXPECT_EQ(loaded.lineSegments.size(), 10u);
     EXPECT_EQ(loaded.lineSegments[6].userId, 106u);
     EXPECT_EQ(loaded.boundingRectangles[0].otherOwner, nullptr);
-    // Loaded sub-lists hold their construction defaults plus the saved buffer.
-    EXPECT_EQ(loaded.dynamicGeometries[0].lineSegments.size(), 10u);
-    EXPECT_EQ(loaded.tileMaps[0].newEntries.size(), 40u);
     EXPECT_EQ(loaded.tileMaps[0].newEntries[0].cellX, 3);
+    // A loaded list holds the records read and the spare one at the count (a
+    // save's spare capacity costs nothing until a step reaches it); sub-lists
+    // keep their construction defaults.
+    EXPECT_EQ(loaded.lineSegments.size(), 8u);
+    EXPECT_EQ(loaded.dynamicGeometries[0].lineSegments.size(), 5u);
+    EXPECT_EQ(loaded.tileMaps[0].newEntries.size(), 20u);
+    // Commits past the loaded records stay inside the list (ASan) and grow the
+    // buffer as they would have before the save.
+    for (int i = 0; i < 6; ++i) {
+        loaded.NextLineSegment().userId = static_cast<std::uint32_t>(200 + i);
+        loaded.CommitLineSegment();
+    }
+    EXPECT_EQ(loaded.currentLineSegmentsNumber, 13);
+    EXPECT_EQ(loaded.buffer_LineSegments, 15);
+    EXPECT_EQ(loaded.lineSegments[12].userId, 205u);
 }
 
-TEST(CollisionResultsTest, LoadedTileMapRecordTakesItsFullStaticBuffer) {
+TEST(CollisionResultsTest, LoadedTileMapRecordKeepsItsFullStaticBuffer) {
     // A record whose static list grew to 25 and holds no current entry.
     TMAP_C grown;
     for (int i = 0; i < 20; ++i) grown.AddStaticEntry(1, i, 0, 0, 0);
@@ -160,7 +171,6 @@ TEST(CollisionResultsTest, LoadedTileMapRecordTakesItsFullStaticBuffer) {
     ASSERT_EQ(grown.buffer_StaticIds, 25u);
     TMAP_C loaded;
     ASSERT_TRUE(LoadBytes(loaded, SaveBytes(grown)));
-    EXPECT_GE(loaded.staticEntries.size(), 25u);
     for (int i = 0; i < 25; ++i) loaded.AddStaticEntry(2, i, 1, 0, 0);  // stays inside the list (ASan)
     EXPECT_EQ(loaded.currentStaticIdsNumber, 25u);
     EXPECT_EQ(loaded.staticEntries[24].cellX, 24);

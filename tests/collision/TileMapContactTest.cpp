@@ -278,6 +278,7 @@ TEST_F(TileMapContactTest, RecordHeadIsSetFromTheStep) {
 // position that is not a number, and no more entries than the map's border
 // cells can give (no walk over cells outside the map).
 TEST_F(TileMapContactTest, WildPosesGiveBoundedFiniteEntries) {
+    const RefusalsAllowed refusals;  // the poses that are not finite are refused
     TileMap map;
     BuildMap(map, {{0, 0}, {5, 5}, {2, 3}}, {-100, 50});
     const float nan = std::numeric_limits<float>::quiet_NaN();
