@@ -230,12 +230,23 @@ bool GameObject::ChangeNetworkOwner(KivPlayer* player) {
     return true;
 }
 
+namespace {
+
+// Half-way from `from` to `to`; the midpoint taken apart when the distance
+// itself would overflow (both ends finite, far apart).
+float HalfWay(float from, float to) {
+    const float step = (to - from) * 0.5f;
+    return std::isfinite(step) ? from + step : from * 0.5f + to * 0.5f;
+}
+
+}  // namespace
+
 void GameObject::ApproachNetworkTarget() {
     const float dx = netTargetPosition_.x - position_.x;
     const float dy = netTargetPosition_.y - position_.y;
-    if (std::sqrt(dx * dx + dy * dy) > 0.0f) position_ = Math::Point2D(position_.x + dx * 0.5f, position_.y + dy * 0.5f);
-    const float turn = netTargetRotation_ - rotation_;
-    if (std::fabs(turn) > 0.0f) rotation_ += turn * 0.5f;
+    if (dx != 0.0f || dy != 0.0f)
+        position_ = Math::Point2D(HalfWay(position_.x, netTargetPosition_.x), HalfWay(position_.y, netTargetPosition_.y));
+    if (netTargetRotation_ != rotation_) rotation_ = HalfWay(rotation_, netTargetRotation_);
     // Both calls see no change, so the children stay where they are; the
     // engines take the new pose.
     TurnTo(rotation_, false);

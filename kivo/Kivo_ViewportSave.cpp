@@ -15,7 +15,8 @@ namespace {
 
 // One folder or file name that stays where it is put.
 bool IsPlainName(const Core::String& name) {
-    return name.View().find_first_of("\\/") == std::string_view::npos && name != "." && name != "..";
+    const std::string_view text = name.View();
+    return text.find_first_of("\\/") == std::string_view::npos && text != "." && text != "..";
 }
 
 }  // namespace
