@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -276,6 +277,14 @@ TEST(GameObjectPoseTest, TransformCentreAndNetworkApproach) {
         EXPECT_FLOAT_EQ(10.0f - client.GetPositionX(), remaining[frame]) << frame;
         EXPECT_FLOAT_EQ(40.0f - client.GetRotationAngle(), turn[frame]) << frame;
     }
+    // Far ends: the way there does not overflow.
+    sync(-3.0e38f, 0.0f);
+    client.ApproachNetworkTarget();
+    sync(3.0e38f, 0.0f);
+    for (int frame = 0; frame < 4; ++frame) client.ApproachNetworkTarget();
+    EXPECT_TRUE(std::isfinite(client.GetPositionX()));
+    EXPECT_GT(client.GetPositionX(), 0.0f);
+
     // On its target it stays, bit for bit.
     Kivo::GameObject still;
     still.SetPosition(3.0f, -7.0f);
