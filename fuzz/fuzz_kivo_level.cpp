@@ -154,13 +154,7 @@ void WriteSeeds(const std::string& folder) {
         object.NetworkSyncSend(file);
         seeds.push_back({"network.bin", Record(3, file)});
     }
-    for (const auto& [name, bytes] : seeds) {
-        if (!FuzzSupport::WriteWholeFile(folder + "/" + name, bytes.data(), bytes.size())) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
-            std::exit(1);
-        }
-    }
-    std::exit(0);
+    FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
 }  // namespace

@@ -112,13 +112,7 @@ void WriteSeeds(const std::string& folder) {
         machine->Save(file);
         seeds.push_back({"machine-" + std::to_string(frames) + ".bin", Record(8, file)});
     }
-    for (const auto& [name, bytes] : seeds) {
-        if (!FuzzSupport::WriteWholeFile(folder + "/" + name, bytes.data(), bytes.size())) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
-            std::exit(1);
-        }
-    }
-    std::exit(0);
+    FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
 }  // namespace

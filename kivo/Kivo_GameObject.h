@@ -286,6 +286,9 @@ private:
     // Takes `child` out of the list; false when it was not listed.
     bool Drop(GameObject* child);
     bool IsAncestor(const GameObject* object) const;
+    // Name, position, centre, rotation, scale and visibility: the head of
+    // both network records.
+    void WriteNetworkHead(Core::File& file) const;
 
     std::vector<Core::Object*> managedObjects_;
     std::vector<Core::String> managedObjectNames_;

@@ -27,7 +27,37 @@ namespace {
 
 bool SentReady(bool ready, bool loaded) { return ready && loaded; }
 
+// The head both network records share: name, position, centre, rotation,
+// scale and visibility.
+struct NetworkHead {
+    Core::String name;
+    Math::Point2D position;
+    Math::Point2D center;
+    float rotation = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    bool visible = true;
+
+    void Read(Core::File& file) {
+        file >> name;
+        ReadPoint(file, position);
+        ReadPoint(file, center);
+        ReadFinite(file, rotation);
+        ReadFinite(file, scaleX);
+        ReadFinite(file, scaleY);
+        ReadFlag(file, visible);
+    }
+};
+
 }  // namespace
+
+void GameObject::WriteNetworkHead(Core::File& file) const {
+    file << name_;
+    WritePoint(file, position_);
+    WritePoint(file, center_);
+    file << rotation_ << scaleX_ << scaleY_;
+    file << GetVisible();
+}
 
 void GameObject::Save(Core::File& file) {
     WritePoint(file, position_);
@@ -155,11 +185,7 @@ void GameObject::Load(Core::File& file) {
 }
 
 void GameObject::NetworkSave(Core::File& file) {
-    file << name_;
-    WritePoint(file, position_);
-    WritePoint(file, center_);
-    file << rotation_ << scaleX_ << scaleY_;
-    file << GetVisible();
+    WriteNetworkHead(file);
     file << lifeTime_ << age_ << zOrder_;
     WriteColor(file, color_);
     file << std::int32_t{0} << std::int32_t{0};
@@ -173,17 +199,8 @@ void GameObject::NetworkSave(Core::File& file) {
 }
 
 void GameObject::NetworkLoad(Core::File& file) {
-    Core::String name;
-    file >> name;
-    Math::Point2D position = position_, center = center_;
-    float rotation = rotation_, scaleX = scaleX_, scaleY = scaleY_;
-    ReadPoint(file, position);
-    ReadPoint(file, center);
-    ReadFinite(file, rotation);
-    ReadFinite(file, scaleX);
-    ReadFinite(file, scaleY);
-    bool visible = true;
-    ReadFlag(file, visible);
+    NetworkHead head;
+    head.Read(file);
     float lifeTime = 0.0f, age = 0.0f, zOrder = 0.0f;
     ReadFinite(file, lifeTime);
     ReadFinite(file, age);
@@ -204,16 +221,16 @@ void GameObject::NetworkLoad(Core::File& file) {
     ReadFlag(file, ready);
     if (file.HasFailed()) return;
 
-    SetName(name);
-    position_ = position;
-    netTargetPosition_ = position;
-    center_ = center;
-    rotation_ = rotation;
-    netTargetRotation_ = rotation;
+    SetName(head.name);
+    position_ = head.position;
+    netTargetPosition_ = head.position;
+    center_ = head.center;
+    rotation_ = head.rotation;
+    netTargetRotation_ = head.rotation;
     firstSyncPending_ = true;
-    scaleX_ = scaleX;
-    scaleY_ = scaleY;
-    node_->SetVisible(visible, true);
+    scaleX_ = head.scaleX;
+    scaleY_ = head.scaleY;
+    node_->SetVisible(head.visible, true);
     lifeTime_ = lifeTime;
     age_ = age;
     zOrder_ = zOrder;
@@ -234,11 +251,7 @@ void GameObject::NetworkLoad(Core::File& file) {
 }
 
 void GameObject::NetworkSyncSend(Core::File& file) {
-    file << name_;
-    WritePoint(file, position_);
-    WritePoint(file, center_);
-    file << rotation_ << scaleX_ << scaleY_;
-    file << GetVisible();
+    WriteNetworkHead(file);
     WriteColor(file, color_);
     const bool ready = SentReady(scriptReady_, IsScriptLoaded());
     file << scripted_ << ready;
@@ -246,17 +259,8 @@ void GameObject::NetworkSyncSend(Core::File& file) {
 }
 
 void GameObject::NetworkSyncReceive(Core::File& file) {
-    Core::String name;
-    file >> name;
-    Math::Point2D target = netTargetPosition_, center = center_;
-    float rotation = netTargetRotation_, scaleX = scaleX_, scaleY = scaleY_;
-    ReadPoint(file, target);
-    ReadPoint(file, center);
-    ReadFinite(file, rotation);
-    ReadFinite(file, scaleX);
-    ReadFinite(file, scaleY);
-    bool visible = true;
-    ReadFlag(file, visible);
+    NetworkHead head;
+    head.Read(file);
     Math::Color color;
     ReadColor(file, color);
     bool scripted = false, senderReady = false;
@@ -266,19 +270,19 @@ void GameObject::NetworkSyncReceive(Core::File& file) {
     if (scripted && senderReady) file >> scriptName;
     if (file.HasFailed()) return;
 
-    SetName(name);
-    netTargetPosition_ = target;
-    center_ = center;
-    netTargetRotation_ = rotation;
+    SetName(head.name);
+    netTargetPosition_ = head.position;
+    center_ = head.center;
+    netTargetRotation_ = head.rotation;
     if (firstSyncPending_) {
         // The first record places the object; later ones are approached.
         firstSyncPending_ = false;
         TurnTo(netTargetRotation_, false);
         MoveTo(netTargetPosition_, false);
     }
-    scaleX_ = scaleX;
-    scaleY_ = scaleY;
-    node_->SetVisible(visible, true);
+    scaleX_ = head.scaleX;
+    scaleY_ = head.scaleY;
+    node_->SetVisible(head.visible, true);
     color_ = color;
     scripted_ = scripted;
     if (scripted && senderReady) scriptName_ = scriptName;

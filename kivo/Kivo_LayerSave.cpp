@@ -14,31 +14,6 @@ using Records::ReadPoint;
 using Records::WriteColor;
 using Records::WritePoint;
 
-namespace {
-
-void WriteList(Core::File& file, const Layer::ObjectList& list) {
-    file << static_cast<std::uint32_t>(list.size());
-    for (const auto& object : list) file << object;
-}
-
-// A list of object references, none of them null.
-void ReadList(Core::File& file, Layer::ObjectList& list) {
-    std::uint32_t count = 0;
-    Core::ReadCount(file, count, 1);
-    for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
-        GameObject* object = nullptr;
-        file >> object;
-        if (file.HasFailed()) return;
-        if (!object) {
-            file.SetFailed();
-            return;
-        }
-        list.emplace_back(object);
-    }
-}
-
-}  // namespace
-
 void Layer::Save(Core::File& file) {
     file << name_;
     file << zOrder_ << scaleX_ << scaleY_ << rotation_;
@@ -48,12 +23,12 @@ void Layer::Save(Core::File& file) {
     file << static_cast<std::uint32_t>(nameIndex_.size());
     for (const auto& [name, list] : nameIndex_) {
         file << name;
-        WriteList(file, list);
+        Records::WriteObjectList(file, list);
     }
     file << static_cast<std::uint32_t>(objects_.size());
     for (const auto& [id, object] : objects_) file << id << object;
-    WriteList(file, pendingAdditions_);
-    WriteList(file, pendingRemovals_);
+    Records::WriteObjectList(file, pendingAdditions_);
+    Records::WriteObjectList(file, pendingRemovals_);
     file << collisionDataVisible_ << partitionVisible_;
     WriteColor(file, collisionDataColor_);
     WriteColor(file, partitionColor_);
@@ -83,7 +58,7 @@ void Layer::Load(Core::File& file) {
         Core::String key;
         file >> key;
         ObjectList list;
-        ReadList(file, list);
+        Records::ReadObjectList(file, list, false);
         // A name listed twice is a corrupt index.
         if (!file.HasFailed() && !nameIndex.emplace(key, std::move(list)).second) file.SetFailed();
     }
@@ -99,8 +74,8 @@ void Layer::Load(Core::File& file) {
         if (!object || object->GetID() != id || !objects.emplace(id, object).second) file.SetFailed();
     }
     ObjectList additions, removals;
-    ReadList(file, additions);
-    ReadList(file, removals);
+    Records::ReadObjectList(file, additions, false);
+    Records::ReadObjectList(file, removals, false);
     bool collisionDataVisible = false, partitionVisible = false;
     ReadFlag(file, collisionDataVisible);
     ReadFlag(file, partitionVisible);

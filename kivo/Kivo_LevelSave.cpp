@@ -7,36 +7,19 @@
 #include "Kivo_Game.h"
 #include "Kivo_Records.h"
 
-#include <algorithm>
-
 namespace Kivo {
 
 namespace {
 
-// A count of references, each one a T that is neither null nor a repeat.
-template <typename T>
-void ReadUniqueList(Core::File& file, std::vector<Core::SmartPointer<T>>& list) {
-    std::uint32_t count = 0;
-    Core::ReadCount(file, count, 1);
-    for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
-        T* object = nullptr;
-        file >> object;
-        if (file.HasFailed()) return;
-        if (!object || std::find(list.begin(), list.end(), object) != list.end()) {
-            file.SetFailed();
-            return;
-        }
-        list.emplace_back(object);
-    }
-}
+// The jukebox slot takes no level: a level that held itself (or another
+// that holds it) through its jukebox would never be freed.
+bool NotALevel(const Core::Object* object) { return dynamic_cast<const Level*>(object) == nullptr; }
 
 }  // namespace
 
 void Level::Save(Core::File& file) {
-    file << static_cast<std::uint32_t>(layers_.size());
-    for (const auto& layer : layers_) file << layer;
-    file << static_cast<std::uint32_t>(viewports_.size());
-    for (const auto& viewport : viewports_) file << viewport;
+    Records::WriteObjectList(file, layers_);
+    Records::WriteObjectList(file, viewports_);
     Records::WriteColor(file, clearColor_);
     file << name_;
     file << jukeBox_;
@@ -48,15 +31,15 @@ void Level::Save(Core::File& file) {
 
 void Level::Load(Core::File& file) {
     std::vector<Core::SmartPointer<Layer>> layers;
-    ReadUniqueList(file, layers);
+    Records::ReadObjectList(file, layers, true);
     std::vector<Core::SmartPointer<Viewport>> viewports;
-    ReadUniqueList(file, viewports);
+    Records::ReadObjectList(file, viewports, true);
     Math::Color clearColor;
     Records::ReadColor(file, clearColor);
     Core::String name;
     file >> name;
-    Core::SmartPointer<Core::Object> jukeBox;
-    file >> jukeBox;
+    Core::Object* jukeBoxRead = file.ReadObject(&NotALevel);
+    const Core::SmartPointer<Core::Object> jukeBox(jukeBoxRead);
     bool cleared = false, clearBackBuffer = false;
     Records::ReadFlag(file, cleared);
     Records::ReadFlag(file, clearBackBuffer);

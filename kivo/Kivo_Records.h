@@ -4,10 +4,13 @@
 // that does is corrupt: reading one fails the file.
 
 #include "Core_File.h"
+#include "Core_SmartPointer.h"
 #include "Math_Color.h"
 #include "Math_Point2D.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Kivo::Records {
 
@@ -48,6 +51,31 @@ inline void ReadFlag(Core::File& file, bool& flag) {
         return;
     }
     flag = byte != 0;
+}
+
+// A u32 count, then a reference to each object.
+template <typename T>
+void WriteObjectList(Core::File& file, const std::vector<Core::SmartPointer<T>>& list) {
+    file << static_cast<std::uint32_t>(list.size());
+    for (const auto& object : list) file << object;
+}
+
+// A u32 count, then that many references to T objects, appended to `list`.
+// A null reference, or with `unique` a repeated one, fails the file.
+template <typename T>
+void ReadObjectList(Core::File& file, std::vector<Core::SmartPointer<T>>& list, bool unique) {
+    std::uint32_t count = 0;
+    Core::ReadCount(file, count, 1);
+    for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
+        T* object = nullptr;
+        file >> object;
+        if (file.HasFailed()) return;
+        if (!object || (unique && std::find(list.begin(), list.end(), object) != list.end())) {
+            file.SetFailed();
+            return;
+        }
+        list.emplace_back(object);
+    }
 }
 
 }  // namespace Kivo::Records

@@ -42,15 +42,8 @@ struct EngineParts {
 
 EngineParts MakeEngineParts(Kivo::Game& game, int layer) {
     EngineParts parts;
-    auto* actor = new Collision2D::CollisionActor();
-    auto* animation = new Collision2D::CollisionAnimation();
-    auto* frame = new Collision2D::CollisionFrame();
-    frame->SetBoundingRectangle(Collision2D::KivRect(1, -1, 1, -1), false);
-    animation->AddCollisionFrame(frame);
-    actor->AddCollisionAnimation(animation);
-    game.AddCollisionAsset(actor);
     parts.dynamic = new Collision2D::DynamicObject();
-    parts.dynamic->SetCollisionActor(actor, 0, 0);
+    parts.dynamic->SetCollisionActor(AddOneFrameActor(game), 0, 0);
     parts.collisionId = game.GetCollisionEngine()->AddObject(parts.dynamic, layer, {0.0f, 0.0f});
     SmartPointer<Physics2D::RigidBody> body(
         ENGINE_NEW Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, {}), 0, nullptr, nullptr, nullptr));

@@ -179,6 +179,17 @@ TEST(LevelSaveTest, RoundTripAndCorruptStreams) {
         EXPECT_TRUE(in.HasFailed());
         EXPECT_FALSE(read);
     }
+    // A level in the jukebox slot (a level could then hold itself) is
+    // refused.
+    {
+        SmartPointer<Kivo::Level> holder(ENGINE_NEW Kivo::Level());
+        holder->SetJukeBox(SmartPointer<Core::Object>(ENGINE_NEW Kivo::Level()));
+        Core::MemoryFile in(SaveLevel(holder.Get()));
+        SmartPointer<Kivo::Level> read;
+        in >> read;
+        EXPECT_TRUE(in.HasFailed());
+        EXPECT_FALSE(read);
+    }
     for (std::size_t i = 0; i < saved.size(); ++i) {
         for (unsigned char value : {0x00, 0x01, 0x7F, 0xFF}) {
             Bytes bytes = saved;
