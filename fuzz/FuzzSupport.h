@@ -36,6 +36,16 @@ inline bool WriteWholeFile(const std::string& path, const std::uint8_t* data, st
     return std::fclose(file) == 0 && ok;
 }
 
+// A seed that chooses its reader by its first byte: `selector`, then the
+// record's bytes.
+inline std::vector<std::uint8_t> SelectorRecord(std::uint8_t selector, const unsigned char* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(1 + size);
+    bytes.push_back(selector);
+    bytes.insert(bytes.end(), data, data + size);
+    return bytes;
+}
+
 // Writes each {name, bytes} seed into `folder` and ends the process: 0 when
 // all were written, 1 (with a message) at the first that was not.
 [[noreturn]] inline void WriteSeedsAndExit(const std::string& folder,

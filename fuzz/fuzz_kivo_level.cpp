@@ -109,10 +109,7 @@ SmartPointer<Kivo::Level> BuildLevel() {
 }
 
 std::vector<std::uint8_t> Record(std::uint8_t selector, const Core::MemoryFile& file) {
-    std::vector<std::uint8_t> bytes(1 + file.GetSize());
-    bytes[0] = selector;
-    std::copy(file.GetData(), file.GetData() + file.GetSize(), bytes.begin() + 1);
-    return bytes;
+    return FuzzSupport::SelectorRecord(selector, file.GetData(), file.GetSize());
 }
 
 void WriteSeeds(const std::string& folder) {

@@ -49,6 +49,21 @@ struct NetworkHead {
     }
 };
 
+// The script fields that end the save and creation records.
+struct ScriptTail {
+    bool scripted = false;
+    Core::String name;
+    bool cloned = false;
+    bool ready = false;
+
+    void Read(Core::File& file) {
+        ReadFlag(file, scripted);
+        file >> name;
+        ReadFlag(file, cloned);
+        ReadFlag(file, ready);
+    }
+};
+
 }  // namespace
 
 void GameObject::WriteNetworkHead(Core::File& file) const {
@@ -127,12 +142,8 @@ void GameObject::Load(Core::File& file) {
     ReadFlag(file, destroyRequested);
     ReadFlag(file, transform);
     ReadFlag(file, detached);
-    bool scripted = false, cloned = false, ready = false;
-    Core::String scriptName;
-    ReadFlag(file, scripted);
-    file >> scriptName;
-    ReadFlag(file, cloned);
-    ReadFlag(file, ready);
+    ScriptTail tail;
+    tail.Read(file);
     if (file.HasFailed()) return;
 
     position_ = position;
@@ -172,10 +183,10 @@ void GameObject::Load(Core::File& file) {
     transform_ = transform;
     detached_ = detached;
     scriptSource_ = nullptr;
-    scripted_ = scripted;
-    scriptName_ = scriptName;
-    scriptCloned_ = cloned;
-    scriptReady_ = ready;
+    scripted_ = tail.scripted;
+    scriptName_ = tail.name;
+    scriptCloned_ = tail.cloned;
+    scriptReady_ = tail.ready;
     node_->SetVisible(visible, true);
     UpdateTransform();
     // A scripted, ready object loads its script here, which recreates its
@@ -213,12 +224,8 @@ void GameObject::NetworkLoad(Core::File& file) {
     std::int32_t owner = 0, objectId = 0;
     ReadFlag(file, hasId);
     if (hasId) file >> owner >> objectId;
-    bool scripted = false, cloned = false, ready = false;
-    Core::String scriptName;
-    ReadFlag(file, scripted);
-    file >> scriptName;
-    ReadFlag(file, cloned);
-    ReadFlag(file, ready);
+    ScriptTail tail;
+    tail.Read(file);
     if (file.HasFailed()) return;
 
     SetName(head.name);
@@ -243,10 +250,10 @@ void GameObject::NetworkLoad(Core::File& file) {
     }
     if (hasId) netObjectId_ = Core::SmartPointer<NetObjectID>(ENGINE_NEW NetObjectID(owner, objectId));
     scriptSource_ = nullptr;
-    scripted_ = scripted;
-    scriptName_ = scriptName;
-    scriptCloned_ = cloned;
-    scriptReady_ = ready;
+    scripted_ = tail.scripted;
+    scriptName_ = tail.name;
+    scriptCloned_ = tail.cloned;
+    scriptReady_ = tail.ready;
     UpdateTransform();
 }
 
