@@ -117,7 +117,8 @@ public:
     std::uint8_t GetLayerCollision() const { return collisionLayer_; }
     // A static shape in the collision layer at (0, 0); returns its id, or 0
     // when the collision engine refuses it (no engine, unknown layer, full
-    // band), which deletes the shape.
+    // band), which deletes the shape. Non-finite points or a negative or
+    // non-finite radius are refused.
     std::uint32_t AddStaticLineSegment(const Math::Point2D& a, const Math::Point2D& b, std::uint8_t z,
                                        std::int32_t userId);
     std::uint32_t AddStaticCircle(const Math::Point2D& center, float radius, std::uint8_t z, std::int32_t userId);

@@ -16,6 +16,7 @@
 #include "Kivo_Game.h"
 #include "PAL_NativePath.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -97,13 +98,17 @@ private:
 
 std::uint32_t Layer::AddStaticLineSegment(const Math::Point2D& a, const Math::Point2D& b, std::uint8_t z,
                                           std::int32_t userId) {
+    const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+    assert(finite);
     Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
-    return engine ? AddSegment(*engine, collisionLayer_, a, b, z, userId) : 0;
+    return engine && finite ? AddSegment(*engine, collisionLayer_, a, b, z, userId) : 0;
 }
 
 std::uint32_t Layer::AddStaticCircle(const Math::Point2D& center, float radius, std::uint8_t z, std::int32_t userId) {
+    const bool valid = std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(radius) && radius >= 0.0f;
+    assert(valid);
     Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
-    return engine ? AddCircle(*engine, collisionLayer_, center, radius, z, userId) : 0;
+    return engine && valid ? AddCircle(*engine, collisionLayer_, center, radius, z, userId) : 0;
 }
 
 bool Layer::ReadInformation_StaticCollision(const Core::String& path) {
