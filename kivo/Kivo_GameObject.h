@@ -19,12 +19,12 @@
 // are numbered from 1.
 //
 // Virtual operations, in this order in every subclass: the eight of
-// Core::Object, then Destroy, SpareHook, (the network creation records),
-// SpareQuery, (the network sync records), OnStart, OnEnd, Update, OnUpdate,
-// (the component manager), Detach, AfterUpdate, BeforePhysics,
-// SpareFrameHook, ApplyModulationColor, SpareFinalHook. The network and
-// component operations join the list where the parentheses are, with the
-// network objects.
+// Core::Object, then Destroy, SpareHook, NetworkSave, NetworkLoad,
+// SpareQuery, NetworkSyncSend, NetworkSyncReceive, OnStart, OnEnd, Update,
+// OnUpdate, (the component manager), Detach, AfterUpdate, BeforePhysics,
+// SpareFrameHook, ApplyModulationColor, SpareFinalHook. The component
+// manager joins the list where the parentheses are, with the network
+// objects.
 
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"
