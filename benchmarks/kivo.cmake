@@ -1,6 +1,9 @@
 # The framework's per-frame passes over a level of many objects, and a whole
 # game step with the real engines. The game step opens the game's window: run
 # it under xvfb-run. It sets ALSOFT_CONF itself to OpenAL Soft's null backend
-# when the environment names no configuration.
+# when the environment names no configuration. KivoFrameBenchmark (a level of
+# 700 objects built by a factory; Game::Step over 500 objects with mean, p99
+# and allocations per frame) builds a Game as well: run it under xvfb-run.
 engine_benchmark(LevelFrameBenchmark DEPS kivo)
 engine_benchmark(StateMachineBenchmark DEPS kivo)
+engine_benchmark(KivoFrameBenchmark DEPS kivo)

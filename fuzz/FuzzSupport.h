@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,6 +34,29 @@ inline bool WriteWholeFile(const std::string& path, const std::uint8_t* data, st
     if (!file) return false;
     const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && ok;
+}
+
+// A seed that chooses its reader by its first byte: `selector`, then the
+// record's bytes.
+inline std::vector<std::uint8_t> SelectorRecord(std::uint8_t selector, const unsigned char* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(1 + size);
+    bytes.push_back(selector);
+    bytes.insert(bytes.end(), data, data + size);
+    return bytes;
+}
+
+// Writes each {name, bytes} seed into `folder` and ends the process: 0 when
+// all were written, 1 (with a message) at the first that was not.
+[[noreturn]] inline void WriteSeedsAndExit(const std::string& folder,
+                                           const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& seeds) {
+    for (const auto& [name, bytes] : seeds) {
+        if (!WriteWholeFile(folder + "/" + name, bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
+            std::exit(1);
+        }
+    }
+    std::exit(0);
 }
 
 // Takes bytes off the front of the input, as a harness's choices.

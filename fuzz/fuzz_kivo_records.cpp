@@ -78,10 +78,7 @@ void UseEmitter(Kivo::ParticleEmitter& emitter) {
 }
 
 std::vector<std::uint8_t> Record(std::uint8_t selector, const Core::MemoryFile& file) {
-    std::vector<std::uint8_t> bytes(1 + file.GetSize());
-    bytes[0] = selector;
-    std::copy(file.GetData(), file.GetData() + file.GetSize(), bytes.begin() + 1);
-    return bytes;
+    return FuzzSupport::SelectorRecord(selector, file.GetData(), file.GetSize());
 }
 
 void WriteSeeds(const std::string& folder) {
@@ -112,13 +109,7 @@ void WriteSeeds(const std::string& folder) {
         machine->Save(file);
         seeds.push_back({"machine-" + std::to_string(frames) + ".bin", Record(8, file)});
     }
-    for (const auto& [name, bytes] : seeds) {
-        if (!FuzzSupport::WriteWholeFile(folder + "/" + name, bytes.data(), bytes.size())) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
-            std::exit(1);
-        }
-    }
-    std::exit(0);
+    FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
 }  // namespace

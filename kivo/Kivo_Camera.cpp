@@ -6,6 +6,8 @@
 
 namespace Kivo {
 
+CORE_IMPLEMENT_CLASS(Kivo::Camera, "Kivo::Camera")
+
 Camera::Camera() : camera_(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f)) { GetSceneNode()->AddChild(camera_); }
 
 Camera::Camera(const Camera& other) : GameObject(other), camera_(ENGINE_NEW Engine::Camera(other.camera_->GetFOV(), 0.1f, 10000.0f)) {

@@ -12,12 +12,11 @@
 namespace Kivo {
 
 class Camera : public GameObject {
+    CORE_DECLARE_CLASS(Camera)
 public:
     Camera();
     Camera(const Camera& other);
     ~Camera() override;
-
-    Core::Object* Clone() const override { return ENGINE_NEW Camera(*this); }
 
     // Clears the viewports that point to this camera, then detaches as every
     // game object does.

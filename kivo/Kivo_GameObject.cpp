@@ -2,9 +2,11 @@
 
 #include "Collision_Engine.h"
 #include "Kivo_Game.h"
+#include "Kivo_KivNet.h"
 #include "Kivo_Layer.h"
-#include "Math_Matrix4.h"
+#include "Kivo_NetObjectID.h"
 #include "Physics_PhysicsEngine.h"
+#include "Script_LuaScript.h"
 
 #include <cassert>
 #include <cmath>
@@ -26,6 +28,10 @@ GameObject::GameObject() : node_(ENGINE_NEW Engine::TransformationGroup()), id_(
 
 GameObject::GameObject(const GameObject& other)
     : Core::Object(other),
+      scriptSource_(other.script_),
+      scriptName_(other.scriptName_),
+      scripted_(other.scripted_),
+      scriptReady_(other.scriptReady_),
       node_(ENGINE_NEW Engine::TransformationGroup()),
       position_(other.position_),
       center_(other.center_),
@@ -44,10 +50,27 @@ GameObject::GameObject(const GameObject& other)
       transform_(other.transform_),
       detached_(other.detached_) {
     node_->SetVisible(other.GetVisible(), true);
+    // The engines copy the collision object and rigid body for the new owner
+    // (an id of 0 copies nothing).
+    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine())
+        collisionId_ = engine->CloneObject(other.collisionId_, position_, this);
+    if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
+        rigidBodyId_ = static_cast<std::int32_t>(engine->CloneRigidBody(static_cast<std::uint32_t>(other.rigidBodyId_), this));
     UpdateTransform();
 }
 
-GameObject::~GameObject() { DetachGameObject(); }
+GameObject::~GameObject() {
+    DetachGameObject();
+    // A loaded object may come detached and still listed.
+    if (listedBy_) listedBy_->Drop(this);
+    // Children kept listed by the Detach must not name this object once it
+    // is gone.
+    for (GameObject* child : children_) {
+        if (child->listedBy_ == this) child->listedBy_ = nullptr;
+        if (child->parent_ == this) child->parent_ = nullptr;
+    }
+    children_.clear();
+}
 
 void GameObject::ResetIdCounter() { g_idCounter = 0; }
 
@@ -65,7 +88,22 @@ void GameObject::Destroy() {
     if (layer_) layer_->RemoveGameObject(this);
 }
 
+bool GameObject::IsNetworkControlled() const {
+    if (!netObjectId_) return false;
+    const KivNet* network = KivNet::GetCurrent();
+    return !(network && network->IsServer());
+}
+
+bool GameObject::IsScriptLoaded() const { return script_ && !script_->IsNotLoaded(); }
+
 void GameObject::Update(float dt) {
+    const KivNet* network = KivNet::GetCurrent();
+    if (network && network->IsNetworkGame() && IsNetworkControlled()) {
+        // Received records drive it: no lifetime, no OnUpdate.
+        ApproachNetworkTarget();
+        ApplyModulationColor(dt);
+        return;
+    }
     if (lifeTime_ > 0.0f) {
         age_ += dt;
         if (age_ > lifeTime_) {
@@ -83,6 +121,13 @@ void GameObject::DetachGameObject() {
     if (detached_) return;
     layer_ = nullptr;
     destroyed_ = true;
+    // The children lose their parent but stay listed until they go.
+    for (GameObject* child : children_)
+        if (child->parent_ == this) child->parent_ = nullptr;
+    // Out of the list that names it, whether that parent is active or has
+    // detached already.
+    if (listedBy_) listedBy_->Drop(this);
+    parent_ = nullptr;
     // The engines are gone once the game has shut down; the identifiers then
     // name nothing any more.
     if (collisionId_ != 0) {
@@ -94,65 +139,21 @@ void GameObject::DetachGameObject() {
             engine->RemoveRigidBody(static_cast<std::uint32_t>(rigidBodyId_));
         rigidBodyId_ = 0;
     }
+    if (script_) {
+        RemoveLuaScript(script_);
+        script_ = nullptr;
+    }
+    // Managed objects are owned outright: deleted, not released.
+    std::vector<Core::Object*> managed;
+    managed.swap(managedObjects_);
+    managedObjectNames_.clear();
+    for (Core::Object* object : managed) delete object;
     detached_ = true;
 }
 
 void GameObject::SetLifeTime(float seconds) {
     assert(std::isfinite(seconds));
     if (std::isfinite(seconds)) lifeTime_ = seconds;
-}
-
-void GameObject::SetPosition(const Math::Point2D& position) {
-    assert(std::isfinite(position.x) && std::isfinite(position.y));
-    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
-    position_ = position;
-    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) engine->SetObjectPosition(collisionId_, position);
-    if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
-        engine->SetRigidBodyPosition(static_cast<std::uint32_t>(rigidBodyId_), position);
-    UpdateTransform();
-}
-
-void GameObject::SetRotationAngle(float degrees) {
-    assert(std::isfinite(degrees));
-    if (!std::isfinite(degrees)) return;
-    rotation_ = degrees;
-    if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) engine->SetObjectOrientation(collisionId_, degrees);
-    if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
-        engine->SetRigidBodyOrientation(static_cast<std::uint32_t>(rigidBodyId_), degrees);
-    UpdateTransform();
-}
-
-void GameObject::SetScale(float x, float y) {
-    assert(std::isfinite(x) && std::isfinite(y));
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    scaleX_ = x;
-    scaleY_ = y;
-    UpdateTransform();
-}
-
-void GameObject::SetZOrder(float z) {
-    assert(std::isfinite(z));
-    if (std::isfinite(z)) zOrder_ = z;
-}
-
-void GameObject::UpdateTransform() {
-    if (!transform_) return;
-    // Translation(position - centre, z) x Translation(centre) x RotationZ x
-    // Translation(-centre) x Scaling, multiplied out: a point v of the
-    // content lands on position + R (S v - centre).
-    Math::Matrix4 rotation;
-    rotation.SetRotationZ(rotation_);
-    const float c = rotation[0];
-    const float s = rotation[1];
-    Math::Matrix4 local;
-    local[0] = c * scaleX_;
-    local[1] = s * scaleX_;
-    local[4] = -s * scaleY_;
-    local[5] = c * scaleY_;
-    local[12] = position_.x - (c * center_.x - s * center_.y);
-    local[13] = position_.y - (s * center_.x + c * center_.y);
-    local[14] = zOrder_;
-    node_->SetLocalMatrix(local);
 }
 
 void GameObject::SetVisible(bool visible) { node_->SetVisible(visible, true); }

@@ -19,12 +19,12 @@
 // are numbered from 1.
 //
 // Virtual operations, in this order in every subclass: the eight of
-// Core::Object, then Destroy, SpareHook, (the network creation records),
-// SpareQuery, (the network sync records), OnStart, OnEnd, Update, OnUpdate,
-// (the component manager), Detach, AfterUpdate, BeforePhysics,
-// SpareFrameHook, ApplyModulationColor, SpareFinalHook. The network and
-// component operations join the list where the parentheses are, with the
-// network objects.
+// Core::Object, then Destroy, SpareHook, NetworkSave, NetworkLoad,
+// SpareQuery, NetworkSyncSend, NetworkSyncReceive, OnStart, OnEnd, Update,
+// OnUpdate, (the component manager), Detach, AfterUpdate, BeforePhysics,
+// SpareFrameHook, ApplyModulationColor, SpareFinalHook. The component
+// manager joins the list where the parentheses are, with the network
+// objects.
 
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"
@@ -33,13 +33,22 @@
 #include "Engine_TransformationGroup.h"
 #include "Math_Color.h"
 #include "Math_Point2D.h"
+#include "Math_Vector2D.h"
 
 #include <cstdint>
 #include <vector>
 
+class LuaScript;
+
+namespace Core {
+class File;
+}
+
 namespace Kivo {
 
+class KivPlayer;
 class Layer;
+class NetObjectID;
 
 class GameObject : public Core::Object {
     CORE_DECLARE_CLASS(GameObject)
@@ -49,18 +58,38 @@ public:
     // scene node of its own with the source's visibility. The collision
     // object and rigid body are not shared (they join with the collision
     // glue of the objects).
+    // The copy has a new id and no layer, parent, children or network
+    // identity; its collision object and rigid body are copies made by the
+    // engines. The script fields are copied (the source's instance becomes
+    // the copy's script source), but the copy has no instance of its own
+    // until its script is loaded.
     GameObject(const GameObject& other);
     GameObject& operator=(const GameObject&) = delete;
-    // Runs this class's Detach (never a subclass's), then lets go of the
-    // scene node.
+    // Runs this class's Detach (never a subclass's), lets go of its children
+    // (even those kept by a Detach), then of the scene node.
     ~GameObject() override;
+
+    // The save record: 18 fields (pose, children, parent and layer as object
+    // references, name, appearance, lifetime, ids, flags, the script part).
+    // Load reads a whole record before it changes anything: a short or
+    // corrupt record (HasFailed) changes nothing. The children read are
+    // mounted here; the layer pointer is the layer's to set (its Load does).
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
 
     // Sets the destroy request and asks the layer to remove the object at
     // its next update. Nothing when the object was destroyed or asked to be
     // already.
     virtual void Destroy();
     virtual void SpareHook() {}
+    // The network creation record (what a client builds the object from).
+    virtual void NetworkSave(Core::File& file);
+    virtual void NetworkLoad(Core::File& file);
     virtual bool SpareQuery() { return true; }
+    // The sync record the host sends again and again; a client approaches
+    // the received pose over the next frames (see ApproachNetworkTarget).
+    virtual void NetworkSyncSend(Core::File& file);
+    virtual void NetworkSyncReceive(Core::File& file);
     // Called by the layer when the object becomes live, and when it leaves.
     virtual void OnStart() {}
     virtual void OnEnd() {}
@@ -112,27 +141,81 @@ public:
     void ResetAge() { age_ = 0.0f; }
 
     // ---- pose
+    //
+    // Every setter refuses non-finite values, moves the collision object and
+    // rigid body along (an id of 0 moves nothing), carries the mounted
+    // children (see ApplyMountMotion) and ends with UpdateTransform.
 
-    // Moves the collision object and rigid body along (an id of 0 moves
-    // nothing) and updates the scene node. Non-finite values are refused.
     void SetPosition(const Math::Point2D& position);
     void SetPosition(float x, float y) { SetPosition(Math::Point2D(x, y)); }
+    void SetPositionX(float x) { SetPosition(Math::Point2D(x, position_.y)); }
+    void SetPositionY(float y) { SetPosition(Math::Point2D(position_.x, y)); }
+    // As SetPosition, but the collision object takes the point as its old
+    // position too, so the next collision step does not sweep the move. The
+    // children are carried with swept moves all the same.
+    void SetOldPosition(const Math::Point2D& position);
+    void SetOldPosition(float x, float y) { SetOldPosition(Math::Point2D(x, y)); }
     const Math::Point2D& GetPosition() const { return position_; }
     float GetPositionX() const { return position_.x; }
     float GetPositionY() const { return position_.y; }
+    // Degrees; children turn about this object's position by the change.
     void SetRotationAngle(float degrees);
+    // The collision object's old orientation instead of its current one.
+    void SetOldRotationAngle(float degrees);
     float GetRotationAngle() const { return rotation_; }
+    // The rotation that points along v (atan2); a zero vector gives 0.
+    void SetDirection(const Math::Vector2D& direction);
+    // The current direction (cos r, sin r) with one component replaced.
+    void SetDirectionX(float x);
+    void SetDirectionY(float y);
+    Math::Vector2D GetDirection() const;
+    // The pivot in the object's own (scaled) coordinates; the collision
+    // object's offset and the rigid body's centre of mass follow.
+    void SetCenter(const Math::Point2D& center);
+    void SetCenterX(float x) { SetCenter(Math::Point2D(x, center_.y)); }
+    void SetCenterY(float y) { SetCenter(Math::Point2D(center_.x, y)); }
+    const Math::Point2D& GetCenter() const { return center_; }
+    // Changes neither the collision object nor the rigid body.
     void SetScale(float x, float y);
+    void SetScaleX(float x) { SetScale(x, scaleY_); }
+    void SetScaleY(float y) { SetScale(scaleX_, y); }
     float GetScaleX() const { return scaleX_; }
     float GetScaleY() const { return scaleY_; }
     // Reaches the scene node at the next UpdateTransform.
     void SetZOrder(float z);
     float GetZOrder() const { return zOrder_; }
-    const Math::Point2D& GetCenter() const { return center_; }
 
     // The scene node's local matrix from the pose: the content scaled, turned
     // about the centre, and the centre placed on the position at depth z.
+    // Nothing while the transform flag is clear.
     void UpdateTransform();
+
+    // ---- mounting
+    //
+    // A mounted child is carried rigidly by its parent: moved with it and
+    // turned about the parent's position by the parent's change of rotation.
+    // An object is listed by at most one parent, never by itself or by one
+    // of its own descendants. A parent's Detach unmounts its children but
+    // keeps them listed (GetMountsCount still counts them); a child that
+    // detaches or is destroyed leaves its parent's list, and a parent that
+    // is destroyed lets go of its list, so no list ever names a freed object.
+
+    // Mounts `child` on this object, taking it from a previous parent first.
+    // Nothing for none, this object, a child already listed, or an ancestor
+    // of this object (which would close a loop).
+    void Mount(GameObject* child);
+    // Nothing unless `child` is in this object's list.
+    void UnMount(GameObject* child);
+    // Null for an index at or beyond the count.
+    GameObject* GetMount(std::uint32_t index) const;
+    std::uint32_t GetMountsCount() const { return static_cast<std::uint32_t>(children_.size()); }
+    bool IsMounted() const { return parent_ != nullptr; }
+    // The parent, or null (also after the parent's Detach).
+    GameObject* GetMountSupport() const { return parent_; }
+    // Carries this (mounted) object and its own children: turned by `angle`
+    // degrees about `pivot`, then moved by `delta`; collision object and
+    // rigid body follow with ordinary (swept) moves.
+    void ApplyMountMotion(const Math::Point2D& pivot, const Math::Point2D& delta, float angle);
 
     // ---- appearance
 
@@ -144,6 +227,41 @@ public:
     void SetModulationColor(float r, float g, float b, float a) { color_ = Math::Color(r, g, b, a); }
     const Math::Color& GetModulationColor() const { return color_; }
 
+    // ---- network
+
+    bool IsNetworkObject() const { return netObjectId_.Get() != nullptr; }
+    // A network object on a side that does not host the game: received
+    // records drive it.
+    bool IsNetworkControlled() const;
+    const Core::SmartPointer<NetObjectID>& GetNetObjectId() const { return netObjectId_; }
+    void SetNetObjectId(const Core::SmartPointer<NetObjectID>& id);
+    // False without a network identity; otherwise the identity is replaced
+    // by one with the player's id as owner (none: the local player's).
+    bool ChangeNetworkOwner(KivPlayer* player);
+    const Math::Point2D& GetNetworkTargetPosition() const { return netTargetPosition_; }
+    float GetNetworkTargetRotation() const { return netTargetRotation_; }
+    // One frame of a network-controlled object: half of the remaining way to
+    // the received position and rotation (an object on its target does not
+    // move), then SetRotationAngle and SetPosition so the engines follow.
+    void ApproachNetworkTarget();
+    const Core::String& GetNetworkTemplateName() const { return netTemplateName_; }
+    void SetNetworkTemplateName(const Core::String& name) { netTemplateName_ = name; }
+    // The record stream during a network record call (null otherwise).
+    Core::File* GetNetworkFile() const { return networkFile_; }
+    void SetNetworkFile(Core::File* file) { networkFile_ = file; }
+
+    // ---- script state (the script machinery itself comes with the script
+    // glue of the objects; until then no object has a loaded script)
+
+    bool IsScripted() const { return scripted_; }
+    bool IsScriptReady() const { return scriptReady_; }
+    bool IsScriptCloned() const { return scriptCloned_; }
+    const Core::String& GetScriptName() const { return scriptName_; }
+    LuaScript* GetScriptSource() const { return scriptSource_; }
+    // A script instance exists and has run.
+    bool IsScriptLoaded() const;
+    std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
+
     // ---- engines
 
     std::uint32_t GetCollisionId() const { return collisionId_; }
@@ -154,15 +272,49 @@ public:
 protected:
     // The GameObject part of Detach, also what the destructor runs.
     void DetachGameObject();
+    // The position and rotation setters without their finiteness check;
+    // `old` sets the collision object's old pose instead.
+    void MoveTo(const Math::Point2D& position, bool old);
+    void TurnTo(float degrees, bool old);
 
     std::uint32_t collisionId_ = 0;
     std::int32_t rigidBodyId_ = 0;
 
 private:
+    // Takes `child` into the list (from any other list first).
+    void Adopt(GameObject* child);
+    // Takes `child` out of the list; false when it was not listed.
+    bool Drop(GameObject* child);
+    bool IsAncestor(const GameObject* object) const;
+    // Name, position, centre, rotation, scale and visibility: the head of
+    // both network records.
+    void WriteNetworkHead(Core::File& file) const;
+
+    std::vector<Core::Object*> managedObjects_;
+    std::vector<Core::String> managedObjectNames_;
+    bool scriptCloned_ = false;
+    LuaScript* scriptSource_ = nullptr;
+    LuaScript* script_ = nullptr;
+    Core::String scriptName_;
+    bool scripted_ = false;
+    bool scriptReady_ = false;
+    Core::File* networkFile_ = nullptr;
     Core::SmartPointer<Engine::TransformationGroup> node_;
     Math::Point2D position_{0.0f, 0.0f};
     Math::Point2D center_{0.0f, 0.0f};
     float rotation_ = 0.0f;
+    Core::SmartPointer<NetObjectID> netObjectId_;
+    std::vector<GameObject*> children_;
+    // The active parent; cleared by the parent's Detach.
+    GameObject* parent_ = nullptr;
+    // The object whose list names this one (kept after the parent's Detach).
+    GameObject* listedBy_ = nullptr;
+    // The parent the last loaded record named; only compared, never
+    // followed (it may be gone).
+    const GameObject* loadedParent_ = nullptr;
+    // Set while a mount motion passes through this object: a corrupt save
+    // that closed a loop of lists is walked once, not forever.
+    bool inMountMotion_ = false;
     Layer* layer_ = nullptr;
     Core::String name_;
     float scaleX_ = 1.0f;
@@ -177,6 +329,10 @@ private:
     bool destroyRequested_ = false;
     bool transform_ = true;
     bool detached_ = false;
+    Math::Point2D netTargetPosition_{0.0f, 0.0f};
+    float netTargetRotation_ = 0.0f;
+    bool firstSyncPending_ = false;
+    Core::String netTemplateName_{"0"};
 };
 
 }  // namespace Kivo

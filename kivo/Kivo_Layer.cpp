@@ -37,7 +37,22 @@ Layer::Layer(float zOrder) : node_(ENGINE_NEW Engine::TransformationGroup()) {
     UpdateTransform();
 }
 
-Layer::~Layer() { Clear(); }
+Layer::~Layer() {
+    Clear();
+    // A loaded layer may come cleared, with objects that still name it.
+    ReleaseHeldObjects();
+}
+
+void Layer::ReleaseHeldObjects() {
+    ForEachHeld([this](GameObject* object) {
+        if (object->GetLayer() == this) object->SetLayer(nullptr);
+    });
+    for (const auto& entry : objects_) node_->RemoveChild(entry.second->GetSceneNode());
+    objects_.clear();
+    pendingAdditions_.clear();
+    pendingRemovals_.clear();
+    nameIndex_.clear();
+}
 
 void Layer::OnUpdate(float dt) { (void)dt; }
 

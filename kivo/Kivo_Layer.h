@@ -19,11 +19,17 @@
 #include "Core_String.h"
 #include "Engine_TransformationGroup.h"
 #include "Kivo_GameObject.h"
+#include "Math_Color.h"
 #include "Math_Point2D.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <vector>
+
+namespace Collision2D {
+class CollisionEngine;
+}
 
 namespace Kivo {
 
@@ -40,6 +46,15 @@ public:
     Layer(const Layer& other) = delete;
     Layer& operator=(const Layer&) = delete;
     ~Layer() override;
+
+    // Name, plane, index, flags, the collision layer's index, the name index,
+    // the live objects by id, both queues, the collision-data settings and
+    // the grid. Load reads the whole record before it changes anything (a
+    // short or corrupt one changes nothing), then hangs the live objects'
+    // nodes under the layer's node and makes every object it holds name
+    // this layer.
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
 
     // Called inside Update, after the queues and before the objects; empty.
     virtual void OnUpdate(float dt);
@@ -100,6 +115,34 @@ public:
     // ---- collision
 
     std::uint8_t GetLayerCollision() const { return collisionLayer_; }
+    // A static shape in the collision layer at (0, 0); returns its id, or 0
+    // when the collision engine refuses it (no engine, unknown layer, full
+    // band), which deletes the shape. Non-finite points or a negative or
+    // non-finite radius are refused.
+    std::uint32_t AddStaticLineSegment(const Math::Point2D& a, const Math::Point2D& b, std::uint8_t z,
+                                       std::int32_t userId);
+    std::uint32_t AddStaticCircle(const Math::Point2D& center, float radius, std::uint8_t z, std::int32_t userId);
+    // Reads a static-collision file (a text file: a word and a count, that
+    // many segment records "x1 s y1 s x2 s y2 s z s id", a word and a count,
+    // that many circle records "x s y s r s z s id", each s one non-blank
+    // character) into the collision layer. False, with a message on stderr,
+    // for a missing, short or malformed file or a shape the engine refuses;
+    // the complete records before the fault stay added. Callers may ignore
+    // the answer.
+    bool ReadInformation_StaticCollision(const Core::String& path);
+    // The reader itself, over any text stream and collision layer; `source`
+    // names the stream in messages.
+    static bool ReadStaticCollision(std::istream& in, Collision2D::CollisionEngine& engine, int layer,
+                                    const char* source);
+    // Kept and saved; the visuals that show them are built elsewhere.
+    void SetVisibleCollisionData(bool visible) { collisionDataVisible_ = visible; }
+    bool GetVisibleCollisionData() const { return collisionDataVisible_; }
+    void SetVisibleLayerPartition(bool visible) { partitionVisible_ = visible; }
+    bool GetVisibleLayerPartition() const { return partitionVisible_; }
+    void SetCollisionDataColor(const Math::Color& color) { collisionDataColor_ = color; }
+    const Math::Color& GetCollisionDataColor() const { return collisionDataColor_; }
+    void SetLayerPartitionColor(const Math::Color& color) { partitionColor_ = color; }
+    const Math::Color& GetLayerPartitionColor() const { return partitionColor_; }
     // The collision layer's broad-phase grid; the values are kept.
     void SetCollisionProperties(const Math::Point2D& origin, std::int32_t width, std::int32_t height,
                                 std::int32_t cellSize);
@@ -109,6 +152,19 @@ public:
     std::int32_t GetGridCellSize() const { return gridCellSize_; }
 
 private:
+    // Calls `f` on every object the layer holds (live, queued, indexed).
+    template <typename F>
+    void ForEachHeld(F f) const {
+        for (const auto& entry : objects_) f(entry.second.Get());
+        for (const auto& object : pendingAdditions_) f(object.Get());
+        for (const auto& object : pendingRemovals_) f(object.Get());
+        for (const auto& entry : nameIndex_)
+            for (const auto& object : entry.second) f(object.Get());
+    }
+    // Every held object that names this layer forgets it, and the layer lets
+    // go of them all.
+    void ReleaseHeldObjects();
+
     Core::SmartPointer<Engine::TransformationGroup> node_;
     ObjectList pendingAdditions_;
     ObjectList pendingRemovals_;
@@ -122,6 +178,10 @@ private:
     std::int32_t index_ = 0;
     bool cleared_ = false;
     std::uint8_t collisionLayer_ = 0;
+    bool collisionDataVisible_ = false;
+    bool partitionVisible_ = false;
+    Math::Color collisionDataColor_{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Color partitionColor_{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Point2D gridOrigin_{0.0f, 0.0f};
     std::int32_t gridWidth_ = 1;
     std::int32_t gridHeight_ = 1;

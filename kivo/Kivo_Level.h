@@ -33,6 +33,15 @@ public:
     Level& operator=(const Level&) = delete;
     ~Level() override;
 
+    // Layers and viewports as object references (their records follow their
+    // first reference), the clear colour, the name, the jukebox, the flags
+    // and the script name. Load reads the whole record before it changes
+    // anything: a short or corrupt stream (HasFailed) leaves the level as it
+    // was. The layers read are added in order (re-indexed, their nodes under
+    // the game's scene graph) in place of the level's own.
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
+
     // The hooks game levels override.
     virtual void OnStart() {}
     virtual void OnEnd() {}
@@ -68,6 +77,11 @@ public:
     void SetJukeBox(const Core::SmartPointer<Core::Object>& jukeBox) { jukeBox_ = jukeBox; }
     const Core::SmartPointer<Core::Object>& GetJukeBox() const { return jukeBox_; }
 
+    // The level script's file name (the script itself comes with the script
+    // glue of the level).
+    void SetScript(const Core::String& name) { scriptName_ = name; }
+    const Core::String& GetScriptName() const { return scriptName_; }
+
     // Objects the level deletes outright when it clears (no reference
     // release), with their names.
     void AddManagedObject(Core::Object* object, const Core::String& name);
@@ -101,6 +115,7 @@ public:
 private:
     std::vector<Core::Object*> managedObjects_;
     std::vector<Core::String> managedObjectNames_;
+    Core::String scriptName_;
     std::vector<Core::SmartPointer<Layer>> layers_;
     std::vector<Core::SmartPointer<Viewport>> viewports_;
     Math::Color clearColor_{0.0f, 0.0f, 0.0f, 1.0f};

@@ -4,21 +4,21 @@
 // background). A level renders its viewports in order each frame; one
 // without a camera draws nothing and leaves its rectangle untouched.
 //
-// The camera is not owned: a camera that detaches clears every viewport of
-// the current level that points to it.
+// The viewport holds its camera by a counted reference (a loaded viewport's
+// camera may live nowhere else); a camera that detaches clears every
+// viewport of the current level that points to it.
 
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
 #include "Core_String.h"
 #include "Engine_Viewport.h"
+#include "Kivo_Camera.h"
 #include "Math_Color.h"
 
 #include <cstdint>
 
 namespace Kivo {
-
-class Camera;
 
 class Viewport : public Core::Object {
     CORE_DECLARE_CLASS_NO_CLONE(Viewport)
@@ -48,9 +48,18 @@ public:
     const Core::String& GetBackground() const { return background_; }
 
     void SetCamera(Camera* camera) { camera_ = camera; }
-    Camera* GetCamera() const { return camera_; }
+    Camera* GetCamera() const { return camera_.Get(); }
     void SetName(const Core::String& name) { name_ = name; }
     const Core::String& GetName() const { return name_; }
+
+    // Name, camera (an object reference), rectangle, clear colour, the game's
+    // current level name and the background's file name. Load reads the
+    // whole record before it changes anything; the background comes back as
+    // the game's directory + "\Resources\Viewports Backgrounds\" + level
+    // name + "\" + file name. A level or file name that would leave that
+    // folder (a separator, "." or "..") fails the record.
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
 
     // The whole scene graph through the camera into this rectangle; nothing
     // without a camera or a game.
@@ -62,7 +71,7 @@ private:
     Core::SmartPointer<Engine::Viewport> viewport_;
     Core::String name_;
     Core::String background_;
-    Camera* camera_ = nullptr;
+    Core::SmartPointer<Camera> camera_;
 };
 
 }  // namespace Kivo

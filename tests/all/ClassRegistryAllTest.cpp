@@ -58,6 +58,7 @@ const char* const kRequiredClasses[] = {
     "Kivo::Layer",
     "Kivo::Level",
     "Kivo::Viewport",
+    "Kivo::Camera",
     "Kivo::ParticleEmitter",
     "Kivo::PointEmitter",
     "Kivo::LineEmitter",

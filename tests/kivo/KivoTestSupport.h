@@ -184,6 +184,19 @@ public:
     std::function<void()> onPostCollision;
 };
 
+// A collision actor of one animation of one frame (a 2 x 2 bounding
+// rectangle about the origin), handed to the game, which deletes it.
+inline Collision2D::CollisionActor* AddOneFrameActor(Kivo::Game& game) {
+    auto* actor = new Collision2D::CollisionActor();
+    auto* animation = new Collision2D::CollisionAnimation();
+    auto* frame = new Collision2D::CollisionFrame();
+    frame->SetBoundingRectangle(Collision2D::KivRect(1, -1, 1, -1), false);
+    animation->AddCollisionFrame(frame);
+    actor->AddCollisionAnimation(animation);
+    game.AddCollisionAsset(actor);
+    return actor;
+}
+
 // The executable directory in a temporary folder for the life of a test.
 struct GameFolder {
     TestSupport::TempFolder folder{"kivo"};

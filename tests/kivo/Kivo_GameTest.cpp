@@ -53,13 +53,7 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     float bodyXBeforePhysics = 0.0f;
     // A dynamic collision object moved before the step: the collision step
     // makes its pose the old one.
-    auto* actor = new Collision2D::CollisionActor();
-    auto* animation = new Collision2D::CollisionAnimation();
-    auto* frame = new Collision2D::CollisionFrame();
-    frame->SetBoundingRectangle(Collision2D::KivRect(1, -1, 1, -1), false);
-    animation->AddCollisionFrame(frame);
-    actor->AddCollisionAnimation(animation);
-    game.AddCollisionAsset(actor);
+    Collision2D::CollisionActor* actor = AddOneFrameActor(game);
     auto* dynamic = new Collision2D::DynamicObject();
     dynamic->SetCollisionActor(actor, 0, 0);
     Collision2D::CollisionEngine* collision = game.GetCollisionEngine();

@@ -1,0 +1,205 @@
+// The saved level model: a level with its layers, viewports, cameras and
+// game objects (mounted children, queued and live objects), as a save game
+// holds it. The first input byte chooses the reader: 0 reads a level
+// reference, 1 a layer reference, 2 a game object reference, 3 a network
+// creation record and then sync records into a fresh game object. What loads
+// is used (layers update their objects, every object is moved and turned so
+// its mounted children follow, the network copy approaches its target),
+// saved again, and cleared, which must not crash whatever was read. No Game
+// is built: the records need none.
+//
+// The seeds are written by the framework's own writers through this harness:
+//   KIVO_LEVEL_WRITE_SEEDS=<source>/fuzz/corpus/kivo_level fuzz/fuzz_kivo_level
+// (in the build folder) writes them and exits.
+
+#include "Core_ClassRegistry.h"
+#include "Core_MemoryFile.h"
+#include "Core_SmartPointer.h"
+#include "FuzzSupport.h"
+#include "Kivo_Camera.h"
+#include "Kivo_GameObject.h"
+#include "Kivo_Layer.h"
+#include "Kivo_Level.h"
+#include "Kivo_NetObjectID.h"
+#include "Kivo_Viewport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Core::SmartPointer;
+
+void UseObject(Kivo::GameObject& object) {
+    object.SetPosition(object.GetPositionX() + 1.0f, object.GetPositionY());
+    object.SetRotationAngle(object.GetRotationAngle() + 15.0f);
+    for (std::uint32_t i = 0; i < object.GetMountsCount(); ++i)
+        if (!object.GetMount(i)) std::abort();
+    object.ApproachNetworkTarget();
+    Core::MemoryFile out;
+    object.Save(out);
+    object.NetworkSave(out);
+    object.NetworkSyncSend(out);
+}
+
+void UseLayer(Kivo::Layer& layer) {
+    for (int frame = 0; frame < 2; ++frame) {
+        layer.Update(1.0f / 60.0f);
+        layer.AfterUpdatePass(1.0f / 60.0f);
+        layer.BeforePhysicsPass(1.0f / 60.0f);
+        layer.UpdateTransforms();
+    }
+    Kivo::Layer::ObjectList objects;
+    layer.GetGameObjects(objects);
+    for (const auto& object : objects) UseObject(*object);
+    Core::MemoryFile out;
+    out << &layer;
+}
+
+void UseLevel(Kivo::Level& level) {
+    for (std::uint32_t i = 0; i < level.GetLayersCount(); ++i) UseLayer(*level.GetLayer(i));
+    for (std::uint32_t i = 0; i < level.GetViewportsCount(); ++i)
+        if (Kivo::Viewport* viewport = level.GetViewport(i)) viewport->Render(1.0f / 60.0f);
+    Core::MemoryFile out;
+    out << &level;
+    level.EndGameObjects();
+    level.Clear();
+}
+
+// A level of two layers: A carries B (queued) and C (in the other layer),
+// a camera looks through a viewport with a background.
+SmartPointer<Kivo::Level> BuildLevel() {
+    SmartPointer<Kivo::Level> level(ENGINE_NEW Kivo::Level());
+    level->SetName("Level1");
+    level->SetClearBackBuffer(true);
+    for (float z : {0.0f, -5.0f}) {
+        SmartPointer<Kivo::Layer> layer(ENGINE_NEW Kivo::Layer());
+        layer->SetZOrder(z);
+        layer->SetName(z == 0.0f ? "front" : "back");
+        layer->SetCollisionProperties({0.0f, 0.0f}, 640, 480, 100);
+        level->AddLayer(layer);
+    }
+    SmartPointer<Kivo::GameObject> a(ENGINE_NEW Kivo::GameObject());
+    SmartPointer<Kivo::GameObject> b(ENGINE_NEW Kivo::GameObject());
+    SmartPointer<Kivo::GameObject> c(ENGINE_NEW Kivo::GameObject());
+    SmartPointer<Kivo::Camera> camera(ENGINE_NEW Kivo::Camera());
+    a->SetName("A");
+    b->SetName("B");
+    c->SetName("C");
+    a->SetLifeTime(3.0f);
+    a->SetPosition(10.0f, 0.0f);
+    a->Mount(b.Get());
+    b->Mount(c.Get());
+    level->GetLayer(0u)->AddGameObject(a.Get());
+    level->GetLayer(0u)->AddGameObject(camera.Get());
+    level->GetLayer(0u)->Update(0.0f);
+    level->GetLayer(0u)->AddGameObject(b.Get());
+    level->GetLayer(1u)->AddGameObject(c.Get());
+    level->GetLayer(0u)->RemoveGameObject(a.Get());
+    SmartPointer<Kivo::Viewport> viewport(ENGINE_NEW Kivo::Viewport(0, 0, 640, 480));
+    viewport->SetCamera(camera.Get());
+    viewport->SetBackground("sky.png");
+    level->AddViewport(viewport);
+    return level;
+}
+
+std::vector<std::uint8_t> Record(std::uint8_t selector, const Core::MemoryFile& file) {
+    return FuzzSupport::SelectorRecord(selector, file.GetData(), file.GetSize());
+}
+
+void WriteSeeds(const std::string& folder) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    {
+        SmartPointer<Kivo::Level> level = BuildLevel();
+        Core::MemoryFile file;
+        file << level;
+        seeds.push_back({"level.bin", Record(0, file)});
+        Core::MemoryFile layer;
+        layer << level->GetLayer(1u);
+        seeds.push_back({"layer.bin", Record(1, layer)});
+        level->Clear();
+    }
+    {
+        SmartPointer<Kivo::Level> empty(ENGINE_NEW Kivo::Level());
+        Core::MemoryFile file;
+        file << empty;
+        seeds.push_back({"level-empty.bin", Record(0, file)});
+    }
+    {
+        SmartPointer<Kivo::GameObject> parent(ENGINE_NEW Kivo::GameObject());
+        SmartPointer<Kivo::GameObject> child(ENGINE_NEW Kivo::GameObject());
+        parent->Mount(child.Get());
+        parent->Detach();  // the child stays listed, unmounted
+        Core::MemoryFile file;
+        file << child << parent;
+        seeds.push_back({"object-detached-parent.bin", Record(2, file)});
+    }
+    {
+        Kivo::GameObject object;
+        object.SetName("net");
+        object.SetNetObjectId(SmartPointer<Kivo::NetObjectID>(ENGINE_NEW Kivo::NetObjectID(1, 4)));
+        Core::MemoryFile file;
+        object.NetworkSave(file);
+        object.SetPosition(10.0f, 0.0f);
+        object.NetworkSyncSend(file);
+        object.SetPosition(20.0f, 5.0f);
+        object.NetworkSyncSend(file);
+        seeds.push_back({"network.bin", Record(3, file)});
+    }
+    FuzzSupport::WriteSeedsAndExit(folder, seeds);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* folder = std::getenv("KIVO_LEVEL_WRITE_SEEDS")) WriteSeeds(folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 1u << 16) return 0;
+    const std::uint8_t selector = data[0] % 4;
+    Core::MemoryFile file(data + 1, static_cast<std::uint32_t>(size - 1));
+    switch (selector) {
+    case 0: {
+        SmartPointer<Kivo::Level> level;
+        file >> level;
+        if (level) UseLevel(*level);
+        break;
+    }
+    case 1: {
+        SmartPointer<Kivo::Layer> layer;
+        file >> layer;
+        if (layer) {
+            UseLayer(*layer);
+            layer->Clear();
+        }
+        break;
+    }
+    case 2: {
+        SmartPointer<Kivo::GameObject> object;
+        file >> object;
+        if (object) {
+            UseObject(*object);
+            object->Detach();
+        }
+        break;
+    }
+    default: {
+        Kivo::GameObject object;
+        object.NetworkLoad(file);
+        while (!file.HasFailed() && file.GetRemaining() > 0) {
+            object.NetworkSyncReceive(file);
+            object.ApproachNetworkTarget();
+        }
+        UseObject(object);
+        break;
+    }
+    }
+    return 0;
+}

@@ -1,0 +1,2 @@
+engine_fuzzer(kivo_level DEPS kivo)
+engine_fuzzer(kivo_collision_file DEPS kivo)
