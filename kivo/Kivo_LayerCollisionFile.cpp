@@ -40,17 +40,23 @@ std::uint32_t AddShape(Collision2D::CollisionEngine& engine, int layer, Shape* s
     return id;
 }
 
+// A segment of no length or a circle of no area is not a shape: it is
+// refused here, before the engine (which treats it as a caller's bug) sees it.
 std::uint32_t AddSegment(Collision2D::CollisionEngine& engine, int layer, const Math::Point2D& a,
                          const Math::Point2D& b, std::uint8_t z, std::int32_t userId) {
+    const Math::LineSegment2D segment(a, b);
+    if (!Collision2D::IsUsableLineSegment(segment)) return 0;
     auto* shape = new Collision2D::StaticCollisionLineSegment();
-    shape->SetLineSegment(Math::LineSegment2D(a, b));
+    shape->SetLineSegment(segment);
     return AddShape(engine, layer, shape, z, userId);
 }
 
 std::uint32_t AddCircle(Collision2D::CollisionEngine& engine, int layer, const Math::Point2D& center, float radius,
                         std::uint8_t z, std::int32_t userId) {
+    const Math::Circle2D circle(center, radius);
+    if (!Collision2D::IsUsableCircle(circle)) return 0;
     auto* shape = new Collision2D::StaticCollisionCircle();
-    shape->SetCircle(Math::Circle2D(center, radius));
+    shape->SetCircle(circle);
     return AddShape(engine, layer, shape, z, userId);
 }
 
@@ -98,14 +104,14 @@ private:
 
 std::uint32_t Layer::AddStaticLineSegment(const Math::Point2D& a, const Math::Point2D& b, std::uint8_t z,
                                           std::int32_t userId) {
-    const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
-    assert(finite);
+    const bool usable = Collision2D::IsUsableLineSegment(Math::LineSegment2D(a, b));
+    assert(usable);
     Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
-    return engine && finite ? AddSegment(*engine, collisionLayer_, a, b, z, userId) : 0;
+    return engine && usable ? AddSegment(*engine, collisionLayer_, a, b, z, userId) : 0;
 }
 
 std::uint32_t Layer::AddStaticCircle(const Math::Point2D& center, float radius, std::uint8_t z, std::int32_t userId) {
-    const bool valid = std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(radius) && radius >= 0.0f;
+    const bool valid = Collision2D::IsUsableCircle(Math::Circle2D(center, radius));
     assert(valid);
     Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
     return engine && valid ? AddCircle(*engine, collisionLayer_, center, radius, z, userId) : 0;
@@ -144,7 +150,7 @@ bool Layer::ReadStaticCollision(std::istream& in, Collision2D::CollisionEngine& 
         float v[3];
         std::uint8_t z = 0;
         std::int32_t id = 0;
-        if (!reader.Record(v, 3, z, id) || v[2] < 0.0f) return reader.Fail("circle record", "is short or malformed");
+        if (!reader.Record(v, 3, z, id)) return reader.Fail("circle record", "is short or malformed");
         if (AddCircle(engine, layer, {v[0], v[1]}, v[2], z, id) == 0)
             return reader.Fail("circle", "was refused by the collision layer");
     }

@@ -254,6 +254,9 @@ TEST(LayerCollisionFileTest, ReadsWhatIsCompleteAndStopsAtTheFirstFault) {
          {{1, 1, 2, 2, 0, 1}}, {}, 0},
         {"no circle heading", "Segments 1\n1,1,2,2,0,1\n", false, {{1, 1, 2, 2, 0, 1}}, {}, 0},
         {"a negative radius", "Segments 0\nCircles 2\n0,0,1,0,1\n0,0,-1,0,2\n", false, {}, {{0, 0, 1, 0, 1}}, 0},
+        {"a zero radius", "Segments 0\nCircles 2\n0,0,1,0,1\n4,4,0,0,2\n", false, {}, {{0, 0, 1, 0, 1}}, 0},
+        {"a segment of no length", "Segments 2\n1,1,2,2,0,1\n3,3,3,3,0,2\nCircles 0\n", false,
+         {{1, 1, 2, 2, 0, 1}}, {}, 0},
         {"a number out of range", "Segments 1\n1e999,0,1,1,0,1\nCircles 0\n", false, {}, {}, 0},
         {"more segments than the band holds", full, false, {}, {}, 2999},
     };
