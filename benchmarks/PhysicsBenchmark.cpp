@@ -204,8 +204,9 @@ void BM_Pile(benchmark::State& state) {
     state.counters["sweeps_v"] = scene.velocitySweeps;
     state.counters["sweeps_p"] = scene.positionSweeps;
     state.counters["box2d_contacts"] = static_cast<double>(world.GetContactCount());
-    // The pile must still stand: the top of the first column stays put.
-    const float top = scene.engine->GetRigidBody(scene.ids[kPileHeight - 1])->GetPosition().y;
+    // Whether the pile stands: the height of the last column's top box in
+    // each world (9.5 while the column stands).
+    const float top = scene.engine->GetRigidBody(scene.ids.back())->GetPosition().y;
     const b2Body* last = world.GetBodyList();  // bodies are listed newest first
     state.counters["engine_top"] = top;
     state.counters["box2d_top"] = last ? last->GetPosition().y : 0.0f;
