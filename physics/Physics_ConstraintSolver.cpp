@@ -195,8 +195,10 @@ void ConstraintSolver::Solve() {
     // order.
     const bool rankRows = iterations_ >= kRankedIterations;
     float* const slotBase = bodyResults_.data();
-    std::fill_n(bodyRank_.begin(), bodyCount_, 0u);
-    std::fill_n(rank_.begin(), n, 0u);  // until set: the least rank a later row demands
+    if (rankRows) {
+        std::fill_n(bodyRank_.begin(), bodyCount_, 0u);
+        std::fill_n(rank_.begin(), n, 0u);  // until set: the least rank a later row demands
+    }
     std::uint32_t ranks = 0;
     for (std::uint32_t i = 0; i < n && rankRows; ++i) {
         const Visit& visit = visits_[i];
@@ -221,6 +223,11 @@ void ConstraintSolver::Solve() {
         for (std::uint32_t i = 0; i < n; ++i) ranked_[rankStart_[rank_[i]]++] = visits_[i];
     }
 
+    // When rows that follow one another act on the same first body (in row
+    // order a body's contacts sit together), its slot is kept in registers
+    // while that lasts and written through, so a row does not wait on the
+    // store of the row before.
+    //
     // Only the terms that can be other than 0 are worked out: with a floor's
     // or wall's normal, or a body that cannot turn, a row's chain of
     // dependent operations is half as long or less, and its x and y rows
@@ -234,15 +241,25 @@ void ConstraintSolver::Solve() {
     for (std::uint32_t sweep = 0; sweep < iterations_; ++sweep) {
         ++sweeps_;
         bool moved = false;
+        float* cached = nullptr;
+        float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
         for (Visit* v = first; v != last; ++v) {
             float* const s1 = v->slot1;
             float* const s2 = v->slot2;
+            if (s1 != cached) {
+                cached = s1;
+                if (s1) {
+                    c0 = s1[0];
+                    c1 = s1[1];
+                    c2 = s1[2];
+                }
+            }
             const std::uint32_t reads = v->reads;
             const float current = lambda[v->row];
             float delta = v->b - v->softness * current;
-            if (reads & 1u) delta = delta - v->J[0] * s1[0];
-            if (reads & 2u) delta = delta - v->J[1] * s1[1];
-            if (reads & 4u) delta = delta - v->J[2] * s1[2];
+            if (reads & 1u) delta = delta - v->J[0] * c0;
+            if (reads & 2u) delta = delta - v->J[1] * c1;
+            if (reads & 4u) delta = delta - v->J[2] * c2;
             if (reads & 8u) delta = delta - v->J[3] * s2[0];
             if (reads & 16u) delta = delta - v->J[4] * s2[1];
             if (reads & 32u) delta = delta - v->J[5] * s2[2];
@@ -264,12 +281,20 @@ void ConstraintSolver::Solve() {
             moved |= delta != 0.0f;
             lambda[v->row] = next;
             const std::uint32_t writes = v->writes;
-            if (writes & 1u) s1[0] += delta * v->B[0];
-            if (writes & 2u) s1[1] += delta * v->B[1];
-            if (writes & 4u) s1[2] += delta * v->B[2];
-            if (writes & 8u) s2[0] += delta * v->B[3];
-            if (writes & 16u) s2[1] += delta * v->B[4];
-            if (writes & 32u) s2[2] += delta * v->B[5];
+            if (writes & 1u) s1[0] = c0 += delta * v->B[0];
+            if (writes & 2u) s1[1] = c1 += delta * v->B[1];
+            if (writes & 4u) s1[2] = c2 += delta * v->B[2];
+            if (writes & 56u) {
+                if (writes & 8u) s2[0] += delta * v->B[3];
+                if (writes & 16u) s2[1] += delta * v->B[4];
+                if (writes & 32u) s2[2] += delta * v->B[5];
+                // A row with one body on both sides: the registers are stale.
+                if (s2 == cached) {
+                    c0 = s2[0];
+                    c1 = s2[1];
+                    c2 = s2[2];
+                }
+            }
         }
         if (!moved) break;
     }
