@@ -1,5 +1,5 @@
-// One frame of the physics world with 200 boxes resting on a floor, beside
-// the same scene in Box2D 2.4.1.
+// One frame of the physics world with 200 boxes resting on a floor, and with
+// piles of boxes (columns 10 high), beside the same scenes in Box2D 2.4.1.
 //
 // The engine's frame is what the game runs: Update, then PostCollisionUpdate
 // whose callback builds this frame's contacts the way the framework does
@@ -12,6 +12,13 @@
 // detection; the engine's does not (collision is a separate step), so the
 // comparison favours the engine by that much.
 //
+// The pile cases run both engines alternately in one process, a frame of
+// each per iteration, at equal iterations (Box2D's velocity and position
+// iterations both set to the engine's sweeps); the time reported is the
+// engine's, with counters "engine_us", "box2d_us" and "ratio" (engine time
+// over Box2D time per step). In the pile the collision step's report is
+// every box against the box below it (or the floor), two points each.
+//
 // Counter "allocs/step": heap allocations (malloc, calloc, realloc, which the
 // global operator new and the pool's chunks come from) during the timed
 // steps, per step. Warm-up frames run first.
@@ -22,6 +29,7 @@
 #include <box2d/box2d.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -33,23 +41,32 @@ using HeapCounter::g_counting;
 namespace {
 
 constexpr int kBoxes = 200;
+constexpr int kPileHeight = 10;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr float kScale = 15.0f;
 constexpr float kGravity = 9.8f;
 constexpr int kWarmUp = 120;
 
+// `boxes` boxes in columns `height` high, 1.5 apart: box i is at level
+// i % height of column i / height.
+Math::Point2D BoxCentre(int i, int height) {
+    return Math::Point2D(1.5f * static_cast<float>(i / height), 0.5f + static_cast<float>(i % height));
+}
+
 struct Scene {
     Core::SmartPointer<Physics2D::PhysicsEngine> engine{ENGINE_NEW Physics2D::PhysicsEngine()};
     std::vector<std::uint32_t> ids;
+    int height;
 
-    explicit Scene(std::uint32_t iterations) {
+    Scene(std::uint32_t iterations, int boxes = kBoxes, int columnHeight = 1) : height(columnHeight) {
         engine->SetScale(kScale);
         engine->SetAccuracy(iterations);
-        for (int i = 0; i < kBoxes; ++i) {
+        for (int i = 0; i < boxes; ++i) {
             Core::SmartPointer<Physics2D::RigidBody> body(ENGINE_NEW Physics2D::RigidBody(
                 Physics2D::MassProperties(1.0f, 0.0f, Math::Point2D()), 0, nullptr, nullptr, nullptr));
-            // Box centres half a unit above the floor at y = 0, 1.5 apart.
-            body->SetPosition(Math::Point2D(1.5f * static_cast<float>(i), 0.5f));
+            // Box centres half a unit above the floor at y = 0 (or the top
+            // of the box below).
+            body->SetPosition(BoxCentre(i, height));
             const std::uint32_t id = engine->AddRigidBody(body);
             std::uint32_t slot = 0;
             engine->AddRigidBodyForce(
@@ -62,26 +79,35 @@ struct Scene {
     }
 
     // What the collision step would report: each box's bottom edge against
-    // the floor line, two points, with the penetration below y = 0.
+    // the top of the box below (or the floor line), two points, with the
+    // penetration.
     static void Contacts(Physics2D::PhysicsEngine* engine, void* data) {
         const Scene& scene = *static_cast<const Scene*>(data);
-        for (std::uint32_t id : scene.ids) {
+        for (std::size_t i = 0; i < scene.ids.size(); ++i) {
+            const std::uint32_t id = scene.ids[i];
             const Math::Point2D at = engine->GetRigidBody(id)->GetPosition();
+            const bool onFloor = i % static_cast<std::size_t>(scene.height) == 0;
+            const std::uint32_t below = onFloor ? 0 : scene.ids[i - 1];
+            const Math::Point2D belowAt = onFloor ? Math::Point2D() : engine->GetRigidBody(below)->GetPosition();
             const float bottom = at.y - 0.5f;
-            if (bottom > 0.01f) continue;
-            const float depth = bottom < 0.0f ? -bottom : 0.0f;
+            const float gap = bottom - (onFloor ? 0.0f : belowAt.y + 0.5f);
+            if (gap > 0.01f) continue;
+            const float depth = gap < 0.0f ? -gap : 0.0f;
             for (float side : {-0.5f, 0.5f}) {
-                engine->AddContact(id, 0,
+                engine->AddContact(id, below,
                                    Core::SmartPointer<Physics2D::Contact>(ENGINE_NEW Physics2D::Contact(
-                                       Math::Point2D(at.x + side, bottom), Math::Vector2D(0, 1), at, Math::Point2D(),
-                                       depth, 0.3f, 0.5f, 0)));
+                                       Math::Point2D(at.x + side, bottom), Math::Vector2D(0, 1), at, belowAt, depth,
+                                       0.3f, 0.5f, 0)));
             }
         }
     }
 
+    std::uint32_t velocitySweeps = 0, positionSweeps = 0;
     void Frame() {
         engine->Update(kStep);
+        velocitySweeps = engine->GetSolver().GetSweeps();
         engine->PostCollisionUpdate(kStep);
+        positionSweeps = engine->GetSolver().GetSweeps();
     }
 };
 
@@ -99,20 +125,21 @@ void BM_EngineRestingBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineRestingBoxes)->Arg(75)->Arg(150)->Unit(benchmark::kMicrosecond);
 
-void BM_Box2DRestingBoxes(benchmark::State& state) {
-    b2World world(b2Vec2(0.0f, -kGravity * kScale));
+// The same boxes in a Box2D world (gravity in position units).
+void FillBox2DWorld(b2World& world, int boxes, int height) {
     b2BodyDef groundDef;
     b2Body* ground = world.CreateBody(&groundDef);
     b2EdgeShape floor;
-    floor.SetTwoSided(b2Vec2(-10.0f, 0.0f), b2Vec2(1.5f * kBoxes + 10.0f, 0.0f));
+    floor.SetTwoSided(b2Vec2(-10.0f, 0.0f), b2Vec2(1.5f * static_cast<float>(boxes / height) + 10.0f, 0.0f));
     ground->CreateFixture(&floor, 0.0f);
     b2PolygonShape box;
     box.SetAsBox(0.5f, 0.5f);
-    for (int i = 0; i < kBoxes; ++i) {
+    for (int i = 0; i < boxes; ++i) {
         b2BodyDef def;
         def.type = b2_dynamicBody;
         def.fixedRotation = true;
-        def.position.Set(1.5f * static_cast<float>(i), 0.5f);
+        const Math::Point2D at = BoxCentre(i, height);
+        def.position.Set(at.x, at.y);
         b2Body* body = world.CreateBody(&def);
         b2FixtureDef fixture;
         fixture.shape = &box;
@@ -121,6 +148,11 @@ void BM_Box2DRestingBoxes(benchmark::State& state) {
         fixture.restitution = 0.3f;
         body->CreateFixture(&fixture);
     }
+}
+
+void BM_Box2DRestingBoxes(benchmark::State& state) {
+    b2World world(b2Vec2(0.0f, -kGravity * kScale));
+    FillBox2DWorld(world, kBoxes, 1);
     const int velocityIterations = static_cast<int>(state.range(0));
     const int positionIterations = static_cast<int>(state.range(1));
     for (int i = 0; i < kWarmUp; ++i) world.Step(kStep, velocityIterations, positionIterations);
@@ -133,5 +165,57 @@ void BM_Box2DRestingBoxes(benchmark::State& state) {
     state.counters["contacts"] = static_cast<double>(world.GetContactCount());
 }
 BENCHMARK(BM_Box2DRestingBoxes)->Args({8, 3})->Args({75, 75})->Args({150, 150})->Unit(benchmark::kMicrosecond);
+
+// Arguments: boxes, iterations. Both engines step the pile alternately.
+void BM_Pile(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int boxes = static_cast<int>(state.range(0));
+    const int iterations = static_cast<int>(state.range(1));
+    Scene scene(static_cast<std::uint32_t>(iterations), boxes, kPileHeight);
+    b2World world(b2Vec2(0.0f, -kGravity * kScale));
+    FillBox2DWorld(world, boxes, kPileHeight);
+    for (int i = 0; i < kWarmUp; ++i) {
+        scene.Frame();
+        world.Step(kStep, iterations, iterations);
+    }
+    double engineSeconds = 0.0, box2dSeconds = 0.0;
+    long engineAllocations = 0;
+    for (auto _ : state) {
+        g_allocations = 0;
+        g_counting = true;
+        const auto start = Clock::now();
+        scene.Frame();
+        const auto middle = Clock::now();
+        g_counting = false;
+        engineAllocations += g_allocations.load();
+        world.Step(kStep, iterations, iterations);
+        const auto end = Clock::now();
+        const double engine = std::chrono::duration<double>(middle - start).count();
+        engineSeconds += engine;
+        box2dSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(engine);
+    }
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["engine_us"] = 1e6 * engineSeconds / steps;
+    state.counters["box2d_us"] = 1e6 * box2dSeconds / steps;
+    state.counters["ratio"] = box2dSeconds > 0.0 ? engineSeconds / box2dSeconds : 0.0;
+    state.counters["allocs/step"] = static_cast<double>(engineAllocations) / steps;
+    state.counters["rows"] = static_cast<double>(scene.engine->GetSolver().GetRowCount());
+    state.counters["sweeps_v"] = scene.velocitySweeps;
+    state.counters["sweeps_p"] = scene.positionSweeps;
+    state.counters["box2d_contacts"] = static_cast<double>(world.GetContactCount());
+    // Whether the pile stands: the height of the last column's top box in
+    // each world (9.5 while the column stands).
+    const float top = scene.engine->GetRigidBody(scene.ids.back())->GetPosition().y;
+    const b2Body* last = world.GetBodyList();  // bodies are listed newest first
+    state.counters["engine_top"] = top;
+    state.counters["box2d_top"] = last ? last->GetPosition().y : 0.0f;
+}
+BENCHMARK(BM_Pile)
+    ->Args({200, 10})
+    ->Args({200, 150})
+    ->Args({2000, 150})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,8 @@
 namespace Physics2D {
 
 namespace {
+// Solves of at least this many sweeps take the rows in order of rank.
+constexpr std::uint32_t kRankedIterations = 32;
 // The slot of a body without one (never written with anything but 0).
 float gNoSlot[3] = {0.0f, 0.0f, 0.0f};
 }  // namespace
@@ -31,12 +33,16 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         for (auto* v : {&rightSide_, &softness_, &diagonal_, &b_, &lower_, &upper_, &lambda_}) v->assign(n, 0.0f);
         slots_.assign(2 * n, nullptr);
         visits_.assign(n, Visit());
+        ranked_.assign(n, Visit());
+        rank_.assign(n, 0u);
+        rankStart_.assign(n + 2, 0u);
         fresh = true;
     }
     bodyCount_ = bodies;
     if (bodies > bodyCapacity_) {
         bodyCapacity_ = bodies;
         bodyResults_.assign(3 * static_cast<std::size_t>(bodies), 0.0f);
+        bodyRank_.assign(bodies, 0u);
     }
     if (rows > 0) {
         std::fill_n(jacobian_.begin(), 6 * static_cast<std::size_t>(rows), 0.0f);
@@ -155,27 +161,91 @@ void ConstraintSolver::Solve() {
         const bool moves2 = slots_[2 * i + 1] != gNoSlot && (B[3] != 0.0f || B[4] != 0.0f || B[5] != 0.0f);
         visit.slot1 = moves1 ? slots_[2 * i] : nullptr;
         visit.slot2 = moves2 ? slots_[2 * i + 1] : nullptr;
+        // A term whose Jacobian entry is 0 is 0. So is an angular one whose
+        // body cannot turn (no inverse inertia), as that body's angle entry
+        // never leaves 0; a linear entry of a body that can move changes
+        // wherever a row scales it.
+        const RigidBody* bodies[2] = {records_[i].body1.Get(), records_[i].body2.Get()};
+        visit.reads = 0;
+        visit.writes = 0;
+        for (int side = 0; side < 2; ++side) {
+            if (!(side == 0 ? moves1 : moves2)) continue;
+            const bool turns = bodies[side] && bodies[side]->GetMassProperties().GetInverseInertia() != 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                const int entry = 3 * side + k;
+                if (J[entry] != 0.0f && (k < 2 || turns)) visit.reads |= 1u << entry;
+                if (B[entry] != 0.0f) visit.writes |= 1u << entry;
+            }
+        }
         const std::int32_t d = records_[i].dependentRow;
         visit.dependent = d >= 0 && static_cast<std::uint32_t>(d) < n ? d : -1;
         visit.factor = records_[i].dependencyFactor;
         visit.lower = lower_[i];
         visit.upper = upper_[i];
+        visit.row = i;
     }
 
-    // Consecutive rows mostly act on the same first body (a body's contacts
-    // sit together): its slot is kept in registers while that lasts and
-    // written through, so a row does not wait on the store of the row
-    // before. The previous row's value is kept the same way for the friction
-    // row that follows its normal row.
+    // Each row's rank is one more than the ranks of the rows before it that
+    // share a moving body with it or whose value it reads (and less than
+    // that of a later row whose value it reads). Rows of one rank touch
+    // nothing in common, so sweeping in order of rank does exactly what
+    // sweeping in row order does, while rows that follow one another do not
+    // wait on each other: a pile's columns are worked on side by side.
+    // Ranking costs about a sweep, so a solve of few sweeps goes in row
+    // order.
+    const bool rankRows = iterations_ >= kRankedIterations;
+    float* const slotBase = bodyResults_.data();
+    if (rankRows) {
+        std::fill_n(bodyRank_.begin(), bodyCount_, 0u);
+        std::fill_n(rank_.begin(), n, 0u);  // until set: the least rank a later row demands
+    }
+    std::uint32_t ranks = 0;
+    for (std::uint32_t i = 0; i < n && rankRows; ++i) {
+        const Visit& visit = visits_[i];
+        std::uint32_t* rank1 = visit.slot1 ? &bodyRank_[static_cast<std::size_t>(visit.slot1 - slotBase) / 3] : nullptr;
+        std::uint32_t* rank2 = visit.slot2 ? &bodyRank_[static_cast<std::size_t>(visit.slot2 - slotBase) / 3] : nullptr;
+        std::uint32_t rank = rank_[i];
+        if (rank1) rank = std::max(rank, *rank1);
+        if (rank2) rank = std::max(rank, *rank2);
+        const std::uint32_t read = static_cast<std::uint32_t>(visit.dependent);
+        if (visit.dependent >= 0 && read < i) rank = std::max(rank, rank_[read]);
+        ++rank;
+        rank_[i] = rank;
+        if (rank1) *rank1 = rank;
+        if (rank2) *rank2 = rank;
+        if (visit.dependent >= 0 && read > i) rank_[read] = std::max(rank_[read], rank);
+        ranks = std::max(ranks, rank);
+    }
+    if (rankRows) {
+        std::fill_n(rankStart_.begin(), ranks + 2, 0u);
+        for (std::uint32_t i = 0; i < n; ++i) ++rankStart_[rank_[i] + 1];
+        for (std::uint32_t r = 1; r <= ranks + 1; ++r) rankStart_[r] += rankStart_[r - 1];
+        for (std::uint32_t i = 0; i < n; ++i) ranked_[rankStart_[rank_[i]]++] = visits_[i];
+    }
+
+    // When rows that follow one another act on the same first body (in row
+    // order a body's contacts sit together), its slot is kept in registers
+    // while that lasts and written through, so a row does not wait on the
+    // store of the row before.
+    //
+    // Only the terms that can be other than 0 are worked out: with a floor's
+    // or wall's normal, or a body that cannot turn, a row's chain of
+    // dependent operations is half as long or less, and its x and y rows
+    // no longer wait on each other. (Leaving out a term of 0 changes no
+    // result.) A sweep that changes no row's value leaves everything as it
+    // found it, and so would every sweep after it: the solve ends there.
     float* const lambda = lambda_.data();
+    Visit* const first = rankRows ? ranked_.data() : visits_.data();
+    Visit* const last = first + n;
+    sweeps_ = 0;
     for (std::uint32_t sweep = 0; sweep < iterations_; ++sweep) {
+        ++sweeps_;
+        bool moved = false;
         float* cached = nullptr;
         float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
-        float previousLambda = 0.0f;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            Visit& v = visits_[i];
-            float* s1 = v.slot1;
-            float* s2 = v.slot2;
+        for (Visit* v = first; v != last; ++v) {
+            float* const s1 = v->slot1;
+            float* const s2 = v->slot2;
             if (s1 != cached) {
                 cached = s1;
                 if (s1) {
@@ -184,41 +254,40 @@ void ConstraintSolver::Solve() {
                     c2 = s1[2];
                 }
             }
-            const float current = lambda[i];
-            float delta = v.b - v.softness * current;
-            if (s1) delta = delta - v.J[0] * c0 - v.J[1] * c1 - v.J[2] * c2;
-            if (s2) delta = delta - v.J[3] * s2[0] - v.J[4] * s2[1] - v.J[5] * s2[2];
-            if (v.dependent >= 0) {
-                const float base =
-                    static_cast<std::uint32_t>(v.dependent) + 1 == i ? previousLambda : lambda[v.dependent];
-                v.upper = base * v.factor;
-                v.lower = -v.upper;
+            const std::uint32_t reads = v->reads;
+            const float current = lambda[v->row];
+            float delta = v->b - v->softness * current;
+            if (reads & 1u) delta = delta - v->J[0] * c0;
+            if (reads & 2u) delta = delta - v->J[1] * c1;
+            if (reads & 4u) delta = delta - v->J[2] * c2;
+            if (reads & 8u) delta = delta - v->J[3] * s2[0];
+            if (reads & 16u) delta = delta - v->J[4] * s2[1];
+            if (reads & 32u) delta = delta - v->J[5] * s2[2];
+            if (v->dependent >= 0) {
+                v->upper = lambda[v->dependent] * v->factor;
+                v->lower = -v->upper;
             }
             const float updated = current + delta;
             float next;
-            if (updated < v.lower) {
-                delta = v.lower - current;
-                next = v.lower;
-            } else if (updated > v.upper) {
-                delta = v.upper - current;
-                next = v.upper;
+            if (updated < v->lower) {
+                delta = v->lower - current;
+                next = v->lower;
+            } else if (updated > v->upper) {
+                delta = v->upper - current;
+                next = v->upper;
             } else {
                 next = updated;
             }
-            lambda[i] = next;
-            previousLambda = next;
-            if (s1) {
-                c0 += delta * v.B[0];
-                c1 += delta * v.B[1];
-                c2 += delta * v.B[2];
-                s1[0] = c0;
-                s1[1] = c1;
-                s1[2] = c2;
-            }
-            if (s2) {
-                s2[0] += delta * v.B[3];
-                s2[1] += delta * v.B[4];
-                s2[2] += delta * v.B[5];
+            moved |= delta != 0.0f;
+            lambda[v->row] = next;
+            const std::uint32_t writes = v->writes;
+            if (writes & 1u) s1[0] = c0 += delta * v->B[0];
+            if (writes & 2u) s1[1] = c1 += delta * v->B[1];
+            if (writes & 4u) s1[2] = c2 += delta * v->B[2];
+            if (writes & 56u) {
+                if (writes & 8u) s2[0] += delta * v->B[3];
+                if (writes & 16u) s2[1] += delta * v->B[4];
+                if (writes & 32u) s2[2] += delta * v->B[5];
                 // A row with one body on both sides: the registers are stale.
                 if (s2 == cached) {
                     c0 = s2[0];
@@ -227,10 +296,11 @@ void ConstraintSolver::Solve() {
                 }
             }
         }
+        if (!moved) break;
     }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        lower_[i] = visits_[i].lower;
-        upper_[i] = visits_[i].upper;
+    for (Visit* v = first; v != last; ++v) {
+        lower_[v->row] = v->lower;
+        upper_[v->row] = v->upper;
     }
 }
 

@@ -63,6 +63,9 @@ public:
     void Solve();
 
     std::uint32_t GetRowCount() const { return rowCount_; }
+    // The sweeps the last solve ran: fewer than the iterations when a sweep
+    // changed nothing.
+    std::uint32_t GetSweeps() const { return sweeps_; }
     std::uint32_t GetRowCapacity() const { return rowCapacity_; }
     std::uint32_t GetBodyCount() const { return bodyCount_; }
     // Rows from `first` on.
@@ -98,12 +101,16 @@ private:
     std::uint32_t bodyCount_ = 0;
     std::uint32_t bodyCapacity_ = 0;
     bool postCollisionMode_ = false;
+    std::uint32_t sweeps_ = 0;
     // Each row's two body slots, looked up once per solve.
     std::vector<float*> slots_;
-    // What a sweep needs of a row, packed.
+    // What a sweep needs of a row, packed. `reads` and `writes` have a bit
+    // for each of the six entries (1 << k) whose term can be other than 0.
     struct Visit {
         float J[6];
         float B[6];
+        std::uint32_t reads;
+        std::uint32_t writes;
         float b;
         float softness;
         float* slot1;  // null for a side that cannot move
@@ -112,8 +119,13 @@ private:
         float factor;
         float lower;
         float upper;
+        std::uint32_t row;
     };
-    std::vector<Visit> visits_;
+    std::vector<Visit> visits_;  // in row order
+    std::vector<Visit> ranked_;  // in the order the sweeps take
+    std::vector<std::uint32_t> rank_;
+    std::vector<std::uint32_t> rankStart_;
+    std::vector<std::uint32_t> bodyRank_;
 };
 
 }  // namespace Physics2D

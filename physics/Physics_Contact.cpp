@@ -86,7 +86,23 @@ void Contact::Load(Core::File& file) {
         separationNow_ >> reservedPoint_ >> reserved1_ >> reserved2_;
     file >> localAnchor1_ >> localAnchor2_ >> worldAnchor1_ >> worldAnchor2_ >> currentAnchor1_ >> currentAnchor2_ >>
         lever1_ >> lever2_ >> depth_ >> restitution_ >> friction_ >> flag;
-    if (!file.HasFailed()) dynamicFlag_ = flag;
+    if (file.HasFailed()) return;
+    const float values[] = {point_.x,         point_.y,          normal_.x,         normal_.y,
+                            tangent_.x,       tangent_.y,        position1_.x,      position1_.y,
+                            position2_.x,     position2_.y,      offset1_.x,        offset1_.y,
+                            offset2_.x,       offset2_.y,        separationThen_.x, separationThen_.y,
+                            separationNow_.x, separationNow_.y,  reservedPoint_.x,  reservedPoint_.y,
+                            reserved1_,       reserved2_,        localAnchor1_.x,   localAnchor1_.y,
+                            localAnchor2_.x,  localAnchor2_.y,   worldAnchor1_.x,   worldAnchor1_.y,
+                            worldAnchor2_.x,  worldAnchor2_.y,   currentAnchor1_.x, currentAnchor1_.y,
+                            currentAnchor2_.x, currentAnchor2_.y, lever1_.x,         lever1_.y,
+                            lever2_.x,        lever2_.y,         depth_,            restitution_,
+                            friction_};
+    if (!AllFinite(values, sizeof values / sizeof values[0])) {
+        file.SetFailed();
+        return;
+    }
+    dynamicFlag_ = flag;
 }
 
 }  // namespace Physics2D

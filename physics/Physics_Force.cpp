@@ -3,7 +3,9 @@
 #include "Core_File.h"
 #include "Physics_RigidBody.h"
 
-#include <limits>
+#include "Physics_Globals.h"
+
+#include <cmath>
 
 namespace Physics2D {
 
@@ -18,8 +20,42 @@ Force::Force(const Force& other)
     : Core::Object(other), position_(other.position_), vector_(other.vector_), time_(other.time_),
       timeToLive_(other.timeToLive_) {}
 
-void Force::Initialize(RigidBody* body) {
+Force::~Force() {
+    if (body_) body_->DetachForce(this);
+}
+
+void Force::Reattach(RigidBody* body) {
+    if (body_ == body) return;
+    if (body_) body_->DetachForce(this);
     body_ = body;
+    if (body_) body_->AttachForce(this);
+}
+
+bool Force::IsInRange() const {
+    return InRange(position_.x) && InRange(position_.y) && InRange(vector_.x) && InRange(vector_.y) &&
+           std::isfinite(time_) && !std::isnan(timeToLive_);
+}
+
+bool Force::SetPosition(const Math::Point2D& position) {
+    if (!InRange(position.x) || !InRange(position.y)) return Refuse("a force position out of range");
+    position_ = position;
+    return true;
+}
+
+bool Force::SetVector(const Math::Vector2D& vector) {
+    if (!InRange(vector.x) || !InRange(vector.y)) return Refuse("a force vector out of range");
+    vector_ = vector;
+    return true;
+}
+
+bool Force::SetTimeToLive(float timeToLive) {
+    if (std::isnan(timeToLive)) return Refuse("a time to live that is not a number");
+    timeToLive_ = timeToLive;
+    return true;
+}
+
+void Force::Initialize(RigidBody* body) {
+    Reattach(body);
     localPosition_ = body ? body->GetInverseMatrix() * position_ : position_;
 }
 
@@ -41,6 +77,10 @@ void Force::Save(Core::File& file) {
 void Force::Load(Core::File& file) {
     file >> position_ >> vector_ >> localPosition_ >> leverArm_ >> time_ >> timeToLive_ >> evaluatedForce_ >>
         evaluatedTorque_;
+    if (!file.HasFailed() &&
+        !AllFinite({position_.x, position_.y, vector_.x, vector_.y, localPosition_.x, localPosition_.y, leverArm_.x,
+                    leverArm_.y, time_, timeToLive_, evaluatedForce_.x, evaluatedForce_.y, evaluatedTorque_}))
+        file.SetFailed();
 }
 
 ConstantForce::ConstantForce(const Math::Vector2D& vector, float timeToLive, std::int32_t mode)
@@ -79,6 +119,10 @@ void GravityForce::Evaluate(float) {
     evaluatedTorque_ = 0.0f;
 }
 
+bool GravityForce::IsInRange() const {
+    return Force::IsInRange() && InRange(direction_.x) && InRange(direction_.y) && InRange(gravity_);
+}
+
 void GravityForce::Save(Core::File& file) {
     Force::Save(file);
     file << direction_ << gravity_;
@@ -87,6 +131,7 @@ void GravityForce::Save(Core::File& file) {
 void GravityForce::Load(Core::File& file) {
     Force::Load(file);
     file >> direction_ >> gravity_;
+    if (!file.HasFailed() && !AllFinite({direction_.x, direction_.y, gravity_})) file.SetFailed();
 }
 
 void DragForce::Evaluate(float) {
@@ -94,6 +139,17 @@ void DragForce::Evaluate(float) {
     const Math::Vector2D& velocity = body_->GetVelocity();
     evaluatedForce_ = Math::Vector2D(-linearDrag_ * velocity.x, -linearDrag_ * velocity.y);
     evaluatedTorque_ = -angularDrag_ * body_->GetAngularVelocity();
+}
+
+bool DragForce::IsInRange() const {
+    return Force::IsInRange() && InRange(linearDrag_) && InRange(angularDrag_);
+}
+
+bool DragForce::SetDrag(float linearDrag, float angularDrag) {
+    if (!InRange(linearDrag) || !InRange(angularDrag)) return Refuse("a drag coefficient out of range");
+    linearDrag_ = linearDrag;
+    angularDrag_ = angularDrag;
+    return true;
 }
 
 void DragForce::Save(Core::File& file) {
@@ -104,12 +160,29 @@ void DragForce::Save(Core::File& file) {
 void DragForce::Load(Core::File& file) {
     Force::Load(file);
     file >> linearDrag_ >> angularDrag_;
+    if (!file.HasFailed() && !AllFinite({linearDrag_, angularDrag_})) file.SetFailed();
 }
 
 int Forces::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "Forces"); }
 
+Forces::~Forces() {
+    if (attached_) body_->DetachForceSet(this);
+}
+
+void Forces::SetBody(RigidBody* body) {
+    if (body_ == body && (attached_ || !body)) return;
+    if (attached_) body_->DetachForceSet(this);
+    body_ = body;
+    attached_ = body != nullptr;
+    if (attached_) body_->AttachForceSet(this);
+}
+
 std::uint32_t Forces::AddForce(const Core::SmartPointer<Force>& force) {
-    if (!force) return std::numeric_limits<std::uint32_t>::max();
+    if (!force) return kNoSlot;
+    if (!force->IsInRange()) {
+        Refuse("a force out of range");
+        return kNoSlot;
+    }
     force->Initialize(body_);
     if (!free_.empty()) {
         const std::uint32_t index = free_.back();
@@ -145,7 +218,7 @@ void Forces::UpdateForces(float dt, Math::Vector2D& force, float& torque) {
 }
 
 void Forces::Reattach(RigidBody* body) {
-    body_ = body;
+    SetBody(body);
     for (auto& slot : slots_)
         if (slot) slot->Reattach(body);
 }

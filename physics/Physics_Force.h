@@ -22,31 +22,39 @@ public:
     // Copies position, vector, time and time to live; the copy is unbound.
     Force(const Force& other);
     Force& operator=(const Force&) = delete;
+    ~Force() override;
 
     // Binds the force to `body` (or unbinds it for null) and takes its point
-    // of application into the body's frame.
+    // of application into the body's frame. The force does not hold the
+    // body: a body that is destroyed unbinds it.
     void Initialize(RigidBody* body);
     // Advances the time, follows the body and evaluates. False once the time
     // to live (when positive) has run out.
     bool Update(float dt);
     // Binds a loaded force to its body again, keeping the point of
     // application it was saved with.
-    void Reattach(RigidBody* body) { body_ = body; }
+    void Reattach(RigidBody* body);
     virtual void Evaluate(float dt) = 0;
+    // True when every value the force evaluates from is finite and within
+    // kLargestMagnitude (a body's set refuses a force otherwise).
+    virtual bool IsInRange() const;
 
-    void SetPosition(const Math::Point2D& position) { position_ = position; }
+    // The setters refuse (false, nothing changes) a value out of range.
+    bool SetPosition(const Math::Point2D& position);
     const Math::Point2D& GetPosition() const { return position_; }
-    void SetVector(const Math::Vector2D& vector) { vector_ = vector; }
+    bool SetVector(const Math::Vector2D& vector);
     const Math::Vector2D& GetVector() const { return vector_; }
     RigidBody* GetBody() const { return body_; }
     const Math::Point2D& GetLocalPosition() const { return localPosition_; }
     const Math::Vector2D& GetLeverArm() const { return leverArm_; }
     float GetTime() const { return time_; }
-    void SetTimeToLive(float timeToLive) { timeToLive_ = timeToLive; }
+    // Not a number is refused; infinite lives for ever.
+    bool SetTimeToLive(float timeToLive);
     float GetTimeToLive() const { return timeToLive_; }
     const Math::Vector2D& GetEvaluatedForce() const { return evaluatedForce_; }
     float GetEvaluatedTorque() const { return evaluatedTorque_; }
 
+    // A load fails the file on a value that is not finite.
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
@@ -88,6 +96,7 @@ public:
     // The direction is normalised (a nearly zero one is kept as given).
     GravityForce(const Math::Vector2D& direction, float gravity);
     void Evaluate(float dt) override;
+    bool IsInRange() const override;
     const Math::Vector2D& GetDirection() const { return direction_; }
     float GetGravity() const { return gravity_; }
     void Save(Core::File& file) override;
@@ -106,10 +115,9 @@ public:
     DragForce() = default;
     DragForce(float linearDrag, float angularDrag) : linearDrag_(linearDrag), angularDrag_(angularDrag) {}
     void Evaluate(float dt) override;
-    void SetDrag(float linearDrag, float angularDrag) {
-        linearDrag_ = linearDrag;
-        angularDrag_ = angularDrag;
-    }
+    bool IsInRange() const override;
+    // Refuses (false, nothing changes) a coefficient out of range.
+    bool SetDrag(float linearDrag, float angularDrag);
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
@@ -121,16 +129,20 @@ private:
 // The forces of one body. Removed slots are reused last-freed first.
 class Forces : public Core::Scriptable {
 public:
+    // What AddForce returns for a force it does not take.
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
     Forces() = default;
+    // The set of `body`, which holds it.
     explicit Forces(RigidBody* body) : body_(body) {}
     Forces(const Forces&) = delete;
     Forces& operator=(const Forces&) = delete;
-    virtual ~Forces() = default;
+    virtual ~Forces();
 
     int PushToLua(lua_State* state) override;
 
-    // Binds the force to the set's body and returns its slot. Null gives
-    // the largest index and changes nothing.
+    // Binds the force to the set's body and returns its slot. Null, or a
+    // force that is not in range, gives kNoSlot and changes nothing.
     std::uint32_t AddForce(const Core::SmartPointer<Force>& force);
     bool RemoveForce(std::uint32_t index);
     bool RemoveAllForces();
@@ -138,7 +150,8 @@ public:
     // and drops the forces whose time is over (they still act this once).
     void UpdateForces(float dt, Math::Vector2D& force, float& torque);
 
-    void SetBody(RigidBody* body) { body_ = body; }
+    // The set does not hold the body: a body that is destroyed unbinds it.
+    void SetBody(RigidBody* body);
     RigidBody* GetBody() const { return body_; }
     // After loading: the set and each of its forces belong to `body` again.
     void Reattach(RigidBody* body);
@@ -155,6 +168,7 @@ private:
     std::vector<Core::SmartPointer<Force>> slots_;
     std::vector<std::uint32_t> free_;  // the back is the top
     RigidBody* body_ = nullptr;
+    bool attached_ = false;  // listed by body_ (false for its own set)
 };
 
 }  // namespace Physics2D

@@ -3,6 +3,9 @@
 // process. They travel in the records of a saved world and are overwritten
 // when one is loaded.
 
+#include <cstddef>
+#include <initializer_list>
+
 namespace Physics2D {
 
 class RigidBody;
@@ -28,6 +31,56 @@ extern RigidBody* StaticBody;
 extern float AngularSpeedFactor;
 // Set while the solver works on the position correction; contacts read it.
 extern bool PostCollisionMode;
+
+// Values a public entry point refuses: a caller passing one has a bug (a
+// saved world with one is merely damaged and fails its load quietly). The
+// handler hears about each refusal; the default handler stops debug builds
+// and ignores it in release builds. Setting null restores the default; the
+// previous handler is returned.
+using RefusalHandler = void (*)(const char* what);
+RefusalHandler SetRefusalHandler(RefusalHandler handler);
+// Tells the handler about a refused value; returns false for `return
+// Refuse("...")`.
+bool Refuse(const char* what);
+
+// The bound on every coordinate, velocity, force and torque the engine
+// accepts: twice its square stays a finite float.
+constexpr float kLargestMagnitude = 1e18f;
+// Masses and inertias other than 0 lie between these (an inverse outside
+// them is not a number the solver can carry).
+constexpr float kSmallestMass = 1e-12f;
+constexpr float kLargestMass = 1e12f;
+// A frame shorter than this is a frame of no time.
+constexpr float kShortestStep = 1e-6f;
+
+// True when the value is finite and within kLargestMagnitude.
+inline bool InRange(float value) { return value >= -kLargestMagnitude && value <= kLargestMagnitude; }
+// True when every one of the values is finite (the check of loaded records).
+bool AllFinite(std::initializer_list<float> values);
+bool AllFinite(const float* values, std::size_t count);
+
+// A mass or inertia with its inverse: 0 with 0, or in range with its
+// reciprocal (to a few units in the last place).
+bool IsMassPair(float value, float inverse);
+
+// While an engine's record is read, the engine-wide values that its bodies'
+// and joints' records carry are held back; they are applied when the whole
+// record is accepted, and dropped otherwise. Records read outside an
+// engine's apply their values at once.
+class EngineWideLoad {
+public:
+    EngineWideLoad();
+    ~EngineWideLoad();
+    EngineWideLoad(const EngineWideLoad&) = delete;
+    EngineWideLoad& operator=(const EngineWideLoad&) = delete;
+    void Accept() { accepted_ = true; }
+
+    static void SetAngularSpeedFactor(float factor);
+    static void SetPostCollisionMode(bool mode);
+
+private:
+    bool accepted_ = false;
+};
 
 // Degrees to radians and back, with the single-precision constants the
 // engine has always used.

@@ -49,7 +49,7 @@ void Joint::Load(Core::File& file) {
     bool mode = false;
     file >> typeCode_ >> maximumRows_ >> rows_ >> active_ >> errorReduction_ >> mode >> contactFlag_;
     if (file.HasFailed()) return;
-    if (maximumRows_ != KindRows()) {
+    if (maximumRows_ != KindRows() || !std::isfinite(errorReduction_)) {
         file.SetFailed();
         return;
     }
@@ -57,7 +57,7 @@ void Joint::Load(Core::File& file) {
     if (file.HasFailed()) return;
     body2_ = file.ReadObjectAs<RigidBody>();
     if (file.HasFailed()) return;
-    PostCollisionMode = mode;
+    EngineWideLoad::SetPostCollisionMode(mode);
 }
 
 // --- nail, hinge, spring -------------------------------------------------
@@ -157,6 +157,12 @@ void JointNail::Load(Core::File& file) {
     if (file.HasFailed()) return;
     file >> axis_ >> perpendicular_ >> localAxis_ >> worldAxis_ >> stiffness_ >> damping_ >> angleLimit_;
     file >> localAnchor1_ >> localAnchor2_ >> worldAnchor1_ >> worldAnchor2_ >> lever1_ >> lever2_ >> restAngle_;
+    if (!file.HasFailed() &&
+        !AllFinite({axis_.x, axis_.y, perpendicular_.x, perpendicular_.y, localAxis_.x, localAxis_.y, worldAxis_.x,
+                    worldAxis_.y, stiffness_, damping_, angleLimit_, localAnchor1_.x, localAnchor1_.y,
+                    localAnchor2_.x, localAnchor2_.y, worldAnchor1_.x, worldAnchor1_.y, worldAnchor2_.x,
+                    worldAnchor2_.y, lever1_.x, lever1_.y, lever2_.x, lever2_.y, restAngle_}))
+        file.SetFailed();
 }
 
 // --- slider --------------------------------------------------------------
@@ -209,6 +215,10 @@ void JointSlider::Load(Core::File& file) {
     Joint::Load(file);
     if (file.HasFailed()) return;
     file >> localAxis_ >> axis_ >> localSeparation_ >> separation_ >> error_ >> restAngle_;
+    if (!file.HasFailed() &&
+        !AllFinite({localAxis_.x, localAxis_.y, axis_.x, axis_.y, localSeparation_.x, localSeparation_.y,
+                    separation_.x, separation_.y, error_.x, error_.y, restAngle_}))
+        file.SetFailed();
 }
 
 // --- fixed ---------------------------------------------------------------
@@ -256,6 +266,9 @@ void JointFixed::Load(Core::File& file) {
     Joint::Load(file);
     if (file.HasFailed()) return;
     file >> localOffset_ >> offset_ >> error_ >> restAngle_;
+    if (!file.HasFailed() &&
+        !AllFinite({localOffset_.x, localOffset_.y, offset_.x, offset_.y, error_.x, error_.y, restAngle_}))
+        file.SetFailed();
 }
 
 // --- angular motor -------------------------------------------------------
@@ -277,6 +290,7 @@ void JointAngularMotor::Load(Core::File& file) {
     Joint::Load(file);
     if (file.HasFailed()) return;
     file >> speed_ >> maximum_;
+    if (!file.HasFailed() && !AllFinite({speed_, maximum_})) file.SetFailed();
 }
 
 }  // namespace Physics2D

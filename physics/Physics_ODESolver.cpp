@@ -1,6 +1,9 @@
 #include "Physics_ODESolver.h"
 
 #include "Core_File.h"
+#include "Physics_Globals.h"
+
+#include <cmath>
 
 namespace Physics2D {
 
@@ -36,6 +39,11 @@ bool ODESolver::ReadVector(Core::File& file, std::vector<float>& values, long lo
     std::vector<float> read(count);
     for (float& value : read) file >> value;
     if (file.HasFailed()) return false;
+    // An integrator's numbers become the body's velocity and position.
+    if (!AllFinite(read.data(), read.size())) {
+        file.SetFailed();
+        return false;
+    }
     values.swap(read);
     return true;
 }
@@ -50,6 +58,7 @@ void ODESolver::Load(Core::File& file) {
     if (!ReadVector(file, state_, -1)) return;
     if (!ReadVector(file, result_, static_cast<long long>(state_.size()))) return;
     file >> time_;
+    if (!file.HasFailed() && !std::isfinite(time_)) file.SetFailed();
 }
 
 void ODESolverEuler::Step(float h) {

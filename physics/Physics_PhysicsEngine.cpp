@@ -13,6 +13,20 @@ CORE_IMPLEMENT_CLASS_NO_CLONE(Physics2D::PhysicsEngine, "Physics2D::PhysicsEngin
 
 namespace {
 constexpr std::int32_t kRecordTag = 245;
+
+// The step a frame of length `dt` is simulated with: no time for a length
+// that is not finite, negative or too short to integrate, at most
+// MaximumSimulationStep otherwise. Sets the engine-wide step and inverse.
+void SetStep(float dt) {
+    if (!(dt >= kShortestStep && dt <= std::numeric_limits<float>::max())) dt = 0.0f;
+    SimulationStep = dt > MaximumSimulationStep ? MaximumSimulationStep : dt;
+    SimulationInverseStep = SimulationStep == 0.0f ? 0.0f : 1.0f / SimulationStep;
+}
+
+bool IsScale(float scale) {
+    const float size = std::fabs(scale);
+    return size >= PhysicsEngine::kSmallestScale && size <= PhysicsEngine::kLargestScale;
+}
 }  // namespace
 
 PhysicsEngine::PhysicsEngine() {
@@ -35,6 +49,8 @@ RigidBody* PhysicsEngine::Find(std::uint32_t id) const {
 
 std::uint32_t PhysicsEngine::AddRigidBody(const Core::SmartPointer<RigidBody>& body) {
     if (!body) return 0;
+    if (stepping_) return Refuse("adding a body during a step"), 0;
+    if (!body->IsInRange()) return Refuse("a body whose mass, pose or velocity is out of range"), 0;
     body->UpdateTransform(false);
     if (!freeIds_.empty()) {
         const std::uint32_t id = freeIds_.back();
@@ -49,6 +65,7 @@ std::uint32_t PhysicsEngine::AddRigidBody(const Core::SmartPointer<RigidBody>& b
 std::uint32_t PhysicsEngine::CloneRigidBody(std::uint32_t id, void* owner) {
     RigidBody* body = Find(id);
     if (!body) return 0;
+    if (stepping_) return Refuse("adding a body during a step"), 0;
     return AddRigidBody(Core::SmartPointer<RigidBody>(ENGINE_NEW RigidBody(*body, owner)));
 }
 
@@ -87,9 +104,7 @@ Core::SmartPointer<RigidBody> PhysicsEngine::GetRigidBody(std::uint32_t id) cons
 
 bool PhysicsEngine::SetMassProperties(std::uint32_t id, const MassProperties& massProperties) {
     RigidBody* body = Find(id);
-    if (!body) return false;
-    body->SetMassProperties(massProperties);
-    return true;
+    return body && body->SetMassProperties(massProperties);
 }
 
 bool PhysicsEngine::GetMassProperties(std::uint32_t id, MassProperties& massProperties) const {
@@ -102,23 +117,17 @@ bool PhysicsEngine::GetMassProperties(std::uint32_t id, MassProperties& massProp
 
 bool PhysicsEngine::SetRigidBodyPosition(std::uint32_t id, const Math::Point2D& position) {
     RigidBody* body = Find(id);
-    if (!body) return false;
-    body->SetPosition(position);
-    return true;
+    return body && body->SetPosition(position);
 }
 
 bool PhysicsEngine::SetRigidBodyOrientation(std::uint32_t id, float degrees) {
     RigidBody* body = Find(id);
-    if (!body) return false;
-    body->SetOrientation(degrees);
-    return true;
+    return body && body->SetOrientation(degrees);
 }
 
 bool PhysicsEngine::SetRigidBodyVelocity(std::uint32_t id, const Math::Vector2D& velocity) {
     RigidBody* body = Find(id);
-    if (!body) return false;
-    body->SetVelocity(velocity * Scale);
-    return true;
+    return body && body->SetVelocity(velocity * Scale);
 }
 
 bool PhysicsEngine::GetRigidBodyVelocity(std::uint32_t id, Math::Vector2D& velocity) const {
@@ -130,9 +139,7 @@ bool PhysicsEngine::GetRigidBodyVelocity(std::uint32_t id, Math::Vector2D& veloc
 
 bool PhysicsEngine::SetRigidBodyAngularVelocity(std::uint32_t id, float degreesPerSecond) {
     RigidBody* body = Find(id);
-    if (!body) return false;
-    body->SetAngularVelocity(degreesPerSecond);
-    return true;
+    return body && body->SetAngularVelocity(degreesPerSecond);
 }
 
 bool PhysicsEngine::GetRigidBodyAngularVelocity(std::uint32_t id, float& degreesPerSecond) const {
@@ -153,7 +160,7 @@ bool PhysicsEngine::AddRigidBodyForce(std::uint32_t id, const Core::SmartPointer
     RigidBody* body = Find(id);
     if (!body) return false;
     slot = body->AddForce(force);
-    return true;
+    return slot != Forces::kNoSlot || !force;
 }
 
 bool PhysicsEngine::RemoveRigidBodyForce(std::uint32_t id, std::uint32_t slot) {
@@ -316,32 +323,35 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
 }
 
 void PhysicsEngine::Update(float dt) {
+    if (stepping_) return (void)Refuse("a step inside a step");
     Publish();
-    // A frame of no measurable length (a script passing 0/0) is a frame of
-    // no time, not a NaN in every body.
-    if (std::isnan(dt)) dt = 0.0f;
-    SimulationStep = dt > MaximumSimulationStep ? MaximumSimulationStep : dt;
-    SimulationInverseStep = dt == 0.0f ? 0.0f : 1.0f / SimulationStep;
+    // A frame of no measurable length (a script passing 0/0, a clock that
+    // went backwards) is a frame of no time, not a NaN in every body.
+    SetStep(dt);
     // A step of nothing moves nothing (and would divide by zero in a spring).
     if (SimulationStep == 0.0f) return;
     GatherConstraints(false);
     CollectBodies();
     AssembleAndSolve(false);
-    for (const auto& body : bodies_) {
+    // The bodies' callbacks run in here: they may remove bodies (each is
+    // held while it is integrated) but not add any or empty the world.
+    stepping_ = true;
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        const Core::SmartPointer<RigidBody> body = bodies_[i];
         if (!body) continue;
         body->Integrate(SimulationStep);
         body->SetResultSlot(nullptr);
     }
+    stepping_ = false;
     for (const auto& body : stepBodies_) body->SetResultSlot(nullptr);
     stepBodies_.clear();
     active_.clear();
 }
 
 void PhysicsEngine::PostCollisionUpdate(float dt) {
+    if (stepping_) return (void)Refuse("a step inside a step");
     Publish();
-    if (std::isnan(dt)) dt = 0.0f;
-    SimulationStep = dt > MaximumSimulationStep ? MaximumSimulationStep : dt;
-    SimulationInverseStep = dt == 0.0f ? 0.0f : 1.0f / SimulationStep;
+    SetStep(dt);
     solver_.SetMode(true);
 
     previousContacts_ = contacts_;
@@ -380,13 +390,15 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
         CollectBodies();
         AssembleAndSolve(true);
         const float h2 = SimulationStep * SimulationStep;
+        stepping_ = true;
         for (const auto& body : stepBodies_) {
             const float* slot = body->GetResultSlot();
             if (!slot) continue;
             body->Displace(h2 * slot[0], h2 * slot[1], h2 * slot[2]);
-            body->UpdateTransform(true);
             body->SetResultSlot(nullptr);
+            body->UpdateTransform(true);
         }
+        stepping_ = false;
         for (const auto& contact : contacts_) {
             contact->Initialize();
             contact->SetDepth(contact->RemainingDepth());
@@ -396,7 +408,8 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
     solver_.SetMode(false);
 }
 
-void PhysicsEngine::Reset() {
+bool PhysicsEngine::Reset() {
+    if (stepping_) return Refuse("emptying the world during a step");
     bodies_.clear();
     freeIds_.clear();
     stepBodies_.clear();
@@ -406,12 +419,18 @@ void PhysicsEngine::Reset() {
     keptContacts_.clear();
     previousContacts_.clear();
     active_.clear();
+    return true;
 }
 
-void PhysicsEngine::SetAccuracy(std::uint32_t iterations) { solver_.SetIterations(iterations >= 10 ? iterations : 10); }
+void PhysicsEngine::SetAccuracy(std::uint32_t iterations) {
+    solver_.SetIterations(std::clamp<std::uint32_t>(iterations, 10, ConstraintSolver::kMaximumLoadedIterations));
+}
 
-void PhysicsEngine::SetScale(float scale) {
-    if (scale != 0.0f) Scale = scale;
+bool PhysicsEngine::SetScale(float scale) {
+    if (scale == 0.0f) return false;
+    if (!IsScale(scale)) return Refuse("a scale out of range");
+    Scale = scale;
+    return true;
 }
 
 void PhysicsEngine::Save(Core::File& file) {
@@ -431,6 +450,9 @@ void PhysicsEngine::Save(Core::File& file) {
 }
 
 void PhysicsEngine::Load(Core::File& file) {
+    // The bodies' and joints' records carry engine-wide values too: they
+    // count only if the whole record is accepted.
+    EngineWideLoad engineWide;
     std::int32_t tag = 0;
     file >> tag;  // not checked
     if (file.HasFailed()) return;
@@ -500,7 +522,8 @@ void PhysicsEngine::Load(Core::File& file) {
             return;
         }
     }
-    if (values[0] <= 0.0f || values[3] <= 0.0f || values[4] == 0.0f || values[5] < 0.0f) {
+    if (values[0] <= 0.0f || values[3] < kShortestStep || !IsScale(values[4]) || values[5] < 0.0f ||
+        keptLimit > kLargestKeptContactLimit || keptPerContact > kLargestKeptContactLimitPerContact) {
         file.SetFailed();
         return;
     }
@@ -519,6 +542,7 @@ void PhysicsEngine::Load(Core::File& file) {
     MaximumSimulationStep = values[3];
     Scale = values[4];
     Epsilon = values[5];
+    engineWide.Accept();
 }
 
 }  // namespace Physics2D

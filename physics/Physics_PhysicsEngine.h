@@ -29,6 +29,12 @@ public:
 
     static constexpr std::uint32_t kKeptContactLimit = 500;
     static constexpr std::uint32_t kKeptContactLimitPerContact = 25;
+    // A load refuses kept-contact limits beyond these.
+    static constexpr std::uint32_t kLargestKeptContactLimit = 10 * kKeptContactLimit;
+    static constexpr std::uint32_t kLargestKeptContactLimitPerContact = 10 * kKeptContactLimitPerContact;
+    // The magnitudes SetScale and a load accept.
+    static constexpr float kSmallestScale = 1e-6f;
+    static constexpr float kLargestScale = 1e6f;
 
     // Publishes its static body as StaticBody and PlusInfinity as the largest
     // float.
@@ -37,11 +43,16 @@ public:
     PhysicsEngine(const PhysicsEngine&) = delete;
     PhysicsEngine& operator=(const PhysicsEngine&) = delete;
 
+    // 0 for null, for a body whose mass, pose or velocity is out of range
+    // (RigidBody::IsInRange) and during a step (from a body's callback).
     std::uint32_t AddRigidBody(const Core::SmartPointer<RigidBody>& body);
     std::uint32_t CloneRigidBody(std::uint32_t id, void* owner);
+    // Also from a body's callback during a step.
     bool RemoveRigidBody(std::uint32_t id);
     Core::SmartPointer<RigidBody> GetRigidBody(std::uint32_t id) const;
 
+    // The setters fail for a missing body and for a value the body refuses
+    // (RigidBody's setters; a velocity is checked once scaled).
     bool SetMassProperties(std::uint32_t id, const MassProperties& massProperties);
     bool GetMassProperties(std::uint32_t id, MassProperties& massProperties) const;
     bool SetRigidBodyPosition(std::uint32_t id, const Math::Point2D& position);
@@ -65,20 +76,23 @@ public:
     void RemoveJoint(Joint* joint);
     void RemoveContact(Contact* contact);
 
+    // A frame whose length is not finite, is negative or is shorter than
+    // kShortestStep is a frame of no time.
     void Update(float dt);
     void PostCollisionUpdate(float dt);
     // Empties the world; the static body, the solver settings, the callback
-    // and the engine-wide values stay.
-    void Reset();
+    // and the engine-wide values stay. Refused (false) during a step.
+    bool Reset();
 
     void SetContactListUpdate(ContactListUpdate callback) { contactListUpdate_ = callback; }
     void SetContactListUpdateData(void* data) { contactListUpdateData_ = data; }
     void* GetContactListUpdateData() const { return contactListUpdateData_; }
-    // Solver sweeps: n, at least 10.
+    // Solver sweeps: n, at least 10 and at most the most a load accepts.
     void SetAccuracy(std::uint32_t iterations);
     std::uint32_t GetAccuracy() const { return solver_.GetIterations(); }
-    // Scale = s unless s is 0.
-    void SetScale(float scale);
+    // Scale = s unless s is 0 (false); a magnitude outside kSmallestScale ..
+    // kLargestScale or not a number is refused (false).
+    bool SetScale(float scale);
 
     RigidBody* GetStaticBody() const { return staticBody_.Get(); }
     std::uint32_t GetBodySlotCount() const { return static_cast<std::uint32_t>(bodies_.size()); }
@@ -86,10 +100,12 @@ public:
     const std::vector<Core::SmartPointer<Joint>>& GetJoints() const { return joints_; }
     ConstraintSolver& GetSolver() { return solver_; }
 
-    // A load fails the file (leaving the engine-wide values alone) on damaged
-    // counts, a free identifier that is out of range, repeated or names a
-    // filled slot, the static body inside the table, or a joint without both
-    // bodies.
+    // A load fails the file (leaving the engine-wide values alone, those of
+    // the bodies' and joints' records included) on damaged counts, a free
+    // identifier that is out of range, repeated or names a filled slot, the
+    // static body inside the table, a joint without both bodies, a value
+    // that is not finite, a scale outside kSmallestScale .. kLargestScale, or
+    // kept-contact limits beyond the largest.
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
@@ -121,6 +137,7 @@ private:
     std::uint32_t keptContactLimit_ = kKeptContactLimit;
     std::uint32_t keptContactLimitPerContact_ = kKeptContactLimitPerContact;
     std::uint32_t mark_ = 0;
+    bool stepping_ = false;  // the bodies' callbacks may be running
 };
 
 }  // namespace Physics2D

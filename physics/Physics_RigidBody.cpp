@@ -2,6 +2,7 @@
 
 #include "Core_File.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Physics2D {
@@ -35,6 +36,27 @@ RigidBody::RigidBody(const RigidBody& source, void* owner)
         if (clone->GetTimeToLive() < 0.0f) clone->SetTimeToLive(0.0f);
         forces_.AddForce(clone);
     }
+}
+
+RigidBody::~RigidBody() {
+    // Each detach below removes its entry from these lists.
+    while (!attachedForces_.empty()) attachedForces_.back()->Reattach(nullptr);
+    while (!attachedSets_.empty()) attachedSets_.back()->SetBody(nullptr);
+    forces_.SetBody(nullptr);
+}
+
+void RigidBody::AttachForce(Force* force) { attachedForces_.push_back(force); }
+
+void RigidBody::DetachForce(Force* force) {
+    auto it = std::find(attachedForces_.begin(), attachedForces_.end(), force);
+    if (it != attachedForces_.end()) attachedForces_.erase(it);
+}
+
+void RigidBody::AttachForceSet(Forces* set) { attachedSets_.push_back(set); }
+
+void RigidBody::DetachForceSet(Forces* set) {
+    auto it = std::find(attachedSets_.begin(), attachedSets_.end(), set);
+    if (it != attachedSets_.end()) attachedSets_.erase(it);
 }
 
 Core::Object* RigidBody::Clone() const { return ENGINE_NEW RigidBody(*this, owner_); }
@@ -144,39 +166,65 @@ void RigidBody::ComputeForces(float h) {
     forces_.UpdateForces(h, force_, torque_);
     force_ = force_ * Scale;
     torque_ = torque_ * Scale;
+    // Forces in range can still add up past it (a huge gravity on a huge
+    // mass): such a sum acts as none rather than poisoning the solver.
+    if (!InRange(force_.x) || !InRange(force_.y) || !InRange(torque_)) {
+        force_ = Math::Vector2D();
+        torque_ = 0.0f;
+    }
 }
 
-void RigidBody::SetMassProperties(const MassProperties& m) {
+bool RigidBody::SetMassProperties(const MassProperties& m) {
+    if (!IsMassPair(m.GetMass(), m.GetInverseMass()) || !IsMassPair(m.GetInertia(), m.GetInverseInertia()) ||
+        !InRange(m.GetCenterOfMass().x) || !InRange(m.GetCenterOfMass().y))
+        return Refuse("a mass, inertia or centre of mass out of range");
     massProperties_.SetRaw(m.GetMass(), m.GetInverseMass(), m.GetInertia(), m.GetInverseInertia(),
                            m.GetCenterOfMass());
+    return true;
 }
 
-void RigidBody::SetVelocity(const Math::Vector2D& velocity) {
+bool RigidBody::IsInRange() const {
+    const MassProperties& m = massProperties_;
+    return IsMassPair(m.GetMass(), m.GetInverseMass()) && IsMassPair(m.GetInertia(), m.GetInverseInertia()) &&
+           InRange(m.GetCenterOfMass().x) && InRange(m.GetCenterOfMass().y) && InRange(velocity_.x) &&
+           InRange(velocity_.y) && InRange(angularVelocity_ * kRadiansToDegrees) && InRange(position_.x) &&
+           InRange(position_.y) && InRange(orientation_ * kRadiansToDegrees);
+}
+
+bool RigidBody::SetVelocity(const Math::Vector2D& velocity) {
+    if (!InRange(velocity.x) || !InRange(velocity.y)) return Refuse("a velocity out of range");
     velocity_ = velocity;
     if (velocitySolver_) {
         velocitySolver_->GetState()[0] = velocity.x;
         velocitySolver_->GetState()[1] = velocity.y;
     }
+    return true;
 }
 
-void RigidBody::SetAngularVelocity(float degreesPerSecond) {
+bool RigidBody::SetAngularVelocity(float degreesPerSecond) {
+    if (!InRange(degreesPerSecond)) return Refuse("an angular velocity out of range");
     angularVelocity_ = degreesPerSecond * kDegreesToRadians;
     if (velocitySolver_) velocitySolver_->GetState()[2] = angularVelocity_;
+    return true;
 }
 
-void RigidBody::SetPosition(const Math::Point2D& position) {
+bool RigidBody::SetPosition(const Math::Point2D& position) {
+    if (!InRange(position.x) || !InRange(position.y)) return Refuse("a position out of range");
     position_ = position;
     if (positionSolver_) {
         positionSolver_->GetState()[0] = position.x;
         positionSolver_->GetState()[1] = position.y;
     }
     BuildMatrices();
+    return true;
 }
 
-void RigidBody::SetOrientation(float degrees) {
+bool RigidBody::SetOrientation(float degrees) {
+    if (!InRange(degrees)) return Refuse("an orientation out of range");
     orientation_ = degrees * kDegreesToRadians;
     if (positionSolver_) positionSolver_->GetState()[2] = orientation_;
     BuildMatrices();
+    return true;
 }
 
 std::uint32_t RigidBody::AddForce(const Core::SmartPointer<Force>& force) {
@@ -204,6 +252,10 @@ void RigidBody::Load(Core::File& file) {
     Math::Point2D center;
     file >> mass >> inverseMass >> inertia >> inverseInertia >> center;
     if (file.HasFailed()) return;
+    if (!IsMassPair(mass, inverseMass) || !IsMassPair(inertia, inverseInertia) || !AllFinite({center.x, center.y})) {
+        file.SetFailed();
+        return;
+    }
     massProperties_.SetRaw(mass, inverseMass, inertia, inverseInertia, center);
     forces_.Load(file);
     if (file.HasFailed()) return;
@@ -214,9 +266,13 @@ void RigidBody::Load(Core::File& file) {
     file >> force_ >> torque_ >> velocity_ >> angularVelocity_ >> position_ >> orientation_;
     file >> rotationMatrix_ >> matrix_ >> inverseMatrix_ >> worldCenterOfMass_ >> factor >> integratorKind_;
     if (file.HasFailed()) return;
-    // The factor bounds every body's spin; zero, negative or NaN would pin or
-    // free them all.
-    if (!std::isfinite(factor) || factor <= 0.0f) {
+    // A value that is not finite would spread into every body in contact.
+    // The factor bounds every body's spin; zero or negative would pin or free
+    // them all.
+    const bool finite = AllFinite({force_.x, force_.y, torque_, velocity_.x, velocity_.y, angularVelocity_, position_.x,
+                                   position_.y, orientation_, worldCenterOfMass_.x, worldCenterOfMass_.y}) &&
+                        AllFinite(rotationMatrix_.m, 9) && AllFinite(matrix_.m, 9) && AllFinite(inverseMatrix_.m, 9);
+    if (!finite || !std::isfinite(factor) || factor <= 0.0f) {
         file.SetFailed();
         return;
     }
@@ -239,7 +295,7 @@ void RigidBody::Load(Core::File& file) {
         positionSolver_->SetDerivative(&PositionDerivative);
         positionSolver_->SetBody(this);
     }
-    AngularSpeedFactor = factor;
+    EngineWideLoad::SetAngularSpeedFactor(factor);
 }
 
 }  // namespace Physics2D

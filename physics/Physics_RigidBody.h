@@ -39,6 +39,8 @@ public:
     RigidBody(const RigidBody& source, void* owner);
     RigidBody(const RigidBody&) = delete;
     RigidBody& operator=(const RigidBody&) = delete;
+    // Unbinds every force and force set that still names the body.
+    ~RigidBody() override;
 
     // A copy with the same owner.
     Core::Object* Clone() const override;
@@ -52,21 +54,29 @@ public:
         torque_ = 0.0f;
     }
 
-    void SetMassProperties(const MassProperties& massProperties);
+    // The setters refuse (false, nothing changes) a value the step cannot
+    // carry: a mass or inertia that is neither 0 nor between kSmallestMass
+    // and kLargestMass with its reciprocal as inverse, or a coordinate,
+    // velocity or angle that is not finite or beyond kLargestMagnitude.
+    bool SetMassProperties(const MassProperties& massProperties);
     const MassProperties& GetMassProperties() const { return massProperties_; }
 
-    void SetVelocity(const Math::Vector2D& velocity);
+    bool SetVelocity(const Math::Vector2D& velocity);
     const Math::Vector2D& GetVelocity() const { return velocity_; }
-    void SetAngularVelocity(float degreesPerSecond);
+    bool SetAngularVelocity(float degreesPerSecond);
     float GetAngularVelocity() const { return angularVelocity_ * kRadiansToDegrees; }
     float GetAngularVelocityRadians() const { return angularVelocity_; }
-    void SetPosition(const Math::Point2D& position);
+    bool SetPosition(const Math::Point2D& position);
     const Math::Point2D& GetPosition() const { return position_; }
-    void SetOrientation(float degrees);
+    bool SetOrientation(float degrees);
     float GetOrientation() const { return orientation_ * kRadiansToDegrees; }
     float GetOrientationRadians() const { return orientation_; }
 
+    // Forces::kNoSlot for a force its set does not take.
     std::uint32_t AddForce(const Core::SmartPointer<Force>& force);
+    // True when the mass properties, pose and velocities are ones the
+    // setters accept.
+    bool IsInRange() const;
     bool RemoveForce(std::uint32_t index);
     bool RemoveAllForces();
     Forces& GetForces() { return forces_; }
@@ -98,7 +108,17 @@ public:
         orientation_ += dOrientation;
     }
 
-    // A load fails the file when an integrator's state is not three long.
+    // Forces and force sets that name this body without holding it (a body
+    // holds its forces, so they cannot hold it back): they are told to let
+    // go when the body is destroyed.
+    void AttachForce(Force* force);
+    void DetachForce(Force* force);
+    void AttachForceSet(Forces* set);
+    void DetachForceSet(Forces* set);
+
+    // A load fails the file when an integrator's state is not three long, on
+    // a value that is not finite, or on a mass or inertia without its
+    // reciprocal as inverse.
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
@@ -134,6 +154,8 @@ private:
     Callback updateCallback_ = nullptr;
     Callback postCollisionCallback_ = nullptr;
     void* owner_ = nullptr;
+    std::vector<Force*> attachedForces_;
+    std::vector<Forces*> attachedSets_;
 };
 
 }  // namespace Physics2D

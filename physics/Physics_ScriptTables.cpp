@@ -20,6 +20,7 @@
 
 #include <lua.hpp>
 
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -283,7 +284,9 @@ int EngineGetMinusInfinity(lua_State* L) {
 
 int EngineSetMaximumSimulationStep(lua_State* L) {
     float step = 0;
-    if (Self<PhysicsEngine>(L) && Number(L, 2, step) && step > 0.0f) MaximumSimulationStep = step;
+    if (Self<PhysicsEngine>(L) && Number(L, 2, step) && step >= kShortestStep &&
+        step <= std::numeric_limits<float>::max())
+        MaximumSimulationStep = step;
     return 0;
 }
 
@@ -386,7 +389,7 @@ int BodyGetVelocity(lua_State* L) {
     return 1;
 }
 
-template <void (RigidBody::*Set)(float)>
+template <bool (RigidBody::*Set)(float)>
 int BodySetAngle(lua_State* L) {
     RigidBody* self = Self<RigidBody>(L);
     float degrees = 0;

@@ -52,6 +52,24 @@ private:
     bool mode_;
 };
 
+// Counts the values the engine refuses instead of stopping the test (a
+// debug build stops on a refusal by default).
+class RefusalCounter {
+public:
+    RefusalCounter() : previous_(Physics2D::SetRefusalHandler(&Count)) { Total() = 0; }
+    ~RefusalCounter() { Physics2D::SetRefusalHandler(previous_); }
+    RefusalCounter(const RefusalCounter&) = delete;
+    RefusalCounter& operator=(const RefusalCounter&) = delete;
+    static int& Total() {
+        static int total = 0;
+        return total;
+    }
+
+private:
+    static void Count(const char*) { ++Total(); }
+    Physics2D::RefusalHandler previous_;
+};
+
 // Little-endian writers for hand-made corrupt streams.
 inline void PutU32(Bytes& bytes, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -61,6 +79,20 @@ inline void PutF32(Bytes& bytes, float value) {
     static_assert(sizeof bits == sizeof value);
     __builtin_memcpy(&bits, &value, 4);
     PutU32(bytes, bits);
+}
+
+// `bytes` with the `occurrence`-th (from 0) f32 equal to `from` replaced by
+// `to` (unchanged when there is no such occurrence).
+inline Bytes WithF32(Bytes bytes, float from, float to, int occurrence = 0) {
+    unsigned char pattern[4], value[4];
+    __builtin_memcpy(pattern, &from, 4);
+    __builtin_memcpy(value, &to, 4);
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+        if (__builtin_memcmp(&bytes[at], pattern, 4) != 0 || occurrence-- > 0) continue;
+        __builtin_memcpy(&bytes[at], value, 4);
+        break;
+    }
+    return bytes;
 }
 
 // `bytes` with the u32 at `at` replaced (unchanged when it does not fit).

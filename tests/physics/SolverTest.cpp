@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace Physics2D;
@@ -144,3 +146,137 @@ TEST(ConstraintSolver, NoRowsDoNothing) {
 }
 
 }  // namespace
+
+// The sweeps may take rows in any order that keeps the order of the rows
+// sharing a body, leave out terms of 0 and stop once a sweep changes
+// nothing: none of this may change a single number. A plain projected
+// Gauss-Seidel over the same rows, every term and every sweep in row order,
+// is the reference.
+TEST(ConstraintSolver, SweepsGiveTheNumbersOfThePlainMethod) {
+    PhysicsTest::GlobalsGuard guard;
+    Physics2D::SimulationInverseStep = 60.0f;
+    Physics2D::PlusInfinity = 3.4028235e38f;
+    const float inf = 3.4028235e38f;
+    std::uint32_t seed = 12345;
+    auto random = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    // Bodies 0 and 1 cannot move; 2 to 4 cannot turn.
+    std::vector<SmartPointer<RigidBody>> bodies;
+    for (int b = 0; b < 9; ++b) {
+        const float mass = b < 2 ? 0.0f : random(0.5f, 3.0f);
+        const float inertia = b < 5 ? 0.0f : random(0.2f, 2.0f);
+        bodies.emplace_back(ENGINE_NEW RigidBody(MassProperties(mass, inertia, {}), 0, nullptr, nullptr, nullptr));
+    }
+    constexpr std::uint32_t kRows = 60;
+    for (std::uint32_t iterations : {12u, 150u}) {
+        SCOPED_TRACE(iterations);
+        ConstraintSolver solver;
+        solver.SetIterations(iterations);
+        solver.SetMode(true);
+        solver.Allocate(kRows, static_cast<std::uint32_t>(bodies.size()));
+        RowBlock block = solver.GetBlock(0);
+        int first[kRows], second[kRows];
+        for (std::uint32_t r = 0; r < kRows; ++r) {
+            first[r] = static_cast<int>(random(0, 9));
+            second[r] = r % 13 == 5 ? first[r] : static_cast<int>(random(0, 9));
+            if (r % 2 == 1) second[r] = second[r - 1], first[r] = first[r - 1];
+            block.records[r].body1 = bodies[first[r]];
+            block.records[r].body2 = bodies[second[r]];
+            float* J = block.jacobian + 6 * r;
+            for (int k = 0; k < 6; ++k) J[k] = random(0, 1) < 0.4f ? 0.0f : random(-1.0f, 1.0f);
+            block.rightSide[r] = random(-0.05f, 0.1f);
+            block.softness[r] = r % 7 == 3 ? random(0.0f, 0.1f) : 0.0f;
+            // Even rows push apart, odd ones are friction bounded by the row
+            // before (one by a later row); every tenth row is unbounded.
+            block.lower[r] = r % 10 == 8 ? -inf : 0.0f;
+            block.upper[r] = inf;
+            if (r % 2 == 1) {
+                block.records[r].dependentRow = r == 21 ? 24 : static_cast<std::int32_t>(r) - 1;
+                block.records[r].dependencyFactor = 0.5f;
+            }
+        }
+        for (std::uint32_t b = 0; b < bodies.size(); ++b) bodies[b]->SetResultSlot(solver.GetBodySlot(b));
+
+        // The reference, on copies of the rows.
+        float J[kRows][6], Bs[kRows][6], b[kRows], soft[kRows], lower[kRows], upper[kRows], lambda[kRows] = {};
+        float slots[9][3] = {};
+        bool moves[kRows][2];
+        for (std::uint32_t r = 0; r < kRows; ++r) {
+            const MassProperties& m1 = bodies[first[r]]->GetMassProperties();
+            const MassProperties& m2 = bodies[second[r]]->GetMassProperties();
+            const float scale[6] = {m1.GetInverseMass(), m1.GetInverseMass(), m1.GetInverseInertia(),
+                                    m2.GetInverseMass(), m2.GetInverseMass(), m2.GetInverseInertia()};
+            for (int k = 0; k < 6; ++k) Bs[r][k] = scale[k] * block.jacobian[6 * r + k];
+            b[r] = 60.0f * block.rightSide[r];
+            soft[r] = 60.0f * block.softness[r];
+            float s = block.jacobian[6 * r] * Bs[r][0];
+            for (int k = 1; k < 6; ++k) s += block.jacobian[6 * r + k] * Bs[r][k];
+            s += soft[r];
+            const float d = s == 0.0f ? 0.0f : 1.0f / s;
+            for (int k = 0; k < 6; ++k) J[r][k] = block.jacobian[6 * r + k] * d;
+            b[r] *= d;
+            soft[r] *= d;
+            lower[r] = block.lower[r];
+            upper[r] = block.upper[r];
+            moves[r][0] = Bs[r][0] != 0.0f || Bs[r][1] != 0.0f || Bs[r][2] != 0.0f;
+            moves[r][1] = Bs[r][3] != 0.0f || Bs[r][4] != 0.0f || Bs[r][5] != 0.0f;
+        }
+        for (std::uint32_t sweep = 0; sweep < iterations; ++sweep) {
+            for (std::uint32_t r = 0; r < kRows; ++r) {
+                float* s1 = slots[first[r]];
+                float* s2 = slots[second[r]];
+                float delta = b[r] - soft[r] * lambda[r];
+                if (moves[r][0]) delta = delta - J[r][0] * s1[0] - J[r][1] * s1[1] - J[r][2] * s1[2];
+                if (moves[r][1]) delta = delta - J[r][3] * s2[0] - J[r][4] * s2[1] - J[r][5] * s2[2];
+                const std::int32_t dependent = block.records[r].dependentRow;
+                if (dependent >= 0) {
+                    upper[r] = lambda[dependent] * 0.5f;
+                    lower[r] = -upper[r];
+                }
+                float next = lambda[r] + delta;
+                if (next < lower[r]) {
+                    delta = lower[r] - lambda[r];
+                    next = lower[r];
+                } else if (next > upper[r]) {
+                    delta = upper[r] - lambda[r];
+                    next = upper[r];
+                }
+                lambda[r] = next;
+                if (moves[r][0])
+                    for (int k = 0; k < 3; ++k) s1[k] += delta * Bs[r][k];
+                if (moves[r][1])
+                    for (int k = 0; k < 3; ++k) s2[k] += delta * Bs[r][3 + k];
+            }
+        }
+
+        solver.Solve();
+        for (std::uint32_t r = 0; r < kRows; ++r) ASSERT_EQ(solver.GetLambda(r), lambda[r]) << r;
+        for (std::uint32_t body = 2; body < bodies.size(); ++body)
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(bodies[body]->GetResultSlot()[k], slots[body][k]) << body;
+        for (auto& body : bodies) body->SetResultSlot(nullptr);
+    }
+}
+
+// Once a sweep changes nothing the solve ends, with the numbers any number
+// of further sweeps would give.
+TEST(ConstraintSolver, ASettledSolveEndsEarly) {
+    float lambdas[2][2];
+    for (int run = 0; run < 2; ++run) {
+        Fixture f;
+        f.solver.SetIterations(run == 0 ? 75u : 5000u);
+        f.solver.SetMode(true);
+        RowBlock block = f.Prepare(2);
+        Fixture::Normal(block, 0, 0.0f, 1.0f);
+        Fixture::Normal(block, 1, 0.0f, 1.0f);
+        block.rightSide[0] = 0.25f;
+        block.rightSide[1] = 0.5f;
+        block.lower[0] = block.lower[1] = 0.0f;
+        f.solver.Solve();
+        EXPECT_LT(f.solver.GetSweeps(), 10u);
+        for (int r = 0; r < 2; ++r) lambdas[run][r] = f.solver.GetLambda(r);
+    }
+    EXPECT_EQ(lambdas[0][0], lambdas[1][0]);
+    EXPECT_EQ(lambdas[0][1], lambdas[1][1]);
+}
