@@ -89,7 +89,7 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     const double frame1 = game.GetFrameTime();
     ASSERT_GT(frame1, 0.0);
     game.Update();
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "game OnUpdate " + FormatDt(static_cast<float>(frame1 / 1000.0)),
         "level Update",
         "b OnStart",  // queued objects start at the layer's update, in the order added
@@ -108,6 +108,10 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
         "scene-graph update",
         "render",
     };
+    // Frame 1 only built the level, so its measured length can be shorter
+    // than the physics engine integrates (a frame of no time for it): the
+    // body then has not moved, and the 0.25 s step below shows the update.
+    if (frame1 / 1000.0 < 1e-6) expected.erase(std::find(expected.begin(), expected.end(), "physics update"));
     EXPECT_EQ(TakeLog(), expected);
 
     // Driven directly, the step takes the given dt.
@@ -116,6 +120,10 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "game OnUpdate 0.25");
     EXPECT_EQ(std::count(log.begin(), log.end(), "b OnStart"), 0);
+    const auto physicsUpdate = std::find(log.begin(), log.end(), "physics update");
+    ASSERT_NE(physicsUpdate, log.end());
+    EXPECT_EQ(*(physicsUpdate - 1), "a BeforePhysics");
+    EXPECT_EQ(*(physicsUpdate + 1), "collision update");
 
     game.Shutdown();
     EXPECT_EQ(game.GetCollisionEngine(), nullptr);
