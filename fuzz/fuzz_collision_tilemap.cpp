@@ -9,10 +9,6 @@
 #include "Collision_TileMap.h"
 #include "Core_MemoryFile.h"
 
-// Freed maps sit in the sanitizer's quarantine, 256 MB of it by default,
-// which alone would pass the fuzzer's memory limit over a long run.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Collision2D::TileMap map;
     if (!map.ParseInformation(reinterpret_cast<const char*>(data), size)) return 0;

@@ -21,12 +21,6 @@ std::vector<unsigned char> Save(const Collision2D::CollisionEngine& engine) {
 
 }  // namespace
 
-// Every input builds and frees whole worlds. The sanitizer keeps freed memory
-// in quarantine, 256 MB of it by default, which alone would pass the fuzzer's
-// memory limit; a smaller quarantine still catches a use after free within
-// the many inputs that follow.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 24)) return 0;
     Collision2D::CollisionEngine engine;

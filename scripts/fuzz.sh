@@ -34,7 +34,10 @@ build="$repo/build/fuzz"
 export ENGINE_MESSAGEBOX=stderr
 export ENGINE_FORCE_WINDOWED=1
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+# Freed objects sit in the sanitizer's quarantine, 256 MB of it by default,
+# which alone passes the fuzzer's memory limit in any harness that frees whole
+# worlds; a smaller quarantine still catches a use after free within an input.
+export ASAN_OPTIONS="quarantine_size_mb=32:${ASAN_OPTIONS:-detect_leaks=1}"
 
 CC=clang-14 CXX=clang++-14 configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DENGINE_FUZZ=ON -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCHMARKS=OFF
