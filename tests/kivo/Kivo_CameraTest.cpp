@@ -112,9 +112,11 @@ TEST(CameraTest, KeyboardFlight) {
 TEST(CameraTest, SaveAndLoadKeepTheDetachedFlagAndFieldOfView) {
     SmartPointer<Camera> source(ENGINE_NEW Camera());
     source->SetFOV(70.0f);
+#ifdef NDEBUG  // debug builds assert on them
     source->SetFOV(std::numeric_limits<float>::quiet_NaN());  // refused
     source->SetFOV(180.0f);                                   // refused
     EXPECT_EQ(source->GetFOV(), 70.0f);
+#endif
     for (bool detached : {false, true}) {
         SCOPED_TRACE(detached);
         if (detached) source->Detach();
