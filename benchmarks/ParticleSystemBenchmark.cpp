@@ -7,6 +7,7 @@
 // No Game and no window (the systems have no texture without a renderer,
 // which the simulation does not need).
 
+#include "FrameTimes.h"
 #include "HeapCounter.h"
 
 #include "Core_SmartPointer.h"
@@ -15,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -48,32 +47,25 @@ void BM_ParticleSystems20x500(benchmark::State& state) {
         systems.push_back(system);
     }
 
-    std::vector<double> times;
-    times.reserve(kFrames);
+    FrameTimes times(kFrames);
     HeapCounter::g_allocations = 0;
     const std::size_t chunksBefore = HeapCounter::PoolChunks();
     int frame = 0;
     for (auto _ : state) {
         const float x = static_cast<float>(frame++ % 200);
         HeapCounter::g_counting = true;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSystems; ++i) {
-            systems[static_cast<std::size_t>(i)]->SetPosition(static_cast<float>(i) * 50.0f + x, 0.0f);
-            systems[static_cast<std::size_t>(i)]->Update(1.0f / 60.0f);
-        }
-        const auto end = std::chrono::steady_clock::now();
+        times.Time([&] {
+            for (int i = 0; i < kSystems; ++i) {
+                systems[static_cast<std::size_t>(i)]->SetPosition(static_cast<float>(i) * 50.0f + x, 0.0f);
+                systems[static_cast<std::size_t>(i)]->Update(1.0f / 60.0f);
+            }
+        });
         HeapCounter::g_counting = false;
-        times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    const double frames = static_cast<double>(times.size());
-    double total = 0;
-    for (const double t : times) total += t;
-    std::sort(times.begin(), times.end());
-    const std::size_t p99 = std::min(times.size() - 1, static_cast<std::size_t>(0.99 * frames));
+    const double frames = times.Count();
+    times.Report(state, "frame");
     std::uint32_t alive = 0;
     for (const auto& system : systems) alive += system->GetAliveCount();
-    state.counters["frame_mean_us"] = total / frames;
-    state.counters["frame_p99_us"] = times[p99];
     state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
     state.counters["pool_chunks_added"] = static_cast<double>(HeapCounter::PoolChunks() - chunksBefore);
     state.counters["alive_particles"] = alive;

@@ -33,23 +33,26 @@ Math::Point2D ToPoint(const Math::Vector2D& v) { return {v.x, v.y}; }
 
 ParticleSystem::ParticleSystem() = default;
 
+namespace {
+
+// The settings of a new system of `count` particles.
+ParticleParameters DefaultParameters(const Math::Vector2D& gravity, std::uint32_t count) {
+    ParticleParameters p;
+    p.gravity = gravity;
+    p.startingColorA = p.startingColorB = p.endingColorA = p.endingColorB = Math::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    p.startingScaleA = p.startingScaleB = p.endingScaleA = p.endingScaleB = Math::Vector2D(1.0f, 1.0f);
+    p.lifeMin = p.lifeMax = 1.0f;
+    p.rateMin = p.rateMax = static_cast<float>(count);
+    return p;
+}
+
+}  // namespace
+
 ParticleSystem::ParticleSystem(const Core::String& texturePath, std::uint32_t count, float boundingSize,
                                const Math::Vector2D& gravity)
     : ParticleSystemBase(texturePath, count, boundingSize),
-      gravity_(gravity),
-      startingColorA_(1.0f, 1.0f, 1.0f, 1.0f),
-      startingColorB_(1.0f, 1.0f, 1.0f, 1.0f),
-      endingColorA_(1.0f, 1.0f, 1.0f, 1.0f),
-      endingColorB_(1.0f, 1.0f, 1.0f, 1.0f),
-      startingScaleA_(1.0f, 1.0f),
-      startingScaleB_(1.0f, 1.0f),
-      endingScaleA_(1.0f, 1.0f),
-      endingScaleB_(1.0f, 1.0f),
-      emitter_(ENGINE_NEW PointEmitter({0.0f, 0.0f}, 0.0f, 360.0f)),
-      lifeMin_(1.0f),
-      lifeMax_(1.0f),
-      rateMin_(static_cast<float>(count_)),
-      rateMax_(static_cast<float>(count_)) {
+      params_(DefaultParameters(gravity, count_)),
+      emitter_(ENGINE_NEW PointEmitter({0.0f, 0.0f}, 0.0f, 360.0f)) {
     particles_.resize(count_);
     for (std::size_t i = 0; i < particles_.size(); ++i) {
         Rebirth(particles_[i]);
@@ -60,37 +63,26 @@ ParticleSystem::ParticleSystem(const Core::String& texturePath, std::uint32_t co
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
     : ParticleSystemBase(other),
       particles_(other.particles_),
-      gravity_(other.gravity_),
+      params_(other.params_),
       previousPosition_(other.previousPosition_),
-      startingColorA_(other.startingColorA_),
-      startingColorB_(other.startingColorB_),
-      endingColorA_(other.endingColorA_),
-      endingColorB_(other.endingColorB_),
-      startingScaleA_(other.startingScaleA_),
-      startingScaleB_(other.startingScaleB_),
-      endingScaleA_(other.endingScaleA_),
-      endingScaleB_(other.endingScaleB_),
       emitter_(other.emitter_ ? static_cast<ParticleEmitter*>(other.emitter_->Clone()) : nullptr),
-      directionMode_(other.directionMode_),
       deadCount_(other.deadCount_),
       emittedCount_(other.emittedCount_),
-      lifeMin_(other.lifeMin_),
-      lifeMax_(other.lifeMax_),
-      rotationMin_(other.rotationMin_),
-      rotationMax_(other.rotationMax_),
-      speedMin_(other.speedMin_),
-      speedMax_(other.speedMax_),
-      rateMin_(other.rateMin_),
-      rateMax_(other.rateMax_),
       carry_(other.carry_),
-      recycle_(other.recycle_),
-      destroyIfNotRecycling_(other.destroyIfNotRecycling_),
       firstUpdate_(other.firstUpdate_) {}
 
 std::uint32_t ParticleSystem::GetAliveCount() const {
     std::uint32_t alive = 0;
     for (const Particle& particle : particles_) alive += particle.alive ? 1u : 0u;
     return alive;
+}
+
+void ParticleSystem::DrawLooks(Particle& p) {
+    p.lifeTime = RandomFloatInRange(params_.lifeMin, params_.lifeMax);
+    p.startingScale = ToVector(RandomPointBetween(ToPoint(params_.startingScaleA), ToPoint(params_.startingScaleB)));
+    p.endingScale = ToVector(RandomPointBetween(ToPoint(params_.endingScaleA), ToPoint(params_.endingScaleB)));
+    p.startingColor = RandomColorBetween(params_.startingColorA, params_.startingColorB);
+    p.endingColor = RandomColorBetween(params_.endingColorA, params_.endingColorB);
 }
 
 void ParticleSystem::Rebirth(Particle& p) {
@@ -100,12 +92,8 @@ void ParticleSystem::Rebirth(Particle& p) {
     p.rotationSpeed = 0.0f;
     Math::Vector2D direction;
     if (emitter_) emitter_->GetPositionAndDirection(0.0f, p.birthPosition, direction);
-    p.velocity = direction * RandomFloatInRange(speedMin_, speedMax_);
-    p.lifeTime = RandomFloatInRange(lifeMin_, lifeMax_);
-    p.startingScale = ToVector(RandomPointBetween(ToPoint(startingScaleA_), ToPoint(startingScaleB_)));
-    p.endingScale = ToVector(RandomPointBetween(ToPoint(endingScaleA_), ToPoint(endingScaleB_)));
-    p.startingColor = RandomColorBetween(startingColorA_, startingColorB_);
-    p.endingColor = RandomColorBetween(endingColorA_, endingColorB_);
+    p.velocity = direction * RandomFloatInRange(params_.speedMin, params_.speedMax);
+    DrawLooks(p);
 }
 
 void ParticleSystem::Reset() {
@@ -131,26 +119,22 @@ void ParticleSystem::Emit(Particle& p, float dt, const Math::Point2D& position, 
     Math::Vector2D direction = p.velocity;
     emitter_->GetPositionAndDirection(dt, p.birthPosition, direction);
     if (GetUseLocalCoordinates()) {
-        p.velocity = direction * RandomFloatInRange(speedMin_, speedMax_);
+        p.velocity = direction * RandomFloatInRange(params_.speedMin, params_.speedMax);
     } else {
         const float r = GetRotationAngle();
         p.birthPosition = position + Rotate(ToVector(p.birthPosition), r);
         direction = Rotate(direction, r);
-        p.velocity = direction * RandomFloatInRange(speedMin_, speedMax_) + displacement;
+        p.velocity = direction * RandomFloatInRange(params_.speedMin, params_.speedMax) + displacement;
     }
-    p.lifeTime = RandomFloatInRange(lifeMin_, lifeMax_);
-    p.startingScale = ToVector(RandomPointBetween(ToPoint(startingScaleA_), ToPoint(startingScaleB_)));
-    p.endingScale = ToVector(RandomPointBetween(ToPoint(endingScaleA_), ToPoint(endingScaleB_)));
-    p.startingColor = RandomColorBetween(startingColorA_, startingColorB_);
-    p.endingColor = RandomColorBetween(endingColorA_, endingColorB_);
+    DrawLooks(p);
     p.alive = true;
-    if (directionMode_ == 1) p.rotationSpeed = RandomFloatInRange(rotationMin_, rotationMax_);
+    if (params_.directionMode == 1) p.rotationSpeed = RandomFloatInRange(params_.rotationMin, params_.rotationMax);
 }
 
 void ParticleSystem::Update(float dt) {
     assert(std::isfinite(dt));
     if (!std::isfinite(dt)) return;
-    const float rate = RandomFloatInRange(rateMin_, rateMax_);
+    const float rate = RandomFloatInRange(params_.rateMin, params_.rateMax);
     const float total = rate * dt + carry_;
     const float whole = std::floor(total);
     // A non-finite or negative total (hostile rates or steps) emits nothing
@@ -160,12 +144,12 @@ void ParticleSystem::Update(float dt) {
     const std::uint32_t n = static_cast<std::uint32_t>(particles_.size());
     std::uint32_t toEmit = !usable ? 0u : whole >= static_cast<float>(n) ? n : static_cast<std::uint32_t>(whole);
 
-    if (recycle_) {
+    if (params_.recycle) {
         deadCount_ = 0;
         emittedCount_ = 0;
     } else if (emittedCount_ >= n) {
         toEmit = 0;
-        if (destroyIfNotRecycling_ && deadCount_ >= n) {
+        if (params_.destroyIfNotRecycling && deadCount_ >= n) {
             Destroy();
             return;
         }
@@ -198,9 +182,9 @@ void ParticleSystem::Update(float dt) {
                 ++deadCount_;
             } else {
                 const float age = p.age;
-                p.position = p.birthPosition + p.velocity * age + gravity_ * 0.5f * age * age;
-                if (directionMode_ == 0) {
-                    const Math::Vector2D v = p.velocity + gravity_ * age;
+                p.position = p.birthPosition + p.velocity * age + params_.gravity * 0.5f * age * age;
+                if (params_.directionMode == 0) {
+                    const Math::Vector2D v = p.velocity + params_.gravity * age;
                     p.angle = std::atan2(v.y, v.x) * kDegreesPerRadian;
                 } else {
                     p.angle += p.rotationSpeed;

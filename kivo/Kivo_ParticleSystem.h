@@ -139,6 +139,30 @@ struct Particle {
     bool alive = false;
 };
 
+// The settings of a particle system, as level code and scripts give them.
+struct ParticleParameters {
+    Math::Vector2D gravity;  // units per second squared
+    Math::Color startingColorA{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Color startingColorB{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Color endingColorA{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Color endingColorB{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Vector2D startingScaleA;
+    Math::Vector2D startingScaleB;
+    Math::Vector2D endingScaleA;
+    Math::Vector2D endingScaleB;
+    std::int32_t directionMode = 0;
+    float lifeMin = 0.0f;  // seconds
+    float lifeMax = 0.0f;
+    float rotationMin = 0.0f;  // degrees per update
+    float rotationMax = 0.0f;
+    float speedMin = 0.0f;  // units per second
+    float speedMax = 0.0f;
+    float rateMin = 0.0f;  // particles per second
+    float rateMax = 0.0f;
+    bool recycle = true;
+    bool destroyIfNotRecycling = true;
+};
+
 class ParticleSystem : public ParticleSystemBase {
     CORE_DECLARE_CLASS(ParticleSystem)
 public:
@@ -177,26 +201,33 @@ public:
     // Null is accepted; the system emits nothing until it has one again.
     void SetEmitter(ParticleEmitter* emitter) { emitter_ = emitter; }
     ParticleEmitter* GetEmitter() const { return emitter_.Get(); }
-    void SetGravity(const Math::Vector2D& gravity) { gravity_ = gravity; }
-    const Math::Vector2D& GetGravity() const { return gravity_; }
-    void SetEmissionRate(float min, float max) { rateMin_ = min, rateMax_ = max; }
-    float GetEmissionRateMin() const { return rateMin_; }
-    float GetEmissionRateMax() const { return rateMax_; }
-    void SetRecycleParticles(bool recycle) { recycle_ = recycle; }
-    bool GetRecycleParticles() const { return recycle_; }
-    void SetDestroyIfNotRecycling(bool destroy) { destroyIfNotRecycling_ = destroy; }
-    bool GetDestroyIfNotRecycling() const { return destroyIfNotRecycling_; }
-    void SetParticleStartingColor(const Math::Color& a, const Math::Color& b) { startingColorA_ = a, startingColorB_ = b; }
-    void SetParticleEndingColor(const Math::Color& a, const Math::Color& b) { endingColorA_ = a, endingColorB_ = b; }
-    void SetParticleLifeTime(float min, float max) { lifeMin_ = min, lifeMax_ = max; }
-    void SetParticleRotationSpeed(float min, float max) { rotationMin_ = min, rotationMax_ = max; }
-    void SetParticleSpeed(float min, float max) { speedMin_ = min, speedMax_ = max; }
-    void SetParticleStartingScale(const Math::Vector2D& a, const Math::Vector2D& b) { startingScaleA_ = a, startingScaleB_ = b; }
-    void SetParticleEndingScale(const Math::Vector2D& a, const Math::Vector2D& b) { endingScaleA_ = a, endingScaleB_ = b; }
+    void SetGravity(const Math::Vector2D& gravity) { params_.gravity = gravity; }
+    const Math::Vector2D& GetGravity() const { return params_.gravity; }
+    void SetEmissionRate(float min, float max) { params_.rateMin = min, params_.rateMax = max; }
+    void SetRecycleParticles(bool recycle) { params_.recycle = recycle; }
+    bool GetRecycleParticles() const { return params_.recycle; }
+    void SetDestroyIfNotRecycling(bool destroy) { params_.destroyIfNotRecycling = destroy; }
+    bool GetDestroyIfNotRecycling() const { return params_.destroyIfNotRecycling; }
+    void SetParticleStartingColor(const Math::Color& a, const Math::Color& b) {
+        params_.startingColorA = a, params_.startingColorB = b;
+    }
+    void SetParticleEndingColor(const Math::Color& a, const Math::Color& b) {
+        params_.endingColorA = a, params_.endingColorB = b;
+    }
+    void SetParticleLifeTime(float min, float max) { params_.lifeMin = min, params_.lifeMax = max; }
+    void SetParticleRotationSpeed(float min, float max) { params_.rotationMin = min, params_.rotationMax = max; }
+    void SetParticleSpeed(float min, float max) { params_.speedMin = min, params_.speedMax = max; }
+    void SetParticleStartingScale(const Math::Vector2D& a, const Math::Vector2D& b) {
+        params_.startingScaleA = a, params_.startingScaleB = b;
+    }
+    void SetParticleEndingScale(const Math::Vector2D& a, const Math::Vector2D& b) {
+        params_.endingScaleA = a, params_.endingScaleB = b;
+    }
     // 0: a particle faces its velocity; 1: it spins at a drawn rotation
     // speed; other values: it spins at the speed its record already holds.
-    void SetParticleDirection(std::int32_t mode) { directionMode_ = mode; }
-    std::int32_t GetParticleDirection() const { return directionMode_; }
+    void SetParticleDirection(std::int32_t mode) { params_.directionMode = mode; }
+    // Every setting at once (what the getters of the ranges read).
+    const ParticleParameters& GetParameters() const { return params_; }
 
     // ---- state
 
@@ -210,36 +241,19 @@ private:
     // Dead, age and angle 0, no spin, then drawn again: the emitter's
     // position and direction with dt 0, speed, life time, scales, colours.
     void Rebirth(Particle& particle);
+    // The life time, scales and colours drawn from the ranges, in that order.
+    void DrawLooks(Particle& particle);
     // Births `particle` at this step (see Update).
     void Emit(Particle& particle, float dt, const Math::Point2D& position, const Math::Vector2D& displacement);
     void WriteDrawingRecord(std::size_t index);
 
     std::vector<Particle> particles_;
-    Math::Vector2D gravity_;
+    ParticleParameters params_;
     Math::Point2D previousPosition_;
-    Math::Color startingColorA_{0.0f, 0.0f, 0.0f, 1.0f};
-    Math::Color startingColorB_{0.0f, 0.0f, 0.0f, 1.0f};
-    Math::Color endingColorA_{0.0f, 0.0f, 0.0f, 1.0f};
-    Math::Color endingColorB_{0.0f, 0.0f, 0.0f, 1.0f};
-    Math::Vector2D startingScaleA_;
-    Math::Vector2D startingScaleB_;
-    Math::Vector2D endingScaleA_;
-    Math::Vector2D endingScaleB_;
     Core::SmartPointer<ParticleEmitter> emitter_;
-    std::int32_t directionMode_ = 0;
     std::uint32_t deadCount_ = 0;
     std::uint32_t emittedCount_ = 0;
-    float lifeMin_ = 0.0f;
-    float lifeMax_ = 0.0f;
-    float rotationMin_ = 0.0f;
-    float rotationMax_ = 0.0f;
-    float speedMin_ = 0.0f;
-    float speedMax_ = 0.0f;
-    float rateMin_ = 0.0f;
-    float rateMax_ = 0.0f;
-    float carry_ = 0.0f;
-    bool recycle_ = true;
-    bool destroyIfNotRecycling_ = true;
+    float carry_ = 0.0f;  // in [0, 1)
     bool firstUpdate_ = true;
 };
 

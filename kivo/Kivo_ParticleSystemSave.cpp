@@ -53,21 +53,19 @@ void ParticleSystem::Save(Core::File& file) {
     SaveBase(file);
     file << static_cast<std::uint32_t>(particles_.size());
     for (const Particle& particle : particles_) WriteParticle(file, particle);
-    WriteVector(file, gravity_);
+    const ParticleParameters& p = params_;
+    WriteVector(file, p.gravity);
     Records::WritePoint(file, previousPosition_);
-    WriteColor(file, startingColorA_);
-    WriteColor(file, startingColorB_);
-    WriteColor(file, endingColorA_);
-    WriteColor(file, endingColorB_);
-    WriteVector(file, startingScaleA_);
-    WriteVector(file, startingScaleB_);
-    WriteVector(file, endingScaleA_);
-    WriteVector(file, endingScaleB_);
+    for (const Math::Color* color : {&p.startingColorA, &p.startingColorB, &p.endingColorA, &p.endingColorB})
+        WriteColor(file, *color);
+    for (const Math::Vector2D* scale : {&p.startingScaleA, &p.startingScaleB, &p.endingScaleA, &p.endingScaleB})
+        WriteVector(file, *scale);
     file << emitter_;
-    file << directionMode_ << deadCount_ << emittedCount_;
-    file << lifeMin_ << lifeMax_ << rotationMin_ << rotationMax_ << speedMin_ << speedMax_ << rateMin_ << rateMax_;
+    file << p.directionMode << deadCount_ << emittedCount_;
+    file << p.lifeMin << p.lifeMax << p.rotationMin << p.rotationMax << p.speedMin << p.speedMax << p.rateMin
+         << p.rateMax;
     file << carry_;
-    file << recycle_ << destroyIfNotRecycling_ << firstUpdate_;
+    file << p.recycle << p.destroyIfNotRecycling << firstUpdate_;
 }
 
 void ParticleSystem::Load(Core::File& file) {
@@ -76,7 +74,7 @@ void ParticleSystem::Load(Core::File& file) {
     ReadBase(file, base);
     if (file.HasFailed()) return;
 
-    // Everything into a copy first: the system changes only when the whole
+    // Everything into copies first: the system changes only when the whole
     // record is sound.
     std::uint32_t count = 0;
     Core::ReadCount(file, count, kParticleRecordSize);
@@ -85,56 +83,37 @@ void ParticleSystem::Load(Core::File& file) {
     if (file.HasFailed()) return;
     std::vector<Particle> particles(count);
     for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) ReadParticle(file, particles[i]);
-    Math::Vector2D gravity;
+    ParticleParameters p;
     Math::Point2D previousPosition;
-    Math::Color colors[4];
-    Math::Vector2D scales[4];
-    ReadVector(file, gravity);
+    ReadVector(file, p.gravity);
     Records::ReadPoint(file, previousPosition);
-    for (Math::Color& color : colors) ReadColor(file, color);
-    for (Math::Vector2D& scale : scales) ReadVector(file, scale);
+    for (Math::Color* color : {&p.startingColorA, &p.startingColorB, &p.endingColorA, &p.endingColorB})
+        ReadColor(file, *color);
+    for (Math::Vector2D* scale : {&p.startingScaleA, &p.startingScaleB, &p.endingScaleA, &p.endingScaleB})
+        ReadVector(file, *scale);
     Core::SmartPointer<ParticleEmitter> emitter;
     file >> emitter;
-    std::int32_t directionMode = 0;
     std::uint32_t deadCount = 0, emittedCount = 0;
-    file >> directionMode >> deadCount >> emittedCount;
-    float ranges[8] = {};
-    for (float& value : ranges) ReadFinite(file, value);
+    file >> p.directionMode >> deadCount >> emittedCount;
+    for (float* value : {&p.lifeMin, &p.lifeMax, &p.rotationMin, &p.rotationMax, &p.speedMin, &p.speedMax, &p.rateMin,
+                         &p.rateMax})
+        ReadFinite(file, *value);
     float carry = 0.0f;
     ReadFinite(file, carry);
-    bool recycle = true, destroyIfNotRecycling = true, firstUpdate = true;
-    ReadFlag(file, recycle);
-    ReadFlag(file, destroyIfNotRecycling);
+    bool firstUpdate = true;
+    ReadFlag(file, p.recycle);
+    ReadFlag(file, p.destroyIfNotRecycling);
     ReadFlag(file, firstUpdate);
     if (file.HasFailed()) return;
 
     ApplyBase(base);
     particles_ = std::move(particles);
-    gravity_ = gravity;
+    params_ = p;
     previousPosition_ = previousPosition;
-    startingColorA_ = colors[0];
-    startingColorB_ = colors[1];
-    endingColorA_ = colors[2];
-    endingColorB_ = colors[3];
-    startingScaleA_ = scales[0];
-    startingScaleB_ = scales[1];
-    endingScaleA_ = scales[2];
-    endingScaleB_ = scales[3];
     emitter_ = emitter;
-    directionMode_ = directionMode;
     deadCount_ = deadCount;
     emittedCount_ = emittedCount;
-    lifeMin_ = ranges[0];
-    lifeMax_ = ranges[1];
-    rotationMin_ = ranges[2];
-    rotationMax_ = ranges[3];
-    speedMin_ = ranges[4];
-    speedMax_ = ranges[5];
-    rateMin_ = ranges[6];
-    rateMax_ = ranges[7];
     carry_ = carry;
-    recycle_ = recycle;
-    destroyIfNotRecycling_ = destroyIfNotRecycling;
     firstUpdate_ = firstUpdate;
 }
 
