@@ -9,6 +9,7 @@
 #include "Core_ClassRegistry.h"
 #include "Core_MemoryFile.h"
 #include "Engine_FontCache.h"
+#include "Kivo_ParticleSystem.h"
 #include "Kivo_Text.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,24 @@ TEST(CameraGameTest, ActiveCameraViewportsAndListener) {
     game.Step(0.01f);
     game.Step(0.01f);
     EXPECT_NEAR(sound->GetListenerPosition().x, -100.0f, 1e-4f);
+
+    // A particle system in front of the second camera is in its viewport,
+    // one far to the side is not; an index past the last viewport is none.
+    SmartPointer<Kivo::ParticleSystem> near(ENGINE_NEW Kivo::ParticleSystem("", 8, 50.0f, {0.0f, 0.0f}));
+    SmartPointer<Kivo::ParticleSystem> far(ENGINE_NEW Kivo::ParticleSystem("", 8, 50.0f, {0.0f, 0.0f}));
+    near->SetPosition(-100.0f, 35.0f);
+    near->SetZOrder(-500.0f);
+    far->SetPosition(5000.0f, 35.0f);
+    far->SetZOrder(-500.0f);
+    layer->AddGameObject(near.Get());
+    layer->AddGameObject(far.Get());
+    game.Step(0.01f);
+    game.Step(0.01f);
+    EXPECT_TRUE(near->IsInViewport(views[2].Get()));
+    EXPECT_TRUE(near->IsInViewport(2u));
+    EXPECT_FALSE(far->IsInViewport(views[2].Get()));
+    EXPECT_FALSE(near->IsInViewport(3u));
+    EXPECT_FALSE(near->IsInViewport(nullptr));
 
     // Destroyed (detached at the layer's next update) while active: no
     // active camera, and no viewport keeps it; the other viewport keeps its
@@ -146,6 +165,24 @@ TEST(TextGameTest, FontsColourAndRecords) {
         EXPECT_EQ(loaded->GetText(), Core::String("Chapter 1"));
         EXPECT_EQ(loaded->IsHUDObject(), hud);
         EXPECT_EQ(loaded->GetEngineText()->GetScreenSpace(), hud);
+    }
+
+    // Over the network the string and the HUD flag travel, the font does
+    // not.
+    {
+        title->SetHUDObject(true);
+        Core::MemoryFile creation, sync;
+        title->NetworkSave(creation);
+        title->NetworkSyncSend(sync);
+        SmartPointer<Kivo::Text> received(static_cast<Kivo::Text*>(Core::CreateObject("Kivo::Text")));
+        Core::MemoryFile creationIn(creation.GetBuffer().bytes), syncIn(sync.GetBuffer().bytes);
+        received->NetworkLoad(creationIn);
+        received->NetworkSyncReceive(syncIn);
+        EXPECT_FALSE(creationIn.HasFailed());
+        EXPECT_FALSE(syncIn.HasFailed());
+        EXPECT_EQ(received->GetText(), Core::String("Chapter 1"));
+        EXPECT_TRUE(received->IsHUDObject());
+        EXPECT_EQ(received->GetEngineText()->GetFont(), nullptr);
     }
 
     // A font name that would leave its folder fails the record and changes
