@@ -167,9 +167,12 @@ void WriteSeeds(const std::string& folder) {
         particles->SetEmitter(ENGINE_NEW Kivo::CircleEmitter({0.0f, 0.0f}, 5.0f));
         particles->SetUseLocalCoordinates(false);
         particles->WarmUp(0.3f);
+        SmartPointer<Kivo::ParticleSystemBase> drawing(ENGINE_NEW Kivo::ParticleSystemBase("", 3, 32.0f));
+        drawing->SetDstBlendFactor(1);
         for (auto [name, object] : {std::pair<const char*, Kivo::GameObject*>{"camera.bin", camera.Get()},
                                     {"text.bin", text.Get()},
-                                    {"particles.bin", particles.Get()}}) {
+                                    {"particles.bin", particles.Get()},
+                                    {"particles-drawing.bin", drawing.Get()}}) {
             Core::MemoryFile file;
             file << object;
             seeds.push_back({name, Record(2, file)});

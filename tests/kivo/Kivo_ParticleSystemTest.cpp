@@ -291,6 +291,35 @@ TEST(ParticleSystemTest, ALoadedSystemGoesOnExactlyAsTheSavedOne) {
     EXPECT_EQ(RunAndTrace(*copy, 100), expected);
 }
 
+TEST(ParticleSystemTest, TheDrawablePartLoadsOnItsOwn) {
+    Math::SeedRandom(5);
+    SmartPointer<ParticleSystem> source = MakeBusySystem();
+    source->SetSrcBlendFactor(1);
+    source->SetDstBlendFactor(9);
+    source->SetHUDObject(true);
+    RunAndTrace(*source, 10);
+    Core::MemoryFile out;
+    source->ParticleSystemBase::Save(out);
+
+    SmartPointer<Kivo::ParticleSystemBase> base(
+        static_cast<Kivo::ParticleSystemBase*>(Core::CreateObject("Kivo::ParticleSystemBase")));
+    EXPECT_EQ(base->GetEngineParticleSystem(), nullptr);  // Load makes the node
+    Core::MemoryFile in(out.GetBuffer().bytes);
+    base->Load(in);
+    ASSERT_FALSE(in.HasFailed());
+    EXPECT_EQ(in.GetRemaining(), 0u);
+    const Engine::ParticleSystem* node = base->GetEngineParticleSystem().Get();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetParticleCount(), 12);
+    EXPECT_EQ(std::memcmp(node->GetParticles(), source->GetDrawingRecords(), 12 * sizeof(*node->GetParticles())), 0);
+    EXPECT_EQ(base->GetBoundingSize(), 300.0f);
+    EXPECT_EQ(node->GetSourceBlend(), 1);
+    EXPECT_EQ(node->GetDestinationBlend(), 9);
+    EXPECT_TRUE(node->GetScreenSpace());
+    EXPECT_FALSE(node->GetUseLocalCoordinates());
+    EXPECT_EQ(base->GetSceneNode()->GetChildCount(), 1);
+}
+
 TEST(ParticleSystemTest, DamagedRecordsAreRefusedAndLeaveAWorkingSystem) {
     Math::SeedRandom(3);
     SmartPointer<ParticleSystem> source = MakeBusySystem();
