@@ -11,6 +11,7 @@
 //   per frame (malloc, calloc and realloc, told apart into the engine's and
 //   the driver's, plus growth of the memory pool's chunks).
 
+#include "FrameTimes.h"
 #include "HeapCounter.h"
 
 #include "Collision_Engine.h"
@@ -168,27 +169,18 @@ void BM_GameStep500(benchmark::State& state) {
     game.Update();
     for (int i = 0; i < kWarmUpFrames; ++i) game.Step(1.0f / 60.0f);
 
-    std::vector<double> times;
-    times.reserve(kFrames);
+    FrameTimes times(kFrames);
     HeapCounter::g_allocations = 0;
     HeapCounter::g_engineAllocations = 0;
     HeapCounter::g_driverAllocations = 0;
     const std::size_t chunksBefore = HeapCounter::PoolChunks();
     for (auto _ : state) {
         HeapCounter::g_counting = true;
-        const auto start = std::chrono::steady_clock::now();
-        game.Step(1.0f / 60.0f);
-        const auto end = std::chrono::steady_clock::now();
+        times.Time([&] { game.Step(1.0f / 60.0f); });
         HeapCounter::g_counting = false;
-        times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    const double frames = static_cast<double>(times.size());
-    double total = 0;
-    for (const double t : times) total += t;
-    std::sort(times.begin(), times.end());
-    const std::size_t p99 = std::min(times.size() - 1, static_cast<std::size_t>(0.99 * frames));
-    state.counters["step_mean_us"] = total / frames;
-    state.counters["step_p99_us"] = times[p99];
+    const double frames = times.Count();
+    times.Report(state, "step");
     state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
     state.counters["engine_allocs_per_frame"] = static_cast<double>(HeapCounter::g_engineAllocations.load()) / frames;
     state.counters["driver_allocs_per_frame"] = static_cast<double>(HeapCounter::g_driverAllocations.load()) / frames;

@@ -7,3 +7,7 @@
 engine_benchmark(LevelFrameBenchmark DEPS kivo)
 engine_benchmark(StateMachineBenchmark DEPS kivo)
 engine_benchmark(KivoFrameBenchmark DEPS kivo)
+# ParticleSystemBenchmark: 20 particle systems of 500 particles for 2,000
+# frames after warm-up, with mean and p99 frame time and allocations per
+# frame; no Game, no window.
+engine_benchmark(ParticleSystemBenchmark DEPS kivo)

@@ -21,6 +21,8 @@
 #include "Kivo_Layer.h"
 #include "Kivo_Level.h"
 #include "Kivo_NetObjectID.h"
+#include "Kivo_ParticleSystem.h"
+#include "Kivo_Text.h"
 #include "Kivo_Viewport.h"
 
 #include <cstddef>
@@ -36,6 +38,11 @@ namespace {
 using Core::SmartPointer;
 
 void UseObject(Kivo::GameObject& object) {
+    if (auto* particles = dynamic_cast<Kivo::ParticleSystem*>(&object)) {
+        particles->Update(1.0f / 60.0f);
+        particles->WarmUp(0.05f);
+        particles->Reset();
+    }
     object.SetPosition(object.GetPositionX() + 1.0f, object.GetPositionY());
     object.SetRotationAngle(object.GetRotationAngle() + 15.0f);
     for (std::uint32_t i = 0; i < object.GetMountsCount(); ++i)
@@ -150,6 +157,26 @@ void WriteSeeds(const std::string& folder) {
         object.SetPosition(20.0f, 5.0f);
         object.NetworkSyncSend(file);
         seeds.push_back({"network.bin", Record(3, file)});
+    }
+    {
+        // Camera, text and particle system records, read as object references.
+        SmartPointer<Kivo::Camera> camera(ENGINE_NEW Kivo::Camera(60.0f));
+        SmartPointer<Kivo::Text> text(ENGINE_NEW Kivo::Text("Chapter 1", ""));
+        text->SetHUDObject(true);
+        SmartPointer<Kivo::ParticleSystem> particles(ENGINE_NEW Kivo::ParticleSystem("", 4, 64.0f, {0.0f, -9.8f}));
+        particles->SetEmitter(ENGINE_NEW Kivo::CircleEmitter({0.0f, 0.0f}, 5.0f));
+        particles->SetUseLocalCoordinates(false);
+        particles->WarmUp(0.3f);
+        SmartPointer<Kivo::ParticleSystemBase> drawing(ENGINE_NEW Kivo::ParticleSystemBase("", 3, 32.0f));
+        drawing->SetDstBlendFactor(1);
+        for (auto [name, object] : {std::pair<const char*, Kivo::GameObject*>{"camera.bin", camera.Get()},
+                                    {"text.bin", text.Get()},
+                                    {"particles.bin", particles.Get()},
+                                    {"particles-drawing.bin", drawing.Get()}}) {
+            Core::MemoryFile file;
+            file << object;
+            seeds.push_back({name, Record(2, file)});
+        }
     }
     FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }

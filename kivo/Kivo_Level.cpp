@@ -68,6 +68,7 @@ void Level::UpdateLayers(float dt) {
         const Core::SmartPointer<Layer> layer = layers_[i];
         layer->Update(dt);
     }
+    Camera::PlaceAudioListener();
 }
 
 void Level::AfterUpdatePass(float dt) {

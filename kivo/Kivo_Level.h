@@ -98,7 +98,8 @@ public:
 
     // ---- frame passes (called by the game's step)
 
-    // Update (the hook), then every layer's update in index order.
+    // Update (the hook), then every layer's update in index order, then the
+    // audio listener placed at the active camera (Camera::PlaceAudioListener).
     void UpdateLayers(float dt);
     void AfterUpdatePass(float dt);
     void BeforePhysicsPass(float dt);

@@ -5,11 +5,13 @@
 
 #include "Core_File.h"
 #include "Core_SmartPointer.h"
+#include "Core_String.h"
 #include "Math_Color.h"
 #include "Math_Point2D.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace Kivo::Records {
@@ -51,6 +53,13 @@ inline void ReadFlag(Core::File& file, bool& flag) {
         return;
     }
     flag = byte != 0;
+}
+
+// One folder or file name that stays where it is put: no separator, neither
+// "." nor "..".
+inline bool IsPlainName(const Core::String& name) {
+    const std::string_view text = name.View();
+    return text.find_first_of("\\/") == std::string_view::npos && text != "." && text != "..";
 }
 
 // A u32 count, then a reference to each object.

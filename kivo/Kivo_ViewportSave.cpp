@@ -11,15 +11,7 @@
 
 namespace Kivo {
 
-namespace {
-
-// One folder or file name that stays where it is put.
-bool IsPlainName(const Core::String& name) {
-    const std::string_view text = name.View();
-    return text.find_first_of("\\/") == std::string_view::npos && text != "." && text != "..";
-}
-
-}  // namespace
+using Records::IsPlainName;
 
 void Viewport::Save(Core::File& file) {
     file << name_;

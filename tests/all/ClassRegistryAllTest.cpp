@@ -66,6 +66,9 @@ const char* const kRequiredClasses[] = {
     "Kivo::DiskEmitter",
     "Kivo::RectangleEmitter",
     "Kivo::FilledRectangleEmitter",
+    "Kivo::Text",
+    "Kivo::ParticleSystem",
+    "Kivo::ParticleSystemBase",
 };
 
 TEST(AllModules, EveryRequiredClassIsRegistered) {
