@@ -55,6 +55,7 @@ const char* const kRequiredClasses[] = {
     "GUI::RadioButton",
     // kivo
     "Kivo::GameObject",
+    "Kivo::Sprite",
     "Kivo::Layer",
     "Kivo::Level",
     "Kivo::Viewport",
@@ -66,6 +67,8 @@ const char* const kRequiredClasses[] = {
     "Kivo::DiskEmitter",
     "Kivo::RectangleEmitter",
     "Kivo::FilledRectangleEmitter",
+    "Kivo::Circle",
+    "Kivo::Line",
 };
 
 TEST(AllModules, EveryRequiredClassIsRegistered) {
