@@ -12,6 +12,7 @@
 //   the driver's, plus growth of the memory pool's chunks).
 
 #include "HeapCounter.h"
+#include "KivoBenchmarkSupport.h"
 
 #include "Collision_Engine.h"
 #include "Core_SmartPointer.h"
@@ -22,7 +23,6 @@
 #include "Kivo_Level.h"
 #include "Kivo_LevelFactory.h"
 #include "Kivo_Viewport.h"
-#include "PAL_Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,34 +117,8 @@ public:
         : Game(SmartPointer<Kivo::LevelFactory>(ENGINE_NEW BenchFactory(kind)), {640, 480, 60, 0, false, false}, 0) {}
 };
 
-// The executable directory in a temporary folder and the null sound backend
-// for the life of a benchmark.
-class Surroundings {
-public:
-    Surroundings() : folder_((std::filesystem::temp_directory_path() / "cogsley_bench_kivo_frame").string()) {
-        std::filesystem::create_directories(folder_);
-        PAL::SetExecutableDirectoryForTesting(folder_.c_str());
-        if (!std::getenv("ALSOFT_CONF")) {
-            const std::string conf = folder_ + "/null.conf";
-            if (std::FILE* file = std::fopen(conf.c_str(), "w")) {
-                std::fputs("[general]\ndrivers=null\n", file);
-                std::fclose(file);
-            }
-            setenv("ALSOFT_CONF", conf.c_str(), 1);
-        }
-        setenv("ENGINE_FORCE_WINDOWED", "1", 0);
-    }
-    ~Surroundings() {
-        PAL::SetExecutableDirectoryForTesting(nullptr);
-        std::filesystem::remove_all(folder_);
-    }
-
-private:
-    std::string folder_;
-};
-
 void BM_LevelBuild700(benchmark::State& state) {
-    Surroundings surroundings;
+    KivoBenchmark::Surroundings surroundings("cogsley_bench_kivo_frame");
     BenchGame game(BenchFactory::kBuild);
     game.Update();
     BenchFactory factory(BenchFactory::kBuild);
@@ -163,7 +137,7 @@ void BM_LevelBuild700(benchmark::State& state) {
 BENCHMARK(BM_LevelBuild700)->Unit(benchmark::kMillisecond);
 
 void BM_GameStep500(benchmark::State& state) {
-    Surroundings surroundings;
+    KivoBenchmark::Surroundings surroundings("cogsley_bench_kivo_frame");
     BenchGame game(BenchFactory::kStep);
     game.Update();
     for (int i = 0; i < kWarmUpFrames; ++i) game.Step(1.0f / 60.0f);
@@ -183,12 +157,7 @@ void BM_GameStep500(benchmark::State& state) {
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
     const double frames = static_cast<double>(times.size());
-    double total = 0;
-    for (const double t : times) total += t;
-    std::sort(times.begin(), times.end());
-    const std::size_t p99 = std::min(times.size() - 1, static_cast<std::size_t>(0.99 * frames));
-    state.counters["step_mean_us"] = total / frames;
-    state.counters["step_p99_us"] = times[p99];
+    KivoBenchmark::ReportTimes(state, times, "step");
     state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
     state.counters["engine_allocs_per_frame"] = static_cast<double>(HeapCounter::g_engineAllocations.load()) / frames;
     state.counters["driver_allocs_per_frame"] = static_cast<double>(HeapCounter::g_driverAllocations.load()) / frames;

@@ -1,0 +1,62 @@
+// What the framework benchmarks share: the executable directory in a
+// temporary folder with OpenAL Soft's null backend, and the report of a
+// series of frame times.
+
+#pragma once
+
+#include "PAL_Process.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace KivoBenchmark {
+
+// The executable directory in a temporary folder `name` and the null sound
+// backend (unless the environment names a configuration) for the life of a
+// benchmark.
+class Surroundings {
+public:
+    explicit Surroundings(const char* name) : folder_((std::filesystem::temp_directory_path() / name).string()) {
+        std::filesystem::create_directories(folder_);
+        PAL::SetExecutableDirectoryForTesting(folder_.c_str());
+        if (!std::getenv("ALSOFT_CONF")) {
+            const std::string conf = folder_ + "/null.conf";
+            if (std::FILE* file = std::fopen(conf.c_str(), "w")) {
+                std::fputs("[general]\ndrivers=null\n", file);
+                std::fclose(file);
+            }
+            setenv("ALSOFT_CONF", conf.c_str(), 1);
+        }
+        setenv("ENGINE_FORCE_WINDOWED", "1", 0);
+    }
+    ~Surroundings() {
+        PAL::SetExecutableDirectoryForTesting(nullptr);
+        std::filesystem::remove_all(folder_);
+    }
+    Surroundings(const Surroundings&) = delete;
+    Surroundings& operator=(const Surroundings&) = delete;
+
+private:
+    std::string folder_;
+};
+
+// Mean and 99th percentile of `times` (microseconds) as the counters
+// `<prefix>_mean_us` and `<prefix>_p99_us`.
+inline void ReportTimes(benchmark::State& state, std::vector<double> times, const std::string& prefix) {
+    if (times.empty()) return;
+    const double frames = static_cast<double>(times.size());
+    double total = 0;
+    for (const double t : times) total += t;
+    std::sort(times.begin(), times.end());
+    const std::size_t p99 = std::min(times.size() - 1, static_cast<std::size_t>(0.99 * frames));
+    state.counters[prefix + "_mean_us"] = total / frames;
+    state.counters[prefix + "_p99_us"] = times[p99];
+}
+
+}  // namespace KivoBenchmark
