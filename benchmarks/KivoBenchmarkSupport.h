@@ -1,9 +1,12 @@
 // What the framework benchmarks share: the executable directory in a
-// temporary folder with OpenAL Soft's null backend, and the report of a
-// series of frame times.
+// temporary folder with OpenAL Soft's null backend, the report of a series
+// of frame times, and the allocation counters of the measured frames.
+// Include it in exactly one source file of a benchmark binary (it brings
+// HeapCounter.h).
 
 #pragma once
 
+#include "HeapCounter.h"
 #include "PAL_Process.h"
 
 #include <benchmark/benchmark.h>
@@ -58,5 +61,31 @@ inline void ReportTimes(benchmark::State& state, std::vector<double> times, cons
     state.counters[prefix + "_mean_us"] = total / frames;
     state.counters[prefix + "_p99_us"] = times[p99];
 }
+
+// Counts the allocations of the frames run between Begin and End; Report
+// gives them per frame: malloc, calloc and realloc (all, the engine's, the
+// driver's) and the memory pool's chunks added.
+class Allocations {
+public:
+    Allocations() {
+        HeapCounter::g_allocations = 0;
+        HeapCounter::g_engineAllocations = 0;
+        HeapCounter::g_driverAllocations = 0;
+        chunksBefore_ = HeapCounter::PoolChunks();
+    }
+    static void Begin() { HeapCounter::g_counting = true; }
+    static void End() { HeapCounter::g_counting = false; }
+    void Report(benchmark::State& state, double frames) const {
+        state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
+        state.counters["engine_allocs_per_frame"] =
+            static_cast<double>(HeapCounter::g_engineAllocations.load()) / frames;
+        state.counters["driver_allocs_per_frame"] =
+            static_cast<double>(HeapCounter::g_driverAllocations.load()) / frames;
+        state.counters["pool_chunks_added"] = static_cast<double>(HeapCounter::PoolChunks() - chunksBefore_);
+    }
+
+private:
+    std::size_t chunksBefore_ = 0;
+};
 
 }  // namespace KivoBenchmark

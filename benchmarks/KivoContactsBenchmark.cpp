@@ -11,7 +11,6 @@
 // allocations from chunks that already exist (the contacts of each frame
 // among them) are not counted.
 
-#include "HeapCounter.h"
 #include "KivoBenchmarkSupport.h"
 
 #include "Collision_Actor.h"
@@ -116,26 +115,20 @@ void BM_SpriteBoxesResting200(benchmark::State& state) {
     std::vector<double> times;
     times.reserve(kFrames);
     std::size_t contacts = 0;
-    HeapCounter::g_allocations = 0;
-    HeapCounter::g_engineAllocations = 0;
-    HeapCounter::g_driverAllocations = 0;
-    const std::size_t chunksBefore = HeapCounter::PoolChunks();
+    KivoBenchmark::Allocations allocations;
     for (auto _ : state) {
-        HeapCounter::g_counting = true;
+        KivoBenchmark::Allocations::Begin();
         const auto start = std::chrono::steady_clock::now();
         game.Frame(kStep);
         const auto end = std::chrono::steady_clock::now();
-        HeapCounter::g_counting = false;
+        KivoBenchmark::Allocations::End();
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         contacts += game.GetPhysicsEngine()->GetContacts().size();
     }
     const double frames = static_cast<double>(times.size());
     KivoBenchmark::ReportTimes(state, times, "frame");
     state.counters["contacts_per_frame"] = static_cast<double>(contacts) / frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
-    state.counters["engine_allocs_per_frame"] = static_cast<double>(HeapCounter::g_engineAllocations.load()) / frames;
-    state.counters["driver_allocs_per_frame"] = static_cast<double>(HeapCounter::g_driverAllocations.load()) / frames;
-    state.counters["pool_chunks_added"] = static_cast<double>(HeapCounter::PoolChunks() - chunksBefore);
+    allocations.Report(state, frames);
     state.SetLabel("pool allocations from existing chunks are not counted");
     game.Shutdown();
 }

@@ -11,7 +11,6 @@
 //   per frame (malloc, calloc and realloc, told apart into the engine's and
 //   the driver's, plus growth of the memory pool's chunks).
 
-#include "HeapCounter.h"
 #include "KivoBenchmarkSupport.h"
 
 #include "Collision_Engine.h"
@@ -144,24 +143,18 @@ void BM_GameStep500(benchmark::State& state) {
 
     std::vector<double> times;
     times.reserve(kFrames);
-    HeapCounter::g_allocations = 0;
-    HeapCounter::g_engineAllocations = 0;
-    HeapCounter::g_driverAllocations = 0;
-    const std::size_t chunksBefore = HeapCounter::PoolChunks();
+    KivoBenchmark::Allocations allocations;
     for (auto _ : state) {
-        HeapCounter::g_counting = true;
+        KivoBenchmark::Allocations::Begin();
         const auto start = std::chrono::steady_clock::now();
         game.Step(1.0f / 60.0f);
         const auto end = std::chrono::steady_clock::now();
-        HeapCounter::g_counting = false;
+        KivoBenchmark::Allocations::End();
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
     const double frames = static_cast<double>(times.size());
     KivoBenchmark::ReportTimes(state, times, "step");
-    state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
-    state.counters["engine_allocs_per_frame"] = static_cast<double>(HeapCounter::g_engineAllocations.load()) / frames;
-    state.counters["driver_allocs_per_frame"] = static_cast<double>(HeapCounter::g_driverAllocations.load()) / frames;
-    state.counters["pool_chunks_added"] = static_cast<double>(HeapCounter::PoolChunks() - chunksBefore);
+    allocations.Report(state, frames);
     game.Shutdown();
 }
 BENCHMARK(BM_GameStep500)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);

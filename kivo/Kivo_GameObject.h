@@ -300,7 +300,8 @@ public:
     // changes) when the object has a body already, without a physics engine
     // or for mass properties that are not finite.
     bool AddPhysicalProperties(const Physics2D::MassProperties& mass,
-                               const std::vector<Core::SmartPointer<Physics2D::Force>>& forces = {});
+                               const std::vector<Core::SmartPointer<Physics2D::Force>>& forces);
+    bool AddPhysicalProperties(const Physics2D::MassProperties& mass);
     // False without a body.
     bool RemovePhysicalProperties();
     // Every physics operation answers false without a rigid body and

@@ -102,6 +102,8 @@ bool GameObject::AddPhysicalProperties(const Physics2D::MassProperties& mass,
     return true;
 }
 
+bool GameObject::AddPhysicalProperties(const Physics2D::MassProperties& mass) { return AddPhysicalProperties(mass, {}); }
+
 bool GameObject::RemovePhysicalProperties() {
     if (rigidBodyId_ == 0) return false;
     if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())

@@ -101,4 +101,15 @@ public:
     std::vector<std::tuple<float, float, bool>> presets;
 };
 
+// A running contact game (its first frame built level 0 of a test factory)
+// with its executable directory in a temporary folder.
+struct RunningGame {
+    GameFolder folder;
+    SmartPointer<TestFactory> factory{ENGINE_NEW TestFactory()};
+    ContactGame game{factory};
+
+    RunningGame() { game.Update(); }
+    Kivo::Layer& Layer() { return *game.GetCurrentLevel()->GetLayer(0u); }
+};
+
 }  // namespace KivoTest

@@ -40,10 +40,9 @@ TEST(ContactsTest, BoxesFallOntoAStaticSegment) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        GameFolder folder;
-        SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-        ContactGame game(factory);
-        game.Update();
+        RunningGame running;
+        ContactGame& game = running.game;
+        const GameFolder& folder = running.folder;
         game.hook = row.hook;
         Kivo::Layer& layer = *game.GetCurrentLevel()->GetLayer(0u);
         ASSERT_TRUE(LoadStaticCollision(folder, layer, kFloor));
@@ -105,10 +104,9 @@ std::pair<int, int> PointCounts(const Kivo::GameObject& object) {
 // into the floor: after one frame the builder is run again by hand for each
 // hook, and the contacts it appends are read from the physics engine.
 TEST(ContactsTest, TheBuilderAsksTheHookForEveryPoint) {
-    GameFolder folder;
-    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-    ContactGame game(factory);
-    game.Update();
+    RunningGame running;
+    ContactGame& game = running.game;
+    const GameFolder& folder = running.folder;
     Kivo::Layer& layer = *game.GetCurrentLevel()->GetLayer(0u);
     ASSERT_TRUE(LoadStaticCollision(folder, layer, "Segments 1\n5,0,15,0,1,7\nCircles 1\n-10,-10,1,1,8\n"));
     Collision2D::CollisionActor* actor = AddSquareActor(game, 1.0f, true);
@@ -253,10 +251,8 @@ TEST(ContactsTest, TheBuilderAsksTheHookForEveryPoint) {
 // The object's physics operations, and a two-box pair whose one-way hook
 // keeps the upper box's body out of their contacts.
 TEST(ContactsTest, ObjectPhysicsOperations) {
-    GameFolder folder;
-    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-    ContactGame game(factory);
-    game.Update();
+    RunningGame running;
+    ContactGame& game = running.game;
     Kivo::Layer& layer = *game.GetCurrentLevel()->GetLayer(0u);
     Collision2D::CollisionActor* actor = AddSquareActor(game);
     SmartPointer<Kivo::Sprite> box = AddBox(layer, actor, "box", {0.0f, 0.0f}, true, 0.0f);

@@ -56,10 +56,9 @@ std::vector<std::pair<int, int>> Cells(const Kivo::SpriteAnimation& animation) {
 }
 
 TEST(SpriteTest, StripsAnimationsAndRecords) {
-    GameFolder folder;
-    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-    TestGame game(factory);
-    game.Update();
+    RunningGame running;
+    ContactGame& game = running.game;
+    const GameFolder& folder = running.folder;
 
     // Strips cut into a grid; frames in row order from the bottom-left.
     const Core::String wide = WriteStrip(folder, "wide.png", 256, 128);
@@ -253,10 +252,9 @@ TEST(SpriteTest, StripsAnimationsAndRecords) {
 // The debug shapes of a sprite's collision object, and the layer's visuals
 // of its static shapes.
 TEST(SpriteTest, CollisionDataVisuals) {
-    GameFolder folder;
-    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-    TestGame game(factory);
-    game.Update();
+    RunningGame running;
+    ContactGame& game = running.game;
+    const GameFolder& folder = running.folder;
     Kivo::Layer& layer = *game.GetCurrentLevel()->GetLayer(0u);
 
     // A triangle of 3 segments and a circle; then an actor of one segment.
@@ -360,10 +358,9 @@ TEST(SpriteTest, CollisionDataVisuals) {
 // A sprite at the centre of the window shows its current frame's texels,
 // mirrored when it is flipped horizontally.
 TEST(SpriteTest, ShowsItsFrameOnScreen) {
-    GameFolder folder;
-    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-    TestGame game(factory);
-    game.Update();
+    RunningGame running;
+    ContactGame& game = running.game;
+    const GameFolder& folder = running.folder;
     // Rows top first: frame 1 grey above, frame 0 red | green below.
     const Core::String path =
         WriteStrip(folder, "two.png", 2, 2, {128, 128, 128, 255, 128, 128, 128, 255, 255, 0, 0, 255, 0, 255, 0, 255});
