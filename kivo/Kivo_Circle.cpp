@@ -19,17 +19,11 @@ Circle::Circle() = default;
 
 Circle::Circle(float radius) : radius_(UsableRadius(radius) ? radius : 0.0f) {
     assert(UsableRadius(radius));
-    SetNode(ENGINE_NEW Engine::Circle(radius_, kStepDegrees));
+    ReplaceNode(*this, node_, ENGINE_NEW Engine::Circle(radius_, kStepDegrees));
 }
 
 Circle::Circle(const Circle& other) : GameObject(other), radius_(other.radius_) {
-    if (other.node_) SetNode(other.node_->Clone());
-}
-
-void Circle::SetNode(const Core::SmartPointer<Engine::Circle>& node) {
-    if (node_) GetSceneNode()->RemoveChild(node_);
-    node_ = node;
-    if (node_) GetSceneNode()->AddChild(node_);
+    if (other.node_) ReplaceNode(*this, node_, other.node_->Clone());
 }
 
 void Circle::Save(Core::File& file) {
@@ -45,7 +39,7 @@ void Circle::Load(Core::File& file) {
     if (!file.HasFailed() && !UsableRadius(radius)) file.SetFailed();
     if (file.HasFailed()) return;
     radius_ = radius;
-    SetNode(ENGINE_NEW Engine::Circle(radius_, kStepDegrees));
+    ReplaceNode(*this, node_, ENGINE_NEW Engine::Circle(radius_, kStepDegrees));
     SetVisible(GetVisible());
 }
 

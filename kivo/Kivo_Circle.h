@@ -17,6 +17,8 @@
 #include "Kivo_GameObject.h"
 #include "Math_Point2D.h"
 
+#include <type_traits>
+
 namespace Kivo {
 
 // What the circle and the line share: the node takes the object's colour and
@@ -26,6 +28,15 @@ void ApplyObjectColor(const GameObject& object, Node* node) {
     if (!node) return;
     node->SetOpacity(object.GetOpacity());
     node->SetColor(object.GetModulationColor());
+}
+
+// Hangs `node` under the object's scene node in place of `slot`'s node.
+template <typename Node>
+void ReplaceNode(const GameObject& object, Core::SmartPointer<Node>& slot,
+                 const std::type_identity_t<Core::SmartPointer<Node>>& node) {
+    if (slot) object.GetSceneNode()->RemoveChild(slot);
+    slot = node;
+    if (slot) object.GetSceneNode()->AddChild(slot);
 }
 
 class Circle : public GameObject {
@@ -53,8 +64,6 @@ public:
     Engine::Circle* GetNode() const { return node_.Get(); }
 
 private:
-    void SetNode(const Core::SmartPointer<Engine::Circle>& node);
-
     Core::SmartPointer<Engine::Circle> node_;
     float radius_ = 0.0f;
 };
@@ -83,8 +92,6 @@ public:
     Engine::Lines* GetNode() const { return node_.Get(); }
 
 private:
-    void SetNode(const Core::SmartPointer<Engine::Lines>& node);
-
     Core::SmartPointer<Engine::Lines> node_;
 };
 

@@ -131,20 +131,23 @@ bool CollisionQuery::IsCollidedWithSprite(const Core::String& name, bool shapes)
 }
 
 bool CollisionQuery::IsCollidedWithSpriteLineSegment(std::int32_t userId) const {
-    if (!results_) return false;
-    const auto& list = results_->dynamicGeometries;
-    for (std::size_t i = 0; i < Live(list, results_->currentDynamicGeometriesNumber); ++i)
-        for (std::size_t j = 0; j < Live(list[i].lineSegments, list[i].currentLineSegmentsNumber); ++j)
-            if (list[i].lineSegments[j].userId == static_cast<std::uint32_t>(userId)) return true;
-    return false;
+    return IsCollidedWithSpriteShape(true, userId);
 }
 
-bool CollisionQuery::IsCollidedWithSpriteCircle(std::int32_t userId) const {
+bool CollisionQuery::IsCollidedWithSpriteCircle(std::int32_t userId) const { return IsCollidedWithSpriteShape(false, userId); }
+
+bool CollisionQuery::IsCollidedWithSpriteShape(bool segment, std::int32_t userId) const {
     if (!results_) return false;
     const auto& list = results_->dynamicGeometries;
+    const auto has = [userId](const auto& subs, std::int32_t count) {
+        for (std::size_t j = 0; j < Live(subs, count); ++j)
+            if (subs[j].userId == static_cast<std::uint32_t>(userId)) return true;
+        return false;
+    };
     for (std::size_t i = 0; i < Live(list, results_->currentDynamicGeometriesNumber); ++i)
-        for (std::size_t j = 0; j < Live(list[i].circles, list[i].currentCirclesNumber); ++j)
-            if (list[i].circles[j].userId == static_cast<std::uint32_t>(userId)) return true;
+        if (segment ? has(list[i].lineSegments, list[i].currentLineSegmentsNumber)
+                    : has(list[i].circles, list[i].currentCirclesNumber))
+            return true;
     return false;
 }
 

@@ -79,6 +79,7 @@ public:
                                                       std::int32_t start) const;
 
 private:
+    bool IsCollidedWithSpriteShape(bool segment, std::int32_t userId) const;
     bool IsMyShapeCollided(bool segment, std::int32_t myId, bool withOther, std::int32_t otherId) const;
 
     Collision2D::CollisionResults* results_ = nullptr;

@@ -42,6 +42,22 @@ bool BodyPose(const Physics2D::RigidBody* body, Math::Point2D& position, float& 
     return Finite(position) && std::isfinite(degrees);
 }
 
+// The owner object takes the body's pose: swept by the next collision step,
+// or (`old`) placed there without a sweep.
+void FollowBody(const Physics2D::RigidBody* body, void* owner, bool old) {
+    Math::Point2D position;
+    float degrees = 0.0f;
+    if (!owner || !BodyPose(body, position, degrees)) return;
+    auto* object = static_cast<GameObject*>(owner);
+    if (old) {
+        object->SetOldPosition(position);
+        object->SetOldRotationAngle(degrees);
+    } else {
+        object->SetPosition(position);
+        object->SetRotationAngle(degrees);
+    }
+}
+
 }  // namespace
 
 std::uint32_t GameObject::AddCollision(Collision2D::DynamicObject* object, int layer) {
@@ -165,22 +181,12 @@ bool GameObject::RemoveAllForces() {
 }
 
 int GameObject::RigidBodyUpdateCallback(Physics2D::RigidBody* body, void* owner) {
-    Math::Point2D position;
-    float degrees = 0.0f;
-    if (!owner || !BodyPose(body, position, degrees)) return 0;
-    auto* object = static_cast<GameObject*>(owner);
-    object->SetPosition(position);
-    object->SetRotationAngle(degrees);
+    FollowBody(body, owner, false);
     return 0;
 }
 
 int GameObject::RigidBodyPostCollisionCallback(Physics2D::RigidBody* body, void* owner) {
-    Math::Point2D position;
-    float degrees = 0.0f;
-    if (!owner || !BodyPose(body, position, degrees)) return 0;
-    auto* object = static_cast<GameObject*>(owner);
-    object->SetOldPosition(position);
-    object->SetOldRotationAngle(degrees);
+    FollowBody(body, owner, true);
     return 0;
 }
 

@@ -28,17 +28,11 @@ Line::Line() = default;
 
 Line::Line(const Math::Point2D& a, const Math::Point2D& b) {
     assert(Finite(a) && Finite(b));
-    SetNode(MakeLines(OrOrigin(a), OrOrigin(b)));
+    ReplaceNode(*this, node_, MakeLines(OrOrigin(a), OrOrigin(b)));
 }
 
 Line::Line(const Line& other) : GameObject(other) {
-    if (other.node_) SetNode(other.node_->Clone());
-}
-
-void Line::SetNode(const Core::SmartPointer<Engine::Lines>& node) {
-    if (node_) GetSceneNode()->RemoveChild(node_);
-    node_ = node;
-    if (node_) GetSceneNode()->AddChild(node_);
+    if (other.node_) ReplaceNode(*this, node_, other.node_->Clone());
 }
 
 void Line::Save(Core::File& file) {
@@ -54,7 +48,7 @@ void Line::Load(Core::File& file) {
     file >> a.x >> a.y >> b.x >> b.y;
     if (!file.HasFailed() && !(Finite(a) && Finite(b))) file.SetFailed();
     if (file.HasFailed()) return;
-    SetNode(MakeLines(a, b));
+    ReplaceNode(*this, node_, MakeLines(a, b));
     SetVisible(GetVisible());
 }
 
