@@ -27,11 +27,11 @@ void ReadColor(Core::File& file, Math::Color& color) { file >> color.r >> color.
 void WriteColor(Core::File& file, const Math::Color& color) { file << color.r << color.g << color.b << color.a; }
 
 // Reads a u32 count and that many object references of class T (null
-// entries allowed).
+// entries, one byte each, allowed).
 template <typename T>
 std::vector<T*> ReadReferences(Core::File& file) {
     std::uint32_t count = 0;
-    Core::ReadCount(file, count, 4);
+    Core::ReadCount(file, count, 1);
     std::vector<T*> out;
     for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
         T* object = nullptr;
