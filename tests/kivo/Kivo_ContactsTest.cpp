@@ -6,6 +6,7 @@
 #include "KivoPhysicsTestSupport.h"
 
 #include "Collision_Results.h"
+#include "Core_MemoryFile.h"
 #include "Kivo_CollisionQuery.h"
 #include "Physics_Contact.h"
 #include "Physics_RigidBody.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -328,6 +330,35 @@ TEST(ContactsTest, ObjectPhysicsOperations) {
     const auto& contacts = game.GetPhysicsEngine()->GetContacts();
     ASSERT_FALSE(contacts.empty());
     for (const auto& contact : contacts) EXPECT_EQ(contact->GetBody2(), game.GetPhysicsEngine()->GetStaticBody());
+
+    // The contact partners kept with a level save: the other object's id per
+    // bounding-rectangle contact (none between objects tested by shape), then
+    // per shape contact, read back into the records; an owner that is gone
+    // saves as 0 and an unknown id reads back as none.
+    const Kivo::CollisionQuery query = box->GetCollisionQuery();
+    const int rectangles = query.GetNumberOfCollidedSprites(false), shapes = query.GetNumberOfCollidedSprites(true);
+    ASSERT_EQ(rectangles, 0);
+    ASSERT_GT(shapes, 0);
+    const auto partners = [&]() {
+        Core::MemoryFile file;
+        box->SaveCollisionPartners(file);
+        std::vector<std::uint32_t> ids(file.GetSize() / 4);
+        std::memcpy(ids.data(), file.GetData(), ids.size() * 4);
+        return ids;
+    };
+    const std::vector<std::uint32_t> saved = partners();
+    EXPECT_EQ(saved, std::vector<std::uint32_t>(static_cast<std::size_t>(rectangles + shapes), upper->GetID()));
+    for (int i = 0; i < shapes; ++i) query.GetResults()->dynamicGeometries[static_cast<std::size_t>(i)].otherOwner = nullptr;
+    std::vector<std::uint32_t> loaded = saved;
+    loaded.back() = 9999;  // no such sprite
+    Core::MemoryFile in(loaded.data(), static_cast<std::uint32_t>(loaded.size() * 4));
+    box->LoadCollisionPartners(in);
+    EXPECT_FALSE(in.HasFailed());
+    EXPECT_EQ(query.GetResults()->dynamicGeometries[0].otherOwner, shapes > 1 ? upper.Get() : nullptr);
+    EXPECT_EQ(query.GetResults()->dynamicGeometries[static_cast<std::size_t>(shapes - 1)].otherOwner, nullptr);
+    upper->GetCollisionObject()->SetOwner(nullptr);
+    EXPECT_EQ(partners(), std::vector<std::uint32_t>(static_cast<std::size_t>(rectangles + shapes), 0u));
+    upper->GetCollisionObject()->SetOwner(upper.Get());
 
     // Removing the collision object and the body.
     box->RemoveCollision();
