@@ -1,6 +1,7 @@
 #include "Kivo_Circle.h"
 
 #include "Core_File.h"
+#include "Kivo_Records.h"
 
 #include <cassert>
 #include <cmath>
@@ -35,7 +36,7 @@ void Circle::Load(Core::File& file) {
     GameObject::Load(file);
     if (file.HasFailed()) return;
     float radius = 0.0f;
-    file >> radius;
+    Records::ReadFinite(file, radius);
     if (!file.HasFailed() && !UsableRadius(radius)) file.SetFailed();
     if (file.HasFailed()) return;
     radius_ = radius;

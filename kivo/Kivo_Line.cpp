@@ -1,5 +1,6 @@
 #include "Core_File.h"
 #include "Kivo_Circle.h"
+#include "Kivo_Records.h"
 
 #include <cassert>
 #include <cmath>
@@ -37,16 +38,16 @@ Line::Line(const Line& other) : GameObject(other) {
 
 void Line::Save(Core::File& file) {
     GameObject::Save(file);
-    const Math::Point2D a = GetPointA(), b = GetPointB();
-    file << a.x << a.y << b.x << b.y;
+    Records::WritePoint(file, GetPointA());
+    Records::WritePoint(file, GetPointB());
 }
 
 void Line::Load(Core::File& file) {
     GameObject::Load(file);
     if (file.HasFailed()) return;
     Math::Point2D a, b;
-    file >> a.x >> a.y >> b.x >> b.y;
-    if (!file.HasFailed() && !(Finite(a) && Finite(b))) file.SetFailed();
+    Records::ReadPoint(file, a);
+    Records::ReadPoint(file, b);
     if (file.HasFailed()) return;
     ReplaceNode(*this, node_, MakeLines(a, b));
     SetVisible(GetVisible());

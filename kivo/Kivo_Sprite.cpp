@@ -7,6 +7,7 @@
 #include "Kivo_Game.h"
 #include "Kivo_Layer.h"
 #include "Kivo_Level.h"
+#include "Kivo_Records.h"
 
 #include <algorithm>
 #include <cassert>
@@ -21,31 +22,6 @@ namespace {
 constexpr float kDebugDepth = 0.1f;
 
 bool Finite(const Math::Point2D& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-void ReadColor(Core::File& file, Math::Color& color) { file >> color.r >> color.g >> color.b >> color.a; }
-
-void WriteColor(Core::File& file, const Math::Color& color) { file << color.r << color.g << color.b << color.a; }
-
-// Reads a u32 count and that many object references of class T (null
-// entries, one byte each, allowed).
-template <typename T>
-std::vector<T*> ReadReferences(Core::File& file) {
-    std::uint32_t count = 0;
-    Core::ReadCount(file, count, 1);
-    std::vector<T*> out;
-    for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
-        T* object = nullptr;
-        file >> object;
-        out.push_back(object);
-    }
-    return out;
-}
-
-template <typename T>
-void WriteReferences(Core::File& file, const std::vector<Core::SmartPointer<T>>& list) {
-    file << static_cast<std::uint32_t>(list.size());
-    for (const auto& object : list) file << object.Get();
-}
 
 template <typename T>
 void DestroyAll(std::vector<Core::SmartPointer<T>>& list) {
@@ -311,9 +287,9 @@ void Sprite::UpdateVisibleCollisionData() {
 
 void Sprite::Save(Core::File& file) {
     GameObject::Save(file);
-    const std::int32_t animations = GetAnimationsCount();
-    file << static_cast<std::uint32_t>(animations);
-    for (std::int32_t i = 0; i < animations; ++i) file << sprite_->GetAnimation(i).Get();
+    Engine::Sprite::AnimationList animations;
+    for (std::int32_t i = 0; i < GetAnimationsCount(); ++i) animations.push_back(sprite_->GetAnimation(i));
+    Records::WriteObjectList(file, animations);
     file << GetFlipHorizontal() << GetFlipVertical() << GetLoop();
     file << GetAnimationSpeed();
     file << IsPaused() << IsPlaying();
@@ -322,36 +298,35 @@ void Sprite::Save(Core::File& file) {
     file << actorIndex_;
     file << collisionDataVisible_ << boundingRectangleVisible_;
     file << segmentLineCount_ << circleMarkCount_;
-    WriteColor(file, collisionDataColor_);
-    WriteReferences(file, circleMarks_);
-    WriteReferences(file, segmentLines_);
+    Records::WriteColor(file, collisionDataColor_);
+    Records::WriteObjectList(file, circleMarks_);
+    Records::WriteObjectList(file, segmentLines_);
 }
 
 void Sprite::Load(Core::File& file) {
     GameObject::Load(file);
     if (file.HasFailed()) return;
-    std::uint32_t count = 0;
-    Core::ReadCount(file, count, 4);
+    // An animation may be listed twice; a debug object only once.
     Engine::Sprite::AnimationList animations;
-    for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
-        Core::SmartPointer<Engine::SpriteAnimation> animation;
-        file >> animation;
-        if (!animation && !file.HasFailed()) file.SetFailed();
-        animations.push_back(animation);
-    }
+    Records::ReadObjectList(file, animations, false);
     bool hflip = false, vflip = false, loop = false, paused = false, playing = false, hud = false;
     bool dataVisible = false, rectangleVisible = false;
     float speed = 0.0f;
     std::int32_t animation = 0, frame = 0, actorIndex = -1, segmentCount = 0, circleCount = 0;
     Math::Color color;
-    file >> hflip >> vflip >> loop >> speed >> paused >> playing >> animation >> frame >> hud >> actorIndex;
-    file >> dataVisible >> rectangleVisible >> segmentCount >> circleCount;
-    ReadColor(file, color);
-    const std::vector<Circle*> marks = ReadReferences<Circle>(file);
-    const std::vector<Line*> lines = ReadReferences<Line>(file);
-    if (!file.HasFailed() && !(std::isfinite(speed) && std::isfinite(color.r) && std::isfinite(color.g) &&
-                               std::isfinite(color.b) && std::isfinite(color.a)))
-        file.SetFailed();
+    for (bool* flag : {&hflip, &vflip, &loop}) Records::ReadFlag(file, *flag);
+    Records::ReadFinite(file, speed);
+    for (bool* flag : {&paused, &playing}) Records::ReadFlag(file, *flag);
+    file >> animation >> frame;
+    Records::ReadFlag(file, hud);
+    file >> actorIndex;
+    for (bool* flag : {&dataVisible, &rectangleVisible}) Records::ReadFlag(file, *flag);
+    file >> segmentCount >> circleCount;
+    Records::ReadColor(file, color);
+    std::vector<Core::SmartPointer<Circle>> marks;
+    Records::ReadObjectList(file, marks, true);
+    std::vector<Core::SmartPointer<Line>> lines;
+    Records::ReadObjectList(file, lines, true);
     if (file.HasFailed()) return;
 
     SetEngineSprite(ENGINE_NEW Engine::Sprite(animations));
@@ -384,12 +359,8 @@ void Sprite::Load(Core::File& file) {
     segmentLineCount_ = segmentCount;
     circleMarkCount_ = circleCount;
     collisionDataColor_ = color;
-    circleMarks_.clear();
-    for (Circle* mark : marks)
-        if (mark) circleMarks_.emplace_back(mark);
-    segmentLines_.clear();
-    for (Line* line : lines)
-        if (line) segmentLines_.emplace_back(line);
+    circleMarks_.swap(marks);
+    segmentLines_.swap(lines);
 }
 
 void Sprite::NetworkSyncSend(Core::File& file) {
