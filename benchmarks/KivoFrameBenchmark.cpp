@@ -12,7 +12,7 @@
 //   the driver's, plus growth of the memory pool's chunks).
 
 #include "FrameTimes.h"
-#include "HeapCounter.h"
+#include "KivoBenchmarkSupport.h"
 
 #include "Collision_Engine.h"
 #include "Core_SmartPointer.h"
@@ -23,7 +23,6 @@
 #include "Kivo_Level.h"
 #include "Kivo_LevelFactory.h"
 #include "Kivo_Viewport.h"
-#include "PAL_Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,34 +117,8 @@ public:
         : Game(SmartPointer<Kivo::LevelFactory>(ENGINE_NEW BenchFactory(kind)), {640, 480, 60, 0, false, false}, 0) {}
 };
 
-// The executable directory in a temporary folder and the null sound backend
-// for the life of a benchmark.
-class Surroundings {
-public:
-    Surroundings() : folder_((std::filesystem::temp_directory_path() / "cogsley_bench_kivo_frame").string()) {
-        std::filesystem::create_directories(folder_);
-        PAL::SetExecutableDirectoryForTesting(folder_.c_str());
-        if (!std::getenv("ALSOFT_CONF")) {
-            const std::string conf = folder_ + "/null.conf";
-            if (std::FILE* file = std::fopen(conf.c_str(), "w")) {
-                std::fputs("[general]\ndrivers=null\n", file);
-                std::fclose(file);
-            }
-            setenv("ALSOFT_CONF", conf.c_str(), 1);
-        }
-        setenv("ENGINE_FORCE_WINDOWED", "1", 0);
-    }
-    ~Surroundings() {
-        PAL::SetExecutableDirectoryForTesting(nullptr);
-        std::filesystem::remove_all(folder_);
-    }
-
-private:
-    std::string folder_;
-};
-
 void BM_LevelBuild700(benchmark::State& state) {
-    Surroundings surroundings;
+    KivoBenchmark::Surroundings surroundings("cogsley_bench_kivo_frame");
     BenchGame game(BenchFactory::kBuild);
     game.Update();
     BenchFactory factory(BenchFactory::kBuild);
@@ -164,27 +137,20 @@ void BM_LevelBuild700(benchmark::State& state) {
 BENCHMARK(BM_LevelBuild700)->Unit(benchmark::kMillisecond);
 
 void BM_GameStep500(benchmark::State& state) {
-    Surroundings surroundings;
+    KivoBenchmark::Surroundings surroundings("cogsley_bench_kivo_frame");
     BenchGame game(BenchFactory::kStep);
     game.Update();
     for (int i = 0; i < kWarmUpFrames; ++i) game.Step(1.0f / 60.0f);
 
     FrameTimes times(kFrames);
-    HeapCounter::g_allocations = 0;
-    HeapCounter::g_engineAllocations = 0;
-    HeapCounter::g_driverAllocations = 0;
-    const std::size_t chunksBefore = HeapCounter::PoolChunks();
+    KivoBenchmark::Allocations allocations;
     for (auto _ : state) {
-        HeapCounter::g_counting = true;
+        KivoBenchmark::Allocations::Begin();
         times.Time([&] { game.Step(1.0f / 60.0f); });
-        HeapCounter::g_counting = false;
+        KivoBenchmark::Allocations::End();
     }
-    const double frames = times.Count();
     times.Report(state, "step");
-    state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
-    state.counters["engine_allocs_per_frame"] = static_cast<double>(HeapCounter::g_engineAllocations.load()) / frames;
-    state.counters["driver_allocs_per_frame"] = static_cast<double>(HeapCounter::g_driverAllocations.load()) / frames;
-    state.counters["pool_chunks_added"] = static_cast<double>(HeapCounter::PoolChunks() - chunksBefore);
+    allocations.Report(state, times.Count());
     game.Shutdown();
 }
 BENCHMARK(BM_GameStep500)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,9 @@
 # when the environment names no configuration. KivoFrameBenchmark (a level of
 # 700 objects built by a factory; Game::Step over 500 objects with mean, p99
 # and allocations per frame) builds a Game as well: run it under xvfb-run.
+# KivoContactsBenchmark (200 sprite boxes with bodies resting on a floor:
+# collision, physics and the contact builder, without drawing) builds a Game:
+# run it under xvfb-run.
 engine_benchmark(LevelFrameBenchmark DEPS kivo)
 engine_benchmark(StateMachineBenchmark DEPS kivo)
 engine_benchmark(KivoFrameBenchmark DEPS kivo)
@@ -11,3 +14,4 @@ engine_benchmark(KivoFrameBenchmark DEPS kivo)
 # frames after warm-up, with mean and p99 frame time and allocations per
 # frame; no Game, no window.
 engine_benchmark(ParticleSystemBenchmark DEPS kivo)
+engine_benchmark(KivoContactsBenchmark DEPS kivo)

@@ -46,6 +46,8 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     currentLevelIndex_ = startingLevelIndex_;
     collisionEngine_ = std::make_unique<Collision2D::CollisionEngine>();
     physicsEngine_ = ENGINE_NEW Physics2D::PhysicsEngine();
+    physicsEngine_->SetContactListUpdate(&Game::BuildContactList);
+    physicsEngine_->SetContactListUpdateData(this);
     soundEngine_ = std::make_unique<Audio::SoundEngine>();
     // Without a sound device the game runs silently.
     soundEngine_->Initialize(-1, kStreamingIntervalMs);

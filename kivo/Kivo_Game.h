@@ -230,6 +230,17 @@ public:
     // The process-wide one-way flag the contact hook may set.
     static void SetOneWayCollision(bool oneWay);
     static bool GetOneWayCollision();
+    // The physics engine's contact-list callback, `game` the Game
+    // (Kivo_GameContacts.cpp). For every rigid body with an owner object, in
+    // body order: each point of each segment and circle sub-contact of the
+    // owner's shape contacts with other objects, then each point of its
+    // static segment and circle contacts, is put to OnContact (restitution
+    // 0.3 and friction 0.5 preset, the one-way flag cleared; no second
+    // object for static geometry); an accepted point becomes one
+    // Physics2D::Contact against the other object's body (none when the
+    // hook set the one-way flag) or the static body. Bodies without an
+    // owner are skipped.
+    static void BuildContactList(Physics2D::PhysicsEngine* engine, void* game);
 
     // ---- network
 
@@ -295,5 +306,11 @@ private:
     bool started_ = false;
     bool shutDown_ = false;
 };
+
+// Gives every rigid body of `engine` both game-object callbacks again and
+// its owner: the object of the level (live, or waiting to be added or
+// removed) whose rigid body id names it; a body no object names is left
+// without an owner. What a load calls once the engines are read back.
+void LinkRigidBodyCallbacks(Physics2D::PhysicsEngine& engine, const Level* level);
 
 }  // namespace Kivo

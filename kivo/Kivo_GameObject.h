@@ -40,12 +40,22 @@
 
 class LuaScript;
 
+namespace Collision2D {
+class DynamicObject;
+class TileMap;
+}  // namespace Collision2D
 namespace Core {
 class File;
 }
+namespace Physics2D {
+class Force;
+class MassProperties;
+class RigidBody;
+}  // namespace Physics2D
 
 namespace Kivo {
 
+class CollisionQuery;
 class KivPlayer;
 class Layer;
 class NetObjectID;
@@ -266,6 +276,53 @@ public:
 
     std::uint32_t GetCollisionId() const { return collisionId_; }
     std::int32_t GetRigidBodyId() const { return rigidBodyId_; }
+    std::int32_t GetPhysicsId() const { return rigidBodyId_; }
+
+    // ---- collision and physics glue (Kivo_GameObjectPhysics.cpp)
+
+    // The object becomes the collision object's owner and joins the game's
+    // collision engine on `layer` at this object's position; the id is
+    // stored and returned. 0 (nothing stored, the caller keeps the object)
+    // without an engine, for a layer the engine does not have or an object
+    // it refuses. An earlier collision object is not removed.
+    std::uint32_t AddCollision(Collision2D::DynamicObject* object, int layer);
+    // Removes the collision object from the engine; the id becomes 0.
+    void RemoveCollision();
+    // The dynamic object (tile map) the collision id names, or null.
+    Collision2D::DynamicObject* GetCollisionObject() const;
+    Collision2D::TileMap* GetTileMapCollisionObject() const;
+    // The contact records of this step (a null handle without them).
+    CollisionQuery GetCollisionQuery() const;
+    bool ObjectInCollision() const;
+
+    // A rigid body from the mass properties and forces, with both callbacks
+    // and this object as its owner, at this object's pose. False (nothing
+    // changes) when the object has a body already, without a physics engine
+    // or for mass properties that are not finite.
+    bool AddPhysicalProperties(const Physics2D::MassProperties& mass,
+                               const std::vector<Core::SmartPointer<Physics2D::Force>>& forces);
+    bool AddPhysicalProperties(const Physics2D::MassProperties& mass);
+    // False without a body.
+    bool RemovePhysicalProperties();
+    // Every physics operation answers false without a rigid body and
+    // refuses (false) values that are not finite.
+    bool SetVelocity(const Math::Vector2D& velocity);
+    bool GetVelocity(Math::Vector2D& velocity) const;
+    bool SetAngularVelocity(float degreesPerSecond);
+    // The velocity's direction kept, its length made `speed`; a velocity
+    // within 0.0005 of zero length stays as it is.
+    bool SetSpeed(float speed);
+    // The velocity's length kept, its direction made `direction`'s.
+    bool SetVelocityDirection(const Math::Vector2D& direction);
+    bool AddForce(const Core::SmartPointer<Physics2D::Force>& force);
+    bool RemoveAllForces();
+
+    // The rigid body's callbacks, `owner` the game object: the update
+    // callback moves the object to the body's pose (swept by the next
+    // collision step), the post-collision one places it there (not swept).
+    // A body without an owner, or a pose that is not finite, is skipped.
+    static int RigidBodyUpdateCallback(Physics2D::RigidBody* body, void* owner);
+    static int RigidBodyPostCollisionCallback(Physics2D::RigidBody* body, void* owner);
 
     const Core::SmartPointer<Engine::TransformationGroup>& GetSceneNode() const { return node_; }
 

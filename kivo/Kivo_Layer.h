@@ -76,6 +76,11 @@ public:
 
     // Appends the live objects in id order.
     void GetGameObjects(ObjectList& out) const;
+    // Appends every object the layer holds, live or queued either way (an
+    // object may appear more than once).
+    void GetHeldObjects(ObjectList& out) const {
+        ForEachHeld([&out](GameObject* object) { out.emplace_back(object); });
+    }
     // Appends the objects of that name in the order they were added, queued
     // ones included.
     void GetGameObjectsByName(const Core::String& name, ObjectList& out) const;
@@ -134,15 +139,24 @@ public:
     // names the stream in messages.
     static bool ReadStaticCollision(std::istream& in, Collision2D::CollisionEngine& engine, int layer,
                                     const char* source);
-    // Kept and saved; the visuals that show them are built elsewhere.
-    void SetVisibleCollisionData(bool visible) { collisionDataVisible_ = visible; }
+    // The static shapes shown (Kivo_LayerVisuals.cpp). On: a Kivo::Circle
+    // for every static circle and a Kivo::Line for every static segment of
+    // the collision layer that has no visual yet, placed on the shape, made
+    // visible, given the collision-data colour and added to this layer.
+    // Off: every visual is destroyed and both lists emptied.
+    void SetVisibleCollisionData(bool visible);
     bool GetVisibleCollisionData() const { return collisionDataVisible_; }
-    void SetVisibleLayerPartition(bool visible) { partitionVisible_ = visible; }
-    bool GetVisibleLayerPartition() const { return partitionVisible_; }
-    void SetCollisionDataColor(const Math::Color& color) { collisionDataColor_ = color; }
+    // The same switch under the name scripts also use.
+    void SetVisibleLayerPartition(bool visible) { SetVisibleCollisionData(visible); }
+    bool GetVisibleLayerPartition() const { return collisionDataVisible_; }
+    // Stored and given to every existing visual.
+    void SetCollisionDataColor(const Math::Color& color);
     const Math::Color& GetCollisionDataColor() const { return collisionDataColor_; }
-    void SetLayerPartitionColor(const Math::Color& color) { partitionColor_ = color; }
+    // Stored (no partition visuals are ever made).
+    void SetLayerPartitionColor(const Math::Color& color);
     const Math::Color& GetLayerPartitionColor() const { return partitionColor_; }
+    const ObjectList& GetCircleVisuals() const { return circleVisuals_; }
+    const ObjectList& GetLineVisuals() const { return lineVisuals_; }
     // The collision layer's broad-phase grid; the values are kept.
     void SetCollisionProperties(const Math::Point2D& origin, std::int32_t width, std::int32_t height,
                                 std::int32_t cellSize);
@@ -182,6 +196,9 @@ private:
     bool partitionVisible_ = false;
     Math::Color collisionDataColor_{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Color partitionColor_{0.0f, 0.0f, 0.0f, 1.0f};
+    // The visuals of the static shapes (also held as ordinary objects).
+    ObjectList circleVisuals_;
+    ObjectList lineVisuals_;
     Math::Point2D gridOrigin_{0.0f, 0.0f};
     std::int32_t gridWidth_ = 1;
     std::int32_t gridHeight_ = 1;

@@ -55,6 +55,7 @@ const char* const kRequiredClasses[] = {
     "GUI::RadioButton",
     // kivo
     "Kivo::GameObject",
+    "Kivo::Sprite",
     "Kivo::Layer",
     "Kivo::Level",
     "Kivo::Viewport",
@@ -69,6 +70,8 @@ const char* const kRequiredClasses[] = {
     "Kivo::Text",
     "Kivo::ParticleSystem",
     "Kivo::ParticleSystemBase",
+    "Kivo::Circle",
+    "Kivo::Line",
 };
 
 TEST(AllModules, EveryRequiredClassIsRegistered) {

@@ -1,0 +1,1 @@
+engine_fuzzer(kivo_shapes DEPS kivo)

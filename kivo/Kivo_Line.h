@@ -1,0 +1,3 @@
+#pragma once
+// Kivo::Line is declared with Kivo::Circle.
+#include "Kivo_Circle.h"
