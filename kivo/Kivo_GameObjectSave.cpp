@@ -183,12 +183,10 @@ void GameObject::Load(Core::File& file) {
     transform_ = transform;
     detached_ = detached;
     scriptSource_ = nullptr;
-    // A peer names a script only by the one of the prototype this object was
-    // cloned from (the name it holds): any other name leaves it unscripted.
-    const bool ownScript = tail.name == scriptName_;
-    scripted_ = tail.scripted && ownScript;
+    scripted_ = tail.scripted;
+    scriptName_ = tail.name;
     scriptCloned_ = tail.cloned;
-    scriptReady_ = tail.ready && ownScript;
+    scriptReady_ = tail.ready;
     node_->SetVisible(visible, true);
     UpdateTransform();
     // A scripted, ready object loads its script here, which recreates its
