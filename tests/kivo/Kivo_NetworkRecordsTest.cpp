@@ -244,8 +244,8 @@ TEST(KivNetPlayersTest, ClientGroupsNeedPlayersAndGoToTheHost) {
     client.Shutdown();
 }
 
-// A host with players 1 (its own), 2 and 3 and, in one layer, network
-// objects owned by 1, 2, 2 and 3.
+// A host with three players (its own first) and, in one layer, network
+// objects owned by the first, the second, the second and the third.
 struct HostWithObjects {
     Kivo::KivNet host;
     SmartPointer<Kivo::Layer> layer{ENGINE_NEW Kivo::Layer()};
@@ -255,8 +255,8 @@ struct HostWithObjects {
     HostWithObjects() {
         host.OpenHostSide(nullptr, "host", Network::Kiv_Address("127.0.0.1", 5000));
         players.push_back(host.GetLocalPlayer());
-        for (std::int32_t id : {2, 3}) {
-            players.push_back(Player(id));
+        for (std::int32_t step : {1, 2}) {
+            players.push_back(Player(host.GetLocalPlayer()->GetID() + step));
             host.AddPlayer(players.back().Get());
         }
         for (std::size_t owner : {0u, 1u, 1u, 2u}) {
@@ -279,12 +279,12 @@ TEST(KivNetObjectsTest, FindNetObjectOverARegisteredSet) {
         std::int32_t objectId;
         Kivo::GameObject* expected;
     };
-    const std::int32_t own = h.players[0]->GetID();
+    const std::int32_t p1 = h.players[0]->GetID(), p2 = h.players[1]->GetID(), p3 = h.players[2]->GetID();
     const Row rows[] = {
-        {own, h.IdOf(0), h.objects[0].Get()}, {2, h.IdOf(1), h.objects[1].Get()},
-        {3, h.IdOf(3), h.objects[3].Get()},   {2, h.IdOf(0), nullptr},  // right id, wrong owner
-        {2, h.IdOf(2), nullptr},                                        // ended
-        {own, 0, nullptr},
+        {p1, h.IdOf(0), h.objects[0].Get()}, {p2, h.IdOf(1), h.objects[1].Get()},
+        {p3, h.IdOf(3), h.objects[3].Get()}, {p2, h.IdOf(0), nullptr},  // right id, wrong owner
+        {p2, h.IdOf(2), nullptr},                                       // ended
+        {p1, 0, nullptr},
     };
     for (const Row& row : rows)
         EXPECT_EQ(h.host.FindNetObject(row.owner, row.objectId), row.expected) << row.owner << " " << row.objectId;
