@@ -3,19 +3,10 @@
 #include "Core_ClassRegistry.h"
 #include "Core_SmartPointer.h"
 #include "Kivo_GameObject.h"
-#include "Kivo_NetObjectID.h"
 
 #include <cstring>
 
 namespace Kivo {
-
-namespace {
-
-std::int32_t g_objectCounter = 0;
-
-}  // namespace
-
-std::int32_t NetObjectID::NextObjectId() { return ++g_objectCounter; }
 
 void WriteStringToFile(Core::File& file, const Core::String& text) {
     file << static_cast<std::int32_t>(text.size());

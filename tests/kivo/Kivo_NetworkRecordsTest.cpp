@@ -5,6 +5,7 @@
 
 #include "Core_MemoryFile.h"
 #include "Kivo_GameObject.h"
+#include "Kivo_KivComponentManager.h"
 #include "Kivo_KivGroup.h"
 #include "Kivo_KivNet.h"
 #include "Kivo_KivPlayer.h"
@@ -144,6 +145,17 @@ TEST(NetworkFileTest, StringLayoutAndHostileLengths) {
         EXPECT_EQ(file.HasFailed(), !row.ok) << row.label;
         EXPECT_EQ(text, row.text) << row.label;
     }
+}
+
+TEST(NetworkIdentityTest, NetworkClassesHaveNoClassRecord) {
+    Kivo::GameObject object;
+    const SmartPointer<Kivo::KivComponentManager> components = object.CreateComponentManager();
+    ASSERT_TRUE(components);
+    EXPECT_EQ(components->GetSize(), 0u);
+    const SmartPointer<Core::Object> objects[] = {
+        ENGINE_NEW Kivo::KivPlayer(), ENGINE_NEW Kivo::KivGroup("g", nullptr), ENGINE_NEW Kivo::NetObjectID(1, 1),
+        components.Get()};
+    for (const auto& o : objects) EXPECT_STREQ(o->GetClassName(), "Object");
 }
 
 TEST(NetworkIdentityTest, CountersStartAtOne) {
