@@ -8,7 +8,7 @@
 //   4 a state entry (message 9) against two registered network objects on a
 //     client that has its first list,
 //   5 a destruction (message 8) against the same objects,
-//   6 an object reference read by class name.
+//   6 an object reference (resolved through the prototypes).
 // No Game: clones are read and checked but not placed in a level.
 //
 // The seeds are written by the framework's own record builders through this
@@ -179,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     default: {
+        Client client;
         Kivo::NetworkFile in(payload, length);
         SmartPointer<Core::Object> object(in.ReadObject());
         if (object && in.HasFailed()) std::abort();

@@ -1,8 +1,8 @@
 #include "Kivo_NetworkFile.h"
 
-#include "Core_ClassRegistry.h"
 #include "Core_SmartPointer.h"
 #include "Kivo_GameObject.h"
+#include "Kivo_KivNet.h"
 
 #include <cstring>
 
@@ -50,14 +50,23 @@ Core::Object* NetworkFile::ReadObject(ObjectCheck accept) {
     if (HasFailed()) return nullptr;
     if (present == 0) return nullptr;
     Core::String className;
-    if (present != 1 || !ReadStringFromFile(*this, className) || className.rfind("Kivo::", 0) != 0) {
+    if (present != 1 || !ReadStringFromFile(*this, className)) {
         SetFailed();
         return nullptr;
     }
-    Core::Object* made = Core::CreateObject(className.c_str());
-    auto* object = dynamic_cast<GameObject*>(made);
+    // Never a class made by the name a peer sends: only a clone of a
+    // prototype of that class registered here.
+    const KivNet* manager = KivNet::GetCurrent();
+    GameObject* prototype = nullptr;
+    if (manager)
+        for (const auto& candidate : manager->GetPrototypes())
+            if (className == candidate->GetClassName()) {
+                prototype = candidate.Get();
+                break;
+            }
+    GameObject* object = prototype ? static_cast<GameObject*>(prototype->Clone()) : nullptr;
     if (!object || (accept && !accept(object))) {
-        const Core::SmartPointer<Core::Object> release(made);
+        const Core::SmartPointer<GameObject> release(object);
         SetFailed();
         return nullptr;
     }
@@ -65,7 +74,7 @@ Core::Object* NetworkFile::ReadObject(ObjectCheck accept) {
     object->NetworkLoad(*this);
     object->SetNetworkFile(nullptr);
     if (HasFailed()) {
-        const Core::SmartPointer<Core::Object> release(object);
+        const Core::SmartPointer<GameObject> release(object);
         return nullptr;
     }
     return object;

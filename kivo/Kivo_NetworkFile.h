@@ -29,12 +29,12 @@ public:
     NetworkFile(const void* data, std::uint32_t length) : Core::MemoryFile(data, length) {}
     explicit NetworkFile(std::vector<unsigned char> bytes) : Core::MemoryFile(std::move(bytes)) {}
 
-    // An object reference in the layout above. Only framework game-object
-    // classes are made by name ("Kivo::..." classes that are game objects);
-    // any other class name, a present byte other than 0 or 1 or a record
-    // that fails to read fails the file and answers null. A new object has
-    // count 0: the caller takes it into a SmartPointer. (Shared objects are
-    // otherwise made only by cloning registered prototypes.)
+    // An object reference in the layout above. The class name is never used
+    // to make an object: the object is a clone of the first prototype of that
+    // class registered with the current multiplayer manager, which then reads
+    // its creation record. No such prototype, a present byte other than 0 or
+    // 1, or a record that fails to read fails the file and answers null. A
+    // new object has count 0: the caller takes it into a SmartPointer.
     Core::Object* ReadObject(ObjectCheck accept = nullptr) override;
     virtual void WriteNetworkObject(GameObject* object);
 };

@@ -378,28 +378,40 @@ TEST(KivNetObjectsTest, HostileObjectListsFailWhole) {
     }
 }
 
-TEST(KivNetObjectsTest, NetworkFileObjectReferencesOnlyMakeFrameworkObjects) {
+TEST(KivNetObjectsTest, NetworkFileObjectReferencesResolveThroughPrototypes) {
     SmartPointer<Kivo::GameObject> object(ENGINE_NEW Kivo::GameObject());
     object->SetName("thing");
     Kivo::NetworkFile out;
     out.WriteNetworkObject(object.Get());
     out.WriteNetworkObject(nullptr);
+
+    // Without a prototype of the class nothing is made.
+    Kivo::NetworkFile none(out.GetBuffer().bytes);
+    EXPECT_EQ(none.ReadObject(), nullptr);
+    EXPECT_TRUE(none.HasFailed());
+
+    Kivo::KivNet manager;
+    SmartPointer<Kivo::GameObject> prototype(ENGINE_NEW Kivo::GameObject());
+    ASSERT_TRUE(manager.AddBaseNetObject(prototype.Get(), "Plain"));
+    ASSERT_TRUE(manager.OpenClientSide(nullptr, "c", 5, Network::Kiv_Address(), Network::Kiv_Address()));
     Kivo::NetworkFile in(out.GetBuffer().bytes);
     SmartPointer<Core::Object> read(in.ReadObject());
     ASSERT_TRUE(read);
+    EXPECT_NE(read.Get(), prototype.Get());
     EXPECT_EQ(static_cast<Kivo::GameObject*>(read.Get())->GetName(), "thing");
     EXPECT_EQ(in.ReadObject(), nullptr);
     EXPECT_FALSE(in.HasFailed());
 
-    // Classes outside the framework's game objects, a bad present byte and a
-    // cut record are refused.
-    const Bytes rows[] = {Bytes().B(1).S("Kivo::Layer"), Bytes().B(1).S("Core::Object"), Bytes().B(2),
+    // Other classes (registered or not), a bad present byte and a cut record
+    // are refused.
+    const Bytes rows[] = {Bytes().B(1).S("Kivo::Camera"), Bytes().B(1).S("Core::Object"), Bytes().B(2),
                           Bytes().Raw(out.GetData(), out.GetSize() - 6)};
     for (const Bytes& row : rows) {
         Kivo::NetworkFile bad(row.bytes);
         EXPECT_EQ(bad.ReadObject(), nullptr);
         EXPECT_TRUE(bad.HasFailed());
     }
+    manager.Shutdown();
 }
 
 }  // namespace
