@@ -60,7 +60,7 @@ Core::Object* NetworkFile::ReadObject(ObjectCheck accept) {
     GameObject* prototype = nullptr;
     if (manager)
         for (const auto& candidate : manager->GetPrototypes())
-            if (className == candidate->GetClassName()) {
+            if (className.View() == candidate->GetClassName()) {
                 prototype = candidate.Get();
                 break;
             }

@@ -1,6 +1,7 @@
 #pragma once
-// Fixtures of the multiplayer tests: little-endian record bytes built field
-// by field, and an event callback that logs the kinds it receives.
+// Fixtures of the record and multiplayer tests: little-endian record bytes
+// built field by field, and an event callback that logs the kinds it
+// receives.
 
 #include "Kivo_KivNet.h"
 #include "Kivo_NetMessage.h"
@@ -14,10 +15,11 @@ namespace KivoNetTest {
 struct Bytes {
     std::vector<unsigned char> bytes;
     Bytes& F(float v) { return Raw(&v, 4); }
+    Bytes& U(std::uint32_t v) { return Raw(&v, 4); }
     Bytes& I(std::int32_t v) { return Raw(&v, 4); }
     Bytes& B(std::uint8_t v) { return Raw(&v, 1); }
     Bytes& H(std::uint16_t v) { return Raw(&v, 2); }
-    // A record string: i32 length, the bytes, no terminator.
+    // A record string: 32-bit length, the bytes, no terminator.
     Bytes& S(const char* text) {
         I(static_cast<std::int32_t>(std::strlen(text)));
         return Raw(text, std::strlen(text));
