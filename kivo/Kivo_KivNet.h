@@ -226,7 +226,9 @@ public:
     // Received messages (a client's, and the host's for message 8). Each
     // answers whether it applied anything.
     // 7: after the first full list, the clone joins the layer with the
-    // entry's index in the current level and the network objects.
+    // entry's index in the current level and the network objects. Dropped
+    // when the index names no layer, or the record carries no identity or
+    // one a network object already has.
     bool ReceiveObjectCreated(const void* data, std::uint32_t size);
     // 13: the network-object list empties, every entry read is inserted as
     // for message 7 and the local player is synced.

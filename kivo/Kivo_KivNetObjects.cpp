@@ -193,6 +193,10 @@ bool KivNet::ReadObjectList(const void* data, std::uint32_t size, std::vector<Cr
 }
 
 bool KivNet::InsertCreated(CreationEntry& entry) {
+    // An object the host shares always carries its identity, and one
+    // identity names one object.
+    const auto& id = entry.object->GetNetObjectId();
+    if (!id || FindNetObject(id->GetOwnerId(), id->GetObjectId())) return false;
     Game* game = Game::GetGame();
     Level* level = game ? game->GetCurrentLevel() : nullptr;
     if (!level || entry.layerIndex < 0 || static_cast<std::uint32_t>(entry.layerIndex) >= level->GetLayersCount())

@@ -215,17 +215,30 @@ TEST(NetworkGameTest, ClientBuildsMovesAndRemovesItsClonesFromRecords) {
     ASSERT_TRUE(client.OpenClientSide(nullptr, "c", 99, kClientAddress, kHostAddress));
     client.GetLocalPlayer()->SetSynced(true);
     Kivo::GameObject plain;
-    plain.SetNetObjectId(SmartPointer<Kivo::NetObjectID>(ENGINE_NEW Kivo::NetObjectID(1, 500)));
     plain.SetNetworkTemplateName("Door");
-    const std::vector<unsigned char> plainEntry = Entry(plain, 0);
-    for (const char* script : {"Door.lua", "../../Evil.lua"}) {
+    std::int32_t objectId = 500;
+    const auto entryFor = [&](const char* script, std::int32_t layer) {
+        plain.SetNetObjectId(SmartPointer<Kivo::NetObjectID>(ENGINE_NEW Kivo::NetObjectID(1, objectId)));
+        const std::vector<unsigned char> bytes = Entry(plain, layer);
         Bytes entry;
-        entry.Raw(plainEntry.data(), plainEntry.size() - 7).B(1).S(script).B(0).B(1);
+        entry.Raw(bytes.data(), bytes.size() - 7).B(1).S(script).B(0).B(1);
+        return entry;
+    };
+    for (const char* script : {"Door.lua", "../../Evil.lua"}) {
+        ++objectId;
+        const Bytes entry = entryFor(script, 0);
         ASSERT_TRUE(client.ReceiveObjectCreated(entry.bytes.data(), entry.Size())) << script;
         Kivo::GameObject* clone = client.GetNetObjects().back().Get();
         EXPECT_EQ(clone->IsScripted(), std::string(script) == "Door.lua") << script;
         EXPECT_EQ(clone->GetScriptName(), "Door.lua") << script;
+        // The same identity again, or a layer the level does not have, is
+        // dropped.
+        EXPECT_FALSE(client.ReceiveObjectCreated(entry.bytes.data(), entry.Size())) << script;
+        ++objectId;
+        const Bytes nowhere = entryFor(script, 7);
+        EXPECT_FALSE(client.ReceiveObjectCreated(nowhere.bytes.data(), nowhere.Size())) << script;
     }
+    EXPECT_EQ(client.GetNetObjects().size(), 2u);
     client.ClearNetObjects();
     client.Shutdown();
 }
