@@ -1,2 +1,3 @@
 engine_fuzzer(kivo_level DEPS kivo)
 engine_fuzzer(kivo_collision_file DEPS kivo)
+engine_fuzzer(kivo_network DEPS kivo)
