@@ -24,6 +24,11 @@ public:
 
     const Core::SmartPointer<Engine::Camera>& GetEngineCamera() const { return camera_; }
 
+    // The process-wide active camera: the first camera made wins; once the
+    // active camera detaches there is none (until a camera made after it
+    // joins the current level).
+    static Camera* GetActiveCamera();
+
 private:
     void ForgetViewports();
 
