@@ -406,7 +406,7 @@ void JukeBox::Update(float dt) {
     }
 }
 
-void JukeBox::Release() {
+void JukeBox::Unload() {
     StopMusic();
     DropVoices(SoundEngine());
     loadedSounds_.clear();

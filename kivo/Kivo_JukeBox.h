@@ -155,7 +155,7 @@ public:
     void Update(float dt);
     // At the level's clear: the music stops, both voices are handed back and
     // the buffers forgotten (the engine frees them at its next reset).
-    void Release();
+    void Unload();
 
     // The first loaded sound whose file name is `name`, else the first whose
     // path from its last "\Resources\" component on matches the name's, case

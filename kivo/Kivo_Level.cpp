@@ -75,7 +75,7 @@ void Level::UpdateLayers(float dt) {
 }
 
 void Level::SetJukeBox(const Core::SmartPointer<JukeBox>& jukeBox) {
-    if (jukeBox_ && jukeBox_ != jukeBox) jukeBox_->Release();
+    if (jukeBox_ && jukeBox_ != jukeBox) jukeBox_->Unload();
     jukeBox_ = jukeBox;
 }
 
@@ -122,7 +122,7 @@ void Level::Clear() {
     viewports_.clear();
     // The music stops and hands its voices back before the sound engine
     // is reset.
-    if (jukeBox_) jukeBox_->Release();
+    if (jukeBox_) jukeBox_->Unload();
     jukeBox_ = nullptr;
     if (Engine::SceneGraph* scene = Game::CurrentSceneGraph()) scene->RemoveAllChildren();
     std::vector<Core::Object*> managed;

@@ -75,7 +75,7 @@ public:
     void SetClearBackBuffer(bool clear) { clearBackBuffer_ = clear; }
     bool GetClearBackBuffer() const { return clearBackBuffer_; }
     // The level's jukebox (none by default), updated after the layers each
-    // frame. One that is replaced is released as at Clear.
+    // frame. One that is replaced is unloaded as at Clear.
     void SetJukeBox(const Core::SmartPointer<JukeBox>& jukeBox);
     const Core::SmartPointer<JukeBox>& GetJukeBox() const { return jukeBox_; }
 
