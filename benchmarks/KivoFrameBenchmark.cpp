@@ -12,6 +12,7 @@
 //   the driver's, plus growth of the memory pool's chunks).
 
 #include "HeapCounter.h"
+#include "KivoBenchSupport.h"
 
 #include "Collision_Engine.h"
 #include "Core_SmartPointer.h"
@@ -117,34 +118,8 @@ public:
         : Game(SmartPointer<Kivo::LevelFactory>(ENGINE_NEW BenchFactory(kind)), {640, 480, 60, 0, false, false}, 0) {}
 };
 
-// The executable directory in a temporary folder and the null sound backend
-// for the life of a benchmark.
-class Surroundings {
-public:
-    Surroundings() : folder_((std::filesystem::temp_directory_path() / "cogsley_bench_kivo_frame").string()) {
-        std::filesystem::create_directories(folder_);
-        PAL::SetExecutableDirectoryForTesting(folder_.c_str());
-        if (!std::getenv("ALSOFT_CONF")) {
-            const std::string conf = folder_ + "/null.conf";
-            if (std::FILE* file = std::fopen(conf.c_str(), "w")) {
-                std::fputs("[general]\ndrivers=null\n", file);
-                std::fclose(file);
-            }
-            setenv("ALSOFT_CONF", conf.c_str(), 1);
-        }
-        setenv("ENGINE_FORCE_WINDOWED", "1", 0);
-    }
-    ~Surroundings() {
-        PAL::SetExecutableDirectoryForTesting(nullptr);
-        std::filesystem::remove_all(folder_);
-    }
-
-private:
-    std::string folder_;
-};
-
 void BM_LevelBuild700(benchmark::State& state) {
-    Surroundings surroundings;
+    KivoBench::Surroundings surroundings("cogsley_bench_kivo_frame");
     BenchGame game(BenchFactory::kBuild);
     game.Update();
     BenchFactory factory(BenchFactory::kBuild);
@@ -163,7 +138,7 @@ void BM_LevelBuild700(benchmark::State& state) {
 BENCHMARK(BM_LevelBuild700)->Unit(benchmark::kMillisecond);
 
 void BM_GameStep500(benchmark::State& state) {
-    Surroundings surroundings;
+    KivoBench::Surroundings surroundings("cogsley_bench_kivo_frame");
     BenchGame game(BenchFactory::kStep);
     game.Update();
     for (int i = 0; i < kWarmUpFrames; ++i) game.Step(1.0f / 60.0f);

@@ -7,3 +7,8 @@
 engine_benchmark(LevelFrameBenchmark DEPS kivo)
 engine_benchmark(StateMachineBenchmark DEPS kivo)
 engine_benchmark(KivoFrameBenchmark DEPS kivo)
+# KivoSoundBenchmark (a level with a jukebox and 50 sound objects, the
+# level's update over 1,000 frames with its time and allocations) builds a
+# Game as well and pins the null backend itself: run it under xvfb-run.
+engine_benchmark(KivoSoundBenchmark DEPS kivo)
+target_include_directories(bench_KivoSoundBenchmark PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)

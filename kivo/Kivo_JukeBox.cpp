@@ -391,7 +391,7 @@ void JukeBox::Update(float dt) {
 
     if (voice_) {
         const float gain = volumeRate_ == 0.0f ? musicVolume_ : Approach(voice_->GetVolume(), volumeRate_, dt, musicVolume_);
-        voice_->SetVolume(std::max(gain, 0.0f));
+        if (std::max(gain, 0.0f) != voice_->GetVolume()) voice_->SetVolume(std::max(gain, 0.0f));
     }
     if (fadingVoice_) {
         const bool sameSound = voice_ && voice_->GetSoundBuffer() == fadingVoice_->GetSoundBuffer();

@@ -75,8 +75,10 @@ void Sound::Open(const Core::String& path, std::int32_t mode, float intensity, b
 bool Sound::Play(bool restart) {
     Audio::SoundEngine* engine = SoundEngine();
     if (!engine || !buffer_) return false;
-    if (!voice_)
+    if (!voice_) {
         voice_ = engine->CreateSource(buffer_, mode_ == 0, looping_);
+        voiceHasIntensity_ = false;
+    }
     else if (restart)
         engine->Stop(voice_);
     if (!voice_) return false;
@@ -153,7 +155,9 @@ void Sound::Update(float dt) {
         voice_ = nullptr;
         return;
     }
-    voice_->SetReferenceDistance(intensity_);
+    // The voice keeps what it was given: only changes reach OpenAL.
+    if (!voiceHasIntensity_ || voice_->GetReferenceDistance() != intensity_)
+        voiceHasIntensity_ = voice_->SetReferenceDistance(intensity_);
     if (mode_ == 1 || mode_ == 2) {
         float z = 0.0f;
         if (mode_ == 1) {
@@ -163,7 +167,9 @@ void Sound::Update(float dt) {
         } else if (const Layer* layer = GetLayer()) {
             z = layer->GetZOrder();
         }
-        voice_->SetPosition(Math::Vector3D(GetPositionX(), GetPositionY(), z));
+        const Math::Vector3D& at = voice_->GetPosition();
+        if (at.x != GetPositionX() || at.y != GetPositionY() || at.z != z)
+            voice_->SetPosition(Math::Vector3D(GetPositionX(), GetPositionY(), z));
     }
     if (!engine->IsActive(voice_)) {
         engine->DestroySource(voice_);

@@ -116,6 +116,9 @@ private:
     float pitch_ = 1.0f;
     float intensity_ = 10.0f;
     bool preload_ = false;
+    // The voice has been given the intensity (a new voice has OpenAL's own
+    // reference distance).
+    bool voiceHasIntensity_ = false;
 };
 
 }  // namespace Kivo
