@@ -98,6 +98,11 @@ void Playlist::Save(Core::File& file) {
 }
 
 void Playlist::Load(Core::File& file) {
+    struct Reading {
+        bool& flag;
+        explicit Reading(bool& f) : flag(f) { flag = true; }
+        ~Reading() { flag = false; }
+    } reading(reading_);
     Core::String name;
     file >> name;
     JukeBox* owner = file.ReadObjectAs<JukeBox>();
@@ -112,11 +117,19 @@ void Playlist::Load(Core::File& file) {
     }
     if (file.HasFailed()) return;
     name_ = name;
-    owner_ = owner;
     stored_.swap(stored);
     // A jukebox that is reading its own record has not loaded its sounds
-    // yet: it resolves the tracks when it has.
-    if (!owner || !owner->loading_) ResolveTracks(owner);
+    // yet: it resolves the tracks when it has, and lists the playlist (or
+    // fails). An owner that does not list the playlist only lends its
+    // sounds: it is not kept, as nothing keeps it alive for the playlist.
+    if (owner && owner->loading_) {
+        owner_ = owner;
+        return;
+    }
+    ResolveTracks(owner);
+    const bool listed = owner && std::find(owner->playlists_.begin(), owner->playlists_.end(), this) !=
+                                     owner->playlists_.end();
+    owner_ = listed ? owner : nullptr;
 }
 
 void Playlist::ResolveTracks(JukeBox* owner) {
@@ -441,8 +454,9 @@ void JukeBox::Load(Core::File& file) {
     for (std::uint32_t i = 0; i < playlistCount && !file.HasFailed(); ++i) {
         Playlist* playlist = file.ReadObjectAs<Playlist>();
         if (file.HasFailed()) break;
-        // A playlist is listed once, by the jukebox that owns it.
-        if (!playlist || playlist->owner_ != this ||
+        // A playlist is listed once, by the jukebox that owns it (or that
+        // it is still reading as its owner).
+        if (!playlist || (playlist->owner_ != this && !playlist->reading_) ||
             std::find(playlists.begin(), playlists.end(), playlist) != playlists.end()) {
             file.SetFailed();
             break;
@@ -474,7 +488,9 @@ void JukeBox::Load(Core::File& file) {
         if (IsBelowDirectory(name.View())) paths.push_back(directory + name);
     SetTracks(paths);
     for (const auto& playlist : playlists) {
-        playlist->ResolveTracks(this);
+        // One still reading resolves its tracks when it is done.
+        if (!playlist->reading_) playlist->ResolveTracks(this);
+        playlist->owner_ = this;
         playlists_.push_back(playlist);
     }
     if (current) currentPlaylist_ = current;

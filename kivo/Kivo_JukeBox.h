@@ -55,7 +55,8 @@ public:
     // Name, the owner as an object reference, the track count, and each
     // track's name and repeats. Load reads the whole record first (a short
     // or corrupt one changes nothing), then keeps the tracks that match one
-    // of the owner's loaded sounds (see JukeBox::FindLoadedSound).
+    // of the owner's loaded sounds (see JukeBox::FindLoadedSound). Only a
+    // jukebox loading its own record stays the owner of a playlist read.
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
@@ -88,6 +89,8 @@ private:
     std::vector<StoredTrack> stored_;
     Core::String name_;
     JukeBox* owner_ = nullptr;
+    // Set while Load reads the record.
+    bool reading_ = false;
 };
 
 class JukeBox : public Core::Object {

@@ -271,6 +271,27 @@ TEST(JukeBoxTest, SaveAndLoadKeepThePlaylistsAlsoWhenTheGameFolderMoves) {
     };
     load(folder);
 
+    // A playlist saved on its own comes back with its tracks; the jukebox
+    // read with it goes with the file, and the playlist stops naming it.
+    {
+        Core::MemoryFile playlistOut;
+        playlistOut << static_cast<Core::Object*>(mine);
+        SmartPointer<Kivo::Playlist> alone;
+        {
+            Core::MemoryFile playlistIn(playlistOut.GetBuffer().bytes);
+            playlistIn >> alone;
+            ASSERT_FALSE(playlistIn.HasFailed());
+            ASSERT_TRUE(alone);
+            EXPECT_NE(alone->GetOwner(), nullptr);
+            if (alone->GetOwner()) alone->GetOwner()->StopMusic();
+        }
+        EXPECT_EQ(alone->GetTracksCount(), 2u);
+        EXPECT_EQ(alone->GetOwner(), nullptr);
+        Core::MemoryFile again;
+        again << alone.Get();
+        EXPECT_FALSE(again.HasFailed());
+    }
+
     // The game folder moves: the same save finds its tracks in the new one.
     TestSupport::TempFolder moved("kivo_moved");
     std::filesystem::rename(g.folder.folder.Root() / "Resources", moved.Root() / "Resources");
