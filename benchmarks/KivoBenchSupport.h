@@ -5,10 +5,14 @@
 
 #include "PAL_Process.h"
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace KivoBench {
 
@@ -42,5 +46,19 @@ public:
 private:
     std::string folder_;
 };
+
+// Sets the counters <what>_mean_us and <what>_p99_us from the times (in
+// microseconds, sorted here) and answers their count.
+inline double ReportTimes(benchmark::State& state, std::vector<double>& times, const std::string& what) {
+    const double count = static_cast<double>(times.size());
+    if (times.empty()) return 0.0;
+    double total = 0;
+    for (const double t : times) total += t;
+    std::sort(times.begin(), times.end());
+    const std::size_t p99 = std::min(times.size() - 1, static_cast<std::size_t>(0.99 * count));
+    state.counters[what + "_mean_us"] = total / count;
+    state.counters[what + "_p99_us"] = times[p99];
+    return count;
+}
 
 }  // namespace KivoBench

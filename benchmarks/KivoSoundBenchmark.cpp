@@ -119,13 +119,7 @@ void BM_SoundFrame(benchmark::State& state) {
         HeapCounter::g_counting = false;
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    const double frames = static_cast<double>(times.size());
-    double total = 0;
-    for (const double t : times) total += t;
-    std::sort(times.begin(), times.end());
-    const std::size_t p99 = std::min(times.size() - 1, static_cast<std::size_t>(0.99 * frames));
-    state.counters["frame_mean_us"] = total / frames;
-    state.counters["frame_p99_us"] = times[p99];
+    const double frames = KivoBench::ReportTimes(state, times, "frame");
     state.counters["allocs_per_frame"] = static_cast<double>(HeapCounter::g_allocations.load()) / frames;
     state.counters["pool_chunks_added"] = static_cast<double>(HeapCounter::PoolChunks() - chunksBefore);
     state.counters["voices"] = static_cast<double>(game.GetSoundEngine()->GetSourceCount());

@@ -2,6 +2,7 @@
 
 #include "Audio_SoundEngine.h"
 #include "Core_File.h"
+#include "Gui_Graphics.h"
 #include "Kivo_Game.h"
 #include "Kivo_Records.h"
 #include "Math_Random.h"
@@ -24,15 +25,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // What follows the last "\Resources\" component of a path (either separator,
 // any case), lower case with backslashes; empty when there is none.
 std::string ResourceTail(std::string_view path) {
-    constexpr std::string_view kFolder = "resources";
-    std::size_t found = std::string_view::npos;
-    for (std::size_t i = 0; i + kFolder.size() + 2 <= path.size(); ++i) {
-        if (!IsSeparator(path[i]) || !IsSeparator(path[i + kFolder.size() + 1])) continue;
-        bool match = true;
-        for (std::size_t k = 0; k < kFolder.size() && match; ++k)
-            match = std::tolower(static_cast<unsigned char>(path[i + 1 + k])) == kFolder[k];
-        if (match) found = i + kFolder.size() + 2;
-    }
+    const std::size_t found = GUI::FindResourceFolderEnd(path);
     std::string tail;
     if (found == std::string_view::npos) return tail;
     for (char c : path.substr(found)) tail.push_back(IsSeparator(c) ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
@@ -153,11 +146,6 @@ JukeBox::~JukeBox() {
         if (playlist->owner_ == this) playlist->owner_ = nullptr;
 }
 
-Audio::SoundEngine* JukeBox::SoundEngine() {
-    Game* game = Game::GetGame();
-    return game ? game->GetSoundEngine() : nullptr;
-}
-
 void JukeBox::DropVoices(Audio::SoundEngine* engine) {
     if (engine) {
         engine->DestroySource(fadingVoice_);
@@ -168,7 +156,7 @@ void JukeBox::DropVoices(Audio::SoundEngine* engine) {
 }
 
 void JukeBox::SetTracks(const std::vector<Core::String>& paths) {
-    Audio::SoundEngine* engine = SoundEngine();
+    Audio::SoundEngine* engine = Game::CurrentSoundEngine();
     DropVoices(engine);
     loadedSounds_.clear();
     for (const auto& playlist : playlists_)
@@ -276,7 +264,7 @@ bool JukeBox::StartTrack(Audio::SoundEngine* engine, std::int32_t index) {
 }
 
 bool JukeBox::PlayMusic(std::int32_t index) {
-    Audio::SoundEngine* engine = SoundEngine();
+    Audio::SoundEngine* engine = Game::CurrentSoundEngine();
     if (!engine || !currentPlaylist_ || currentPlaylist_->tracks_.empty()) return false;
     if (currentPlaylist_->AllPlayed()) currentPlaylist_->ClearPlayed();
     const auto count = static_cast<std::int32_t>(currentPlaylist_->tracks_.size());
@@ -290,7 +278,7 @@ bool JukeBox::PlayMusic(std::int32_t index) {
 }
 
 void JukeBox::StopMusic() {
-    if (Audio::SoundEngine* engine = SoundEngine())
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine())
         FadeOutVoice(engine, fadeTime_);
     else
         fadingVoice_ = voice_ = nullptr;
@@ -302,18 +290,18 @@ void JukeBox::StopMusic() {
 }
 
 void JukeBox::PauseMusic() {
-    if (Audio::SoundEngine* engine = SoundEngine(); engine && voice_) engine->Pause(voice_);
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine(); engine && voice_) engine->Pause(voice_);
 }
 
 void JukeBox::RewindMusic() {
-    if (Audio::SoundEngine* engine = SoundEngine(); engine && voice_) {
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine(); engine && voice_) {
         engine->Rewind(voice_);
         elapsed_ = 0.0f;
     }
 }
 
 bool JukeBox::IsMusicPlaying() const {
-    Audio::SoundEngine* engine = SoundEngine();
+    Audio::SoundEngine* engine = Game::CurrentSoundEngine();
     return engine && voice_ && engine->IsPlaying(voice_);
 }
 
@@ -360,7 +348,7 @@ void JukeBox::ChooseNextTrack(Audio::SoundEngine* engine) {
 
 void JukeBox::Update(float dt) {
     assert(std::isfinite(dt) && dt >= 0.0f);
-    Audio::SoundEngine* engine = SoundEngine();
+    Audio::SoundEngine* engine = Game::CurrentSoundEngine();
     if (!engine) return;
     if (!voice_) {
         elapsed_ = 0.0f;
@@ -421,7 +409,7 @@ void JukeBox::Update(float dt) {
 
 void JukeBox::Unload() {
     StopMusic();
-    DropVoices(SoundEngine());
+    DropVoices(Game::CurrentSoundEngine());
     loadedSounds_.clear();
     for (const auto& playlist : playlists_) playlist->tracks_.clear();
 }

@@ -179,7 +179,6 @@ public:
 
 private:
     friend class Playlist;
-    static Audio::SoundEngine* SoundEngine();
     Playlist::Track* CurrentTrack() const;
     // A random index of the current playlist whose track is not played.
     std::int32_t DrawUnplayed() const;

@@ -29,11 +29,6 @@ Core::String StoredFileName(std::string_view name) {
 
 }  // namespace
 
-Audio::SoundEngine* Sound::SoundEngine() {
-    Game* game = Game::GetGame();
-    return game ? game->GetSoundEngine() : nullptr;
-}
-
 Sound::Sound() = default;
 
 Sound::Sound(const Core::String& path, std::int32_t mode, float intensity, bool looping, float split, bool preload) {
@@ -44,7 +39,7 @@ Sound::~Sound() { ReleaseVoice(); }
 
 void Sound::ReleaseVoice() {
     if (!voice_) return;
-    if (Audio::SoundEngine* engine = SoundEngine()) engine->DestroySource(voice_);
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine()) engine->DestroySource(voice_);
     voice_ = nullptr;
 }
 
@@ -56,7 +51,7 @@ void Sound::Open(const Core::String& path, std::int32_t mode, float intensity, b
     // A split that is not a number would cut the sound nowhere.
     if (!std::isfinite(split)) split = 0.0f;
     buffer_ = nullptr;
-    if (Audio::SoundEngine* engine = SoundEngine(); engine && !path.empty()) {
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine(); engine && !path.empty()) {
         buffer_ = engine->FindSound(path, split);
         if (!buffer_)
             buffer_ = split != 0.0f || preload ? engine->LoadSound(path, split)
@@ -73,7 +68,7 @@ void Sound::Open(const Core::String& path, std::int32_t mode, float intensity, b
 }
 
 bool Sound::Play(bool restart) {
-    Audio::SoundEngine* engine = SoundEngine();
+    Audio::SoundEngine* engine = Game::CurrentSoundEngine();
     if (!engine || !buffer_) return false;
     if (!voice_) {
         voice_ = engine->CreateSource(buffer_, mode_ == 0, looping_);
@@ -89,19 +84,19 @@ bool Sound::Play(bool restart) {
 }
 
 void Sound::Stop() {
-    if (Audio::SoundEngine* engine = SoundEngine(); engine && voice_) engine->Stop(voice_);
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine(); engine && voice_) engine->Stop(voice_);
 }
 
 void Sound::Pause() {
-    if (Audio::SoundEngine* engine = SoundEngine(); engine && voice_) engine->Pause(voice_);
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine(); engine && voice_) engine->Pause(voice_);
 }
 
 void Sound::Rewind() {
-    if (Audio::SoundEngine* engine = SoundEngine(); engine && voice_) engine->Rewind(voice_);
+    if (Audio::SoundEngine* engine = Game::CurrentSoundEngine(); engine && voice_) engine->Rewind(voice_);
 }
 
 bool Sound::IsPlaying() const {
-    Audio::SoundEngine* engine = SoundEngine();
+    Audio::SoundEngine* engine = Game::CurrentSoundEngine();
     return engine && voice_ && engine->IsPlaying(voice_);
 }
 
@@ -150,7 +145,7 @@ void Sound::Update(float dt) {
     // The game object's update runs OnUpdate; the sound adds only its voice.
     GameObject::Update(dt);
     if (!voice_) return;
-    Audio::SoundEngine* engine = SoundEngine();
+    Audio::SoundEngine* engine = Game::CurrentSoundEngine();
     if (!engine) {
         voice_ = nullptr;
         return;
@@ -190,8 +185,8 @@ Core::Object* Sound::Clone() const {
 
 void Sound::Save(Core::File& file) {
     GameObject::Save(file);
-    file << StoredFileName(fileName_.View()) << mode_ << split_ << preload_ << GetVolume() << GetPitch() << intensity_
-         << looping_ << IsPlaying();
+    file << StoredFileName(fileName_.View()) << mode_ << split_ << preload_;
+    WriteVoiceState(file);
 }
 
 void Sound::Load(Core::File& file) {
@@ -201,47 +196,52 @@ void Sound::Load(Core::File& file) {
     file >> name;
     std::int32_t mode = 0;
     file >> mode;
-    float split = 0.0f, volume = 1.0f, pitch = 1.0f, intensity = 10.0f;
-    bool preload = false, looping = false, playing = false;
+    float split = 0.0f;
+    bool preload = false;
     Records::ReadFinite(file, split);
     Records::ReadFlag(file, preload);
+    VoiceState state;
+    state.Read(file, 10.0f);
+    if (file.HasFailed()) return;
+
+    name = StoredFileName(name.View());
+    Open(name.empty() ? Core::String() : Game::GetDirectory() + "\\Resources\\Sounds\\" + name, mode,
+         state.intensity, state.looping, split, preload);
+    SetVolume(state.volume);
+    SetPitch(state.pitch);
+    if (state.playing) Play(false);
+}
+
+void Sound::WriteVoiceState(Core::File& file) {
+    file << GetVolume() << GetPitch() << intensity_ << looping_ << IsPlaying();
+}
+
+void Sound::VoiceState::Read(Core::File& file, float currentIntensity) {
+    intensity = currentIntensity;
     Records::ReadFinite(file, volume);
     Records::ReadFinite(file, pitch);
     Records::ReadFinite(file, intensity);
     Records::ReadFlag(file, looping);
     Records::ReadFlag(file, playing);
-    if (file.HasFailed()) return;
-
-    name = StoredFileName(name.View());
-    Open(name.empty() ? Core::String() : Game::GetDirectory() + "\\Resources\\Sounds\\" + name, mode, intensity,
-         looping, split, preload);
-    SetVolume(volume);
-    SetPitch(pitch);
-    if (playing) Play(false);
 }
 
 void Sound::NetworkSyncSend(Core::File& file) {
     GameObject::NetworkSyncSend(file);
-    file << GetVolume() << GetPitch() << intensity_ << looping_ << IsPlaying();
+    WriteVoiceState(file);
 }
 
 void Sound::NetworkSyncReceive(Core::File& file) {
     GameObject::NetworkSyncReceive(file);
     if (file.HasFailed()) return;
-    float volume = 1.0f, pitch = 1.0f, intensity = intensity_;
-    bool looping = false, playing = false;
-    Records::ReadFinite(file, volume);
-    Records::ReadFinite(file, pitch);
-    Records::ReadFinite(file, intensity);
-    Records::ReadFlag(file, looping);
-    Records::ReadFlag(file, playing);
+    VoiceState state;
+    state.Read(file, intensity_);
     if (file.HasFailed()) return;
 
-    SetLooping(looping);
-    intensity_ = intensity;
-    SetVolume(volume);
-    SetPitch(pitch);
-    if (playing) {
+    SetLooping(state.looping);
+    intensity_ = state.intensity;
+    SetVolume(state.volume);
+    SetPitch(state.pitch);
+    if (state.playing) {
         if (!voice_ || !IsPlaying()) Play(true);
     } else if (voice_) {
         Stop();

@@ -28,7 +28,6 @@
 
 namespace Audio {
 class SoundBuffer;
-class SoundEngine;
 class SoundSource;
 }  // namespace Audio
 
@@ -102,8 +101,17 @@ public:
     Audio::SoundSource* GetVoice() const { return voice_; }
 
 private:
-    // The current Game's sound engine, or null.
-    static Audio::SoundEngine* SoundEngine();
+    // Volume, pitch, intensity, looping and playing: the tail of both the
+    // save record and the sync record.
+    struct VoiceState {
+        float volume = 1.0f;
+        float pitch = 1.0f;
+        float intensity = 10.0f;
+        bool looping = false;
+        bool playing = false;
+        void Read(Core::File& file, float currentIntensity);
+    };
+    void WriteVoiceState(Core::File& file);
     void ReleaseVoice();
 
     Audio::SoundBuffer* buffer_ = nullptr;
