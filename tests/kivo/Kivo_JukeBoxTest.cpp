@@ -139,14 +139,28 @@ TEST(JukeBoxTest, ShuffleAndRepeatChooseTheNextTrack) {
 
 TEST(JukeBoxTest, PlayMusicOfThePlayingTrackMakesNoSecondVoice) {
     JukeBoxGame g;
-    const std::vector<Core::String> paths = WriteTracks(2, 3.0);
-    for (float fade : {0.0f, 1.0f}) {
-        SCOPED_TRACE(fade);
-        SmartPointer<Kivo::JukeBox> jukeBox = g.Install(paths);
+    struct Row {
+        const char* what;
+        float fade;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"fade 0", 0.0f, 3.0},
+        {"fade 1 s", 1.0f, 3.0},
+        // 17 s of 8 kHz 16-bit samples pass the stream limit: a stream has
+        // one voice at a time.
+        {"streamed tracks, fade 1 s", 1.0f, 17.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const float fade = row.fade;
+        SmartPointer<Kivo::JukeBox> jukeBox = g.Install(WriteTracks(2, row.seconds));
+        ASSERT_EQ(jukeBox->GetLoadedSounds().size(), 2u);
         jukeBox->SetFadeTime(fade);
         const std::size_t before = g.Engine().GetSourceCount();
         ASSERT_TRUE(jukeBox->PlayMusic(-1));
         EXPECT_EQ(jukeBox->GetCurrentTrack(), 0);
+        EXPECT_EQ(jukeBox->GetVoice()->GetMode() == Audio::SoundSource::kStream, row.seconds > 10.0);
         g.Step(10);
         EXPECT_EQ(g.Engine().GetSourceCount(), before + 1);
         ASSERT_TRUE(jukeBox->PlayMusic(0));
