@@ -1,3 +1,5 @@
 engine_fuzzer(kivo_level DEPS kivo)
 engine_fuzzer(kivo_collision_file DEPS kivo)
 engine_fuzzer(kivo_network DEPS kivo)
+engine_fuzzer(kivo_records DEPS kivo)
+engine_fuzzer(kivo_shapes DEPS kivo)
