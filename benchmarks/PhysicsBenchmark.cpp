@@ -235,6 +235,7 @@ void BM_Pile(benchmark::State& state) {
     state.counters["allocs/step"] = static_cast<double>(engineAllocations) / steps;
     state.counters["contacts"] = static_cast<double>(scene.engine->GetContacts().size());
     state.counters["rows"] = static_cast<double>(scene.engine->GetSolver().GetRowCount());
+    state.counters["swept_rows"] = static_cast<double>(scene.engine->GetSolver().GetSweptRows());
     state.counters["sweeps_v"] = scene.velocitySweeps;
     state.counters["sweeps_p"] = scene.positionSweeps;
     state.counters["box2d_contacts"] = static_cast<double>(world.GetContactCount());

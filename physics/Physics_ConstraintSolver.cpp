@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 
 namespace Physics2D {
 
@@ -36,6 +39,10 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         ranked_.assign(n, Visit());
         rank_.assign(n, 0u);
         rankStart_.assign(n + 2, 0u);
+        uses_.assign(n, 0u);
+        std::size_t table = 16;
+        while (table < 2 * n) table *= 2;
+        contactTable_.assign(table, -1);
         fresh = true;
     }
     bodyCount_ = bodies;
@@ -70,6 +77,7 @@ RowBlock ConstraintSolver::GetBlock(std::uint32_t first) {
 
 void ConstraintSolver::Solve() {
     const std::uint32_t n = rowCount_;
+    sweptRows_ = 0;
     if (n == 0) return;
     const float inverseStep = SimulationInverseStep;
 
@@ -193,6 +201,16 @@ void ConstraintSolver::Solve() {
     // wait on each other: a pile's columns are worked on side by side.
     // Ranking costs about a sweep, so a solve of few sweeps goes in row
     // order.
+    // A contact whose rows repeat those of an earlier contact (the same two
+    // bodies, the same terms wherever a term can act: a box's other corner
+    // when it cannot turn, the copy a pair gets from each side, a kept
+    // contact of an earlier frame on the same spot) adds no constraint: the
+    // earlier one carries both, asking for the larger push, and the copy's
+    // values stay 0. A pile's column would otherwise carry dozens of rows a
+    // pair, all waiting on each other. (Not with warm start, whose seed has
+    // already gone into the slots row by row.)
+    const std::uint32_t count = warmStart_ ? n : MergeRepeatedContacts(n);
+    sweptRows_ = count;
     const bool rankRows = iterations_ >= kRankedIterations;
     float* const slotBase = bodyResults_.data();
     if (rankRows) {
@@ -200,27 +218,28 @@ void ConstraintSolver::Solve() {
         std::fill_n(rank_.begin(), n, 0u);  // until set: the least rank a later row demands
     }
     std::uint32_t ranks = 0;
-    for (std::uint32_t i = 0; i < n && rankRows; ++i) {
+    for (std::uint32_t i = 0; i < count && rankRows; ++i) {
         const Visit& visit = visits_[i];
         std::uint32_t* rank1 = visit.slot1 ? &bodyRank_[static_cast<std::size_t>(visit.slot1 - slotBase) / 3] : nullptr;
         std::uint32_t* rank2 = visit.slot2 ? &bodyRank_[static_cast<std::size_t>(visit.slot2 - slotBase) / 3] : nullptr;
-        std::uint32_t rank = rank_[i];
+        const std::uint32_t row = visit.row;
+        std::uint32_t rank = rank_[row];
         if (rank1) rank = std::max(rank, *rank1);
         if (rank2) rank = std::max(rank, *rank2);
         const std::uint32_t read = static_cast<std::uint32_t>(visit.dependent);
-        if (visit.dependent >= 0 && read < i) rank = std::max(rank, rank_[read]);
+        if (visit.dependent >= 0 && read < row) rank = std::max(rank, rank_[read]);
         ++rank;
-        rank_[i] = rank;
+        rank_[row] = rank;
         if (rank1) *rank1 = rank;
         if (rank2) *rank2 = rank;
-        if (visit.dependent >= 0 && read > i) rank_[read] = std::max(rank_[read], rank);
+        if (visit.dependent >= 0 && read > row) rank_[read] = std::max(rank_[read], rank);
         ranks = std::max(ranks, rank);
     }
     if (rankRows) {
         std::fill_n(rankStart_.begin(), ranks + 2, 0u);
-        for (std::uint32_t i = 0; i < n; ++i) ++rankStart_[rank_[i] + 1];
+        for (std::uint32_t i = 0; i < count; ++i) ++rankStart_[rank_[visits_[i].row] + 1];
         for (std::uint32_t r = 1; r <= ranks + 1; ++r) rankStart_[r] += rankStart_[r - 1];
-        for (std::uint32_t i = 0; i < n; ++i) ranked_[rankStart_[rank_[i]]++] = visits_[i];
+        for (std::uint32_t i = 0; i < count; ++i) ranked_[rankStart_[rank_[visits_[i].row]]++] = visits_[i];
     }
 
     // When rows that follow one another act on the same first body (in row
@@ -236,7 +255,7 @@ void ConstraintSolver::Solve() {
     // found it, and so would every sweep after it: the solve ends there.
     float* const lambda = lambda_.data();
     Visit* const first = rankRows ? ranked_.data() : visits_.data();
-    Visit* const last = first + n;
+    Visit* const last = first + count;
     sweeps_ = 0;
     for (std::uint32_t sweep = 0; sweep < iterations_; ++sweep) {
         ++sweeps_;
@@ -302,6 +321,100 @@ void ConstraintSolver::Solve() {
         lower_[v->row] = v->lower;
         upper_[v->row] = v->upper;
     }
+}
+
+ConstraintSolver::Pair ConstraintSolver::Canonical(const Visit& push, const Visit& friction) {
+    Pair pair;
+    // Sides in address order: a contact seen from the other body has both
+    // halves of its rows swapped (and the normal turned round, which the
+    // swap undoes).
+    const bool swap = std::less<const float*>()(push.slot2, push.slot1);
+    pair.slots[0] = swap ? push.slot2 : push.slot1;
+    pair.slots[1] = swap ? push.slot1 : push.slot2;
+    const Visit* rows[2] = {&push, &friction};
+    for (int r = 0; r < 2; ++r) {
+        const Visit& v = *rows[r];
+        std::uint32_t reads = 0, writes = 0;
+        for (int k = 0; k < 6; ++k) {
+            const int from = swap ? (k + 3) % 6 : k;
+            const bool read = (v.reads >> from) & 1u;
+            const bool write = (v.writes >> from) & 1u;
+            reads |= static_cast<std::uint32_t>(read) << k;
+            writes |= static_cast<std::uint32_t>(write) << k;
+            pair.J[r][k] = read ? v.J[from] : 0.0f;
+            pair.B[r][k] = write ? v.B[from] : 0.0f;
+        }
+        pair.reads[r] = reads;
+        pair.writes[r] = writes;
+    }
+    pair.factor = friction.factor;
+    pair.frictionB = friction.b;
+    return pair;
+}
+
+namespace {
+bool SamePair(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+
+std::size_t HashPair(const ConstraintSolver::Pair& pair) {
+    // The bodies and the push row's terms pick the bucket.
+    std::uint64_t words[7];
+    static_assert(sizeof words <= offsetof(ConstraintSolver::Pair, B), "hashed bytes lie inside the pair");
+    std::memcpy(words, &pair, sizeof words);
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t word : words) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    }
+    return static_cast<std::size_t>(hash);
+}
+}  // namespace
+
+std::uint32_t ConstraintSolver::MergeRepeatedContacts(std::uint32_t n) {
+    std::fill_n(uses_.begin(), n, 0u);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (visits_[i].dependent >= 0) ++uses_[static_cast<std::uint32_t>(visits_[i].dependent)];
+    std::fill(contactTable_.begin(), contactTable_.end(), -1);
+    const std::size_t mask = contactTable_.size() - 1;
+    const float plusInfinity = PlusInfinity;
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Visit& push = visits_[i];
+        // A contact: a push row (from 0 up, unbounded above, rigid, able to
+        // act) that only its friction row, right after it, is bounded by.
+        const bool contact = i + 1 < n && push.dependent < 0 && push.softness == 0.0f && push.lower == 0.0f &&
+                             push.upper == plusInfinity && push.writes != 0 && uses_[i] == 1 &&
+                             visits_[i + 1].dependent == static_cast<std::int32_t>(push.row) &&
+                             visits_[i + 1].softness == 0.0f && uses_[i + 1] == 0;
+        if (!contact) {
+            visits_[kept++] = push;
+            continue;
+        }
+        const Visit& friction = visits_[i + 1];
+        const Pair pair = Canonical(push, friction);
+        std::size_t at = HashPair(pair) & mask;
+        bool merged = false;
+        for (; contactTable_[at] >= 0; at = (at + 1) & mask) {
+            Visit& keptPush = visits_[static_cast<std::uint32_t>(contactTable_[at])];
+            const Pair other = Canonical(keptPush, visits_[static_cast<std::uint32_t>(contactTable_[at]) + 1]);
+            if (!SamePair(&pair, &other, sizeof pair)) continue;
+            // The same two rows: together they ask for the larger push.
+            keptPush.b = std::max(keptPush.b, push.b);
+            lambda_[push.row] = 0.0f;
+            lambda_[friction.row] = 0.0f;
+            lower_[friction.row] = 0.0f;
+            upper_[friction.row] = 0.0f;
+            merged = true;
+            break;
+        }
+        if (!merged) {
+            contactTable_[at] = static_cast<std::int32_t>(kept);
+            const Visit frictionRow = friction;
+            visits_[kept++] = push;
+            visits_[kept++] = frictionRow;
+        }
+        ++i;
+    }
+    return kept;
 }
 
 void ConstraintSolver::Save(Core::File& file) const { file << iterations_ << warmStart_ << relaxation_; }

@@ -66,6 +66,9 @@ public:
     // The sweeps the last solve ran: fewer than the iterations when a sweep
     // changed nothing.
     std::uint32_t GetSweeps() const { return sweeps_; }
+    // The rows the last solve swept: fewer than the row count when contacts
+    // repeated others.
+    std::uint32_t GetSweptRows() const { return sweptRows_; }
     std::uint32_t GetRowCapacity() const { return rowCapacity_; }
     std::uint32_t GetBodyCount() const { return bodyCount_; }
     // Rows from `first` on.
@@ -102,6 +105,7 @@ private:
     std::uint32_t bodyCapacity_ = 0;
     bool postCollisionMode_ = false;
     std::uint32_t sweeps_ = 0;
+    std::uint32_t sweptRows_ = 0;
     // Each row's two body slots, looked up once per solve.
     std::vector<float*> slots_;
     // What a sweep needs of a row, packed. `reads` and `writes` have a bit
@@ -121,7 +125,28 @@ private:
         float upper;
         std::uint32_t row;
     };
+public:
+    // A contact's push row and its friction row as compared for merging:
+    // both sides in address order, only the terms that can be other than 0.
+    struct Pair {
+        const float* slots[2];
+        std::uint32_t reads[2];
+        std::uint32_t writes[2];
+        float J[2][6];
+        float B[2][6];
+        float factor;
+        float frictionB;
+    };
+
+private:
+    static Pair Canonical(const Visit& push, const Visit& friction);
+    // Leaves out of the sweeps each contact whose two rows repeat another's
+    // (see Solve); returns the number of rows left in `visits_`.
+    std::uint32_t MergeRepeatedContacts(std::uint32_t n);
+
     std::vector<Visit> visits_;  // in row order
+    std::vector<std::uint32_t> uses_;        // rows bounded by each row
+    std::vector<std::int32_t> contactTable_;  // open addressing: first row of a kept pair in `visits_`
     std::vector<Visit> ranked_;  // in the order the sweeps take
     std::vector<std::uint32_t> rank_;
     std::vector<std::uint32_t> rankStart_;
