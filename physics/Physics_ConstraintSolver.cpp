@@ -43,6 +43,8 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         std::size_t table = 16;
         while (table < 2 * n) table *= 2;
         contactTable_.assign(table, -1);
+        pairs_.assign(n / 2 + 1, Pair());
+        pairVisits_.assign(n / 2 + 1, 0u);
         fresh = true;
     }
     bodyCount_ = bodies;
@@ -323,33 +325,29 @@ void ConstraintSolver::Solve() {
     }
 }
 
-ConstraintSolver::Pair ConstraintSolver::Canonical(const Visit& push, const Visit& friction) {
-    Pair pair;
+void ConstraintSolver::Canonical(const Visit& push, const Visit& friction, Pair& pair) {
     // Sides in address order: a contact seen from the other body has both
     // halves of its rows swapped (and the normal turned round, which the
     // swap undoes).
     const bool swap = std::less<const float*>()(push.slot2, push.slot1);
     pair.slots[0] = swap ? push.slot2 : push.slot1;
     pair.slots[1] = swap ? push.slot1 : push.slot2;
+    const int shift = swap ? 3 : 0;
     const Visit* rows[2] = {&push, &friction};
     for (int r = 0; r < 2; ++r) {
         const Visit& v = *rows[r];
-        std::uint32_t reads = 0, writes = 0;
-        for (int k = 0; k < 6; ++k) {
-            const int from = swap ? (k + 3) % 6 : k;
-            const bool read = (v.reads >> from) & 1u;
-            const bool write = (v.writes >> from) & 1u;
-            reads |= static_cast<std::uint32_t>(read) << k;
-            writes |= static_cast<std::uint32_t>(write) << k;
-            pair.J[r][k] = read ? v.J[from] : 0.0f;
-            pair.B[r][k] = write ? v.B[from] : 0.0f;
-        }
+        const std::uint32_t reads = swap ? ((v.reads >> 3) | (v.reads << 3)) & 63u : v.reads;
+        const std::uint32_t writes = swap ? ((v.writes >> 3) | (v.writes << 3)) & 63u : v.writes;
         pair.reads[r] = reads;
         pair.writes[r] = writes;
+        for (int k = 0; k < 6; ++k) {
+            const int from = k + shift < 6 ? k + shift : k + shift - 6;
+            pair.J[r][k] = (reads >> k) & 1u ? v.J[from] : 0.0f;
+            pair.B[r][k] = (writes >> k) & 1u ? v.B[from] : 0.0f;
+        }
     }
     pair.factor = friction.factor;
     pair.frictionB = friction.b;
-    return pair;
 }
 
 namespace {
@@ -376,7 +374,7 @@ std::uint32_t ConstraintSolver::MergeRepeatedContacts(std::uint32_t n) {
     std::fill(contactTable_.begin(), contactTable_.end(), -1);
     const std::size_t mask = contactTable_.size() - 1;
     const float plusInfinity = PlusInfinity;
-    std::uint32_t kept = 0;
+    std::uint32_t kept = 0, pairCount = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const Visit& push = visits_[i];
         // A contact: a push row (from 0 up, unbounded above, rigid, able to
@@ -390,14 +388,15 @@ std::uint32_t ConstraintSolver::MergeRepeatedContacts(std::uint32_t n) {
             continue;
         }
         const Visit& friction = visits_[i + 1];
-        const Pair pair = Canonical(push, friction);
+        Pair& pair = pairs_[pairCount];
+        Canonical(push, friction, pair);
         std::size_t at = HashPair(pair) & mask;
         bool merged = false;
         for (; contactTable_[at] >= 0; at = (at + 1) & mask) {
-            Visit& keptPush = visits_[static_cast<std::uint32_t>(contactTable_[at])];
-            const Pair other = Canonical(keptPush, visits_[static_cast<std::uint32_t>(contactTable_[at]) + 1]);
-            if (!SamePair(&pair, &other, sizeof pair)) continue;
+            const std::uint32_t other = static_cast<std::uint32_t>(contactTable_[at]);
+            if (!SamePair(&pair, &pairs_[other], sizeof pair)) continue;
             // The same two rows: together they ask for the larger push.
+            Visit& keptPush = visits_[pairVisits_[other]];
             keptPush.b = std::max(keptPush.b, push.b);
             lambda_[push.row] = 0.0f;
             lambda_[friction.row] = 0.0f;
@@ -407,7 +406,8 @@ std::uint32_t ConstraintSolver::MergeRepeatedContacts(std::uint32_t n) {
             break;
         }
         if (!merged) {
-            contactTable_[at] = static_cast<std::int32_t>(kept);
+            contactTable_[at] = static_cast<std::int32_t>(pairCount);
+            pairVisits_[pairCount++] = kept;
             const Visit frictionRow = friction;
             visits_[kept++] = push;
             visits_[kept++] = frictionRow;

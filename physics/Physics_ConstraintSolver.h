@@ -139,14 +139,16 @@ public:
     };
 
 private:
-    static Pair Canonical(const Visit& push, const Visit& friction);
+    static void Canonical(const Visit& push, const Visit& friction, Pair& pair);
     // Leaves out of the sweeps each contact whose two rows repeat another's
     // (see Solve); returns the number of rows left in `visits_`.
     std::uint32_t MergeRepeatedContacts(std::uint32_t n);
 
     std::vector<Visit> visits_;  // in row order
     std::vector<std::uint32_t> uses_;        // rows bounded by each row
-    std::vector<std::int32_t> contactTable_;  // open addressing: first row of a kept pair in `visits_`
+    std::vector<std::int32_t> contactTable_;  // open addressing: index into `pairs_`
+    std::vector<Pair> pairs_;                 // each kept contact's rows as compared
+    std::vector<std::uint32_t> pairVisits_;   // and where its push row sits in `visits_`
     std::vector<Visit> ranked_;  // in the order the sweeps take
     std::vector<std::uint32_t> rank_;
     std::vector<std::uint32_t> rankStart_;
