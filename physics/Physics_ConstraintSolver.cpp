@@ -30,11 +30,9 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         rowCapacity_ = rows;
         const std::size_t n = rows;
         jacobian_.assign(6 * n, 0.0f);
-        scaled_.assign(6 * n, 0.0f);
         records_.clear();
         records_.resize(n);
-        for (auto* v : {&rightSide_, &softness_, &diagonal_, &b_, &lower_, &upper_, &lambda_}) v->assign(n, 0.0f);
-        slots_.assign(2 * n, nullptr);
+        for (auto* v : {&rightSide_, &softness_, &lower_, &upper_, &lambda_}) v->assign(n, 0.0f);
         visits_.assign(n, Visit());
         ranked_.assign(n, Visit());
         rank_.assign(n, 0u);
@@ -52,10 +50,11 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         bodyCapacity_ = bodies;
         bodyResults_.assign(3 * static_cast<std::size_t>(bodies), 0.0f);
         bodyRank_.assign(bodies, 0u);
+        bodyData_.assign(bodies, BodyData());
+        bodyStamps_.assign(bodies, 0u);
     }
     if (rows > 0) {
         std::fill_n(jacobian_.begin(), 6 * static_cast<std::size_t>(rows), 0.0f);
-        std::fill_n(scaled_.begin(), 6 * static_cast<std::size_t>(rows), 0.0f);
         for (auto* v : {&rightSide_, &softness_, &lower_, &upper_}) std::fill_n(v->begin(), rows, 0.0f);
         if (fresh) std::fill_n(lambda_.begin(), rows, 0.0f);
         for (std::uint32_t i = 0; i < rows; ++i) {
@@ -83,116 +82,125 @@ void ConstraintSolver::Solve() {
     if (n == 0) return;
     const float inverseStep = SimulationInverseStep;
 
-    // Right sides the iteration works on, softness per step, scaled rows.
+    // What the rows need of each body, read once per body: its slot (the
+    // shared zero slot when it has none), inverse mass and inertia, and in
+    // the velocity step the acceleration the constraints start from,
+    // (inverse mass x force + velocity / h, inverse inertia x torque +
+    // angular velocity / h).
+    ++bodyStamp_;
+    if (bodyStamp_ == 0) {
+        std::fill(bodyStamps_.begin(), bodyStamps_.end(), 0u);
+        bodyStamp_ = 1;
+    }
+    float* const slotBase = bodyResults_.data();
+    const bool postCollision = postCollisionMode_;
+    auto bodyData = [&](const RigidBody* body, BodyData& scratch) -> const BodyData& {
+        if (!body) {
+            scratch = BodyData();
+            scratch.slot = gNoSlot;
+            return scratch;
+        }
+        float* const slot = body->GetResultSlot();
+        const std::size_t offset = static_cast<std::size_t>(slot - slotBase);
+        const bool cached = slot && slot >= slotBase && offset < 3 * static_cast<std::size_t>(bodyCount_) &&
+                            offset % 3 == 0;
+        BodyData& data = cached ? bodyData_[offset / 3] : scratch;
+        if (cached && bodyStamps_[offset / 3] == bodyStamp_) return data;
+        if (cached) bodyStamps_[offset / 3] = bodyStamp_;
+        const MassProperties& m = body->GetMassProperties();
+        data.inverseMass = m.GetInverseMass();
+        data.inverseInertia = m.GetInverseInertia();
+        data.slot = slot ? slot : gNoSlot;
+        if (!postCollision) {
+            data.a[0] = data.inverseMass * body->GetForce().x + inverseStep * body->GetVelocity().x;
+            data.a[1] = data.inverseMass * body->GetForce().y + inverseStep * body->GetVelocity().y;
+            data.a[2] = data.inverseInertia * body->GetTorque() + inverseStep * body->GetAngularVelocityRadians();
+        }
+        return data;
+    };
+
+    // Each row in one pass: the right side the iteration works on, softness
+    // per step, the scaled row B (each entry times its body's inverse mass
+    // or inertia), the diagonal relaxation / (J . B + softness) (0 when that
+    // is 0) by which J, b and softness are multiplied, all into the packed
+    // record the sweeps read.
+    //
+    // A side whose body cannot move (all three scaled entries 0, as for the
+    // static body) keeps a zero slot, so it is neither read nor written:
+    // every row against the ground would otherwise chain through the
+    // ground's slot.
     for (std::uint32_t i = 0; i < n; ++i) {
         const ConstraintRow& record = records_[i];
-        RigidBody* body1 = record.body1.Get();
-        RigidBody* body2 = record.body2.Get();
-        float* J = &jacobian_[6 * static_cast<std::size_t>(i)];
-        float* B = &scaled_[6 * static_cast<std::size_t>(i)];
-        if (postCollisionMode_) {
-            b_[i] = inverseStep * rightSide_[i];
-        } else {
-            float a[6] = {};
-            RigidBody* bodies[2] = {body1, body2};
-            for (int k = 0; k < 2; ++k) {
-                const RigidBody* body = bodies[k];
-                if (!body) continue;
-                const MassProperties& m = body->GetMassProperties();
-                a[3 * k + 0] = m.GetInverseMass() * body->GetForce().x + inverseStep * body->GetVelocity().x;
-                a[3 * k + 1] = m.GetInverseMass() * body->GetForce().y + inverseStep * body->GetVelocity().y;
-                a[3 * k + 2] = m.GetInverseInertia() * body->GetTorque() + inverseStep * body->GetAngularVelocityRadians();
-            }
-            float dot = 0.0f;
-            for (int k = 0; k < 6; ++k) dot += J[k] * a[k];
-            b_[i] = inverseStep * rightSide_[i] - dot;
-        }
-        softness_[i] = inverseStep * softness_[i];
-        const float im1 = body1 ? body1->GetMassProperties().GetInverseMass() : 0.0f;
-        const float ii1 = body1 ? body1->GetMassProperties().GetInverseInertia() : 0.0f;
-        const float im2 = body2 ? body2->GetMassProperties().GetInverseMass() : 0.0f;
-        const float ii2 = body2 ? body2->GetMassProperties().GetInverseInertia() : 0.0f;
-        B[0] = im1 * J[0];
-        B[1] = im1 * J[1];
-        B[2] = ii1 * J[2];
-        B[3] = im2 * J[3];
-        B[4] = im2 * J[4];
-        B[5] = ii2 * J[5];
-        float* slot1 = body1 && body1->GetResultSlot() ? body1->GetResultSlot() : gNoSlot;
-        float* slot2 = body2 && body2->GetResultSlot() ? body2->GetResultSlot() : gNoSlot;
-        slots_[2 * i] = slot1;
-        slots_[2 * i + 1] = slot2;
-    }
-
-    // Warm start: last solve's values, damped, seed this one.
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (!warmStart_) {
-            lambda_[i] = 0.0f;
-            continue;
-        }
-        lambda_[i] *= 0.9f;
-        const float* B = &scaled_[6 * static_cast<std::size_t>(i)];
-        float* s1 = slots_[2 * i];
-        float* s2 = slots_[2 * i + 1];
-        if (s1 != gNoSlot)
-            for (int k = 0; k < 3; ++k) s1[k] += lambda_[i] * B[k];
-        if (s2 != gNoSlot)
-            for (int k = 0; k < 3; ++k) s2[k] += lambda_[i] * B[3 + k];
-    }
-
-    for (std::uint32_t i = 0; i < n; ++i) {
-        float* J = &jacobian_[6 * static_cast<std::size_t>(i)];
-        const float* B = &scaled_[6 * static_cast<std::size_t>(i)];
-        float s = J[0] * B[0];
-        for (int k = 1; k < 6; ++k) s += J[k] * B[k];
-        s += softness_[i];
-        const float d = s == 0.0f ? 0.0f : relaxation_ / s;
-        diagonal_[i] = d;
-        for (int k = 0; k < 6; ++k) J[k] *= d;
-        b_[i] *= d;
-        softness_[i] *= d;
-    }
-
-    // The sweeps read each row's data from one packed record. A side whose
-    // body cannot move (all three scaled entries 0, as for the static body)
-    // keeps a zero slot, so it is neither read nor written: every row
-    // against the ground would otherwise chain through the ground's slot.
-    for (std::uint32_t i = 0; i < n; ++i) {
-        Visit& visit = visits_[i];
+        BodyData scratch1, scratch2;
+        const BodyData& data1 = bodyData(record.body1.Get(), scratch1);
+        const BodyData& data2 = bodyData(record.body2.Get(), scratch2);
         const float* J = &jacobian_[6 * static_cast<std::size_t>(i)];
-        const float* B = &scaled_[6 * static_cast<std::size_t>(i)];
-        for (int k = 0; k < 6; ++k) {
-            visit.J[k] = J[k];
-            visit.B[k] = B[k];
+        Visit& visit = visits_[i];
+        float b;
+        if (postCollision) {
+            b = inverseStep * rightSide_[i];
+        } else {
+            float dot = 0.0f;
+            for (int k = 0; k < 3; ++k) dot += J[k] * data1.a[k];
+            for (int k = 0; k < 3; ++k) dot += J[3 + k] * data2.a[k];
+            b = inverseStep * rightSide_[i] - dot;
         }
-        visit.b = b_[i];
-        visit.softness = softness_[i];
-        const bool moves1 = slots_[2 * i] != gNoSlot && (B[0] != 0.0f || B[1] != 0.0f || B[2] != 0.0f);
-        const bool moves2 = slots_[2 * i + 1] != gNoSlot && (B[3] != 0.0f || B[4] != 0.0f || B[5] != 0.0f);
-        visit.slot1 = moves1 ? slots_[2 * i] : nullptr;
-        visit.slot2 = moves2 ? slots_[2 * i + 1] : nullptr;
+        float softness = inverseStep * softness_[i];
+        float* B = visit.B;
+        B[0] = data1.inverseMass * J[0];
+        B[1] = data1.inverseMass * J[1];
+        B[2] = data1.inverseInertia * J[2];
+        B[3] = data2.inverseMass * J[3];
+        B[4] = data2.inverseMass * J[4];
+        B[5] = data2.inverseInertia * J[5];
+        float sum = J[0] * B[0];
+        for (int k = 1; k < 6; ++k) sum += J[k] * B[k];
+        sum += softness;
+        const float d = sum == 0.0f ? 0.0f : relaxation_ / sum;
+        for (int k = 0; k < 6; ++k) visit.J[k] = J[k] * d;
+        visit.b = b * d;
+        visit.softness = softness * d;
+        const bool moves1 = data1.slot != gNoSlot && (B[0] != 0.0f || B[1] != 0.0f || B[2] != 0.0f);
+        const bool moves2 = data2.slot != gNoSlot && (B[3] != 0.0f || B[4] != 0.0f || B[5] != 0.0f);
+        visit.slot1 = moves1 ? data1.slot : nullptr;
+        visit.slot2 = moves2 ? data2.slot : nullptr;
         // A term whose Jacobian entry is 0 is 0. So is an angular one whose
         // body cannot turn (no inverse inertia), as that body's angle entry
         // never leaves 0; a linear entry of a body that can move changes
         // wherever a row scales it.
-        const RigidBody* bodies[2] = {records_[i].body1.Get(), records_[i].body2.Get()};
-        visit.reads = 0;
-        visit.writes = 0;
+        std::uint32_t reads = 0, writes = 0;
+        const BodyData* sides[2] = {&data1, &data2};
         for (int side = 0; side < 2; ++side) {
             if (!(side == 0 ? moves1 : moves2)) continue;
-            const bool turns = bodies[side] && bodies[side]->GetMassProperties().GetInverseInertia() != 0.0f;
+            const bool turns = sides[side]->inverseInertia != 0.0f;
             for (int k = 0; k < 3; ++k) {
                 const int entry = 3 * side + k;
-                if (J[entry] != 0.0f && (k < 2 || turns)) visit.reads |= 1u << entry;
-                if (B[entry] != 0.0f) visit.writes |= 1u << entry;
+                if (J[entry] != 0.0f && (k < 2 || turns)) reads |= 1u << entry;
+                if (B[entry] != 0.0f) writes |= 1u << entry;
             }
         }
-        const std::int32_t d = records_[i].dependentRow;
-        visit.dependent = d >= 0 && static_cast<std::uint32_t>(d) < n ? d : -1;
-        visit.factor = records_[i].dependencyFactor;
+        visit.reads = reads;
+        visit.writes = writes;
+        const std::int32_t dependent = record.dependentRow;
+        visit.dependent = dependent >= 0 && static_cast<std::uint32_t>(dependent) < n ? dependent : -1;
+        visit.factor = record.dependencyFactor;
         visit.lower = lower_[i];
         visit.upper = upper_[i];
         visit.row = i;
+    }
+
+    // Warm start: last solve's values, damped, seed this one.
+    if (warmStart_) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Visit& visit = visits_[i];
+            const float lambda = lambda_[i] *= 0.9f;
+            if (visit.slot1)
+                for (int k = 0; k < 3; ++k) visit.slot1[k] += lambda * visit.B[k];
+            if (visit.slot2)
+                for (int k = 0; k < 3; ++k) visit.slot2[k] += lambda * visit.B[3 + k];
+        }
+    } else {
+        std::fill_n(lambda_.begin(), n, 0.0f);
     }
 
     // Each row's rank is one more than the ranks of the rows before it that
@@ -214,7 +222,6 @@ void ConstraintSolver::Solve() {
     const std::uint32_t count = warmStart_ ? n : MergeRepeatedContacts(n);
     sweptRows_ = count;
     const bool rankRows = iterations_ >= kRankedIterations;
-    float* const slotBase = bodyResults_.data();
     if (rankRows) {
         std::fill_n(bodyRank_.begin(), bodyCount_, 0u);
         std::fill_n(rank_.begin(), n, 0u);  // until set: the least rank a later row demands

@@ -89,14 +89,11 @@ private:
     bool warmStart_ = false;
     float relaxation_ = 1.0f;
     std::vector<float> jacobian_;
-    std::vector<float> scaled_;
     std::uint32_t rowCount_ = 0;
     std::uint32_t rowCapacity_ = 0;
     std::vector<ConstraintRow> records_;
     std::vector<float> rightSide_;
     std::vector<float> softness_;
-    std::vector<float> diagonal_;
-    std::vector<float> b_;
     std::vector<float> lower_;
     std::vector<float> upper_;
     std::vector<float> lambda_;
@@ -106,8 +103,16 @@ private:
     bool postCollisionMode_ = false;
     std::uint32_t sweeps_ = 0;
     std::uint32_t sweptRows_ = 0;
-    // Each row's two body slots, looked up once per solve.
-    std::vector<float*> slots_;
+    // What the rows need of a step body, looked up once per solve.
+    struct BodyData {
+        float inverseMass = 0.0f;
+        float inverseInertia = 0.0f;
+        float a[3] = {0.0f, 0.0f, 0.0f};
+        float* slot = nullptr;
+    };
+    std::vector<BodyData> bodyData_;  // by slot
+    std::vector<std::uint32_t> bodyStamps_;
+    std::uint32_t bodyStamp_ = 0;
     // What a sweep needs of a row, packed. `reads` and `writes` have a bit
     // for each of the six entries (1 << k) whose term can be other than 0.
     struct Visit {
