@@ -262,9 +262,17 @@ void ConstraintSolver::Solve() {
     // no longer wait on each other. (Leaving out a term of 0 changes no
     // result.) A sweep that changes no row's value leaves everything as it
     // found it, and so would every sweep after it: the solve ends there.
-    float* const lambda = lambda_.data();
+    //
+    // Each row carries its value, and a row bounded by another points at
+    // that one's value where the sweeps take it.
     Visit* const first = rankRows ? ranked_.data() : visits_.data();
     Visit* const last = first + count;
+    std::uint32_t* const position = rank_.data();
+    for (std::uint32_t p = 0; p < count; ++p) position[first[p].row] = p;
+    for (Visit* v = first; v != last; ++v) {
+        v->lambda = lambda_[v->row];
+        v->bound = v->dependent >= 0 ? &first[position[v->dependent]].lambda : nullptr;
+    }
     sweeps_ = 0;
     for (std::uint32_t sweep = 0; sweep < iterations_; ++sweep) {
         ++sweeps_;
@@ -283,7 +291,7 @@ void ConstraintSolver::Solve() {
                 }
             }
             const std::uint32_t reads = v->reads;
-            const float current = lambda[v->row];
+            const float current = v->lambda;
             float delta = v->b - v->softness * current;
             if (reads & 1u) delta = delta - v->J[0] * c0;
             if (reads & 2u) delta = delta - v->J[1] * c1;
@@ -291,23 +299,21 @@ void ConstraintSolver::Solve() {
             if (reads & 8u) delta = delta - v->J[3] * s2[0];
             if (reads & 16u) delta = delta - v->J[4] * s2[1];
             if (reads & 32u) delta = delta - v->J[5] * s2[2];
-            if (v->dependent >= 0) {
-                v->upper = lambda[v->dependent] * v->factor;
+            if (const float* bound = v->bound) {
+                v->upper = *bound * v->factor;
                 v->lower = -v->upper;
             }
+            // The clamp as selects, not branches: whether a row meets its
+            // bound changes from visit to visit.
             const float updated = current + delta;
-            float next;
-            if (updated < v->lower) {
-                delta = v->lower - current;
-                next = v->lower;
-            } else if (updated > v->upper) {
-                delta = v->upper - current;
-                next = v->upper;
-            } else {
-                next = updated;
-            }
+            const float lower = v->lower, upper = v->upper;
+            const bool below = updated < lower;
+            const bool clamped = below || updated > upper;
+            const float limit = below ? lower : upper;
+            delta = clamped ? limit - current : delta;
+            const float next = clamped ? limit : updated;
             moved |= delta != 0.0f;
-            lambda[v->row] = next;
+            v->lambda = next;
             const std::uint32_t writes = v->writes;
             if (writes & 1u) s1[0] = c0 += delta * v->B[0];
             if (writes & 2u) s1[1] = c1 += delta * v->B[1];
@@ -327,6 +333,7 @@ void ConstraintSolver::Solve() {
         if (!moved) break;
     }
     for (Visit* v = first; v != last; ++v) {
+        lambda_[v->row] = v->lambda;
         lower_[v->row] = v->lower;
         upper_[v->row] = v->upper;
     }

@@ -129,6 +129,8 @@ private:
         float lower;
         float upper;
         std::uint32_t row;
+        float lambda;        // the row's value during the sweeps
+        const float* bound;  // the dependent row's value, or null
     };
 public:
     // A contact's push row and its friction row as compared for merging:
