@@ -16,6 +16,19 @@ namespace {
 constexpr std::uint32_t kRankedIterations = 32;
 // The slot of a body without one (never written with anything but 0).
 float gNoSlot[3] = {0.0f, 0.0f, 0.0f};
+
+bool SamePair(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+
+std::size_t HashPair(const ConstraintSolver::Pair& pair) {
+    // The bodies and the push row's first terms pick the bucket.
+    std::uint64_t words[3];
+    static_assert(sizeof words <= sizeof(ConstraintSolver::Pair), "hashed bytes lie inside the pair");
+    std::memcpy(words, &pair, sizeof words);
+    std::uint64_t hash = words[0] * 0x9E3779B97F4A7C15ull ^ words[1] * 0xBF58476D1CE4E5B9ull ^ words[2];
+    hash ^= hash >> 29;
+    hash *= 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
 }  // namespace
 
 void ConstraintSolver::SetMode(bool postCollision) {
@@ -129,23 +142,21 @@ void ConstraintSolver::Solve() {
     // static body) keeps a zero slot, so it is neither read nor written:
     // every row against the ground would otherwise chain through the
     // ground's slot.
-    for (std::uint32_t i = 0; i < n; ++i) {
+    //
+    // `reads` and `writes` mark the terms that can act (see Terms).
+    // The right side before scaling.
+    auto rightSide = [&](std::uint32_t i, const float* J, const BodyData& data1, const BodyData& data2) {
+        if (postCollision) return inverseStep * rightSide_[i];
+        float dot = 0.0f;
+        for (int k = 0; k < 3; ++k) dot += J[k] * data1.a[k];
+        for (int k = 0; k < 3; ++k) dot += J[3 + k] * data2.a[k];
+        return inverseStep * rightSide_[i] - dot;
+    };
+    auto prepare = [&](std::uint32_t i, const BodyData& data1, const BodyData& data2, Visit& visit) {
         const ConstraintRow& record = records_[i];
-        BodyData scratch1, scratch2;
-        const BodyData& data1 = bodyData(record.body1.Get(), scratch1);
-        const BodyData& data2 = bodyData(record.body2.Get(), scratch2);
         const float* J = &jacobian_[6 * static_cast<std::size_t>(i)];
-        Visit& visit = visits_[i];
-        float b;
-        if (postCollision) {
-            b = inverseStep * rightSide_[i];
-        } else {
-            float dot = 0.0f;
-            for (int k = 0; k < 3; ++k) dot += J[k] * data1.a[k];
-            for (int k = 0; k < 3; ++k) dot += J[3 + k] * data2.a[k];
-            b = inverseStep * rightSide_[i] - dot;
-        }
-        float softness = inverseStep * softness_[i];
+        const float b = rightSide(i, J, data1, data2);
+        const float softness = inverseStep * softness_[i];
         float* B = visit.B;
         B[0] = data1.inverseMass * J[0];
         B[1] = data1.inverseMass * J[1];
@@ -160,34 +171,83 @@ void ConstraintSolver::Solve() {
         for (int k = 0; k < 6; ++k) visit.J[k] = J[k] * d;
         visit.b = b * d;
         visit.softness = softness * d;
-        const bool moves1 = data1.slot != gNoSlot && (B[0] != 0.0f || B[1] != 0.0f || B[2] != 0.0f);
-        const bool moves2 = data2.slot != gNoSlot && (B[3] != 0.0f || B[4] != 0.0f || B[5] != 0.0f);
-        visit.slot1 = moves1 ? data1.slot : nullptr;
-        visit.slot2 = moves2 ? data2.slot : nullptr;
-        // A term whose Jacobian entry is 0 is 0. So is an angular one whose
-        // body cannot turn (no inverse inertia), as that body's angle entry
-        // never leaves 0; a linear entry of a body that can move changes
-        // wherever a row scales it.
-        std::uint32_t reads = 0, writes = 0;
-        const BodyData* sides[2] = {&data1, &data2};
-        for (int side = 0; side < 2; ++side) {
-            if (!(side == 0 ? moves1 : moves2)) continue;
-            const bool turns = sides[side]->inverseInertia != 0.0f;
-            for (int k = 0; k < 3; ++k) {
-                const int entry = 3 * side + k;
-                if (J[entry] != 0.0f && (k < 2 || turns)) reads |= 1u << entry;
-                if (B[entry] != 0.0f) writes |= 1u << entry;
-            }
-        }
-        visit.reads = reads;
-        visit.writes = writes;
+        visit.diagonal = d;
+        Terms(J, data1, data2, visit.reads, visit.writes);
+        visit.slot1 = visit.writes & 7u ? data1.slot : nullptr;
+        visit.slot2 = visit.writes & 56u ? data2.slot : nullptr;
         const std::int32_t dependent = record.dependentRow;
         visit.dependent = dependent >= 0 && static_cast<std::uint32_t>(dependent) < n ? dependent : -1;
         visit.factor = record.dependencyFactor;
         visit.lower = lower_[i];
         visit.upper = upper_[i];
         visit.row = i;
+    };
+
+    // A contact whose rows repeat those of an earlier contact (the same two
+    // bodies, the same terms wherever a term can act: a box's other corner
+    // when it cannot turn, the copy a pair gets from each side, a kept
+    // contact of an earlier frame on the same spot) adds no constraint: the
+    // earlier one carries both, asking for the larger push, and the copy's
+    // values stay 0. A pile's column would otherwise carry dozens of rows a
+    // pair, all waiting on each other. (Not with warm start, whose seed goes
+    // into the slots row by row.) A contact here is a push row (from 0 up,
+    // unbounded above, rigid) that only its friction row, right after it and
+    // rigid too, is bounded by.
+    const bool merge = !warmStart_;
+    if (merge) {
+        std::fill_n(uses_.begin(), n, 0u);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::int32_t d = records_[i].dependentRow;
+            if (d >= 0 && static_cast<std::uint32_t>(d) < n) ++uses_[static_cast<std::uint32_t>(d)];
+        }
+        std::fill(contactTable_.begin(), contactTable_.end(), -1);
     }
+    const std::size_t tableMask = contactTable_.size() - 1;
+    const float plusInfinity = PlusInfinity;
+    std::uint32_t count = 0, pairCount = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const ConstraintRow& record = records_[i];
+        BodyData scratch1, scratch2;
+        const BodyData& data1 = bodyData(record.body1.Get(), scratch1);
+        const BodyData& data2 = bodyData(record.body2.Get(), scratch2);
+        const bool contact = merge && i + 1 < n && record.dependentRow < 0 && uses_[i] == 1 &&
+                             records_[i + 1].dependentRow == static_cast<std::int32_t>(i) && uses_[i + 1] == 0 &&
+                             softness_[i] == 0.0f && softness_[i + 1] == 0.0f && lower_[i] == 0.0f &&
+                             upper_[i] == plusInfinity && records_[i + 1].body1 == record.body1 &&
+                             records_[i + 1].body2 == record.body2;
+        if (!contact) {
+            prepare(i, data1, data2, visits_[count++]);
+            continue;
+        }
+        Pair& pair = pairs_[pairCount];
+        Canonical(&jacobian_[6 * static_cast<std::size_t>(i)], data1, data2, pair);
+        pair.factor = records_[i + 1].dependencyFactor;
+        pair.frictionRightSide = rightSide_[i + 1];
+        std::size_t at = HashPair(pair) & tableMask;
+        bool merged = false;
+        for (; contactTable_[at] >= 0; at = (at + 1) & tableMask) {
+            const std::uint32_t other = static_cast<std::uint32_t>(contactTable_[at]);
+            if (!SamePair(&pair, &pairs_[other], sizeof pair)) continue;
+            // The same two rows: together they ask for the larger push.
+            Visit& keptPush = visits_[pairVisits_[other]];
+            const float b = rightSide(i, &jacobian_[6 * static_cast<std::size_t>(i)], data1, data2) * keptPush.diagonal;
+            keptPush.b = std::max(keptPush.b, b);
+            lambda_[i] = 0.0f;
+            lambda_[i + 1] = 0.0f;
+            lower_[i + 1] = 0.0f;
+            upper_[i + 1] = 0.0f;
+            merged = true;
+            break;
+        }
+        if (!merged) {
+            contactTable_[at] = static_cast<std::int32_t>(pairCount);
+            pairVisits_[pairCount++] = count;
+            prepare(i, data1, data2, visits_[count++]);
+            prepare(i + 1, data1, data2, visits_[count++]);
+        }
+        ++i;
+    }
+    sweptRows_ = count;
 
     // Warm start: last solve's values, damped, seed this one.
     if (warmStart_) {
@@ -211,16 +271,6 @@ void ConstraintSolver::Solve() {
     // wait on each other: a pile's columns are worked on side by side.
     // Ranking costs about a sweep, so a solve of few sweeps goes in row
     // order.
-    // A contact whose rows repeat those of an earlier contact (the same two
-    // bodies, the same terms wherever a term can act: a box's other corner
-    // when it cannot turn, the copy a pair gets from each side, a kept
-    // contact of an earlier frame on the same spot) adds no constraint: the
-    // earlier one carries both, asking for the larger push, and the copy's
-    // values stay 0. A pile's column would otherwise carry dozens of rows a
-    // pair, all waiting on each other. (Not with warm start, whose seed has
-    // already gone into the slots row by row.)
-    const std::uint32_t count = warmStart_ ? n : MergeRepeatedContacts(n);
-    sweptRows_ = count;
     const bool rankRows = iterations_ >= kRankedIterations;
     if (rankRows) {
         std::fill_n(bodyRank_.begin(), bodyCount_, 0u);
@@ -339,96 +389,50 @@ void ConstraintSolver::Solve() {
     }
 }
 
-void ConstraintSolver::Canonical(const Visit& push, const Visit& friction, Pair& pair) {
+// A term whose Jacobian entry is 0 is 0. So is an angular one whose body
+// cannot turn (no inverse inertia), as that body's angle entry never leaves
+// 0; a linear entry of a body that can move changes wherever a row scales it.
+void ConstraintSolver::Terms(const float* J, const BodyData& data1, const BodyData& data2, std::uint32_t& reads,
+                             std::uint32_t& writes) {
+    reads = 0;
+    writes = 0;
+    const BodyData* sides[2] = {&data1, &data2};
+    for (int side = 0; side < 2; ++side) {
+        const BodyData& data = *sides[side];
+        if (data.slot == gNoSlot) continue;
+        const float scale[3] = {data.inverseMass, data.inverseMass, data.inverseInertia};
+        std::uint32_t sideReads = 0, sideWrites = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float entry = J[3 * side + k];
+            if (entry != 0.0f && (k < 2 || data.inverseInertia != 0.0f)) sideReads |= 1u << k;
+            if (scale[k] * entry != 0.0f) sideWrites |= 1u << k;
+        }
+        // A side that cannot move is left out altogether.
+        if (sideWrites == 0) continue;
+        reads |= sideReads << (3 * side);
+        writes |= sideWrites << (3 * side);
+    }
+}
+
+void ConstraintSolver::Canonical(const float* J, const BodyData& data1, const BodyData& data2, Pair& pair) {
     // Sides in address order: a contact seen from the other body has both
     // halves of its rows swapped (and the normal turned round, which the
     // swap undoes).
-    const bool swap = std::less<const float*>()(push.slot2, push.slot1);
-    pair.slots[0] = swap ? push.slot2 : push.slot1;
-    pair.slots[1] = swap ? push.slot1 : push.slot2;
+    const bool swap = std::less<const float*>()(data2.slot, data1.slot);
+    pair.slots[0] = swap ? data2.slot : data1.slot;
+    pair.slots[1] = swap ? data1.slot : data2.slot;
     const int shift = swap ? 3 : 0;
-    const Visit* rows[2] = {&push, &friction};
     for (int r = 0; r < 2; ++r) {
-        const Visit& v = *rows[r];
-        const std::uint32_t reads = swap ? ((v.reads >> 3) | (v.reads << 3)) & 63u : v.reads;
-        const std::uint32_t writes = swap ? ((v.writes >> 3) | (v.writes << 3)) & 63u : v.writes;
+        const float* row = J + 6 * r;
+        std::uint32_t reads = 0, writes = 0;
+        Terms(row, data1, data2, reads, writes);
+        reads = swap ? ((reads >> 3) | (reads << 3)) & 63u : reads;
         pair.reads[r] = reads;
-        pair.writes[r] = writes;
         for (int k = 0; k < 6; ++k) {
             const int from = k + shift < 6 ? k + shift : k + shift - 6;
-            pair.J[r][k] = (reads >> k) & 1u ? v.J[from] : 0.0f;
-            pair.B[r][k] = (writes >> k) & 1u ? v.B[from] : 0.0f;
+            pair.J[r][k] = (reads >> k) & 1u ? row[from] : 0.0f;
         }
     }
-    pair.factor = friction.factor;
-    pair.frictionB = friction.b;
-}
-
-namespace {
-bool SamePair(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
-
-std::size_t HashPair(const ConstraintSolver::Pair& pair) {
-    // The bodies and the push row's terms pick the bucket.
-    std::uint64_t words[7];
-    static_assert(sizeof words <= offsetof(ConstraintSolver::Pair, B), "hashed bytes lie inside the pair");
-    std::memcpy(words, &pair, sizeof words);
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (std::uint64_t word : words) {
-        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
-        hash ^= hash >> 31;
-    }
-    return static_cast<std::size_t>(hash);
-}
-}  // namespace
-
-std::uint32_t ConstraintSolver::MergeRepeatedContacts(std::uint32_t n) {
-    std::fill_n(uses_.begin(), n, 0u);
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (visits_[i].dependent >= 0) ++uses_[static_cast<std::uint32_t>(visits_[i].dependent)];
-    std::fill(contactTable_.begin(), contactTable_.end(), -1);
-    const std::size_t mask = contactTable_.size() - 1;
-    const float plusInfinity = PlusInfinity;
-    std::uint32_t kept = 0, pairCount = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const Visit& push = visits_[i];
-        // A contact: a push row (from 0 up, unbounded above, rigid, able to
-        // act) that only its friction row, right after it, is bounded by.
-        const bool contact = i + 1 < n && push.dependent < 0 && push.softness == 0.0f && push.lower == 0.0f &&
-                             push.upper == plusInfinity && push.writes != 0 && uses_[i] == 1 &&
-                             visits_[i + 1].dependent == static_cast<std::int32_t>(push.row) &&
-                             visits_[i + 1].softness == 0.0f && uses_[i + 1] == 0;
-        if (!contact) {
-            visits_[kept++] = push;
-            continue;
-        }
-        const Visit& friction = visits_[i + 1];
-        Pair& pair = pairs_[pairCount];
-        Canonical(push, friction, pair);
-        std::size_t at = HashPair(pair) & mask;
-        bool merged = false;
-        for (; contactTable_[at] >= 0; at = (at + 1) & mask) {
-            const std::uint32_t other = static_cast<std::uint32_t>(contactTable_[at]);
-            if (!SamePair(&pair, &pairs_[other], sizeof pair)) continue;
-            // The same two rows: together they ask for the larger push.
-            Visit& keptPush = visits_[pairVisits_[other]];
-            keptPush.b = std::max(keptPush.b, push.b);
-            lambda_[push.row] = 0.0f;
-            lambda_[friction.row] = 0.0f;
-            lower_[friction.row] = 0.0f;
-            upper_[friction.row] = 0.0f;
-            merged = true;
-            break;
-        }
-        if (!merged) {
-            contactTable_[at] = static_cast<std::int32_t>(pairCount);
-            pairVisits_[pairCount++] = kept;
-            const Visit frictionRow = friction;
-            visits_[kept++] = push;
-            visits_[kept++] = frictionRow;
-        }
-        ++i;
-    }
-    return kept;
 }
 
 void ConstraintSolver::Save(Core::File& file) const { file << iterations_ << warmStart_ << relaxation_; }

@@ -103,16 +103,6 @@ private:
     bool postCollisionMode_ = false;
     std::uint32_t sweeps_ = 0;
     std::uint32_t sweptRows_ = 0;
-    // What the rows need of a step body, looked up once per solve.
-    struct BodyData {
-        float inverseMass = 0.0f;
-        float inverseInertia = 0.0f;
-        float a[3] = {0.0f, 0.0f, 0.0f};
-        float* slot = nullptr;
-    };
-    std::vector<BodyData> bodyData_;  // by slot
-    std::vector<std::uint32_t> bodyStamps_;
-    std::uint32_t bodyStamp_ = 0;
     // What a sweep needs of a row, packed. `reads` and `writes` have a bit
     // for each of the six entries (1 << k) whose term can be other than 0.
     struct Visit {
@@ -129,27 +119,35 @@ private:
         float lower;
         float upper;
         std::uint32_t row;
+        float diagonal;
         float lambda;        // the row's value during the sweeps
         const float* bound;  // the dependent row's value, or null
     };
 public:
     // A contact's push row and its friction row as compared for merging:
-    // both sides in address order, only the terms that can be other than 0.
+    // both sides in address order, only the terms that can act.
     struct Pair {
         const float* slots[2];
         std::uint32_t reads[2];
-        std::uint32_t writes[2];
         float J[2][6];
-        float B[2][6];
         float factor;
-        float frictionB;
+        float frictionRightSide;
     };
 
 private:
-    static void Canonical(const Visit& push, const Visit& friction, Pair& pair);
-    // Leaves out of the sweeps each contact whose two rows repeat another's
-    // (see Solve); returns the number of rows left in `visits_`.
-    std::uint32_t MergeRepeatedContacts(std::uint32_t n);
+    // What the rows need of a step body, looked up once per solve.
+    struct BodyData {
+        float inverseMass = 0.0f;
+        float inverseInertia = 0.0f;
+        float a[3] = {0.0f, 0.0f, 0.0f};
+        float* slot = nullptr;
+    };
+    std::vector<BodyData> bodyData_;  // by slot
+    std::vector<std::uint32_t> bodyStamps_;
+    std::uint32_t bodyStamp_ = 0;
+    static void Terms(const float* J, const BodyData& data1, const BodyData& data2, std::uint32_t& reads,
+                      std::uint32_t& writes);
+    static void Canonical(const float* J, const BodyData& data1, const BodyData& data2, Pair& pair);
 
     std::vector<Visit> visits_;  // in row order
     std::vector<std::uint32_t> uses_;        // rows bounded by each row
