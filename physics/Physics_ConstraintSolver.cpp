@@ -400,15 +400,15 @@ void ConstraintSolver::Terms(const float* J, const BodyData& data1, const BodyDa
     for (int side = 0; side < 2; ++side) {
         const BodyData& data = *sides[side];
         if (data.slot == gNoSlot) continue;
-        const float scale[3] = {data.inverseMass, data.inverseMass, data.inverseInertia};
-        std::uint32_t sideReads = 0, sideWrites = 0;
-        for (int k = 0; k < 3; ++k) {
-            const float entry = J[3 * side + k];
-            if (entry != 0.0f && (k < 2 || data.inverseInertia != 0.0f)) sideReads |= 1u << k;
-            if (scale[k] * entry != 0.0f) sideWrites |= 1u << k;
-        }
+        const float* entry = J + 3 * side;
+        const std::uint32_t sideWrites = static_cast<std::uint32_t>(data.inverseMass * entry[0] != 0.0f) |
+                                         static_cast<std::uint32_t>(data.inverseMass * entry[1] != 0.0f) << 1 |
+                                         static_cast<std::uint32_t>(data.inverseInertia * entry[2] != 0.0f) << 2;
         // A side that cannot move is left out altogether.
         if (sideWrites == 0) continue;
+        const std::uint32_t sideReads =
+            static_cast<std::uint32_t>(entry[0] != 0.0f) | static_cast<std::uint32_t>(entry[1] != 0.0f) << 1 |
+            static_cast<std::uint32_t>(entry[2] != 0.0f && data.inverseInertia != 0.0f) << 2;
         reads |= sideReads << (3 * side);
         writes |= sideWrites << (3 * side);
     }
