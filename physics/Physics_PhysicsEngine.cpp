@@ -354,25 +354,33 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
     SetStep(dt);
     solver_.SetMode(true);
 
-    previousContacts_ = contacts_;
+    previousContacts_.swap(contacts_);
     contacts_.clear();
     if (contactListUpdate_) contactListUpdate_(this, contactListUpdateData_);
 
     // Last frame's contacts that share a moving body with a new one stay.
+    // The walks read the previous contacts' bodies from one array (a taken
+    // contact's entry no longer matches any body).
     keptContacts_.clear();
     if (!contacts_.empty()) {
+        previousBodies_.resize(previousContacts_.size());
+        for (std::size_t p = 0; p < previousContacts_.size(); ++p)
+            previousBodies_[p] = {previousContacts_[p]->GetBody1(), previousContacts_[p]->GetBody2()};
         RigidBody* const fixed = staticBody_.Get();
         std::uint32_t total = 0;
         const std::size_t newCount = contacts_.size();
         for (std::size_t c = 0; c < newCount && total < keptContactLimit_; ++c) {
             const Contact* contact = contacts_[c].Get();
+            RigidBody* const body1 = contact->GetBody1() != fixed ? contact->GetBody1() : nullptr;
+            RigidBody* const body2 = contact->GetBody2() != fixed ? contact->GetBody2() : nullptr;
             std::uint32_t forThis = 0;
-            for (auto& previous : previousContacts_) {
+            for (std::size_t p = 0; p < previousBodies_.size(); ++p) {
                 if (forThis >= keptContactLimitPerContact_) break;
-                if (!previous) continue;  // already kept
-                const bool match = (previous->GetBody1() == contact->GetBody1() && contact->GetBody1() != fixed) ||
-                                   (previous->GetBody2() == contact->GetBody2() && contact->GetBody2() != fixed);
+                auto& bodies = previousBodies_[p];
+                const bool match = (body1 && bodies.first == body1) || (body2 && bodies.second == body2);
                 if (!match) continue;
+                bodies = {nullptr, nullptr};
+                Core::SmartPointer<Contact>& previous = previousContacts_[p];
                 previous->Initialize();
                 keptContacts_.push_back(std::move(previous));
                 previous.Reset();

@@ -18,6 +18,7 @@
 #include "Physics_RigidBody.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Physics2D {
@@ -133,6 +134,8 @@ private:
     std::vector<Joint*> active_;  // held by the joint and contact lists
     std::vector<RigidBody*> closure_;
     std::vector<Core::SmartPointer<Contact>> keptContacts_;
+    // Scratch of the matching: each previous contact's bodies.
+    std::vector<std::pair<RigidBody*, RigidBody*>> previousBodies_;
     ConstraintSolver solver_;
     std::uint32_t keptContactLimit_ = kKeptContactLimit;
     std::uint32_t keptContactLimitPerContact_ = kKeptContactLimitPerContact;
