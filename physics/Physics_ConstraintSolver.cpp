@@ -124,6 +124,7 @@ void ConstraintSolver::Solve() {
         data.inverseMass = m.GetInverseMass();
         data.inverseInertia = m.GetInverseInertia();
         data.slot = slot ? slot : gNoSlot;
+        data.moves = data.slot != gNoSlot && (data.inverseMass != 0.0f || data.inverseInertia != 0.0f);
         if (!postCollision) {
             data.a[0] = data.inverseMass * body->GetForce().x + inverseStep * body->GetVelocity().x;
             data.a[1] = data.inverseMass * body->GetForce().y + inverseStep * body->GetVelocity().y;
@@ -417,20 +418,22 @@ void ConstraintSolver::Terms(const float* J, const BodyData& data1, const BodyDa
 void ConstraintSolver::Canonical(const float* J, const BodyData& data1, const BodyData& data2, Pair& pair) {
     // Sides in address order: a contact seen from the other body has both
     // halves of its rows swapped (and the normal turned round, which the
-    // swap undoes).
+    // swap undoes). A side's terms count where its body can move, the
+    // angular one where it can turn (every term that can act, see Terms,
+    // and maybe a few more).
     const bool swap = std::less<const float*>()(data2.slot, data1.slot);
-    pair.slots[0] = swap ? data2.slot : data1.slot;
-    pair.slots[1] = swap ? data1.slot : data2.slot;
-    const int shift = swap ? 3 : 0;
+    const BodyData* sides[2] = {swap ? &data2 : &data1, swap ? &data1 : &data2};
+    pair.slots[0] = sides[0]->slot;
+    pair.slots[1] = sides[1]->slot;
     for (int r = 0; r < 2; ++r) {
-        const float* row = J + 6 * r;
-        std::uint32_t reads = 0, writes = 0;
-        Terms(row, data1, data2, reads, writes);
-        reads = swap ? ((reads >> 3) | (reads << 3)) & 63u : reads;
-        pair.reads[r] = reads;
-        for (int k = 0; k < 6; ++k) {
-            const int from = k + shift < 6 ? k + shift : k + shift - 6;
-            pair.J[r][k] = (reads >> k) & 1u ? row[from] : 0.0f;
+        for (int side = 0; side < 2; ++side) {
+            const BodyData& data = *sides[side];
+            const float* from = J + 6 * r + 3 * (swap ? 1 - side : side);
+            float* to = pair.J[r] + 3 * side;
+            // (Adding 0 makes every zero +0, so that the bytes compare.)
+            to[0] = data.moves ? from[0] + 0.0f : 0.0f;
+            to[1] = data.moves ? from[1] + 0.0f : 0.0f;
+            to[2] = data.moves && data.inverseInertia != 0.0f ? from[2] + 0.0f : 0.0f;
         }
     }
 }

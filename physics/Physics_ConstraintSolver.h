@@ -128,7 +128,6 @@ public:
     // both sides in address order, only the terms that can act.
     struct Pair {
         const float* slots[2];
-        std::uint32_t reads[2];
         float J[2][6];
         float factor;
         float frictionRightSide;
@@ -141,6 +140,7 @@ private:
         float inverseInertia = 0.0f;
         float a[3] = {0.0f, 0.0f, 0.0f};
         float* slot = nullptr;
+        bool moves = false;
     };
     std::vector<BodyData> bodyData_;  // by slot
     std::vector<std::uint32_t> bodyStamps_;
