@@ -359,7 +359,7 @@ void ConstraintSolver::Solve() {
             const float updated = current + delta;
             const float lower = v->lower, upper = v->upper;
             const bool below = updated < lower;
-            const bool clamped = below || updated > upper;
+            const bool clamped = below | (updated > upper);
             const float limit = below ? lower : upper;
             delta = clamped ? limit - current : delta;
             const float next = clamped ? limit : updated;

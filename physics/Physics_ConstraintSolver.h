@@ -105,7 +105,7 @@ private:
     std::uint32_t sweptRows_ = 0;
     // What a sweep needs of a row, packed. `reads` and `writes` have a bit
     // for each of the six entries (1 << k) whose term can be other than 0.
-    struct alignas(64) Visit {
+    struct Visit {
         float J[6];
         float B[6];
         std::uint32_t reads;
