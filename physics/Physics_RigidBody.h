@@ -148,6 +148,10 @@ private:
     Math::Point2D position_;
     float orientation_ = 0.0f;
     Math::Matrix3 rotationMatrix_;
+    // The angle (its bits, in degrees) the rotation matrix was last built
+    // for, when it was built from the angle (not loaded).
+    bool rotationBuilt_ = false;
+    std::uint32_t rotationBuiltFor_ = 0;
     Math::Matrix3 matrix_;
     Math::Matrix3 inverseMatrix_;
     Math::Point2D worldCenterOfMass_;
