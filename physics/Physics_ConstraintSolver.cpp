@@ -51,6 +51,7 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         rank_.assign(n, 0u);
         rankStart_.assign(n + 2, 0u);
         uses_.assign(n, 0u);
+        runs_.reserve(n);
         std::size_t table = 16;
         while (table < 2 * n) table *= 2;
         contactTable_.assign(table, -1);
@@ -87,6 +88,86 @@ RowBlock ConstraintSolver::GetBlock(std::uint32_t first) {
     block.upper = upper_.data() + first;
     block.records = records_.data() + first;
     return block;
+}
+
+// One visit of a row whose terms that can act are `reads` and `writes`
+// (Visit::reads and Visit::writes), straight from and to the slots.
+template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
+inline bool ConstraintSolver::VisitRow(Visit* v) {
+    const std::uint32_t reads = Fixed ? FixedReads : v->reads;
+    const std::uint32_t writes = Fixed ? FixedWrites : v->writes;
+    float* const s1 = v->slot1;
+    float* const s2 = v->slot2;
+    const float current = v->lambda;
+    float delta = v->b - v->softness * current;
+    if (reads & 1u) delta = delta - v->J[0] * s1[0];
+    if (reads & 2u) delta = delta - v->J[1] * s1[1];
+    if (reads & 4u) delta = delta - v->J[2] * s1[2];
+    if (reads & 8u) delta = delta - v->J[3] * s2[0];
+    if (reads & 16u) delta = delta - v->J[4] * s2[1];
+    if (reads & 32u) delta = delta - v->J[5] * s2[2];
+    if (const float* bound = v->bound) {
+        v->upper = *bound * v->factor;
+        v->lower = -v->upper;
+    }
+    const float updated = current + delta;
+    const float lower = v->lower, upper = v->upper;
+    const bool below = updated < lower;
+    const bool clamped = below | (updated > upper);
+    const float limit = below ? lower : upper;
+    delta = clamped ? limit - current : delta;
+    v->lambda = clamped ? limit : updated;
+    if (writes & 1u) s1[0] += delta * v->B[0];
+    if (writes & 2u) s1[1] += delta * v->B[1];
+    if (writes & 4u) s1[2] += delta * v->B[2];
+    if (writes & 8u) s2[0] += delta * v->B[3];
+    if (writes & 16u) s2[1] += delta * v->B[4];
+    if (writes & 32u) s2[2] += delta * v->B[5];
+    return delta != 0.0f;
+}
+
+template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
+bool ConstraintSolver::SweepRun(Visit* first, Visit* last) {
+    bool moved = false;
+    for (Visit* v = first; v != last; ++v) moved |= VisitRow<Fixed, FixedReads, FixedWrites>(v);
+    return moved;
+}
+
+namespace {
+// The terms of the rows met most: contacts between bodies that cannot turn
+// (a normal or tangent along an axis, or slanted; against a body or against
+// what cannot move) and rows between two bodies that can.
+struct Pattern {
+    std::uint32_t reads, writes;
+};
+constexpr Pattern kPatterns[] = {{18, 18}, {9, 9}, {2, 2}, {1, 1}, {27, 27}, {3, 3}, {63, 63}, {7, 7}};
+constexpr std::uint32_t kGeneric = sizeof kPatterns / sizeof kPatterns[0];
+}  // namespace
+
+std::uint32_t ConstraintSolver::PatternOf(const Visit& visit) {
+    for (std::uint32_t p = 0; p < kGeneric; ++p)
+        if (visit.reads == kPatterns[p].reads && visit.writes == kPatterns[p].writes) return p;
+    return kGeneric;
+}
+
+bool ConstraintSolver::SweepRuns(Visit* first) {
+    bool moved = false;
+    for (const Run& run : runs_) {
+        Visit* const begin = first + run.begin;
+        Visit* const end = first + run.end;
+        switch (run.pattern) {
+            case 0: moved |= SweepRun<true, kPatterns[0].reads, kPatterns[0].writes>(begin, end); break;
+            case 1: moved |= SweepRun<true, kPatterns[1].reads, kPatterns[1].writes>(begin, end); break;
+            case 2: moved |= SweepRun<true, kPatterns[2].reads, kPatterns[2].writes>(begin, end); break;
+            case 3: moved |= SweepRun<true, kPatterns[3].reads, kPatterns[3].writes>(begin, end); break;
+            case 4: moved |= SweepRun<true, kPatterns[4].reads, kPatterns[4].writes>(begin, end); break;
+            case 5: moved |= SweepRun<true, kPatterns[5].reads, kPatterns[5].writes>(begin, end); break;
+            case 6: moved |= SweepRun<true, kPatterns[6].reads, kPatterns[6].writes>(begin, end); break;
+            case 7: moved |= SweepRun<true, kPatterns[7].reads, kPatterns[7].writes>(begin, end); break;
+            default: moved |= SweepRun<false, 0, 0>(begin, end); break;
+        }
+    }
+    return moved;
 }
 
 void ConstraintSolver::Solve() {
@@ -324,8 +405,26 @@ void ConstraintSolver::Solve() {
         v->lambda = lambda_[v->row];
         v->bound = v->dependent >= 0 ? &first[position[v->dependent]].lambda : nullptr;
     }
+    // In order of rank, rows that follow one another rarely share a body,
+    // so nothing is kept in registers; instead the rows go in runs of the
+    // same terms, each swept by a loop made for those terms (a rank's rows
+    // are mostly alike).
+    runs_.clear();
+    if (rankRows) {
+        for (std::uint32_t p = 0; p < count; ++p) {
+            const std::uint32_t pattern = PatternOf(first[p]);
+            if (!runs_.empty() && runs_.back().pattern == pattern)
+                runs_.back().end = p + 1;
+            else
+                runs_.push_back(Run{p, p + 1, pattern});
+        }
+    }
     sweeps_ = 0;
-    for (std::uint32_t sweep = 0; sweep < iterations_; ++sweep) {
+    for (std::uint32_t sweep = 0; sweep < iterations_ && rankRows; ++sweep) {
+        ++sweeps_;
+        if (!SweepRuns(first)) break;
+    }
+    for (std::uint32_t sweep = 0; sweep < iterations_ && !rankRows; ++sweep) {
         ++sweeps_;
         bool moved = false;
         float* cached = nullptr;

@@ -149,6 +149,20 @@ private:
                       std::uint32_t& writes);
     static void Canonical(const float* J, const BodyData& data1, const BodyData& data2, Pair& pair);
 
+    // Rows of one pattern of terms, next to each other in sweep order.
+    struct Run {
+        std::uint32_t begin, end;
+        std::uint32_t pattern;
+    };
+    template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
+    static bool VisitRow(Visit* v);
+    template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
+    static bool SweepRun(Visit* first, Visit* last);
+    static std::uint32_t PatternOf(const Visit& visit);
+    // One sweep over the runs; true when a value changed.
+    bool SweepRuns(Visit* first);
+    std::vector<Run> runs_;
+
     std::vector<Visit> visits_;  // in row order
     std::vector<std::uint32_t> uses_;        // rows bounded by each row
     std::vector<std::int32_t> contactTable_;  // open addressing: index into `pairs_`
