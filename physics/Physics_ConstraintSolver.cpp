@@ -20,11 +20,14 @@ float gNoSlot[3] = {0.0f, 0.0f, 0.0f};
 bool SamePair(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
 std::size_t HashPair(const ConstraintSolver::Pair& pair) {
-    // The bodies and the push row's first terms pick the bucket.
-    std::uint64_t words[3];
-    static_assert(sizeof words <= sizeof(ConstraintSolver::Pair), "hashed bytes lie inside the pair");
-    std::memcpy(words, &pair, sizeof words);
-    std::uint64_t hash = words[0] * 0x9E3779B97F4A7C15ull ^ words[1] * 0xBF58476D1CE4E5B9ull ^ words[2];
+    // The bodies and the push row's first terms pick the bucket (each read
+    // at the width it was written with).
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &pair.J[0][0], sizeof x);
+    std::memcpy(&y, &pair.J[0][1], sizeof y);
+    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(pair.slots[0]) * 0x9E3779B97F4A7C15ull ^
+                         reinterpret_cast<std::uintptr_t>(pair.slots[1]) * 0xBF58476D1CE4E5B9ull ^
+                         (static_cast<std::uint64_t>(x) << 32 | y);
     hash ^= hash >> 29;
     hash *= 0x94D049BB133111EBull;
     return static_cast<std::size_t>(hash ^ (hash >> 32));
