@@ -122,8 +122,10 @@ public:
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
-    // Used by the world to gather each body once per step (not saved).
+    // Used by the world to gather each body once per step, and to number the
+    // bodies while it matches contacts (not saved).
     std::uint32_t mark = 0;
+    std::uint32_t matchIndex = 0;
 
     static void VelocityDerivative(float time, const std::vector<float>& state, std::vector<float>& output,
                                    RigidBody* body);
