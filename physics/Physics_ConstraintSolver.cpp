@@ -17,7 +17,13 @@ constexpr std::uint32_t kRankedIterations = 32;
 // The slot of a body without one (never written with anything but 0).
 float gNoSlot[3] = {0.0f, 0.0f, 0.0f};
 
-bool SamePair(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+bool SamePair(const ConstraintSolver::Pair& a, const ConstraintSolver::Pair& b) {
+    if (a.slots[0] != b.slots[0] || a.slots[1] != b.slots[1]) return false;
+    bool same = a.factor == b.factor && a.frictionRightSide == b.frictionRightSide;
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 6; ++k) same &= a.J[r][k] == b.J[r][k];
+    return same;
+}
 
 std::size_t HashPair(const ConstraintSolver::Pair& pair) {
     // The bodies and the push row's first terms pick the bucket (each read
@@ -312,7 +318,7 @@ void ConstraintSolver::Solve() {
         bool merged = false;
         for (; contactTable_[at] >= 0; at = (at + 1) & tableMask) {
             const std::uint32_t other = static_cast<std::uint32_t>(contactTable_[at]);
-            if (!SamePair(&pair, &pairs_[other], sizeof pair)) continue;
+            if (!SamePair(pair, pairs_[other])) continue;
             // The same two rows: together they ask for the larger push.
             Visit& keptPush = visits_[pairVisits_[other]];
             const float b = rightSide(i, &jacobian_[6 * static_cast<std::size_t>(i)], data1, data2) * keptPush.diagonal;
@@ -532,7 +538,7 @@ void ConstraintSolver::Canonical(const float* J, const BodyData& data1, const Bo
             const BodyData& data = *sides[side];
             const float* from = J + 6 * r + 3 * (swap ? 1 - side : side);
             float* to = pair.J[r] + 3 * side;
-            // (Adding 0 makes every zero +0, so that the bytes compare.)
+            // (Adding 0 makes every zero +0, for the bucket.)
             to[0] = data.moves ? from[0] + 0.0f : 0.0f;
             to[1] = data.moves ? from[1] + 0.0f : 0.0f;
             to[2] = data.moves && data.inverseInertia != 0.0f ? from[2] + 0.0f : 0.0f;
