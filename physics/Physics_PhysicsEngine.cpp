@@ -283,17 +283,6 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
         rows += static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
     }
     solver_.Allocate(rows, static_cast<std::uint32_t>(stepBodies_.size()));
-    std::uint32_t offset = 0;
-    for (Joint* constraint : active_) {
-        const std::uint32_t count = static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
-        for (std::uint32_t r = 0; r < count; ++r) {
-            ConstraintRow& record = solver_.GetRecord(offset + r);
-            record.body1 = constraint->GetBody1();
-            record.body2 = constraint->GetBody2();
-            record.dependentRow = -1;
-        }
-        offset += count;
-    }
     for (const auto& body : bodies_) {
         if (!body) continue;
         if (postCollision) {
@@ -302,19 +291,25 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
             body->ComputeForces(SimulationStep);
         }
     }
-    offset = 0;
+    // Each constraint's rows get their bodies and are filled in one visit
+    // (the forces read nothing of the rows, the fills only their own).
+    std::uint32_t offset = 0;
     for (Joint* constraint : active_) {
         const std::uint32_t count = static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
-        if (count > 0) {
-            constraint->SetRowBlock(solver_.GetBlock(offset));
-            constraint->FillRows();
-            for (std::uint32_t r = 0; r < count; ++r) {
-                ConstraintRow& record = solver_.GetRecord(offset + r);
-                const std::int32_t d = record.dependentRow;
-                record.dependentRow = d >= 0 && static_cast<std::uint32_t>(d) < count
-                                          ? static_cast<std::int32_t>(offset) + d
-                                          : -1;
-            }
+        if (count == 0) continue;
+        for (std::uint32_t r = 0; r < count; ++r) {
+            ConstraintRow& record = solver_.GetRecord(offset + r);
+            record.body1 = constraint->GetBody1();
+            record.body2 = constraint->GetBody2();
+            record.dependentRow = -1;
+        }
+        constraint->SetRowBlock(solver_.GetBlock(offset));
+        constraint->FillRows();
+        for (std::uint32_t r = 0; r < count; ++r) {
+            ConstraintRow& record = solver_.GetRecord(offset + r);
+            const std::int32_t d = record.dependentRow;
+            record.dependentRow =
+                d >= 0 && static_cast<std::uint32_t>(d) < count ? static_cast<std::int32_t>(offset) + d : -1;
         }
         offset += count;
     }
