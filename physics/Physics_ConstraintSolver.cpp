@@ -296,6 +296,7 @@ void ConstraintSolver::Solve() {
     const std::size_t tableMask = contactTable_.size() - 1;
     const float plusInfinity = PlusInfinity;
     std::uint32_t count = 0, pairCount = 0;
+    std::int32_t lastPair = -1;  // the contact in `pairs_` met last
     for (std::uint32_t i = 0; i < n; ++i) {
         const ConstraintRow& record = records_[i];
         BodyData scratch1, scratch2;
@@ -314,24 +315,31 @@ void ConstraintSolver::Solve() {
         Canonical(&jacobian_[6 * static_cast<std::size_t>(i)], data1, data2, pair);
         pair.factor = records_[i + 1].dependencyFactor;
         pair.frictionRightSide = rightSide_[i + 1];
-        std::size_t at = HashPair(pair) & tableMask;
-        bool merged = false;
-        for (; contactTable_[at] >= 0; at = (at + 1) & tableMask) {
-            const std::uint32_t other = static_cast<std::uint32_t>(contactTable_[at]);
-            if (!SamePair(pair, pairs_[other])) continue;
+        // A repeat mostly follows what it repeats (a box's other corner, a
+        // kept copy after a kept copy): the contact met last is tried first.
+        std::int32_t same = lastPair >= 0 && SamePair(pair, pairs_[static_cast<std::uint32_t>(lastPair)]) ? lastPair : -1;
+        std::size_t at = 0;
+        if (same < 0) {
+            for (at = HashPair(pair) & tableMask; contactTable_[at] >= 0; at = (at + 1) & tableMask) {
+                if (SamePair(pair, pairs_[static_cast<std::uint32_t>(contactTable_[at])])) {
+                    same = contactTable_[at];
+                    break;
+                }
+            }
+        }
+        if (same >= 0) {
             // The same two rows: together they ask for the larger push.
-            Visit& keptPush = visits_[pairVisits_[other]];
+            Visit& keptPush = visits_[pairVisits_[static_cast<std::uint32_t>(same)]];
             const float b = rightSide(i, &jacobian_[6 * static_cast<std::size_t>(i)], data1, data2) * keptPush.diagonal;
             keptPush.b = std::max(keptPush.b, b);
             lambda_[i] = 0.0f;
             lambda_[i + 1] = 0.0f;
             lower_[i + 1] = 0.0f;
             upper_[i + 1] = 0.0f;
-            merged = true;
-            break;
-        }
-        if (!merged) {
+            lastPair = same;
+        } else {
             contactTable_[at] = static_cast<std::int32_t>(pairCount);
+            lastPair = static_cast<std::int32_t>(pairCount);
             pairVisits_[pairCount++] = count;
             prepare(i, data1, data2, visits_[count++]);
             prepare(i + 1, data1, data2, visits_[count++]);
