@@ -101,17 +101,18 @@ RowBlock ConstraintSolver::GetBlock(std::uint32_t first) {
 
 // One visit of a row whose terms that can act are `reads` and `writes`
 // (Visit::reads and Visit::writes), straight from and to the slots.
-template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
-inline bool ConstraintSolver::VisitRow(Visit* v) {
-    const std::uint32_t reads = Fixed ? FixedReads : v->reads;
-    const std::uint32_t writes = Fixed ? FixedWrites : v->writes;
-    float* const s1 = v->slot1;
-    float* const s2 = v->slot2;
+// The change of a row's value in one visit, with the first body's slot
+// values read from `first` (the slot itself, or registers holding it): the
+// terms in `reads`, the bound from the row it depends on, the clamp as
+// selects rather than branches (whether a row meets its bound changes from
+// visit to visit). Stores the row's new value and bounds.
+inline float ConstraintSolver::Change(Visit* v, std::uint32_t reads, const float* first) {
+    const float* const s2 = v->slot2;
     const float current = v->lambda;
     float delta = v->b - v->softness * current;
-    if (reads & 1u) delta = delta - v->J[0] * s1[0];
-    if (reads & 2u) delta = delta - v->J[1] * s1[1];
-    if (reads & 4u) delta = delta - v->J[2] * s1[2];
+    if (reads & 1u) delta = delta - v->J[0] * first[0];
+    if (reads & 2u) delta = delta - v->J[1] * first[1];
+    if (reads & 4u) delta = delta - v->J[2] * first[2];
     if (reads & 8u) delta = delta - v->J[3] * s2[0];
     if (reads & 16u) delta = delta - v->J[4] * s2[1];
     if (reads & 32u) delta = delta - v->J[5] * s2[2];
@@ -126,6 +127,18 @@ inline bool ConstraintSolver::VisitRow(Visit* v) {
     const float limit = below ? lower : upper;
     delta = clamped ? limit - current : delta;
     v->lambda = clamped ? limit : updated;
+    return delta;
+}
+
+// One visit of a row whose terms that can act are `reads` and `writes`
+// (Visit::reads and Visit::writes), straight from and to the slots.
+template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
+inline bool ConstraintSolver::VisitRow(Visit* v) {
+    const std::uint32_t reads = Fixed ? FixedReads : v->reads;
+    const std::uint32_t writes = Fixed ? FixedWrites : v->writes;
+    float* const s1 = v->slot1;
+    float* const s2 = v->slot2;
+    const float delta = Change(v, reads, s1);
     if (writes & 1u) s1[0] += delta * v->B[0];
     if (writes & 2u) s1[1] += delta * v->B[1];
     if (writes & 4u) s1[2] += delta * v->B[2];
@@ -445,55 +458,33 @@ void ConstraintSolver::Solve() {
         ++sweeps_;
         bool moved = false;
         float* cached = nullptr;
-        float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
+        float c[3] = {0.0f, 0.0f, 0.0f};
         for (Visit* v = first; v != last; ++v) {
             float* const s1 = v->slot1;
             float* const s2 = v->slot2;
             if (s1 != cached) {
                 cached = s1;
                 if (s1) {
-                    c0 = s1[0];
-                    c1 = s1[1];
-                    c2 = s1[2];
+                    c[0] = s1[0];
+                    c[1] = s1[1];
+                    c[2] = s1[2];
                 }
             }
-            const std::uint32_t reads = v->reads;
-            const float current = v->lambda;
-            float delta = v->b - v->softness * current;
-            if (reads & 1u) delta = delta - v->J[0] * c0;
-            if (reads & 2u) delta = delta - v->J[1] * c1;
-            if (reads & 4u) delta = delta - v->J[2] * c2;
-            if (reads & 8u) delta = delta - v->J[3] * s2[0];
-            if (reads & 16u) delta = delta - v->J[4] * s2[1];
-            if (reads & 32u) delta = delta - v->J[5] * s2[2];
-            if (const float* bound = v->bound) {
-                v->upper = *bound * v->factor;
-                v->lower = -v->upper;
-            }
-            // The clamp as selects, not branches: whether a row meets its
-            // bound changes from visit to visit.
-            const float updated = current + delta;
-            const float lower = v->lower, upper = v->upper;
-            const bool below = updated < lower;
-            const bool clamped = below | (updated > upper);
-            const float limit = below ? lower : upper;
-            delta = clamped ? limit - current : delta;
-            const float next = clamped ? limit : updated;
+            const float delta = Change(v, v->reads, c);
             moved |= delta != 0.0f;
-            v->lambda = next;
             const std::uint32_t writes = v->writes;
-            if (writes & 1u) s1[0] = c0 += delta * v->B[0];
-            if (writes & 2u) s1[1] = c1 += delta * v->B[1];
-            if (writes & 4u) s1[2] = c2 += delta * v->B[2];
+            if (writes & 1u) s1[0] = c[0] += delta * v->B[0];
+            if (writes & 2u) s1[1] = c[1] += delta * v->B[1];
+            if (writes & 4u) s1[2] = c[2] += delta * v->B[2];
             if (writes & 56u) {
                 if (writes & 8u) s2[0] += delta * v->B[3];
                 if (writes & 16u) s2[1] += delta * v->B[4];
                 if (writes & 32u) s2[2] += delta * v->B[5];
                 // A row with one body on both sides: the registers are stale.
                 if (s2 == cached) {
-                    c0 = s2[0];
-                    c1 = s2[1];
-                    c2 = s2[2];
+                    c[0] = s2[0];
+                    c[1] = s2[1];
+                    c[2] = s2[2];
                 }
             }
         }

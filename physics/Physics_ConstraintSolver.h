@@ -154,6 +154,7 @@ private:
         std::uint32_t begin, end;
         std::uint32_t pattern;
     };
+    static float Change(Visit* v, std::uint32_t reads, const float* first);
     template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
     static bool VisitRow(Visit* v);
     template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
