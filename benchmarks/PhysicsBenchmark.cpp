@@ -19,6 +19,11 @@
 // over Box2D time per step). In the pile the contacts are what the framework
 // builds from the collision step's report (see Scene::Contacts): two points
 // for each touching pair in each direction, and two against the floor.
+// "contacts" counts the contact list (new and kept), "rows" the solver's
+// rows and "swept_rows" those left once contacts that repeat others are
+// carried by them; "engine_top" and "box2d_top" show whether the last
+// column stands (9.5 while it does; at 10 iterations neither world keeps
+// it standing).
 //
 // Counter "allocs/step": heap allocations (malloc, calloc, realloc, which the
 // global operator new and the pool's chunks come from) during the timed
