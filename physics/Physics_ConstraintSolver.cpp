@@ -210,7 +210,7 @@ void ConstraintSolver::Solve() {
     }
     float* const slotBase = bodyResults_.data();
     const bool postCollision = postCollisionMode_;
-    auto bodyData = [&](const RigidBody* body, BodyData& scratch) -> const BodyData& {
+    auto bodyData = [&](const RigidBody* body, BodyData& scratch) __attribute__((always_inline)) -> const BodyData& {
         if (!body) {
             scratch = BodyData();
             scratch.slot = gNoSlot;
