@@ -106,8 +106,8 @@ struct Scene {
             const Math::Point2D at = engine->GetRigidBody(id)->GetPosition();
             const std::size_t level = i % height;
             for (std::size_t other : {i - 1, i + 1}) {
-                if ((other == i - 1 && level == 0) || (other == i + 1 && (level + 1 == height || other >= scene.ids.size())))
-                    continue;
+                const bool below = other + 1 == i;
+                if (below ? level == 0 : level + 1 == height || other >= scene.ids.size()) continue;
                 const std::uint32_t otherId = scene.ids[other];
                 const Math::Point2D otherAt = engine->GetRigidBody(otherId)->GetPosition();
                 const float dx = at.x - otherAt.x, dy = at.y - otherAt.y;

@@ -330,7 +330,8 @@ void ConstraintSolver::Solve() {
         pair.frictionRightSide = rightSide_[i + 1];
         // A repeat mostly follows what it repeats (a box's other corner, a
         // kept copy after a kept copy): the contact met last is tried first.
-        std::int32_t same = lastPair >= 0 && SamePair(pair, pairs_[static_cast<std::uint32_t>(lastPair)]) ? lastPair : -1;
+        std::int32_t same = -1;
+        if (lastPair >= 0 && SamePair(pair, pairs_[static_cast<std::uint32_t>(lastPair)])) same = lastPair;
         std::size_t at = 0;
         if (same < 0) {
             for (at = HashPair(pair) & tableMask; contactTable_[at] >= 0; at = (at + 1) & tableMask) {
