@@ -39,6 +39,8 @@ bool KivNet::OpenHostSide(EventCallback callback, const Core::String& playerName
     if (!OpenSide(callback)) return false;
     host_ = true;
     serverAddress_ = address;
+    // No session announces a limit: the engine's own bound on peers.
+    maxPlayers_ = 64;
     Raise(ENGINE_NEW NetSessionMessage(NetMessage::kSessionStarted, serverAddress_));
     hosting_ = true;
     localPlayer_ = ENGINE_NEW KivPlayer(playerName, true, true, serverAddress_);

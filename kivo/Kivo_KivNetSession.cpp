@@ -210,7 +210,7 @@ void KivNet::HandleJoinAnswer(const unsigned char* data, std::uint32_t size) {
     Raise(ENGINE_NEW NetDataMessage(NetMessage::kJoinAnswer, 0, 4, &answer, nullptr));
     if (answer <= 0 || !localPlayer_) return;
     connected_ = true;
-    session_->CloseDiscoveryListener(false);
+    if (session_) session_->CloseDiscoveryListener(false);
     // The local player takes its id and its place in the sorted list.
     const Core::SmartPointer<KivPlayer> local = localPlayer_;
     allPlayers_->RemovePlayer(local->GetID());
@@ -449,7 +449,7 @@ void KivNet::HandleJoinRequest(const unsigned char* data, std::uint32_t size, co
     if (!record.ReadRecord(file)) return;
 
     if (allPlayers_->GetSize() >= static_cast<std::size_t>(maxPlayers_)) return AnswerJoin(from, kJoinFull);
-    if (session_->IsPasswordProtected()) {
+    if (session_ && session_->IsPasswordProtected()) {
         const double now = NowMs();
         auto& failures = failedJoins_[from.GetAddress()];
         if (failures.first >= kMaxFailedJoins && now - failures.second < kFailedJoinLockMs) {
