@@ -122,6 +122,9 @@ public:
     // are refused unchecked, and for how long after its last one.
     static constexpr int kMaxFailedJoins = 5;
     static constexpr double kFailedJoinLockMs = 30000.0;
+    static constexpr std::size_t kMaxFailedJoinAddresses = 256;
+    // Groups one client may have the host keep.
+    static constexpr std::size_t kMaxGroupsPerPlayer = 64;
     // The longest password, text or level name taken from the wire.
     static constexpr std::uint32_t kMaxWireText = 4096;
 

@@ -148,6 +148,8 @@ bool KivNet::JoinSession(const Core::String& playerName, const Network::Kiv_Addr
         Raise(ENGINE_NEW NetDataMessage(NetMessage::kJoinAnswer, 0, 4, &answer, nullptr));
         return false;
     };
+    // The sockets of an earlier session go first.
+    closeSockets();
     Network::Kiv_Address local;
     if (!session_->CreateSocket(3, Network::kSocketTCP, Network::Kiv_Address(), 0, 0) || !session_->Connect(3, host) ||
         !session_->GetSocketAddress(3, local) ||
@@ -451,6 +453,9 @@ void KivNet::HandleJoinRequest(const unsigned char* data, std::uint32_t size, co
     if (allPlayers_->GetSize() >= static_cast<std::size_t>(maxPlayers_)) return AnswerJoin(from, kJoinFull);
     if (session_ && session_->IsPasswordProtected()) {
         const double now = NowMs();
+        // Forgotten once their lock has passed, so the table stays small.
+        if (failedJoins_.size() >= kMaxFailedJoinAddresses)
+            std::erase_if(failedJoins_, [now](const auto& e) { return now - e.second.second >= kFailedJoinLockMs; });
         auto& failures = failedJoins_[from.GetAddress()];
         if (failures.first >= kMaxFailedJoins && now - failures.second < kFailedJoinLockMs) {
             failures.second = now;
@@ -520,6 +525,9 @@ bool KivNet::HandleHostMessage(std::int32_t type, const unsigned char* data, std
         if (!ReadI32(data, size, 4, second) || !ReadText(data, size, 8, kMaxWireText, name, &end) ||
             (size - end) % 4 != 0)
             return false;
+        std::size_t owned = 0;
+        for (const auto& kept : groups_) owned += kept->GetOwner() == sender;
+        if (owned >= kMaxGroupsPerPlayer) return false;
         const Core::SmartPointer<KivGroup> group(ENGINE_NEW KivGroup(name, sender));
         group->SetID(second);
         for (std::uint32_t at = end; at < size; at += 4) {

@@ -149,6 +149,24 @@ TEST_F(SessionTest, JoinAnswers) {
     }
 }
 
+// Wrong passwords from one address: after the limit even the right one is
+// refused unchecked.
+TEST_F(SessionTest, WrongPasswordsAreLimitedPerAddress) {
+    KivNet host;
+    ASSERT_TRUE(StartHost(host, "secret", 4, FreeUdpPort()));
+    Raw peer(SOCK_STREAM);
+    ASSERT_TRUE(peer.Connect(host.GetServerAddress().GetPort()));
+    const auto pump = [&] { host.Update(0.016f); };
+    for (int attempt = 0; attempt < KivNet::kMaxFailedJoins; ++attempt) {
+        ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, JoinRequest("guess", "joiner")));
+        EXPECT_EQ(I32(peer.ReadFrame(pump).second), KivNet::kJoinWrongPassword);
+    }
+    ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, JoinRequest("secret", "joiner")));
+    EXPECT_EQ(I32(peer.ReadFrame(pump).second), KivNet::kJoinWrongPassword);
+    EXPECT_EQ(host.GetAllPlayers()->GetSize(), 1u);
+    host.Shutdown();
+}
+
 // A successful join: the answer, then the player list, then later joiners;
 // then what the joined peer sends is checked against its connection.
 TEST_F(SessionTest, JoinedPeerIsKnownByItsConnection) {
