@@ -15,3 +15,6 @@ engine_benchmark(KivoFrameBenchmark DEPS kivo)
 # frame; no Game, no window.
 engine_benchmark(ParticleSystemBenchmark DEPS kivo)
 engine_benchmark(KivoContactsBenchmark DEPS kivo)
+# KivNetUpdateBenchmark: the multiplayer manager's per-frame update while
+# hosting 4 players and 50 network objects over loopback; no Game.
+engine_benchmark(KivNetUpdateBenchmark DEPS kivo)
