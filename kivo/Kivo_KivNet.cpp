@@ -41,12 +41,16 @@ bool KivNet::OpenHostSide(EventCallback callback, const Core::String& playerName
     serverAddress_ = address;
     // No session announces a limit: the engine's own bound on peers.
     maxPlayers_ = 64;
+    StartHosting(playerName);
+    return true;
+}
+
+void KivNet::StartHosting(const Core::String& playerName) {
     Raise(ENGINE_NEW NetSessionMessage(NetMessage::kSessionStarted, serverAddress_));
     hosting_ = true;
     localPlayer_ = ENGINE_NEW KivPlayer(playerName, true, true, serverAddress_);
     localPlayer_->SetID(KivPlayer::NextPlayerId());
     AddPlayer(localPlayer_.Get());
-    return true;
 }
 
 bool KivNet::OpenClientSide(EventCallback callback, const Core::String& playerName, std::int32_t playerId,

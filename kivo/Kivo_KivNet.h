@@ -346,6 +346,8 @@ private:
     bool HasActiveSide() const;
     bool OpenSide(EventCallback callback);
     void LeaveCurrent();
+    // Event 0, hosting, and the local player (host) added.
+    void StartHosting(const Core::String& playerName);
     // Hands a new event to the callback and releases it; the callback's answer.
     bool Raise(NetMessage* message);
     void EndSession();

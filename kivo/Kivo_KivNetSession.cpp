@@ -120,11 +120,7 @@ bool KivNet::HostSession(const Core::String& playerName, std::int32_t maxPlayers
         session_->StopListening(true);
         return false;
     }
-    Raise(ENGINE_NEW NetSessionMessage(NetMessage::kSessionStarted, serverAddress_));
-    hosting_ = true;
-    localPlayer_ = ENGINE_NEW KivPlayer(playerName, true, true, serverAddress_);
-    localPlayer_->SetID(KivPlayer::NextPlayerId());
-    AddPlayer(localPlayer_.Get());
+    StartHosting(playerName);
     return true;
 }
 

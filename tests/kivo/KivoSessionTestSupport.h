@@ -4,7 +4,9 @@
 // settings a test runs under. The loopback guard is on for every binary
 // that includes this: a stray address aborts the run.
 
+#include "Core_MemoryFile.h"
 #include "KivoNetTestSupport.h"
+#include "Kivo_KivPlayer.h"
 #include "Network_Settings.h"
 #include "Network_SocketShim.h"
 
@@ -143,6 +145,18 @@ inline std::int32_t I32(const std::vector<unsigned char>& bytes, std::size_t at 
     std::int32_t v = -999;
     if (bytes.size() >= at + 4) std::memcpy(&v, bytes.data() + at, 4);
     return v;
+}
+
+// A join request's payload: the password, then the record of a player
+// with that name, id and flags.
+inline std::vector<unsigned char> JoinRequest(const char* password, const Kivo::KivPlayer& player) {
+    Core::MemoryFile file;
+    Kivo::WriteTerminatedText(file, password);
+    player.WriteRecord(file);
+    return file.GetBuffer().bytes;
+}
+inline std::vector<unsigned char> JoinRequest(const char* password, const char* name) {
+    return JoinRequest(password, Kivo::KivPlayer(name, false, false, Network::Kiv_Address("127.0.0.1", 1)));
 }
 
 // Loopback addresses and short waits for the life of a test.

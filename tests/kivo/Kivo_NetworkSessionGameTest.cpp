@@ -77,19 +77,26 @@ bool Contains(const std::vector<std::string>& log, const std::string& entry) {
     return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
-TEST(NetworkSessionGameTest, HostSharesObjectsWithAJoinedPeer) {
+// A game on its first level, its network ports free ones.
+class NetworkSessionGameTest : public ::testing::Test {
+protected:
+    NetworkSessionGameTest() {
+        HookThreads().clear();
+        game.Update();
+        game.SetNetworkPorts(FreeUdpPort(), 0);
+    }
     LoopbackSettings loopback;
-    HookThreads().clear();
     GameFolder folder;
-    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-    ThreadGame game(factory);
-    game.Update();
+    SmartPointer<TestFactory> factory{ENGINE_NEW TestFactory()};
+    ThreadGame game{factory};
+};
+
+TEST_F(NetworkSessionGameTest, HostSharesObjectsWithAJoinedPeer) {
     Kivo::Layer* layer = game.GetCurrentLevel()->GetLayer(0u);
     KivNet* network = game.GetNetwork();
     SmartPointer<Kivo::GameObject> prototype(ENGINE_NEW Kivo::GameObject());
     prototype->SetName("crate");
     ASSERT_TRUE(network->AddBaseNetObject(prototype.Get(), "Crate"));
-    game.SetNetworkPorts(FreeUdpPort(), 0);
     TakeLog();
     ASSERT_TRUE(game.HostNetworkGame("Session", "host", "", 4));
     EXPECT_TRUE(game.IsNetworkGame());
@@ -102,11 +109,7 @@ TEST(NetworkSessionGameTest, HostSharesObjectsWithAJoinedPeer) {
     ASSERT_TRUE(peer.Connect(network->GetServerAddress().GetPort()));
     Raw peerUdp(SOCK_DGRAM, peer.Port());
     ASSERT_TRUE(peerUdp.Bound());
-    Kivo::KivPlayer joiner("peer", false, false, Network::Kiv_Address("127.0.0.1", 1));
-    Core::MemoryFile request;
-    Kivo::WriteTerminatedText(request, "");
-    joiner.WriteRecord(request);
-    ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, request.GetBuffer().bytes));
+    ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, JoinRequest("", "peer")));
     const auto answer = peer.ReadFrame(pump);
     ASSERT_EQ(answer.first, KivNet::kJoinAnswer);
     const std::int32_t peerId = I32(answer.second);
@@ -171,14 +174,7 @@ TEST(NetworkSessionGameTest, HostSharesObjectsWithAJoinedPeer) {
 
 // A client game follows the level a fake host names, and asks for the new
 // level's objects once it is built.
-TEST(NetworkSessionGameTest, ClientFollowsTheHostsLevel) {
-    LoopbackSettings loopback;
-    HookThreads().clear();
-    GameFolder folder;
-    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
-    ThreadGame game(factory);
-    game.Update();
-    game.SetNetworkPorts(FreeUdpPort(), 0);
+TEST_F(NetworkSessionGameTest, ClientFollowsTheHostsLevel) {
     ASSERT_TRUE(game.NetworkStart("cogs"));
     EXPECT_EQ(game.GetNetwork()->GetNetworkId(), Core::String("cogs"));
 

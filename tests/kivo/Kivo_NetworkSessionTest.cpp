@@ -76,15 +76,6 @@ protected:
         return host.Initialize(true, &Callback, "Session", password, 5, 1, 60, discoveryPort, 0) &&
                host.HostSession("host", maxPlayers, 1, 0.25f);
     }
-    static std::vector<unsigned char> JoinRequest(const char* password, const char* name, std::int32_t id = 0) {
-        Kivo::KivPlayer player(name, false, false, Network::Kiv_Address("127.0.0.1", 1));
-        player.SetID(id);
-        Core::MemoryFile file;
-        Kivo::WriteTerminatedText(file, password);
-        player.WriteRecord(file);
-        return file.GetBuffer().bytes;
-    }
-
     LoopbackSettings loopback_;
 };
 
@@ -179,11 +170,8 @@ TEST_F(SessionTest, JoinedPeerIsKnownByItsConnection) {
     Raw peer(SOCK_STREAM);
     ASSERT_TRUE(peer.Connect(hostPort));
     // The record claims the host flag and another address: both are ignored.
-    Kivo::KivPlayer claimed("first", false, true, Network::Kiv_Address("127.0.0.9", 9));
-    Core::MemoryFile request;
-    Kivo::WriteTerminatedText(request, "secret");
-    claimed.WriteRecord(request);
-    ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, request.GetBuffer().bytes));
+    const Kivo::KivPlayer claimed("first", false, true, Network::Kiv_Address("127.0.0.9", 9));
+    ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, JoinRequest("secret", claimed)));
     const auto answer = peer.ReadFrame(pump);
     ASSERT_EQ(answer.first, KivNet::kJoinAnswer);
     const std::int32_t firstId = I32(answer.second);
