@@ -73,11 +73,17 @@ bool KivNet::Shutdown() {
     // Cleared before the session goes: its closing events (listener and
     // connection closed) belong to no session any more and change nothing.
     g_current = nullptr;
-    DestroySession();
+    // From inside the session's own event handling (a hook that shuts the
+    // network down) the session goes once that handling has returned.
+    if (handlingEvents_)
+        destroyPending_ = true;
+    else
+        DestroySession();
     return true;
 }
 
 void KivNet::DestroySession() {
+    destroyPending_ = false;
     if (!session_) return;
     networkManager_.DestroySession(session_);
     session_ = nullptr;

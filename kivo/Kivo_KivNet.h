@@ -174,8 +174,9 @@ public:
                         const Network::Kiv_Address& localAddress, const Network::Kiv_Address& server);
 
     // False when this is not the current manager; else both object lists are
-    // emptied and the manager is no longer current. Players, groups and flags
-    // stay as they are.
+    // emptied, the session is destroyed (once the events being handled are
+    // done, when called from a hook) and the manager is no longer current.
+    // Players, groups and flags stay as they are.
     bool Shutdown();
     // The remote players' keyboards and the session's events and sends.
     void ResetRemoteKeyboards(float dt);
@@ -393,6 +394,10 @@ private:
     std::map<std::uint32_t, std::pair<int, double>> failedJoins_;
     // The join in progress: the answer, once one arrived.
     bool joinAnswered_ = false;
+    // Events are being handled (a drain, the join's wait); a Shutdown then
+    // leaves the session's destruction until they are done.
+    bool handlingEvents_ = false;
+    bool destroyPending_ = false;
     std::int32_t joinAnswer_ = 0;
 
     std::vector<KivBroadcast> discovered_;

@@ -175,7 +175,8 @@ bool KivNet::JoinSession(const Core::String& playerName, const Network::Kiv_Addr
     joinAnswered_ = false;
     joinAnswer_ = 0;
     const double deadline = NowMs() + Network::GetSettings().receiveTimeoutMs;
-    while (!joinAnswered_ && NowMs() < deadline) {
+    handlingEvents_ = true;
+    while (!joinAnswered_ && NowMs() < deadline && IsCurrent()) {
         std::vector<Network::Kiv_Event> events;
         const bool got = session_->ReceiveMessages(3, events);
         for (Network::Kiv_Event& event : events)
@@ -187,6 +188,13 @@ bool KivNet::JoinSession(const Core::String& playerName, const Network::Kiv_Addr
             if (!session_->GetPeerAddress(3, peer)) break;  // the connection is gone
             Core::SleepMilliseconds(1);
         }
+    }
+    handlingEvents_ = false;
+    if (destroyPending_) {
+        // A hook shut the network down while the answer was handled.
+        DestroySession();
+        DropLocalPlayer();
+        return false;
     }
     if (!connected_) {
         DropLocalPlayer();
@@ -335,7 +343,11 @@ void KivNet::SendInput() {
 }
 
 void KivNet::DrainSession() {
-    if (session_) session_->DrainEvents(drainBudgetMs_, idleWaitMs_, nullptr, nullptr);
+    if (!session_) return;
+    handlingEvents_ = true;
+    session_->DrainEvents(drainBudgetMs_, idleWaitMs_, nullptr, nullptr);
+    handlingEvents_ = false;
+    if (destroyPending_) DestroySession();
 }
 
 void KivNet::Update(float dt) {

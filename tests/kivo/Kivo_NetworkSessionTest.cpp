@@ -30,6 +30,7 @@ using namespace KivoSessionTest;
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ShutdownOn() = {nullptr, -1};
         Seen().clear();
         Answer() = true;
     }
@@ -44,6 +45,11 @@ protected:
     static std::vector<SeenEvent>& Seen() {
         static std::vector<SeenEvent> seen;
         return seen;
+    }
+    // A manager the callback shuts down on an event of that kind.
+    static std::pair<KivNet*, std::int32_t>& ShutdownOn() {
+        static std::pair<KivNet*, std::int32_t> on{nullptr, -1};
+        return on;
     }
     // What the callback answers to a join request.
     static bool& Answer() {
@@ -63,6 +69,7 @@ protected:
             if (text->sender) seen.sender = text->sender->GetID();
         }
         Seen().push_back(seen);
+        if (ShutdownOn().first && message->GetKind() == ShutdownOn().second) ShutdownOn().first->Shutdown();
         return message->GetKind() == Kivo::NetMessage::kJoinRequest ? Answer() : true;
     }
     static std::size_t Count(std::int32_t kind) {
@@ -154,6 +161,29 @@ TEST_F(SessionTest, WrongPasswordsAreLimitedPerAddress) {
     }
     ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, JoinRequest("secret", "joiner")));
     EXPECT_EQ(I32(peer.ReadFrame(pump).second), KivNet::kJoinWrongPassword);
+    EXPECT_EQ(host.GetAllPlayers()->GetSize(), 1u);
+    host.Shutdown();
+}
+
+// A hook that shuts the network down while the session's events are being
+// handled: the session goes once the handling is over.
+TEST_F(SessionTest, HookMayShutTheNetworkDown) {
+    KivNet host;
+    ASSERT_TRUE(StartHost(host, "", 4, FreeUdpPort()));
+    ShutdownOn() = {&host, Kivo::NetMessage::kPlayerLeft};
+    Raw peer(SOCK_STREAM);
+    ASSERT_TRUE(peer.Connect(host.GetServerAddress().GetPort()));
+    ASSERT_TRUE(peer.SendFrame(KivNet::kJoinRequest, JoinRequest("", "joiner")));
+    ASSERT_EQ(peer.ReadFrame([&] { host.Update(0.016f); }).first, KivNet::kJoinAnswer);
+    peer.Close();
+    const double end = NowMs() + 3000.0;
+    while (KivNet::GetCurrent() && NowMs() < end) host.Update(0.016f);
+    EXPECT_EQ(KivNet::GetCurrent(), nullptr);
+    EXPECT_EQ(host.GetSession(), nullptr);
+    host.Update(0.016f);
+    ShutdownOn() = {nullptr, -1};
+    // The manager can start again.
+    EXPECT_TRUE(StartHost(host, "", 4, FreeUdpPort()));
     EXPECT_EQ(host.GetAllPlayers()->GetSize(), 1u);
     host.Shutdown();
 }
