@@ -178,8 +178,17 @@ public:
     // done, when called from a hook) and the manager is no longer current.
     // Players, groups and flags stay as they are.
     bool Shutdown();
-    // The remote players' keyboards and the session's events and sends.
+    // Every remote player's keyboard (on the host not its own player's) is
+    // reset, so it holds only the keys of the states the next drain applies.
     void ResetRemoteKeyboards(float dt);
+    // The frame's network work, on the calling (main) thread. The send timer
+    // and the heard sessions' ages count dt. Host: pings to every remote
+    // player, the announcement refreshed, the session's events drained
+    // (within the drain budget, waiting up to the idle wait when none is
+    // queued); then, once per send interval, the level name and every network
+    // object's state to all. Client: once per send interval the keyboard
+    // (when a key is down) and mouse states; then the drain. After a send
+    // pass the timer keeps at most dt, so slow frames never build a backlog.
     void Update(float dt);
     bool IsNetworkGame() const;
     bool IsServer() const;
