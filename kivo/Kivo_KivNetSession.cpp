@@ -97,7 +97,9 @@ bool KivNet::Initialize(bool host, EventCallback callback, const Core::String& n
 
 bool KivNet::HostSession(const Core::String& playerName, std::int32_t maxPlayers, std::int32_t scope,
                          float interval) {
-    if (!IsCurrent() || !session_ || !host_ || hosting_ || maxPlayers < 1 || !(interval > 0.0f)) return false;
+    if (!IsCurrent() || !session_ || !host_ || hosting_ || maxPlayers < 1 || !(interval > 0.0f) ||
+        !std::isfinite(interval))
+        return false;
     const Network::Kiv_Address listen(session_->GetLocalAddressText().c_str(), listenPort_);
     if (!session_->StartListening(listen, maxPlayers)) return false;
     maxPlayers_ = maxPlayers;
@@ -113,7 +115,7 @@ bool KivNet::HostSession(const Core::String& playerName, std::int32_t maxPlayers
     broadcastInterval_ = interval;
     const std::vector<unsigned char> record =
         BuildAnnouncement(serverAddress_, maxPlayers_, 1, session_->IsPasswordProtected(), sessionName_, networkId_);
-    const int intervalMs = std::max(1, static_cast<int>(interval * 1000.0f));
+    const int intervalMs = std::max(1, static_cast<int>(std::min(interval, 3600.0f) * 1000.0f));
     if (!session_->StartBroadcast(discoveryPort_, scope_, intervalMs, kAnnouncement, record.data(),
                                   static_cast<std::uint32_t>(record.size()), 0)) {
         session_->CloseSocket(4, true);
