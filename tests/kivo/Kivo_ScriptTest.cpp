@@ -1,0 +1,448 @@
+// Object scripts, the script values of network records, the metatable keys
+// of classes that share a short name, and the framework's script tables
+// called with every kind of wrong argument.
+
+#include "KivoPhysicsTestSupport.h"
+
+#include "Core_MemoryFile.h"
+#include "Engine_Sprite.h"
+#include "Engine_SpriteAnimation.h"
+#include "Kivo_ScriptBinding.h"
+#include "Kivo_Sprite.h"
+#include "Kivo_SpriteAnimation.h"
+#include "PAL_MessagePump.h"
+#include "Script_ClassTable.h"
+#include "Script_LuaScript.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace KivoTest;
+
+// Script files by their file name (the part after the last separator),
+// reads counted.
+struct Scripts {
+    static std::map<std::string, std::string>& Files() {
+        static std::map<std::string, std::string> files;
+        return files;
+    }
+    static std::map<std::string, int>& Reads() {
+        static std::map<std::string, int> reads;
+        return reads;
+    }
+    static bool Read(const char* path, std::string& contents) {
+        std::string name = path;
+        const std::size_t cut = name.find_last_of("\\/");
+        if (cut != std::string::npos) name = name.substr(cut + 1);
+        ++Reads()[name];
+        auto it = Files().find(name);
+        if (it == Files().end()) return false;
+        contents = it->second;
+        return true;
+    }
+};
+
+bool QuitWasPosted() {
+    bool quit = false;
+    while (!PAL::PumpMessages()) quit = true;
+    return quit;
+}
+
+class KivoScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Scripts::Files().clear();
+        Scripts::Reads().clear();
+        previous_ = Script::SetFileReader(&Scripts::Read);
+        QuitWasPosted();
+        L = Script::GetMasterState();
+        ASSERT_NE(L, nullptr);
+    }
+    void TearDown() override {
+        Script::CloseMasterState();
+        Script::SetFileReader(previous_);
+        EXPECT_FALSE(QuitWasPosted());
+    }
+
+    void Do(const std::string& source) {
+        if (luaL_dostring(L, source.c_str()) != 0) {
+            ADD_FAILURE() << lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    bool Truth(const std::string& expression) {
+        Do("__result = " + expression);
+        lua_getglobal(L, "__result");
+        const bool value = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        return value;
+    }
+    void SetGlobal(const char* name, Core::Scriptable* object) {
+        object->PushToLua(L);
+        lua_setglobal(L, name);
+    }
+
+    lua_State* L = nullptr;
+    Script::FileReader previous_ = nullptr;
+};
+
+// The bytes "SaveNetworkData" writes for the Lua argument list `arguments`.
+std::vector<unsigned char> Saved(lua_State* L, Kivo::GameObject& object, const std::string& arguments) {
+    Core::MemoryFile out;
+    object.SetNetworkFile(&out);
+    const std::string code = "s:SaveNetworkData(" + arguments + ")";
+    if (luaL_dostring(L, code.c_str()) != 0) {
+        ADD_FAILURE() << lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    object.SetNetworkFile(nullptr);
+    return out.GetBuffer().bytes;
+}
+
+TEST_F(KivoScriptTest, PoseObjectFunctionAndCloneThroughTheMetatable) {
+    Scripts::Files()["hero.lua"] =
+        "built = 0\n"
+        "function Constructor() built = built + 1 end\n"
+        "function Add(a, b) return a + b end\n"
+        "function Me() return self end\n"
+        "function Where() return self:GetPosition() end\n";
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    sprite->SetName("hero");
+    sprite->SetScriptName("hero.lua");
+    ASSERT_TRUE(sprite->LoadScript());
+    EXPECT_TRUE(sprite->IsScriptReady());
+    SetGlobal("s", sprite.Get());
+
+    const struct {
+        const char* what;
+        const char* expression;
+    } rows[] = {
+        {"point table", "(function() s:SetPosition(CreatePoint(3, 4)); local p = s:GetPosition(); "
+                        "return p.X == 3 and p.Y == 4 and p.className == 'Point2D' end)()"},
+        {"two numbers", "(function() s:SetPosition(5, 6); return s:GetPositionX() == 5 and s:GetPositionY() == 6 end)()"},
+        {"not a point leaves it", "(function() s:SetPosition('x'); return s:GetPositionX() == 5 end)()"},
+        {"a function of its script", "s:ObjectFunction('Add', 1, 2, 5) == 7"},
+        {"no result count, no results", "select('#', s:ObjectFunction('Add', 0, 2, 5)) == 0"},
+        {"a missing function", "select('#', s:ObjectFunction('Nothing', 1)) == 0"},
+        {"its own self", "s:ObjectFunction('Me', 1):GetID() == s:GetID()"},
+        {"a table result", "s:ObjectFunction('Where', 1).Y == 6"},
+        {"constructor ran once", "s:ObjectFunction('Me', 1) ~= nil and select(1, s:ObjectFunction('Add', 1, 0, 0)) == 0"},
+        {"a clone has its own self", "(function() local c = s:Clone(); local me = c:ObjectFunction('Me', 1); "
+                                     "return me:GetID() == c:GetID() and c:GetID() ~= s:GetID() "
+                                     "and c:GetPositionX() == 5 end)()"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(Truth(row.expression));
+    }
+    lua_State* T = sprite->GetScript()->GetState();
+    lua_getglobal(T, "built");
+    EXPECT_EQ(lua_tonumber(T, -1), 1.0);  // the clone loads without "Constructor"
+    lua_pop(T, 1);
+    EXPECT_EQ(Scripts::Reads()["hero.lua"], 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);  // the clone goes with its last script value
+    sprite->Detach();
+}
+
+TEST_F(KivoScriptTest, SameScriptSharesOneChunkButNotSelf) {
+    Scripts::Files()["who.lua"] = "function Who() return self:GetName() end\n";
+    Core::SmartPointer<Kivo::Sprite> a(ENGINE_NEW Kivo::Sprite());
+    Core::SmartPointer<Kivo::Sprite> b(ENGINE_NEW Kivo::Sprite());
+    a->SetName("a");
+    b->SetName("b");
+    for (auto* object : {a.Get(), b.Get()}) {
+        object->SetScriptName("who.lua");
+        ASSERT_TRUE(object->LoadScript());
+    }
+    EXPECT_EQ(Scripts::Reads()["who.lua"], 1);
+    EXPECT_EQ(b->GetScriptSource(), a->GetScript());
+    EXPECT_EQ(a->GetScript()->GetCompiledChunk(), b->GetScript()->GetCompiledChunk());
+    SetGlobal("a", a.Get());
+    SetGlobal("b", b.Get());
+    EXPECT_TRUE(Truth("a:ObjectFunction('Who', 1) == 'a' and b:ObjectFunction('Who', 1) == 'b'"));
+    a->Detach();
+    b->Detach();
+}
+
+TEST_F(KivoScriptTest, ScriptValuesRoundTripPerType) {
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    SetGlobal("s", sprite.Get());
+    const struct {
+        const char* value;
+        const char* check;  // on v, the value read back
+    } rows[] = {
+        {"nil", "v == nil"},
+        {"true", "v == true"},
+        {"false", "v == false"},
+        {"2.5", "v == 2.5"},
+        {"-1e300", "v == -1e300"},
+        {"'a\\0b'", "v == 'a\\0b'"},
+        {"CreatePoint(1, 2)", "v.className == 'Point2D' and v.X == 1 and v.Y == 2"},
+        {"{className = 'Point2D', X = 1, Y = 2}", "v.className == 'Point2D' and v.X == 1 and v.Y == 2"},
+        {"CreateVector(-3, 0.5)", "v.className == 'Vector2D' and v.X == -3 and v.Y == 0.5"},
+        {"CreateColor(0.25, 0.5, 0.75, 1)", "v.className == 'Color' and v.R == 0.25 and v.B == 0.75 and v.A == 1"},
+        {"{className = 'Other'}", "v == nil"},
+        {"s", "v == nil"},
+        {"function() end", "v == nil"},
+        {"coroutine.create(function() end)", "v == nil"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        const std::vector<unsigned char> bytes = Saved(L, *sprite, row.value);
+        ASSERT_GE(bytes.size(), 4u);
+        Core::MemoryFile in(bytes);
+        sprite->SetNetworkFile(&in);
+        Do("local function pack(...) return select('#', ...), ... end\nn, v = pack(s:LoadNetworkData())");
+        sprite->SetNetworkFile(nullptr);
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_EQ(in.GetRemaining(), 0u);
+        EXPECT_TRUE(Truth("n == 1"));
+        EXPECT_TRUE(Truth(row.check));
+    }
+}
+
+TEST_F(KivoScriptTest, ScriptValueRecordsAndTheirEdges) {
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    SetGlobal("s", sprite.Get());
+
+    // The bytes of (true, 2.5, "ab").
+    std::vector<unsigned char> golden = {3, 0, 0, 0, 5, 0, 0, 0, 't', 'b', 'o', 'o', 'l', 1,
+                                         4, 0, 0, 0, 't', 'n', 'u', 'm'};
+    const double half = 2.5;
+    unsigned char raw[8];
+    std::memcpy(raw, &half, 8);
+    golden.insert(golden.end(), raw, raw + 8);
+    golden.insert(golden.end(), {6, 0, 0, 0, 's', 't', 'r', 'i', 'n', 'g', 2, 0, 0, 0, 'a', 'b'});
+    EXPECT_EQ(Saved(L, *sprite, "true, 2.5, 'ab'"), golden);
+
+    // No arguments: nothing at all, not even a count.
+    EXPECT_TRUE(Saved(L, *sprite, "").empty());
+    // A table without a class name fails before anything is written.
+    {
+        Core::MemoryFile out;
+        sprite->SetNetworkFile(&out);
+        EXPECT_NE(luaL_dostring(L, "s:SaveNetworkData(1, 'x', {})"), 0);
+        lua_settop(L, 0);
+        sprite->SetNetworkFile(nullptr);
+        EXPECT_TRUE(out.GetBuffer().bytes.empty());
+    }
+    // Outside a network record both do nothing.
+    EXPECT_TRUE(Truth("select('#', s:LoadNetworkData()) == 0"));
+
+    // What the caller gets equals what was pushed: a nil in the place of
+    // each record that restores nothing, and a count beyond the bytes that
+    // follow is bounded by them.
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        int results;
+    } records[] = {
+        {"count 0", {0, 0, 0, 0}, 0},
+        {"negative count", {0xff, 0xff, 0xff, 0xff}, 0},
+        {"tuser and tfun", {2, 0, 0, 0, 5, 0, 0, 0, 't', 'u', 's', 'e', 'r', 4, 0, 0, 0, 't', 'f', 'u', 'n'}, 2},
+        {"huge count, one record", {0xff, 0xff, 0xff, 0x7f, 3, 0, 0, 0, 'n', 'i', 'l'}, 1},
+        {"cut payload", {1, 0, 0, 0, 4, 0, 0, 0, 't', 'n', 'u', 'm', 1, 2}, 0},
+    };
+    for (const auto& row : records) {
+        SCOPED_TRACE(row.what);
+        Core::MemoryFile in(row.bytes);
+        sprite->SetNetworkFile(&in);
+        lua_pushinteger(L, 77);  // a value of the caller's below the call
+        lua_getglobal(L, "s");
+        lua_getfield(L, -1, "LoadNetworkData");
+        lua_insert(L, -2);
+        ASSERT_EQ(lua_pcall(L, 1, LUA_MULTRET, 0), 0);
+        EXPECT_EQ(lua_gettop(L), 1 + row.results);
+        for (int i = 2; i <= lua_gettop(L); ++i) EXPECT_TRUE(lua_isnil(L, i));
+        EXPECT_EQ(lua_tointeger(L, 1), 77);
+        lua_settop(L, 0);
+        sprite->SetNetworkFile(nullptr);
+    }
+}
+
+TEST_F(KivoScriptTest, ClassesSharingAShortNameGetTheirOwnMetatables) {
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
+    Core::SmartPointer<Kivo::SpriteAnimation> animation(
+        ENGINE_NEW Kivo::SpriteAnimation("none.png", 1, 1, std::vector<float>{0.5f}));
+    Core::SmartPointer<Engine::SpriteAnimation> engineAnimation(ENGINE_NEW Engine::SpriteAnimation());
+    const struct {
+        const char* framework;
+        Core::Scriptable* frameworkObject;
+        const char* engine;
+        Core::Scriptable* engineObject;
+        const char* method;  // only the framework class has it
+    } pairs[] = {
+        {"Kivo::Sprite", sprite.Get(), "Engine::Sprite", node.Get(), "GetName"},
+        {"Kivo::SpriteAnimation", animation.Get(), "Engine::SpriteAnimation", engineAnimation.Get(), "GetFramesCount"},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.framework);
+        SetGlobal("k", pair.frameworkObject);
+        SetGlobal("e", pair.engineObject);
+        pair.frameworkObject->PushToLua(L);
+        lua_getmetatable(L, -1);
+        luaL_getmetatable(L, pair.framework);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2));
+        pair.engineObject->PushToLua(L);
+        lua_getmetatable(L, -1);
+        luaL_getmetatable(L, pair.engine);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2));
+        EXPECT_FALSE(lua_rawequal(L, -1, -4));
+        lua_settop(L, 0);
+        const std::string method = pair.method;
+        EXPECT_TRUE(Truth("select('#', k." + method + "(k)) == 1"));
+        EXPECT_TRUE(Truth("select('#', k." + method + "(e)) == 0"));
+        EXPECT_FALSE(Truth("pcall(function() return e:" + method + "() end)"));
+    }
+    // An animation method given a framework sprite.
+    SetGlobal("s", sprite.Get());
+    EXPECT_TRUE(Truth("select('#', k.GetFramesCount(s)) == 0"));
+
+    std::set<std::string> keys;
+    for (const Script::ScriptClassRecord* record : Script::GetClassRecords())
+        EXPECT_TRUE(keys.insert(record->name).second) << record->name;
+}
+
+// Names a save file may carry, and a save naming a script that does not
+// compile: the object loads unscripted and the program goes on.
+TEST_F(KivoScriptTest, ScriptNamesFromSavesAreCheckedAndLoadedWithoutQuitting) {
+    const struct {
+        const char* name;
+        bool plain;
+    } names[] = {{"enemy.lua", true}, {"a-b_c.1", true},  {"..", false},        {".", false},
+                 {"", false},         {"x/y.lua", false}, {"..\\x.lua", false}, {"a b", false}};
+    for (const auto& row : names) EXPECT_EQ(Kivo::GameObject::IsPlainScriptName(row.name), row.plain) << row.name;
+
+    Scripts::Files()["good.lua"] =
+        "made = 0\nfunction Constructor() made = made + 1 end\nfunction Update(dt) last = dt end\n";
+    Scripts::Files()["broken.lua"] = "function (";
+    const struct {
+        const char* name;
+        bool loaded;
+        int reads;
+    } saves[] = {{"good.lua", true, 1}, {"broken.lua", false, 1}, {"..\\good.lua", false, 0}, {"missing.lua", false, 1}};
+    for (const auto& row : saves) {
+        SCOPED_TRACE(row.name);
+        Scripts::Reads().clear();
+        // A record of a scripted, ready object: the script fields end it.
+        Kivo::GameObject source;
+        source.SetScriptName(row.name);
+        Core::MemoryFile out;
+        source.Save(out);
+        std::vector<unsigned char> bytes = out.GetBuffer().bytes;
+        const std::size_t nameBytes = std::strlen(row.name) + 4;
+        ASSERT_GT(bytes.size(), nameBytes + 3);
+        bytes[bytes.size() - 3 - nameBytes] = 1;  // scripted
+        bytes[bytes.size() - 1] = 1;              // ready
+        Kivo::GameObject loaded;
+        Core::MemoryFile in(bytes);
+        testing::internal::CaptureStderr();
+        loaded.Load(in);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_EQ(loaded.IsScriptLoaded(), row.loaded);
+        EXPECT_TRUE(loaded.IsScripted());  // the record's flag; no hook runs unloaded
+        EXPECT_EQ(Scripts::Reads()[row.name], row.reads);
+        EXPECT_EQ(err.empty(), row.loaded) << err;
+        EXPECT_FALSE(QuitWasPosted());
+        if (row.loaded) {
+            // A scripted object's script hears of every frame.
+            loaded.Update(0.25f);
+            lua_State* T = loaded.GetScript()->GetState();
+            lua_getglobal(T, "last");
+            lua_getglobal(T, "made");
+            EXPECT_EQ(lua_tonumber(T, -2), 0.25);
+            EXPECT_EQ(lua_tonumber(T, -1), 1.0);
+            lua_settop(T, 0);
+        }
+    }
+}
+
+// Every method of the framework tables, called with the object and no
+// arguments, with arguments of every wrong kind, and on values that are not
+// its object (another class, a dead handle, plain values): never an error,
+// nothing below its results touched, and no results for a wrong object.
+TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
+    Scripts::Files()["x"] = "";  // what "SetScript" names before "RunScript"
+    RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Layer& layer = running.Layer();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    layer.AddGameObject(sprite.Get());
+    Core::SmartPointer<Kivo::SpriteAnimation> animation(
+        ENGINE_NEW Kivo::SpriteAnimation("none.png", 1, 1, std::vector<float>{0.5f}));
+    Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
+    auto* dead = new Kivo::Sprite();
+    dead->PushToLua(L);
+    lua_setglobal(L, "dead");
+    delete dead;
+
+    const char* const wrongArguments[] = {"", "'x'", "{}", "true", "0/0", "1e300", "-1e300", "{}, {}, {}",
+                                          "dead", "function() end", "nil, 'x', 1e40"};
+    const char* const wrongSelves[] = {"dead", "e", "{}", "1", "nil"};
+    SetGlobal("e", node.Get());
+
+    const struct {
+        const char* key;
+        Core::Scriptable* object;
+    } tables[] = {{"GameObject", sprite.Get()}, {"Kivo::Sprite", sprite.Get()}, {"Kivo::SpriteAnimation", animation.Get()}};
+    for (const Script::ScriptClassRecord* record : Script::GetClassRecords()) {
+        const auto* table = std::find_if(std::begin(tables), std::end(tables),
+                                         [&](const auto& t) { return std::strcmp(t.key, record->name) == 0; });
+        if (table == std::end(tables)) continue;
+        SetGlobal("o", table->object);
+        for (const Script::Method* m = record->methods; m->name; ++m) {
+            SCOPED_TRACE(std::string(record->name) + ":" + m->name);
+            if (std::strcmp(m->name, "Destroy") == 0) continue;  // the sprite stays for the next rows
+            lua_pushcfunction(L, m->function);
+            lua_setglobal(L, "f");
+            for (const char* arguments : wrongArguments) {
+                SCOPED_TRACE(arguments);
+                lua_pushliteral(L, "below");
+                const std::string call = std::string("return f(o") + (*arguments ? ", " : "") + arguments + ")";
+                ASSERT_EQ(luaL_loadstring(L, call.c_str()), 0);
+                EXPECT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+                ASSERT_GE(lua_gettop(L), 1);
+                EXPECT_STREQ(lua_tostring(L, 1), "below");
+                lua_settop(L, 0);
+            }
+            for (const char* self : wrongSelves) {
+                SCOPED_TRACE(self);
+                EXPECT_TRUE(Truth(std::string("select('#', f(") + self + ", 1, 2, 3)) == 0"));
+            }
+        }
+    }
+    EXPECT_FALSE(sprite->IsDestroyRequested());
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// The mass properties a script asks for are its own values: asked again and
+// again, nothing is left behind (the sanitizer build checks for leaks).
+TEST_F(KivoScriptTest, MassPropertiesAreTheScriptsOwnValues) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    running.Layer().AddGameObject(sprite.Get());
+    Physics2D::MassProperties mass;
+    mass.SetMass(2.0f);
+    mass.SetInertia(3.0f);
+    ASSERT_TRUE(sprite->AddPhysicalProperties(mass));
+    SetGlobal("s", sprite.Get());
+    EXPECT_TRUE(Truth("(function() local m; for i = 1, 1000 do m = s:GetMassProperties() end; "
+                      "return m.Mass == 2 and m.Inertia == 3 and m.CenterOfMass.className == 'Point2D' end)()"));
+    EXPECT_TRUE(Truth("select('#', s.GetMassProperties(e)) == 0"));
+}
+
+}  // namespace
