@@ -289,10 +289,13 @@ int LoadNetworkData(lua_State* L) {
 
 int ObjectFunction(lua_State* L) {
     GameObject* self = Self<GameObject>(L);
-    if (!self || lua_type(L, 2) != LUA_TSTRING) return 0;
-    LuaScript* script = self->GetScript();
-    lua_State* T = script && self->IsScriptLoaded() ? script->GetState() : nullptr;
-    if (!T) return 0;
+    return self ? CallOwnScript(L, self->GetScript()) : 0;
+}
+
+int CallOwnScript(lua_State* L, LuaScript* script) {
+    if (lua_type(L, 2) != LUA_TSTRING) return 0;
+    lua_State* T = script && !script->IsNotLoaded() ? script->GetState() : nullptr;
+    if (!T || T == L) return 0;
     const char* name = lua_tostring(L, 2);
     int results = 0;
     if (lua_isnumber(L, 3)) {

@@ -118,6 +118,7 @@ void Level::Clear() {
     managed.swap(managedObjects_);
     managedObjectNames_.clear();
     for (Core::Object* object : managed) delete object;
+    RemoveScript();
 }
 
 }  // namespace Kivo

@@ -23,6 +23,7 @@
 #include <vector>
 
 struct lua_State;
+class LuaScript;
 namespace Core {
 class File;
 class Scriptable;
@@ -83,6 +84,9 @@ int ReadScriptValues(lua_State* L, Core::File& file);
 int SaveNetworkData(lua_State* L);
 int LoadNetworkData(lua_State* L);
 int ObjectFunction(lua_State* L);
+// "ObjectFunction" on `script` (a function name at index 2, the result count
+// at 3, the further arguments after it); null or not loaded: no results.
+int CallOwnScript(lua_State* L, LuaScript* script);
 int SetScript(lua_State* L);
 int RunScript(lua_State* L);
 int AddManagedObject(lua_State* L);

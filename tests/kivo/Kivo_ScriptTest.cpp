@@ -10,6 +10,7 @@
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Sprite.h"
 #include "Kivo_SpriteAnimation.h"
+#include "Kivo_Viewport.h"
 #include "PAL_MessagePump.h"
 #include "Script_ClassTable.h"
 #include "Script_LuaScript.h"
@@ -393,15 +394,30 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     const char* const wrongSelves[] = {"dead", "e", "{}", "1", "nil"};
     SetGlobal("e", node.Get());
 
+    Kivo::Level* level = running.game.GetCurrentLevel();
+    Core::SmartPointer<Kivo::Viewport> viewport(ENGINE_NEW Kivo::Viewport(0, 0, 64, 48));
     const struct {
         const char* key;
         Core::Scriptable* object;
-    } tables[] = {{"GameObject", sprite.Get()}, {"Kivo::Sprite", sprite.Get()}, {"Kivo::SpriteAnimation", animation.Get()}};
+    } tables[] = {{"GameObject", sprite.Get()}, {"Kivo::Sprite", sprite.Get()},
+                  {"Kivo::SpriteAnimation", animation.Get()}, {"Level", level},
+                  {"Layer", &layer}, {"Viewport", viewport.Get()}};
+    for (const auto& table : tables) {
+        // Each object reaches its table through its own metatable.
+        if (std::strcmp(table.key, "GameObject") == 0) continue;
+        table.object->PushToLua(L);
+        lua_getmetatable(L, -1);
+        luaL_getmetatable(L, table.key);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << table.key;
+        lua_settop(L, 0);
+    }
+    int swept = 0;
     for (const Script::ScriptClassRecord* record : Script::GetClassRecords()) {
         const auto* table = std::find_if(std::begin(tables), std::end(tables),
                                          [&](const auto& t) { return std::strcmp(t.key, record->name) == 0; });
         if (table == std::end(tables)) continue;
         SetGlobal("o", table->object);
+        ++swept;
         for (const Script::Method* m = record->methods; m->name; ++m) {
             SCOPED_TRACE(std::string(record->name) + ":" + m->name);
             if (std::strcmp(m->name, "Destroy") == 0) continue;  // the sprite stays for the next rows
@@ -423,9 +439,38 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
             }
         }
     }
+    EXPECT_EQ(swept, 6);
     EXPECT_FALSE(sprite->IsDestroyRequested());
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// A level script: "Constructor" once, then "Update" once per frame pass with
+// the frame's dt, and the level's own table reachable through "self".
+TEST_F(KivoScriptTest, LevelScriptHearsEveryFrame) {
+    Scripts::Files()["level.lua"] =
+        "frames = {}\n"
+        "function Constructor() built = self:GetName() end\n"
+        "function Update(dt) frames[#frames + 1] = dt end\n"
+        "function Count() return #frames, frames[#frames] end\n";
+    Core::SmartPointer<Kivo::Level> level(ENGINE_NEW Kivo::Level());
+    level->SetName("cave");
+    level->SetScript("level.lua");
+    ASSERT_TRUE(level->RunScript());
+    for (int i = 0; i < 3; ++i) level->UpdateLayers(0.5f);
+    SetGlobal("l", level.Get());
+    EXPECT_TRUE(Truth("(function() local n, last = l:ObjectFunction('Count', 2); return n == 3 and last == 0.5 end)()"));
+    lua_State* T = level->GetScript()->GetState();
+    lua_getglobal(T, "built");
+    EXPECT_STREQ(lua_tostring(T, -1), "cave");
+    lua_settop(T, 0);
+    level->Clear();
+    EXPECT_EQ(level->GetScript(), nullptr);
+    EXPECT_TRUE(Truth("select('#', l:ObjectFunction('Count', 2)) == 0"));
+
+    // A name from outside: only plain names, and no quitting.
+    level->SetScript("../level.lua");
+    EXPECT_FALSE(level->RunScript(true));
 }
 
 // The mass properties a script asks for are its own values: asked again and

@@ -1,0 +1,164 @@
+// The "Level" script table.
+
+#include "Kivo_Layer.h"
+#include "Kivo_Level.h"
+#include "Kivo_ScriptBinding.h"
+#include "Kivo_Viewport.h"
+
+#include <lua.hpp>
+
+namespace Kivo::ScriptBinding {
+
+namespace {
+
+int ObjectFunctionOfLevel(lua_State* L) {
+    Level* self = Self<Level>(L);
+    return self ? CallOwnScript(L, self->GetScript()) : 0;
+}
+
+int SetName(lua_State* L) {
+    Level* self = Self<Level>(L);
+    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetName(lua_tostring(L, 2));
+    return 0;
+}
+
+int GetName(lua_State* L) {
+    Level* self = Self<Level>(L);
+    if (!self) return 0;
+    lua_pushlstring(L, self->GetName().data(), self->GetName().size());
+    return 1;
+}
+
+int AddLayer(lua_State* L) {
+    Level* self = Self<Level>(L);
+    Layer* layer = Script::GetObject<Layer>(L, 2);
+    if (self && layer) self->AddLayer(Core::SmartPointer<Layer>(layer));
+    return 0;
+}
+
+int GetLayersCount(lua_State* L) {
+    Level* self = Self<Level>(L);
+    return self ? PushNumber(L, self->GetLayersCount()) : 0;
+}
+
+// By index or by name; no value when there is none.
+template <typename T, T* (Level::*ByIndex)(std::uint32_t) const, T* (Level::*ByName)(const Core::String&) const>
+int GetByIndexOrName(lua_State* L) {
+    Level* self = Self<Level>(L);
+    if (!self) return 0;
+    T* found = nullptr;
+    std::int32_t index = 0;
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        found = (self->*ByName)(lua_tostring(L, 2));
+    } else if (ReadInt(L, 2, index) && index >= 0) {
+        found = (self->*ByIndex)(static_cast<std::uint32_t>(index));
+    }
+    return found ? PushObject(L, found) : 0;
+}
+
+int AddViewport(lua_State* L) {
+    Level* self = Self<Level>(L);
+    Viewport* viewport = Script::GetObject<Viewport>(L, 2);
+    if (self && viewport) self->AddViewport(Core::SmartPointer<Viewport>(viewport));
+    return 0;
+}
+
+int RemoveViewport(lua_State* L) {
+    Level* self = Self<Level>(L);
+    Viewport* viewport = Script::GetObject<Viewport>(L, 2);
+    if (self && viewport) self->RemoveViewport(viewport);
+    return 0;
+}
+
+int GetViewportsCount(lua_State* L) {
+    Level* self = Self<Level>(L);
+    return self ? PushNumber(L, self->GetViewportsCount()) : 0;
+}
+
+int GetJukeBox(lua_State* L) {
+    Level* self = Self<Level>(L);
+    return self && self->GetJukeBox() ? PushObject(L, self->GetJukeBox().Get()) : 0;
+}
+
+int SetClearBackBuffer(lua_State* L) {
+    Level* self = Self<Level>(L);
+    bool clear = false;
+    if (self && ReadFlag(L, 2, clear)) self->SetClearBackBuffer(clear);
+    return 0;
+}
+
+int GetClearBackBuffer(lua_State* L) {
+    Level* self = Self<Level>(L);
+    return self ? PushFlag(L, self->GetClearBackBuffer()) : 0;
+}
+
+int SetClearColor(lua_State* L) {
+    Level* self = Self<Level>(L);
+    Math::Color color;
+    if (self && ReadColor(L, 2, color)) self->SetClearColor(color);
+    return 0;
+}
+
+int GetClearColor(lua_State* L) {
+    Level* self = Self<Level>(L);
+    return self ? PushColor(L, self->GetClearColor()) : 0;
+}
+
+int GetGameObjects(lua_State* L) {
+    Level* self = Self<Level>(L);
+    if (!self) return 0;
+    Level::ObjectList objects;
+    self->GetGameObjects(objects);
+    return PushObjectList(L, objects);
+}
+
+int GetGameObjectsByName(lua_State* L) {
+    Level* self = Self<Level>(L);
+    if (!self || lua_type(L, 2) != LUA_TSTRING) return 0;
+    Level::ObjectList objects;
+    self->GetGameObjects(Core::String(lua_tostring(L, 2)), objects);
+    return PushObjectList(L, objects);
+}
+
+int SetScriptOfLevel(lua_State* L) {
+    Level* self = Self<Level>(L);
+    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetScript(lua_tostring(L, 2));
+    return 0;
+}
+
+int RunScriptOfLevel(lua_State* L) {
+    Level* self = Self<Level>(L);
+    // Only a script that has not run yet: running again from inside itself
+    // would restart the thread that is calling.
+    if (self && !self->GetScript()) self->RunScript();
+    return 0;
+}
+
+const Script::Method kMethods[] = {
+    {"ObjectFunction", &ObjectFunctionOfLevel},
+    {"SetName", &SetName},
+    {"GetName", &GetName},
+    {"AddLayer", &AddLayer},
+    {"GetLayersCount", &GetLayersCount},
+    {"GetLayer", &GetByIndexOrName<Layer, &Level::GetLayer, &Level::GetLayer>},
+    {"AddViewport", &AddViewport},
+    {"RemoveViewport", &RemoveViewport},
+    {"GetViewportsCount", &GetViewportsCount},
+    {"GetViewport", &GetByIndexOrName<Viewport, &Level::GetViewport, &Level::GetViewport>},
+    {"GetJukeBox", &GetJukeBox},
+    {"SetClearBackBuffer", &SetClearBackBuffer},
+    {"GetClearBackBuffer", &GetClearBackBuffer},
+    {"SetClearColor", &SetClearColor},
+    {"GetClearColor", &GetClearColor},
+    {"GetGameObjects", &GetGameObjects},
+    {"GetGameObjectsByName", &GetGameObjectsByName},
+    {"SetScript", &SetScriptOfLevel},
+    {"RunScript", &RunScriptOfLevel},
+    {nullptr, nullptr},
+};
+
+const Script::ScriptClassRecord kRecord("Level", kMethods);
+
+}  // namespace
+
+}  // namespace Kivo::ScriptBinding
