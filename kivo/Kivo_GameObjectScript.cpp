@@ -28,7 +28,7 @@
 namespace Kivo {
 
 bool GameObject::IsPlainScriptName(const Core::String& name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name.View() == "." || name.View() == "..") return false;
     for (const char c : name) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
                            c == '.' || c == '-';
@@ -228,32 +228,32 @@ int ReadScriptValues(lua_State* L, Core::File& file) {
         Core::String tag;
         file >> tag;
         if (file.HasFailed()) break;
-        if (tag == kTagString) {
+        if (tag.View() == kTagString) {
             std::string text;
             if (!ReadText(file, text)) break;
             lua_pushlstring(L, text.data(), text.size());
-        } else if (tag == kTagBool) {
+        } else if (tag.View() == kTagBool) {
             std::uint8_t byte = 0;
             file >> byte;
             if (file.HasFailed()) break;
             lua_pushboolean(L, byte != 0);
-        } else if (tag == kTagNumber) {
+        } else if (tag.View() == kTagNumber) {
             double value = 0.0;
             file >> value;
             if (file.HasFailed()) break;
             lua_pushnumber(L, value);
-        } else if (tag == kTagTable) {
+        } else if (tag.View() == kTagTable) {
             Core::String name;
             file >> name;
             if (file.HasFailed()) break;
-            if (name == "Point2D" || name == "Vector2D") {
+            if (name.View() == "Point2D" || name.View() == "Vector2D") {
                 double x = 0.0, y = 0.0;
                 file >> x >> y;
                 if (file.HasFailed()) break;
                 const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-                if (!(name == "Point2D" ? PushScriptPoint2D(L, fx, fy) : PushScriptVector2D(L, fx, fy)))
+                if (!(name.View() == "Point2D" ? PushScriptPoint2D(L, fx, fy) : PushScriptVector2D(L, fx, fy)))
                     lua_pushnil(L);
-            } else if (name == "Color") {
+            } else if (name.View() == "Color") {
                 double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
                 file >> r >> g >> b >> a;
                 if (file.HasFailed()) break;
