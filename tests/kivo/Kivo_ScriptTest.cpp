@@ -401,7 +401,7 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
         Core::Scriptable* object;
     } tables[] = {{"GameObject", sprite.Get()}, {"Kivo::Sprite", sprite.Get()},
                   {"Kivo::SpriteAnimation", animation.Get()}, {"Level", level},
-                  {"Layer", &layer}, {"Viewport", viewport.Get()}};
+                  {"Layer", &layer}, {"Viewport", viewport.Get()}, {"Game", &running.game}};
     for (const auto& table : tables) {
         // Each object reaches its table through its own metatable.
         if (std::strcmp(table.key, "GameObject") == 0) continue;
@@ -420,7 +420,11 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
         ++swept;
         for (const Script::Method* m = record->methods; m->name; ++m) {
             SCOPED_TRACE(std::string(record->name) + ":" + m->name);
-            if (std::strcmp(m->name, "Destroy") == 0) continue;  // the sprite stays for the next rows
+            // The sprite stays for the next rows, and the game runs on in its
+            // window (a display server without a window manager answers
+            // full-screen changes only after seconds).
+            const std::string name = m->name;
+            if (name == "Destroy" || name == "Exit" || name.find("FullScreen") != std::string::npos) continue;
             lua_pushcfunction(L, m->function);
             lua_setglobal(L, "f");
             for (const char* arguments : wrongArguments) {
@@ -439,7 +443,7 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
             }
         }
     }
-    EXPECT_EQ(swept, 6);
+    EXPECT_EQ(swept, 7);
     EXPECT_FALSE(sprite->IsDestroyRequested());
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
