@@ -29,8 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int written = Kivo::ScriptBinding::WriteScriptValues(L, 2, out);
     if (written != pushed) std::abort();
     lua_settop(L, 1);
-    Core::MemoryFile again(out.GetData(), out.GetSize());
-    if (Kivo::ScriptBinding::ReadScriptValues(L, again) != pushed || again.HasFailed()) std::abort();
+    if (written > 0) {
+        // No values write nothing at all, not even a count.
+        Core::MemoryFile again(out.GetData(), out.GetSize());
+        if (Kivo::ScriptBinding::ReadScriptValues(L, again) != pushed || again.HasFailed()) std::abort();
+    } else if (out.GetSize() != 0) {
+        std::abort();
+    }
     lua_settop(L, 0);
     lua_gc(L, LUA_GCSTEP, 64);
     return 0;

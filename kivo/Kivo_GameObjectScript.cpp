@@ -356,7 +356,9 @@ int ReleaseHeld(lua_State* L) {
 // Pushes `object` and ties a counted reference to the pushed value: the copy
 // lives while the script holds it, and longer when something else (a layer
 // it is added to) takes a reference too.
-void PushHeld(lua_State* L, Core::Object* object) {
+}  // namespace
+
+int PushHeldObject(lua_State* L, Core::Object* object) {
     lua_checkstack(L, 4);
     object->PushToLua(L);
     auto** held = static_cast<Core::Object**>(lua_newuserdata(L, sizeof(Core::Object*)));
@@ -373,9 +375,8 @@ void PushHeld(lua_State* L, Core::Object* object) {
     lua_insert(L, -2);
     lua_rawseti(L, -2, 1);
     lua_setfenv(L, -2);
+    return 1;
 }
-
-}  // namespace
 
 int Clone(lua_State* L) {
     GameObject* self = Self<GameObject>(L);
@@ -387,7 +388,7 @@ int Clone(lua_State* L) {
         return 0;
     }
     object->LoadClonedScript();
-    PushHeld(L, object);
+    PushHeldObject(L, object);
     return 1;
 }
 

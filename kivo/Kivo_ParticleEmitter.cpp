@@ -96,12 +96,8 @@ void ParticleEmitter::Save(Core::File& file) { SaveBase(file); }
 
 void ParticleEmitter::Load(Core::File& file) { LoadFields(file, nullptr, 0); }
 
-void ParticleEmitter::GetPositionAndDirection(float, Math::Point2D&, Math::Vector2D&) {
-    // Only a script computes positions for the base emitter; none runs yet,
-    // so the caller's values stay as they are.
-}
-
-void ParticleEmitter::Update(float) {}
+// GetPositionAndDirection and Update of the base emitter run its script:
+// Kivo_ParticleEmitterScript.cpp.
 
 // ---- point ----
 

@@ -26,6 +26,7 @@ struct lua_State;
 class LuaScript;
 namespace Core {
 class File;
+class Object;
 class Scriptable;
 }  // namespace Core
 
@@ -63,6 +64,10 @@ int PushObject(lua_State* L, Core::Scriptable* object);
 template <typename Range>
 int PushObjectList(lua_State* L, const Range& objects);
 int PushObjectArray(lua_State* L, Core::Scriptable* const* objects, int count);
+// Pushes `object` with a counted reference tied to the pushed value: a new
+// object (a clone) lives while the script holds it, and longer when
+// something else takes a reference too.
+int PushHeldObject(lua_State* L, Core::Object* object);
 
 // A method table of the given ones in order, ending with the null entry.
 // The lists end with a null entry themselves.

@@ -7,6 +7,7 @@
 #include "Core_MemoryFile.h"
 #include "Engine_Sprite.h"
 #include "Engine_SpriteAnimation.h"
+#include "Kivo_ParticleSystem.h"
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Sprite.h"
 #include "Kivo_SpriteAnimation.h"
@@ -396,12 +397,14 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
 
     Kivo::Level* level = running.game.GetCurrentLevel();
     Core::SmartPointer<Kivo::Viewport> viewport(ENGINE_NEW Kivo::Viewport(0, 0, 64, 48));
+    Core::SmartPointer<Kivo::ParticleEmitter> emitter(ENGINE_NEW Kivo::PointEmitter({0.0f, 0.0f}, 0.0f, 90.0f));
     const struct {
         const char* key;
         Core::Scriptable* object;
     } tables[] = {{"GameObject", sprite.Get()}, {"Kivo::Sprite", sprite.Get()},
                   {"Kivo::SpriteAnimation", animation.Get()}, {"Level", level},
-                  {"Layer", &layer}, {"Viewport", viewport.Get()}, {"Game", &running.game}};
+                  {"Layer", &layer}, {"Viewport", viewport.Get()}, {"Game", &running.game},
+                  {"PointEmitter", emitter.Get()}};
     for (const auto& table : tables) {
         // Each object reaches its table through its own metatable.
         if (std::strcmp(table.key, "GameObject") == 0) continue;
@@ -443,7 +446,7 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
             }
         }
     }
-    EXPECT_EQ(swept, 7);
+    EXPECT_EQ(swept, 8);
     EXPECT_FALSE(sprite->IsDestroyRequested());
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -475,6 +478,60 @@ TEST_F(KivoScriptTest, LevelScriptHearsEveryFrame) {
     // A name from outside: only plain names, and no quitting.
     level->SetScript("../level.lua");
     EXPECT_FALSE(level->RunScript(true));
+}
+
+// A scripted emitter places the particles of a particle system; its script
+// hears every frame, and a clone runs the same chunk as itself.
+TEST_F(KivoScriptTest, ScriptedEmitterPlacesParticles) {
+    Scripts::Files()["fountain.lua"] =
+        "ticks = 0\n"
+        "function Update(dt) ticks = ticks + 1 end\n"
+        "function GetPositionAndDirection(dt) return CreatePoint(7, -3), CreateVector(1, 0) end\n"
+        "function Ticks() return ticks end\n";
+    Core::SmartPointer<Kivo::ParticleSystem> system(
+        ENGINE_NEW Kivo::ParticleSystem("", 1, 100.0f, {0.0f, 0.0f}));
+    system->SetParticleLifeTime(10.0f, 10.0f);
+    system->SetParticleSpeed(0.0f, 0.0f);
+    system->SetEmissionRate(20.0f, 20.0f);
+    Core::SmartPointer<Kivo::ParticleEmitter> emitter(ENGINE_NEW Kivo::ParticleEmitter());
+    system->SetEmitter(emitter.Get());
+    emitter->SetScriptName("fountain.lua");
+    ASSERT_TRUE(emitter->RunScript());
+    EXPECT_TRUE(emitter->IsScripted());
+    system->Update(0.05f);
+    const Kivo::Particle& particle = system->GetParticles()[0];
+    ASSERT_TRUE(particle.alive);
+    EXPECT_FLOAT_EQ(particle.birthPosition.x, 7.0f);
+    EXPECT_FLOAT_EQ(particle.birthPosition.y, -3.0f);
+
+    SetGlobal("em", emitter.Get());
+    const struct {
+        const char* what;
+        const char* expression;
+    } rows[] = {
+        {"from a script", "(function() local p, d = em:GetPositionAndDirection(0.1); "
+                          "return p.X == 7 and p.Y == -3 and d.X == 1 and d.Y == 0 end)()"},
+        {"no dt, no values", "select('#', em:GetPositionAndDirection()) == 0"},
+        {"updates reach the script", "em:ObjectFunction('Ticks', 1) >= 1"},
+        {"a clone runs the chunk", "(function() local c = em:Clone(); local p = c:GetPositionAndDirection(0); "
+                                   "return c:ObjectFunction('Ticks', 1) == 0 and p.X == 7 end)()"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(Truth(row.expression));
+    }
+    // A script answering what is not a point and a vector leaves the
+    // caller's values alone, and so does a script that fails.
+    Scripts::Files()["odd.lua"] = "function GetPositionAndDirection() return 0/0, error('x') end\n";
+    Core::SmartPointer<Kivo::ParticleEmitter> odd(ENGINE_NEW Kivo::ParticleEmitter());
+    odd->SetScriptName("odd.lua");
+    ASSERT_TRUE(odd->RunScript());
+    Math::Point2D position(1.0f, 2.0f);
+    Math::Vector2D direction(3.0f, 4.0f);
+    odd->GetPositionAndDirection(0.1f, position, direction);
+    EXPECT_EQ(position.x, 1.0f);
+    EXPECT_EQ(direction.y, 4.0f);
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 // The mass properties a script asks for are its own values: asked again and
