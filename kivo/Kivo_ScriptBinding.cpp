@@ -119,6 +119,19 @@ int PushObject(lua_State* L, Core::Scriptable* object) {
     return 1;
 }
 
+int PushText(lua_State* L, const Core::String& text) {
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+bool ReadText(lua_State* L, int index, Core::String& text) {
+    if (lua_type(L, index) != LUA_TSTRING) return false;
+    std::size_t length = 0;
+    const char* data = lua_tolstring(L, index, &length);
+    text.assign(data, length);
+    return true;
+}
+
 int PushObjectArray(lua_State* L, Core::Scriptable* const* objects, int count) {
     lua_checkstack(L, 4);
     lua_createtable(L, count, 0);

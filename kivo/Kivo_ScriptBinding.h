@@ -13,6 +13,7 @@
 // The game-object classes' tables begin with the shared game-object entries
 // (GameObjectMethods) and end with their own; JoinMethods makes such a table.
 
+#include "Core_String.h"
 #include "Math_Color.h"
 #include "Math_Point2D.h"
 #include "Math_Vector2D.h"
@@ -60,6 +61,9 @@ int PushVector(lua_State* L, const Math::Vector2D& vector);
 int PushColor(lua_State* L, const Math::Color& color);
 // The object through its PushToLua, or nil.
 int PushObject(lua_State* L, Core::Scriptable* object);
+int PushText(lua_State* L, const Core::String& text);
+// A string argument; false for anything else.
+bool ReadText(lua_State* L, int index, Core::String& text);
 // A table keyed 1..n of the objects (nil entries leave holes).
 template <typename Range>
 int PushObjectList(lua_State* L, const Range& objects);
@@ -96,6 +100,71 @@ int SetScript(lua_State* L);
 int RunScript(lua_State* L);
 int AddManagedObject(lua_State* L);
 int Clone(lua_State* L);
+
+// Wrappers of one member operation of class C: a getter pushing a number,
+// a flag, a text or a colour; a setter taking one number, flag, text or
+// colour; an operation without arguments.
+template <typename C, auto Get>
+int GetNumberOf(lua_State* L) {
+    C* self = Self<C>(L);
+    return self ? PushNumber(L, static_cast<double>((self->*Get)())) : 0;
+}
+
+template <typename C, auto Get>
+int GetFlagOf(lua_State* L) {
+    C* self = Self<C>(L);
+    return self ? PushFlag(L, (self->*Get)()) : 0;
+}
+
+template <typename C, auto Get>
+int GetTextOf(lua_State* L) {
+    C* self = Self<C>(L);
+    return self ? PushText(L, (self->*Get)()) : 0;
+}
+
+template <typename C, auto Get>
+int GetColorOf(lua_State* L) {
+    C* self = Self<C>(L);
+    return self ? PushColor(L, (self->*Get)()) : 0;
+}
+
+template <typename C, auto Set>
+int SetNumberOf(lua_State* L) {
+    C* self = Self<C>(L);
+    float value = 0.0f;
+    if (self && ReadNumber(L, 2, value)) (self->*Set)(value);
+    return 0;
+}
+
+template <typename C, auto Set>
+int SetFlagOf(lua_State* L) {
+    C* self = Self<C>(L);
+    bool value = false;
+    if (self && ReadFlag(L, 2, value)) (self->*Set)(value);
+    return 0;
+}
+
+template <typename C, auto Set>
+int SetTextOf(lua_State* L) {
+    C* self = Self<C>(L);
+    Core::String text;
+    if (self && ReadText(L, 2, text)) (self->*Set)(text);
+    return 0;
+}
+
+template <typename C, auto Set>
+int SetColorOf(lua_State* L) {
+    C* self = Self<C>(L);
+    Math::Color color;
+    if (self && ReadColor(L, 2, color)) (self->*Set)(color);
+    return 0;
+}
+
+template <typename C, auto Do>
+int CallOf(lua_State* L) {
+    if (C* self = Self<C>(L)) (self->*Do)();
+    return 0;
+}
 
 template <typename Range>
 int PushObjectList(lua_State* L, const Range& objects) {

@@ -23,11 +23,6 @@ namespace Kivo::ScriptBinding {
 
 namespace {
 
-int PushText(lua_State* L, const Core::String& text) {
-    lua_pushlstring(L, text.data(), text.size());
-    return 1;
-}
-
 int PushNames(lua_State* L, const std::vector<Core::String>& names) {
     if (names.empty()) return 0;
     lua_checkstack(L, 3);
@@ -44,19 +39,6 @@ int ObjectFunctionOfGame(lua_State* L) {
     return self ? CallOwnScript(L, self->GetScript()) : 0;
 }
 
-template <void (Game::*Set)(const Core::String&)>
-int SetText(lua_State* L) {
-    Game* self = Self<Game>(L);
-    if (self && lua_type(L, 2) == LUA_TSTRING) (self->*Set)(lua_tostring(L, 2));
-    return 0;
-}
-
-template <Core::String (Game::*Get)()>
-int GetText(lua_State* L) {
-    Game* self = Self<Game>(L);
-    return self ? PushText(L, (self->*Get)()) : 0;
-}
-
 template <Core::String (*Get)()>
 int GetStaticText(lua_State* L) {
     return Self<Game>(L) ? PushText(L, Get()) : 0;
@@ -65,24 +47,6 @@ int GetStaticText(lua_State* L) {
 int GetCurrentLevel(lua_State* L) {
     Game* self = Self<Game>(L);
     return self && self->GetCurrentLevel() ? PushObject(L, self->GetCurrentLevel()) : 0;
-}
-
-template <auto Get>
-int GetNumber(lua_State* L) {
-    Game* self = Self<Game>(L);
-    return self ? PushNumber(L, static_cast<double>((self->*Get)())) : 0;
-}
-
-template <auto Get>
-int GetBool(lua_State* L) {
-    Game* self = Self<Game>(L);
-    return self ? PushFlag(L, (self->*Get)()) : 0;
-}
-
-template <auto Do>
-int Call(lua_State* L) {
-    if (Game* self = Self<Game>(L)) (self->*Do)();
-    return 0;
 }
 
 int GoToLevel(lua_State* L) {
@@ -146,14 +110,6 @@ int SetDesiredFrameRate(lua_State* L) {
     return 0;
 }
 
-template <auto Set>
-int SetBool(lua_State* L) {
-    Game* self = Self<Game>(L);
-    bool value = false;
-    if (self && ReadFlag(L, 2, value)) (self->*Set)(value);
-    return 0;
-}
-
 int GetKeyboard(lua_State* L) {
     Game* self = Self<Game>(L);
     return self && self->GetKeyboard() ? PushObject(L, self->GetKeyboard().Get()) : 0;
@@ -181,23 +137,23 @@ int SetOneWayCollision(lua_State* L) {
 
 const Script::Method kMethods[] = {
     {"ObjectFunction", &ObjectFunctionOfGame},
-    {"SetTitle", &SetText<&Game::SetTitle>},
-    {"GetTitle", &GetText<&Game::GetTitle>},
-    {"SetIcon", &SetText<&Game::SetIcon>},
-    {"GetIcon", &GetText<&Game::GetIcon>},
+    {"SetTitle", &SetTextOf<Game, &Game::SetTitle>},
+    {"GetTitle", &GetTextOf<Game, &Game::GetTitle>},
+    {"SetIcon", &SetTextOf<Game, &Game::SetIcon>},
+    {"GetIcon", &GetTextOf<Game, &Game::GetIcon>},
     {"GetDirectory", &GetStaticText<&Game::GetDirectory>},
     {"GetExecutableName", &GetStaticText<&Game::GetExecutableName>},
     {"GetExecutableNameNoExtension", &GetStaticText<&Game::GetExecutableNameNoExtension>},
     {"GetCurrentLevel", &GetCurrentLevel},
-    {"GetCurrentLevelIndex", &GetNumber<&Game::GetCurrentLevelIndex>},
-    {"GetLevelsCount", &GetNumber<&Game::GetLevelsCount>},
+    {"GetCurrentLevelIndex", &GetNumberOf<Game, &Game::GetCurrentLevelIndex>},
+    {"GetLevelsCount", &GetNumberOf<Game, &Game::GetLevelsCount>},
     {"GoToLevel", &GoToLevel},
-    {"GoToNextLevel", &Call<&Game::GoToNextLevel>},
-    {"GoToPreviousLevel", &Call<&Game::GoToPreviousLevel>},
-    {"GoToLastLevel", &Call<&Game::GoToLastLevel>},
-    {"GoToFirstLevel", &Call<&Game::GoToFirstLevel>},
-    {"GoToStartingLevel", &Call<&Game::GoToStartingLevel>},
-    {"RestartLevel", &Call<&Game::RestartLevel>},
+    {"GoToNextLevel", &CallOf<Game, &Game::GoToNextLevel>},
+    {"GoToPreviousLevel", &CallOf<Game, &Game::GoToPreviousLevel>},
+    {"GoToLastLevel", &CallOf<Game, &Game::GoToLastLevel>},
+    {"GoToFirstLevel", &CallOf<Game, &Game::GoToFirstLevel>},
+    {"GoToStartingLevel", &CallOf<Game, &Game::GoToStartingLevel>},
+    {"RestartLevel", &CallOf<Game, &Game::RestartLevel>},
     // The collision engine and the network manager are no script values.
     {"GetCollisionEngine", &Empty},
     {"GetPhysicsEngine", &GetPhysicsEngine},
@@ -205,24 +161,24 @@ const Script::Method kMethods[] = {
     {"GetNetworkEngine", &Empty},
     {"GetSceneGraph", &Empty},
     {"SetMasterVolume", &SetMasterVolume},
-    {"GetMasterVolume", &GetNumber<&Game::GetMasterVolume>},
+    {"GetMasterVolume", &GetNumberOf<Game, &Game::GetMasterVolume>},
     {"AddCollisionAssets", &AddCollisionAssets},
     {"GetCollisionAssets", &GetCollisionAssets},
     {"IsNetworkGame", &IsNetworkGame},
     {"IsServer", &IsServer},
-    {"GetOnlineSessionsCount", &GetNumber<&Game::GetOnlineSessionsCount>},
+    {"GetOnlineSessionsCount", &GetNumberOf<Game, &Game::GetOnlineSessionsCount>},
     {"SetDesiredFrameRate", &SetDesiredFrameRate},
-    {"LockFrameRate", &SetBool<&Game::LockFrameRate>},
-    {"IsFrameRateLocked", &GetBool<&Game::IsFrameRateLocked>},
-    {"GetDesiredFrameRate", &GetNumber<&Game::GetDesiredFrameRate>},
-    {"GetCurrentFrameRate", &GetNumber<&Game::GetCurrentFrameRate>},
+    {"LockFrameRate", &SetFlagOf<Game, &Game::LockFrameRate>},
+    {"IsFrameRateLocked", &GetFlagOf<Game, &Game::IsFrameRateLocked>},
+    {"GetDesiredFrameRate", &GetNumberOf<Game, &Game::GetDesiredFrameRate>},
+    {"GetCurrentFrameRate", &GetNumberOf<Game, &Game::GetCurrentFrameRate>},
     {"GetKeyboard", &GetKeyboard},
     {"GetMouse", &GetMouse},
-    {"SetVSync", &SetBool<&Game::SetVSync>},
-    {"IsVSync", &GetBool<&Game::IsVSync>},
-    {"ToggleFullScreen", &SetBool<&Game::ToggleFullScreen>},
-    {"IsFullScreen", &GetBool<&Game::IsFullScreen>},
-    {"AutoToggleFullScreen", &Call<&Game::AutoToggleFullScreen>},
+    {"SetVSync", &SetFlagOf<Game, &Game::SetVSync>},
+    {"IsVSync", &GetFlagOf<Game, &Game::IsVSync>},
+    {"ToggleFullScreen", &SetFlagOf<Game, &Game::ToggleFullScreen>},
+    {"IsFullScreen", &GetFlagOf<Game, &Game::IsFullScreen>},
+    {"AutoToggleFullScreen", &CallOf<Game, &Game::AutoToggleFullScreen>},
     {"Exit", &Exit},
     {"GetReplayFiles", &GetReplayFiles},
     {"GetSavedGames", &GetSavedGames},

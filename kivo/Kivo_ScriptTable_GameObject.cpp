@@ -24,26 +24,6 @@ namespace {
 using Object = GameObject;
 
 // Setters of one number, getters of one number or flag.
-template <void (Object::*Set)(float)>
-int SetFloat(lua_State* L) {
-    Object* self = Self<Object>(L);
-    float value = 0.0f;
-    if (self && ReadNumber(L, 2, value)) (self->*Set)(value);
-    return 0;
-}
-
-template <auto Get>
-int GetNumber(lua_State* L) {
-    Object* self = Self<Object>(L);
-    return self ? PushNumber(L, static_cast<double>((self->*Get)())) : 0;
-}
-
-template <auto Get>
-int GetBool(lua_State* L) {
-    Object* self = Self<Object>(L);
-    return self ? PushFlag(L, (self->*Get)()) : 0;
-}
-
 template <auto Get>
 int GetPointOf(lua_State* L) {
     Object* self = Self<Object>(L);
@@ -82,43 +62,6 @@ int GetMountSupport(lua_State* L) {
 int GetLayer(lua_State* L) {
     Object* self = Self<Object>(L);
     return self ? PushObject(L, self->GetLayer()) : 0;
-}
-
-int SetName(lua_State* L) {
-    Object* self = Self<Object>(L);
-    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetName(lua_tostring(L, 2));
-    return 0;
-}
-
-int GetName(lua_State* L) {
-    Object* self = Self<Object>(L);
-    if (!self) return 0;
-    lua_pushlstring(L, self->GetName().data(), self->GetName().size());
-    return 1;
-}
-
-int SetLifeTime(lua_State* L) {
-    Object* self = Self<Object>(L);
-    float value = 0.0f;
-    if (self && ReadNumber(L, 2, value)) self->SetLifeTime(value);
-    return 0;
-}
-
-int ResetAge(lua_State* L) {
-    if (Object* self = Self<Object>(L)) self->ResetAge();
-    return 0;
-}
-
-int SetVisible(lua_State* L) {
-    Object* self = Self<Object>(L);
-    bool value = false;
-    if (self && ReadFlag(L, 2, value)) self->SetVisible(value);
-    return 0;
-}
-
-int Destroy(lua_State* L) {
-    if (Object* self = Self<Object>(L)) self->Destroy();
-    return 0;
 }
 
 // --- pose ----------------------------------------------------------------
@@ -197,11 +140,6 @@ int SetModulationColor(lua_State* L) {
     return 0;
 }
 
-int GetModulationColor(lua_State* L) {
-    Object* self = Self<Object>(L);
-    return self ? PushColor(L, self->GetModulationColor()) : 0;
-}
-
 template <float Math::Color::*Channel>
 int SetModulation(lua_State* L) {
     Object* self = Self<Object>(L);
@@ -227,11 +165,6 @@ int AddCollision(lua_State* L) {
     float layer = 0.0f;
     if (!self || !object || !ReadNumber(L, 3, layer)) return 0;
     return PushNumber(L, self->AddCollision(object, static_cast<int>(layer)));
-}
-
-int RemoveCollision(lua_State* L) {
-    if (Object* self = Self<Object>(L)) self->RemoveCollision();
-    return 0;
 }
 
 int GetCollisionObject(lua_State* L) {
@@ -389,48 +322,48 @@ const Script::Method kGameObjectMethods[] = {
     {"Mount", &Mount},
     {"GetMount", &GetMount},
     {"UnMount", &UnMount},
-    {"GetMountsCount", &GetNumber<&Object::GetMountsCount>},
-    {"IsMounted", &GetBool<&Object::IsMounted>},
+    {"GetMountsCount", &GetNumberOf<Object, &Object::GetMountsCount>},
+    {"IsMounted", &GetFlagOf<Object, &Object::IsMounted>},
     {"GetMountSupport", &GetMountSupport},
     {"GetLayer", &GetLayer},
-    {"SetName", &SetName},
-    {"GetName", &GetName},
-    {"GetID", &GetNumber<&Object::GetID>},
-    {"SetLifeTime", &SetLifeTime},
-    {"GetLifeTime", &GetNumber<&Object::GetLifeTime>},
-    {"GetAge", &GetNumber<&Object::GetAge>},
-    {"ResetAge", &ResetAge},
-    {"SetVisible", &SetVisible},
-    {"GetVisible", &GetBool<&Object::GetVisible>},
-    {"Destroy", &Destroy},
-    {"IsDestroyed", &GetBool<&Object::IsDestroyed>},
+    {"SetName", &SetTextOf<Object, &Object::SetName>},
+    {"GetName", &GetTextOf<Object, &Object::GetName>},
+    {"GetID", &GetNumberOf<Object, &Object::GetID>},
+    {"SetLifeTime", &SetNumberOf<Object, &Object::SetLifeTime>},
+    {"GetLifeTime", &GetNumberOf<Object, &Object::GetLifeTime>},
+    {"GetAge", &GetNumberOf<Object, &Object::GetAge>},
+    {"ResetAge", &CallOf<Object, &Object::ResetAge>},
+    {"SetVisible", &SetFlagOf<Object, &Object::SetVisible>},
+    {"GetVisible", &GetFlagOf<Object, &Object::GetVisible>},
+    {"Destroy", &CallOf<Object, &Object::Destroy>},
+    {"IsDestroyed", &GetFlagOf<Object, &Object::IsDestroyed>},
     {"SetPosition", &SetPosition},
-    {"SetPositionX", &SetFloat<&Object::SetPositionX>},
-    {"SetPositionY", &SetFloat<&Object::SetPositionY>},
+    {"SetPositionX", &SetNumberOf<Object, &Object::SetPositionX>},
+    {"SetPositionY", &SetNumberOf<Object, &Object::SetPositionY>},
     {"GetPosition", &GetPointOf<&Object::GetPosition>},
-    {"GetPositionX", &GetNumber<&Object::GetPositionX>},
-    {"GetPositionY", &GetNumber<&Object::GetPositionY>},
+    {"GetPositionX", &GetNumberOf<Object, &Object::GetPositionX>},
+    {"GetPositionY", &GetNumberOf<Object, &Object::GetPositionY>},
     {"SetOldPosition", &SetOldPosition},
-    {"SetZOrder", &SetFloat<&Object::SetZOrder>},
-    {"GetZOrder", &GetNumber<&Object::GetZOrder>},
-    {"SetRotationAngle", &SetFloat<&Object::SetRotationAngle>},
-    {"SetOldRotationAngle", &SetFloat<&Object::SetOldRotationAngle>},
-    {"GetRotationAngle", &GetNumber<&Object::GetRotationAngle>},
+    {"SetZOrder", &SetNumberOf<Object, &Object::SetZOrder>},
+    {"GetZOrder", &GetNumberOf<Object, &Object::GetZOrder>},
+    {"SetRotationAngle", &SetNumberOf<Object, &Object::SetRotationAngle>},
+    {"SetOldRotationAngle", &SetNumberOf<Object, &Object::SetOldRotationAngle>},
+    {"GetRotationAngle", &GetNumberOf<Object, &Object::GetRotationAngle>},
     {"SetDirection", &SetDirection},
-    {"SetDirectionX", &SetFloat<&Object::SetDirectionX>},
-    {"SetDirectionY", &SetFloat<&Object::SetDirectionY>},
+    {"SetDirectionX", &SetNumberOf<Object, &Object::SetDirectionX>},
+    {"SetDirectionY", &SetNumberOf<Object, &Object::SetDirectionY>},
     {"GetDirection", &GetDirection},
     {"GetDirectionX", &GetDirectionX},
     {"GetDirectionY", &GetDirectionY},
     {"SetScale", &SetScale},
-    {"SetScaleX", &SetFloat<&Object::SetScaleX>},
-    {"SetScaleY", &SetFloat<&Object::SetScaleY>},
+    {"SetScaleX", &SetNumberOf<Object, &Object::SetScaleX>},
+    {"SetScaleY", &SetNumberOf<Object, &Object::SetScaleY>},
     {"GetScale", &GetScale},
-    {"GetScaleX", &GetNumber<&Object::GetScaleX>},
-    {"GetScaleY", &GetNumber<&Object::GetScaleY>},
+    {"GetScaleX", &GetNumberOf<Object, &Object::GetScaleX>},
+    {"GetScaleY", &GetNumberOf<Object, &Object::GetScaleY>},
     {"SetCenter", &SetCenter},
-    {"SetCenterX", &SetFloat<&Object::SetCenterX>},
-    {"SetCenterY", &SetFloat<&Object::SetCenterY>},
+    {"SetCenterX", &SetNumberOf<Object, &Object::SetCenterX>},
+    {"SetCenterY", &SetNumberOf<Object, &Object::SetCenterY>},
     {"GetCenter", &GetPointOf<&Object::GetCenter>},
     {"GetCenterX", &GetCenterX},
     {"GetCenterY", &GetCenterY},
@@ -438,16 +371,16 @@ const Script::Method kGameObjectMethods[] = {
     {"SetModulationR", &SetModulation<&Math::Color::r>},
     {"SetModulationG", &SetModulation<&Math::Color::g>},
     {"SetModulationB", &SetModulation<&Math::Color::b>},
-    {"GetModulationColor", &GetModulationColor},
+    {"GetModulationColor", &GetColorOf<Object, &Object::GetModulationColor>},
     {"GetModulationR", &GetModulation<&Math::Color::r>},
     {"GetModulationG", &GetModulation<&Math::Color::g>},
     {"GetModulationB", &GetModulation<&Math::Color::b>},
-    {"SetOpacity", &SetFloat<&Object::SetOpacity>},
-    {"GetOpacity", &GetNumber<&Object::GetOpacity>},
+    {"SetOpacity", &SetNumberOf<Object, &Object::SetOpacity>},
+    {"GetOpacity", &GetNumberOf<Object, &Object::GetOpacity>},
     {"AddCollision", &AddCollision},
-    {"RemoveCollision", &RemoveCollision},
-    {"ObjectInCollision", &GetBool<&Object::ObjectInCollision>},
-    {"GetCollisionId", &GetNumber<&Object::GetCollisionId>},
+    {"RemoveCollision", &CallOf<Object, &Object::RemoveCollision>},
+    {"ObjectInCollision", &GetFlagOf<Object, &Object::ObjectInCollision>},
+    {"GetCollisionId", &GetNumberOf<Object, &Object::GetCollisionId>},
     {"GetCollisionObject", &GetCollisionObject},
     {"GetTileMapCollisionObject", &GetTileMapCollisionObject},
     {"AddPhysicalProperties", &AddPhysicalProperties},
@@ -464,7 +397,7 @@ const Script::Method kGameObjectMethods[] = {
     {"GetVelocityDirection", &GetVelocityDirection},
     {"AddForce", &AddForce},
     {"RemoveAllForces", &RemoveAllForces},
-    {"GetPhysicsId", &GetNumber<&Object::GetPhysicsId>},
+    {"GetPhysicsId", &GetNumberOf<Object, &Object::GetPhysicsId>},
     {"ChangeNetworkOwner", &ChangeNetworkOwner},
     {"SetScript", &SetScript},
     {"RunScript", &RunScript},

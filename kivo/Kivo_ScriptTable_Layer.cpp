@@ -11,39 +11,6 @@ namespace Kivo::ScriptBinding {
 
 namespace {
 
-int SetName(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetName(lua_tostring(L, 2));
-    return 0;
-}
-
-int GetName(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    if (!self) return 0;
-    lua_pushlstring(L, self->GetName().data(), self->GetName().size());
-    return 1;
-}
-
-template <void (Layer::*Set)(float)>
-int SetFloat(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    float value = 0.0f;
-    if (self && ReadNumber(L, 2, value)) (self->*Set)(value);
-    return 0;
-}
-
-template <auto Get>
-int GetNumber(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    return self ? PushNumber(L, static_cast<double>((self->*Get)())) : 0;
-}
-
-template <auto Get>
-int GetBool(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    return self ? PushFlag(L, (self->*Get)()) : 0;
-}
-
 int SetScale(lua_State* L) {
     Layer* self = Self<Layer>(L);
     float x = 0.0f, y = 0.0f;
@@ -88,52 +55,30 @@ int GetGameObjects(lua_State* L) {
     return PushObjectList(L, objects);
 }
 
-template <void (Layer::*Set)(bool)>
-int SetBool(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    bool value = false;
-    if (self && ReadFlag(L, 2, value)) (self->*Set)(value);
-    return 0;
-}
-
-template <void (Layer::*Set)(const Math::Color&)>
-int SetColorOf(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    Math::Color color;
-    if (self && ReadColor(L, 2, color)) (self->*Set)(color);
-    return 0;
-}
-
-template <const Math::Color& (Layer::*Get)() const>
-int GetColorOf(lua_State* L) {
-    Layer* self = Self<Layer>(L);
-    return self ? PushColor(L, (self->*Get)()) : 0;
-}
-
 const Script::Method kMethods[] = {
-    {"SetName", &SetName},
-    {"GetName", &GetName},
-    {"SetZOrder", &SetFloat<&Layer::SetZOrder>},
-    {"GetZOrder", &GetNumber<&Layer::GetZOrder>},
+    {"SetName", &SetTextOf<Layer, &Layer::SetName>},
+    {"GetName", &GetTextOf<Layer, &Layer::GetName>},
+    {"SetZOrder", &SetNumberOf<Layer, &Layer::SetZOrder>},
+    {"GetZOrder", &GetNumberOf<Layer, &Layer::GetZOrder>},
     {"SetScale", &SetScale},
     {"GetScale", &GetScale},
-    {"SetRotation", &SetFloat<&Layer::SetRotation>},
-    {"GetRotation", &GetNumber<&Layer::GetRotation>},
-    {"GetIndex", &GetNumber<&Layer::GetIndex>},
-    {"GetLayerCollision", &GetNumber<&Layer::GetLayerCollision>},
+    {"SetRotation", &SetNumberOf<Layer, &Layer::SetRotation>},
+    {"GetRotation", &GetNumberOf<Layer, &Layer::GetRotation>},
+    {"GetIndex", &GetNumberOf<Layer, &Layer::GetIndex>},
+    {"GetLayerCollision", &GetNumberOf<Layer, &Layer::GetLayerCollision>},
     {"AddGameObject", &AddGameObject},
     {"AddNetworkGameObject", &AddNetworkGameObject},
     {"RemoveGameObject", &RemoveGameObject},
     {"GetGameObjects", &GetGameObjects},
-    {"GetGameObjectsCount", &GetNumber<&Layer::GetGameObjectsCount>},
-    {"SetVisibleCollisionData", &SetBool<&Layer::SetVisibleCollisionData>},
-    {"GetVisibleCollisionData", &GetBool<&Layer::GetVisibleCollisionData>},
-    {"SetCollisionDataColor", &SetColorOf<&Layer::SetCollisionDataColor>},
-    {"GetCollisionDataColor", &GetColorOf<&Layer::GetCollisionDataColor>},
-    {"SetVisibleLayerPartition", &SetBool<&Layer::SetVisibleLayerPartition>},
-    {"GetVisibleLayerPartition", &GetBool<&Layer::GetVisibleLayerPartition>},
-    {"SetLayerPartitionColor", &SetColorOf<&Layer::SetLayerPartitionColor>},
-    {"GetLayerPartitionColor", &GetColorOf<&Layer::GetLayerPartitionColor>},
+    {"GetGameObjectsCount", &GetNumberOf<Layer, &Layer::GetGameObjectsCount>},
+    {"SetVisibleCollisionData", &SetFlagOf<Layer, &Layer::SetVisibleCollisionData>},
+    {"GetVisibleCollisionData", &GetFlagOf<Layer, &Layer::GetVisibleCollisionData>},
+    {"SetCollisionDataColor", &SetColorOf<Layer, &Layer::SetCollisionDataColor>},
+    {"GetCollisionDataColor", &GetColorOf<Layer, &Layer::GetCollisionDataColor>},
+    {"SetVisibleLayerPartition", &SetFlagOf<Layer, &Layer::SetVisibleLayerPartition>},
+    {"GetVisibleLayerPartition", &GetFlagOf<Layer, &Layer::GetVisibleLayerPartition>},
+    {"SetLayerPartitionColor", &SetColorOf<Layer, &Layer::SetLayerPartitionColor>},
+    {"GetLayerPartitionColor", &GetColorOf<Layer, &Layer::GetLayerPartitionColor>},
     {nullptr, nullptr},
 };
 

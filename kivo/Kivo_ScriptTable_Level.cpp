@@ -16,29 +16,11 @@ int ObjectFunctionOfLevel(lua_State* L) {
     return self ? CallOwnScript(L, self->GetScript()) : 0;
 }
 
-int SetName(lua_State* L) {
-    Level* self = Self<Level>(L);
-    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetName(lua_tostring(L, 2));
-    return 0;
-}
-
-int GetName(lua_State* L) {
-    Level* self = Self<Level>(L);
-    if (!self) return 0;
-    lua_pushlstring(L, self->GetName().data(), self->GetName().size());
-    return 1;
-}
-
 int AddLayer(lua_State* L) {
     Level* self = Self<Level>(L);
     Layer* layer = Script::GetObject<Layer>(L, 2);
     if (self && layer) self->AddLayer(Core::SmartPointer<Layer>(layer));
     return 0;
-}
-
-int GetLayersCount(lua_State* L) {
-    Level* self = Self<Level>(L);
-    return self ? PushNumber(L, self->GetLayersCount()) : 0;
 }
 
 // By index or by name; no value when there is none.
@@ -70,38 +52,9 @@ int RemoveViewport(lua_State* L) {
     return 0;
 }
 
-int GetViewportsCount(lua_State* L) {
-    Level* self = Self<Level>(L);
-    return self ? PushNumber(L, self->GetViewportsCount()) : 0;
-}
-
 int GetJukeBox(lua_State* L) {
     Level* self = Self<Level>(L);
     return self && self->GetJukeBox() ? PushObject(L, self->GetJukeBox().Get()) : 0;
-}
-
-int SetClearBackBuffer(lua_State* L) {
-    Level* self = Self<Level>(L);
-    bool clear = false;
-    if (self && ReadFlag(L, 2, clear)) self->SetClearBackBuffer(clear);
-    return 0;
-}
-
-int GetClearBackBuffer(lua_State* L) {
-    Level* self = Self<Level>(L);
-    return self ? PushFlag(L, self->GetClearBackBuffer()) : 0;
-}
-
-int SetClearColor(lua_State* L) {
-    Level* self = Self<Level>(L);
-    Math::Color color;
-    if (self && ReadColor(L, 2, color)) self->SetClearColor(color);
-    return 0;
-}
-
-int GetClearColor(lua_State* L) {
-    Level* self = Self<Level>(L);
-    return self ? PushColor(L, self->GetClearColor()) : 0;
 }
 
 int GetGameObjects(lua_State* L) {
@@ -136,20 +89,20 @@ int RunScriptOfLevel(lua_State* L) {
 
 const Script::Method kMethods[] = {
     {"ObjectFunction", &ObjectFunctionOfLevel},
-    {"SetName", &SetName},
-    {"GetName", &GetName},
+    {"SetName", &SetTextOf<Level, &Level::SetName>},
+    {"GetName", &GetTextOf<Level, &Level::GetName>},
     {"AddLayer", &AddLayer},
-    {"GetLayersCount", &GetLayersCount},
+    {"GetLayersCount", &GetNumberOf<Level, &Level::GetLayersCount>},
     {"GetLayer", &GetByIndexOrName<Layer, &Level::GetLayer, &Level::GetLayer>},
     {"AddViewport", &AddViewport},
     {"RemoveViewport", &RemoveViewport},
-    {"GetViewportsCount", &GetViewportsCount},
+    {"GetViewportsCount", &GetNumberOf<Level, &Level::GetViewportsCount>},
     {"GetViewport", &GetByIndexOrName<Viewport, &Level::GetViewport, &Level::GetViewport>},
     {"GetJukeBox", &GetJukeBox},
-    {"SetClearBackBuffer", &SetClearBackBuffer},
-    {"GetClearBackBuffer", &GetClearBackBuffer},
-    {"SetClearColor", &SetClearColor},
-    {"GetClearColor", &GetClearColor},
+    {"SetClearBackBuffer", &SetFlagOf<Level, &Level::SetClearBackBuffer>},
+    {"GetClearBackBuffer", &GetFlagOf<Level, &Level::GetClearBackBuffer>},
+    {"SetClearColor", &SetColorOf<Level, &Level::SetClearColor>},
+    {"GetClearColor", &GetColorOf<Level, &Level::GetClearColor>},
     {"GetGameObjects", &GetGameObjects},
     {"GetGameObjectsByName", &GetGameObjectsByName},
     {"SetScript", &SetScriptOfLevel},

@@ -13,32 +13,6 @@ namespace Kivo::ScriptBinding {
 
 namespace {
 
-template <void (Sprite::*Do)()>
-int Call(lua_State* L) {
-    if (Sprite* self = Self<Sprite>(L)) (self->*Do)();
-    return 0;
-}
-
-template <void (Sprite::*Set)(bool)>
-int SetBool(lua_State* L) {
-    Sprite* self = Self<Sprite>(L);
-    bool value = false;
-    if (self && ReadFlag(L, 2, value)) (self->*Set)(value);
-    return 0;
-}
-
-template <auto Get>
-int GetBool(lua_State* L) {
-    Sprite* self = Self<Sprite>(L);
-    return self ? PushFlag(L, (self->*Get)()) : 0;
-}
-
-template <auto Get>
-int GetNumber(lua_State* L) {
-    Sprite* self = Self<Sprite>(L);
-    return self ? PushNumber(L, static_cast<double>((self->*Get)())) : 0;
-}
-
 // Per-animation queries: the animation index as the argument.
 template <std::int32_t (Sprite::*Get)(std::int32_t) const>
 int GetOfAnimation(lua_State* L) {
@@ -52,13 +26,6 @@ int Play(lua_State* L) {
     Sprite* self = Self<Sprite>(L);
     bool play = true;
     if (self && (lua_isnoneornil(L, 2) || ReadFlag(L, 2, play))) self->Play(play);
-    return 0;
-}
-
-int SetAnimationSpeed(lua_State* L) {
-    Sprite* self = Self<Sprite>(L);
-    float speed = 0.0f;
-    if (self && ReadNumber(L, 2, speed)) self->SetAnimationSpeed(speed);
     return 0;
 }
 
@@ -81,14 +48,6 @@ int SetCurrentAnimationName(lua_State* L) {
     ReadFlag(L, 3, force);
     self->SetCurrentAnimationName(lua_tostring(L, 2), force);
     return 0;
-}
-
-int GetCurrentAnimationName(lua_State* L) {
-    Sprite* self = Self<Sprite>(L);
-    if (!self) return 0;
-    const Core::String name = self->GetCurrentAnimationName();
-    lua_pushlstring(L, name.data(), name.size());
-    return 1;
 }
 
 template <void (Sprite::*Go)(bool)>
@@ -124,65 +83,51 @@ int SetCollisionActorIndex(lua_State* L) {
     return 0;
 }
 
-template <void (Sprite::*Set)(const Math::Color&)>
-int SetColorOf(lua_State* L) {
-    Sprite* self = Self<Sprite>(L);
-    Math::Color color;
-    if (self && ReadColor(L, 2, color)) (self->*Set)(color);
-    return 0;
-}
-
-template <const Math::Color& (Sprite::*Get)() const>
-int GetColorOf(lua_State* L) {
-    Sprite* self = Self<Sprite>(L);
-    return self ? PushColor(L, (self->*Get)()) : 0;
-}
-
 const Script::Method kSpriteMethods[] = {
     {"Clone", &Clone},
     {"SaveNetworkData", &SaveNetworkData},
     {"LoadNetworkData", &LoadNetworkData},
     {"Play", &Play},
-    {"Stop", &Call<&Sprite::Stop>},
-    {"Pause", &Call<&Sprite::Pause>},
-    {"IsPlaying", &GetBool<&Sprite::IsPlaying>},
-    {"IsPaused", &GetBool<&Sprite::IsPaused>},
-    {"SetLoop", &SetBool<&Sprite::SetLoop>},
-    {"GetLoop", &GetBool<&Sprite::GetLoop>},
-    {"SetAnimationSpeed", &SetAnimationSpeed},
-    {"GetAnimationSpeed", &GetNumber<&Sprite::GetAnimationSpeed>},
+    {"Stop", &CallOf<Sprite, &Sprite::Stop>},
+    {"Pause", &CallOf<Sprite, &Sprite::Pause>},
+    {"IsPlaying", &GetFlagOf<Sprite, &Sprite::IsPlaying>},
+    {"IsPaused", &GetFlagOf<Sprite, &Sprite::IsPaused>},
+    {"SetLoop", &SetFlagOf<Sprite, &Sprite::SetLoop>},
+    {"GetLoop", &GetFlagOf<Sprite, &Sprite::GetLoop>},
+    {"SetAnimationSpeed", &SetNumberOf<Sprite, &Sprite::SetAnimationSpeed>},
+    {"GetAnimationSpeed", &GetNumberOf<Sprite, &Sprite::GetAnimationSpeed>},
     {"SetCurrentAnimationIndex", &SetIndex<&Sprite::SetCurrentAnimationIndex>},
-    {"GetCurrentAnimationIndex", &GetNumber<&Sprite::GetCurrentAnimationIndex>},
+    {"GetCurrentAnimationIndex", &GetNumberOf<Sprite, &Sprite::GetCurrentAnimationIndex>},
     {"SetCurrentAnimationName", &SetCurrentAnimationName},
-    {"GetCurrentAnimationName", &GetCurrentAnimationName},
+    {"GetCurrentAnimationName", &GetTextOf<Sprite, &Sprite::GetCurrentAnimationName>},
     {"SetCurrentFrameIndex", &SetIndex<&Sprite::SetCurrentFrameIndex>},
-    {"GetCurrentFrameIndex", &GetNumber<&Sprite::GetCurrentFrameIndex>},
+    {"GetCurrentFrameIndex", &GetNumberOf<Sprite, &Sprite::GetCurrentFrameIndex>},
     {"GoToFirstFrame", &GoTo<&Sprite::GoToFirstFrame>},
     {"GoToLastFrame", &GoTo<&Sprite::GoToLastFrame>},
-    {"IsEndOfAnimation", &GetBool<&Sprite::IsEndOfAnimation>},
-    {"SetFlipHorizontal", &SetBool<&Sprite::SetFlipHorizontal>},
-    {"GetFlipHorizontal", &GetBool<&Sprite::GetFlipHorizontal>},
-    {"SetFlipVertical", &SetBool<&Sprite::SetFlipVertical>},
-    {"GetFlipVertical", &GetBool<&Sprite::GetFlipVertical>},
-    {"GetAnimationsCount", &GetNumber<&Sprite::GetAnimationsCount>},
+    {"IsEndOfAnimation", &GetFlagOf<Sprite, &Sprite::IsEndOfAnimation>},
+    {"SetFlipHorizontal", &SetFlagOf<Sprite, &Sprite::SetFlipHorizontal>},
+    {"GetFlipHorizontal", &GetFlagOf<Sprite, &Sprite::GetFlipHorizontal>},
+    {"SetFlipVertical", &SetFlagOf<Sprite, &Sprite::SetFlipVertical>},
+    {"GetFlipVertical", &GetFlagOf<Sprite, &Sprite::GetFlipVertical>},
+    {"GetAnimationsCount", &GetNumberOf<Sprite, &Sprite::GetAnimationsCount>},
     {"GetFramesCount", &GetOfAnimation<&Sprite::GetFramesCount>},
     {"GetFrameWidth", &GetOfAnimation<&Sprite::GetFrameWidth>},
     {"GetFrameHeight", &GetOfAnimation<&Sprite::GetFrameHeight>},
     {"GetFrameDelay", &GetFrameDelay},
-    {"GetCurrentFrameDelay", &GetNumber<&Sprite::GetCurrentFrameDelay>},
-    {"SetHUDObject", &SetBool<&Sprite::SetHUDObject>},
-    {"IsHUDObject", &GetBool<&Sprite::IsHUDObject>},
+    {"GetCurrentFrameDelay", &GetNumberOf<Sprite, &Sprite::GetCurrentFrameDelay>},
+    {"SetHUDObject", &SetFlagOf<Sprite, &Sprite::SetHUDObject>},
+    {"IsHUDObject", &GetFlagOf<Sprite, &Sprite::IsHUDObject>},
     {"IsInViewport", &IsInViewport},
     {"SetCollisionActorIndex", &SetCollisionActorIndex},
-    {"GetCollisionActorIndex", &GetNumber<&Sprite::GetCollisionActorIndex>},
-    {"SetVisibleCollisionData", &SetBool<&Sprite::SetVisibleCollisionData>},
-    {"GetVisibleCollisionData", &GetBool<&Sprite::GetVisibleCollisionData>},
-    {"SetVisibleBoundingRectangle", &SetBool<&Sprite::SetVisibleBoundingRectangle>},
-    {"GetVisibleBoundingRectangle", &GetBool<&Sprite::GetVisibleBoundingRectangle>},
-    {"SetCollisionDataColor", &SetColorOf<&Sprite::SetCollisionDataColor>},
-    {"GetCollisionDataColor", &GetColorOf<&Sprite::GetCollisionDataColor>},
-    {"SetBoundingRectangleColor", &SetColorOf<&Sprite::SetBoundingRectangleColor>},
-    {"GetBoundingRectangleColor", &GetColorOf<&Sprite::GetBoundingRectangleColor>},
+    {"GetCollisionActorIndex", &GetNumberOf<Sprite, &Sprite::GetCollisionActorIndex>},
+    {"SetVisibleCollisionData", &SetFlagOf<Sprite, &Sprite::SetVisibleCollisionData>},
+    {"GetVisibleCollisionData", &GetFlagOf<Sprite, &Sprite::GetVisibleCollisionData>},
+    {"SetVisibleBoundingRectangle", &SetFlagOf<Sprite, &Sprite::SetVisibleBoundingRectangle>},
+    {"GetVisibleBoundingRectangle", &GetFlagOf<Sprite, &Sprite::GetVisibleBoundingRectangle>},
+    {"SetCollisionDataColor", &SetColorOf<Sprite, &Sprite::SetCollisionDataColor>},
+    {"GetCollisionDataColor", &GetColorOf<Sprite, &Sprite::GetCollisionDataColor>},
+    {"SetBoundingRectangleColor", &SetColorOf<Sprite, &Sprite::SetBoundingRectangleColor>},
+    {"GetBoundingRectangleColor", &GetColorOf<Sprite, &Sprite::GetBoundingRectangleColor>},
     {nullptr, nullptr},
 };
 

@@ -21,25 +21,6 @@ namespace {
 
 using Animation = SpriteAnimation;
 
-int SetName(lua_State* L) {
-    Animation* self = Self<Animation>(L);
-    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetName(lua_tostring(L, 2));
-    return 0;
-}
-
-int GetName(lua_State* L) {
-    Animation* self = Self<Animation>(L);
-    if (!self) return 0;
-    lua_pushlstring(L, self->GetName().data(), self->GetName().size());
-    return 1;
-}
-
-template <std::int32_t (Animation::*Get)() const>
-int GetNumber(lua_State* L) {
-    Animation* self = Self<Animation>(L);
-    return self ? PushNumber(L, (self->*Get)()) : 0;
-}
-
 template <void (Animation::*Set)(std::int32_t)>
 int SetNumber(lua_State* L) {
     Animation* self = Self<Animation>(L);
@@ -56,16 +37,16 @@ int GetFrameDelay(lua_State* L) {
 }
 
 const Script::Method kMethods[] = {
-    {"SetName", &SetName},
-    {"GetName", &GetName},
-    {"GetFrameWidth", &GetNumber<&Animation::GetFrameWidth>},
-    {"GetFrameHeight", &GetNumber<&Animation::GetFrameHeight>},
-    {"GetFramesCount", &GetNumber<&Animation::GetFramesCount>},
+    {"SetName", &SetTextOf<Animation, &Animation::SetName>},
+    {"GetName", &GetTextOf<Animation, &Animation::GetName>},
+    {"GetFrameWidth", &GetNumberOf<Animation, &Animation::GetFrameWidth>},
+    {"GetFrameHeight", &GetNumberOf<Animation, &Animation::GetFrameHeight>},
+    {"GetFramesCount", &GetNumberOf<Animation, &Animation::GetFramesCount>},
     {"GetFrameDelay", &GetFrameDelay},
     {"SetLoopStartingFrame", &SetNumber<&Animation::SetLoopStartingFrame>},
-    {"GetLoopStartingFrame", &GetNumber<&Animation::GetLoopStartingFrame>},
+    {"GetLoopStartingFrame", &GetNumberOf<Animation, &Animation::GetLoopStartingFrame>},
     {"SetLoopEndingFrame", &SetNumber<&Animation::SetLoopEndingFrame>},
-    {"GetLoopEndingFrame", &GetNumber<&Animation::GetLoopEndingFrame>},
+    {"GetLoopEndingFrame", &GetNumberOf<Animation, &Animation::GetLoopEndingFrame>},
     {nullptr, nullptr},
 };
 

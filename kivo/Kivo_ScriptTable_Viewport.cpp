@@ -13,12 +13,6 @@ namespace Kivo::ScriptBinding {
 
 namespace {
 
-template <std::int32_t (Viewport::*Get)() const>
-int GetInt(lua_State* L) {
-    Viewport* self = Self<Viewport>(L);
-    return self ? PushNumber(L, (self->*Get)()) : 0;
-}
-
 int Set(lua_State* L) {
     Viewport* self = Self<Viewport>(L);
     std::int32_t x = 0, y = 0, w = 0, h = 0;
@@ -73,18 +67,6 @@ int GetPosition(lua_State* L) {
     return self ? PushPoint(L, Math::Point2D(static_cast<float>(self->GetX()), static_cast<float>(self->GetY()))) : 0;
 }
 
-int SetClearColor(lua_State* L) {
-    Viewport* self = Self<Viewport>(L);
-    Math::Color color;
-    if (self && ReadColor(L, 2, color)) self->SetClearColor(color);
-    return 0;
-}
-
-int GetClearColor(lua_State* L) {
-    Viewport* self = Self<Viewport>(L);
-    return self ? PushColor(L, self->GetClearColor()) : 0;
-}
-
 int SetCamera(lua_State* L) {
     Viewport* self = Self<Viewport>(L);
     Camera* camera = Script::GetObject<Camera>(L, 2);
@@ -97,29 +79,9 @@ int GetCamera(lua_State* L) {
     return self && self->GetCamera() ? PushObject(L, self->GetCamera()) : 0;
 }
 
-int SetName(lua_State* L) {
-    Viewport* self = Self<Viewport>(L);
-    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetName(lua_tostring(L, 2));
-    return 0;
-}
-
-int GetName(lua_State* L) {
-    Viewport* self = Self<Viewport>(L);
-    if (!self) return 0;
-    lua_pushlstring(L, self->GetName().data(), self->GetName().size());
-    return 1;
-}
-
-int GetBackground(lua_State* L) {
-    Viewport* self = Self<Viewport>(L);
-    if (!self) return 0;
-    lua_pushlstring(L, self->GetBackground().data(), self->GetBackground().size());
-    return 1;
-}
-
 const Script::Method kMethods[] = {
-    {"GetWidth", &GetInt<&Viewport::GetWidth>},
-    {"GetHeight", &GetInt<&Viewport::GetHeight>},
+    {"GetWidth", &GetNumberOf<Viewport, &Viewport::GetWidth>},
+    {"GetHeight", &GetNumberOf<Viewport, &Viewport::GetHeight>},
     {"Set", &Set},
     {"Get", &Get},
     {"SetWidth", &SetSizeOf<&Viewport::SetWidth>},
@@ -128,15 +90,15 @@ const Script::Method kMethods[] = {
     {"SetPositionX", &SetPositionX},
     {"SetPositionY", &SetPositionY},
     {"GetPosition", &GetPosition},
-    {"GetPositionX", &GetInt<&Viewport::GetX>},
-    {"GetPositionY", &GetInt<&Viewport::GetY>},
-    {"SetClearColor", &SetClearColor},
-    {"GetClearColor", &GetClearColor},
+    {"GetPositionX", &GetNumberOf<Viewport, &Viewport::GetX>},
+    {"GetPositionY", &GetNumberOf<Viewport, &Viewport::GetY>},
+    {"SetClearColor", &SetColorOf<Viewport, &Viewport::SetClearColor>},
+    {"GetClearColor", &GetColorOf<Viewport, &Viewport::GetClearColor>},
     {"SetCamera", &SetCamera},
     {"GetCamera", &GetCamera},
-    {"SetName", &SetName},
-    {"GetName", &GetName},
-    {"GetBackground", &GetBackground},
+    {"SetName", &SetTextOf<Viewport, &Viewport::SetName>},
+    {"GetName", &GetTextOf<Viewport, &Viewport::GetName>},
+    {"GetBackground", &GetTextOf<Viewport, &Viewport::GetBackground>},
     {nullptr, nullptr},
 };
 

@@ -15,6 +15,7 @@
 #include "PAL_MessagePump.h"
 #include "Script_ClassTable.h"
 #include "Script_LuaScript.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -30,41 +31,26 @@ namespace {
 
 using namespace KivoTest;
 
-// Script files by their file name (the part after the last separator),
-// reads counted.
-struct Scripts {
-    static std::map<std::string, std::string>& Files() {
-        static std::map<std::string, std::string> files;
-        return files;
-    }
-    static std::map<std::string, int>& Reads() {
-        static std::map<std::string, int> reads;
-        return reads;
-    }
-    static bool Read(const char* path, std::string& contents) {
-        std::string name = path;
-        const std::size_t cut = name.find_last_of("\\/");
-        if (cut != std::string::npos) name = name.substr(cut + 1);
-        ++Reads()[name];
-        auto it = Files().find(name);
-        if (it == Files().end()) return false;
-        contents = it->second;
-        return true;
-    }
-};
-
-bool QuitWasPosted() {
-    bool quit = false;
-    while (!PAL::PumpMessages()) quit = true;
-    return quit;
+// Script files by their file name (the part after the last separator), in
+// the script host tests' table.
+bool ReadByFileName(const char* path, std::string& contents) {
+    std::string name = path;
+    const std::size_t cut = name.find_last_of("\\/");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    return ScriptFiles::Read(name.c_str(), contents);
 }
+
+struct Scripts {
+    static std::map<std::string, std::string>& Files() { return ScriptFiles::Table(); }
+    static std::map<std::string, int>& Reads() { return ScriptFiles::Reads(); }
+};
 
 class KivoScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Scripts::Files().clear();
         Scripts::Reads().clear();
-        previous_ = Script::SetFileReader(&Scripts::Read);
+        previous_ = Script::SetFileReader(&ReadByFileName);
         QuitWasPosted();
         L = Script::GetMasterState();
         ASSERT_NE(L, nullptr);
