@@ -45,43 +45,25 @@ struct Scripts {
     static std::map<std::string, int>& Reads() { return ScriptFiles::Reads(); }
 };
 
-class KivoScriptTest : public ::testing::Test {
+// The script host tests' fixture (its file table, message boxes recorded),
+// with scripts found by file name under the game's script folder.
+class KivoScriptTest : public ScriptTest {
 protected:
     void SetUp() override {
-        Scripts::Files().clear();
-        Scripts::Reads().clear();
-        previous_ = Script::SetFileReader(&ReadByFileName);
-        QuitWasPosted();
-        L = Script::GetMasterState();
-        ASSERT_NE(L, nullptr);
+        ScriptTest::SetUp();
+        Script::SetFileReader(&ReadByFileName);  // the fixture restores the one before
     }
     void TearDown() override {
-        Script::CloseMasterState();
-        Script::SetFileReader(previous_);
+        // No script ended the program or showed an error box.
         EXPECT_FALSE(QuitWasPosted());
+        EXPECT_TRUE(Boxes().empty());
+        ScriptTest::TearDown();
     }
 
-    void Do(const std::string& source) {
-        if (luaL_dostring(L, source.c_str()) != 0) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        EXPECT_EQ(lua_gettop(L), 0);
-    }
-    bool Truth(const std::string& expression) {
-        Do("__result = " + expression);
-        lua_getglobal(L, "__result");
-        const bool value = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-        return value;
-    }
     void SetGlobal(const char* name, Core::Scriptable* object) {
         object->PushToLua(L);
         lua_setglobal(L, name);
     }
-
-    lua_State* L = nullptr;
-    Script::FileReader previous_ = nullptr;
 };
 
 // The bytes "SaveNetworkData" writes for the Lua argument list `arguments`.
