@@ -292,10 +292,20 @@ int ObjectFunction(lua_State* L) {
     return self ? CallOwnScript(L, self->GetScript()) : 0;
 }
 
+NestedScriptCall::NestedScriptCall() : allowed_(depth_ < kMaxDepth) { ++depth_; }
+
+NestedScriptCall::~NestedScriptCall() { --depth_; }
+
+int NestedScriptCall::depth_ = 0;
+
 int CallOwnScript(lua_State* L, LuaScript* script) {
     if (lua_type(L, 2) != LUA_TSTRING) return 0;
     lua_State* T = script && !script->IsNotLoaded() ? script->GetState() : nullptr;
     if (!T || T == L) return 0;
+    // Scripts calling each other back and forth stop at a fixed depth
+    // instead of exhausting the native stack.
+    const NestedScriptCall nested;
+    if (!nested.Allowed()) return 0;
     const char* name = lua_tostring(L, 2);
     int results = 0;
     if (lua_isnumber(L, 3)) {
@@ -324,7 +334,9 @@ int SetScript(lua_State* L) {
 
 int RunScript(lua_State* L) {
     GameObject* self = Self<GameObject>(L);
-    if (self) self->LoadScript(false);
+    // A loaded script is not started again: its thread may be the one
+    // calling, or waiting in a call further down.
+    if (self && !self->IsScriptLoaded()) self->LoadScript(false);
     return 0;
 }
 

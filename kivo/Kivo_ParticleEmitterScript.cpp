@@ -109,8 +109,11 @@ int EmitterGetPositionAndDirection(lua_State* L) {
     if (!self || !ReadNumber(L, 2, dt)) return 0;
     Math::Point2D position;
     Math::Vector2D direction;
-    // A script asking its own emitter would call itself without end.
+    // A script asking its own emitter would call itself without end, and
+    // emitters asking each other stop at a fixed depth.
     if (self->GetScript() && self->GetScript()->GetState() == L) return 0;
+    const NestedScriptCall nested;
+    if (!nested.Allowed()) return 0;
     self->GetPositionAndDirection(dt, position, direction);
     lua_checkstack(L, 2);
     PushPoint(L, position);
@@ -140,8 +143,8 @@ int EmitterSetScript(lua_State* L) {
 
 int EmitterRunScript(lua_State* L) {
     ParticleEmitter* self = Self<ParticleEmitter>(L);
-    // Not again from inside the running script (its thread would restart).
-    if (self && !(self->GetScript() && self->GetScript()->GetState() == L)) self->RunScript();
+    // A loaded script is not started again (its thread may be calling).
+    if (self && !(self->GetScript() && !self->GetScript()->IsNotLoaded())) self->RunScript();
     return 0;
 }
 

@@ -93,6 +93,22 @@ int ReadScriptValues(lua_State* L, Core::File& file);
 int SaveNetworkData(lua_State* L);
 int LoadNetworkData(lua_State* L);
 int ObjectFunction(lua_State* L);
+// Counts the calls from one script into another that are under way; past
+// a fixed depth a call is not made.
+class NestedScriptCall {
+public:
+    NestedScriptCall();
+    ~NestedScriptCall();
+    NestedScriptCall(const NestedScriptCall&) = delete;
+    NestedScriptCall& operator=(const NestedScriptCall&) = delete;
+    bool Allowed() const { return allowed_; }
+
+private:
+    static constexpr int kMaxDepth = 32;
+    static int depth_;
+    bool allowed_;
+};
+
 // "ObjectFunction" on `script` (a function name at index 2, the result count
 // at 3, the further arguments after it); null or not loaded: no results.
 int CallOwnScript(lua_State* L, LuaScript* script);

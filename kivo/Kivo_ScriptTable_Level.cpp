@@ -4,6 +4,7 @@
 #include "Kivo_Level.h"
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Viewport.h"
+#include "Script_LuaScript.h"
 
 #include <lua.hpp>
 
@@ -81,9 +82,9 @@ int SetScriptOfLevel(lua_State* L) {
 
 int RunScriptOfLevel(lua_State* L) {
     Level* self = Self<Level>(L);
-    // Only a script that has not run yet: running again from inside itself
-    // would restart the thread that is calling.
-    if (self && !self->GetScript()) self->RunScript();
+    // Only a script that is not loaded: running again would restart a
+    // thread that may be the one calling.
+    if (self && !(self->GetScript() && !self->GetScript()->IsNotLoaded())) self->RunScript();
     return 0;
 }
 

@@ -107,6 +107,7 @@ TEST_F(KivoScriptTest, PoseObjectFunctionAndCloneThroughTheMetatable) {
         {"its own self", "s:ObjectFunction('Me', 1):GetID() == s:GetID()"},
         {"a table result", "s:ObjectFunction('Where', 1).Y == 6"},
         {"constructor ran once", "s:ObjectFunction('Me', 1) ~= nil and select(1, s:ObjectFunction('Add', 1, 0, 0)) == 0"},
+        {"running a loaded script again does nothing", "(function() s:RunScript(); return s:ObjectFunction('Add', 1, 1, 1) == 2 end)()"},
         {"a clone has its own self", "(function() local c = s:Clone(); local me = c:ObjectFunction('Me', 1); "
                                      "return me:GetID() == c:GetID() and c:GetID() ~= s:GetID() "
                                      "and c:GetPositionX() == 5 end)()"},
@@ -140,6 +141,20 @@ TEST_F(KivoScriptTest, SameScriptSharesOneChunkButNotSelf) {
     SetGlobal("a", a.Get());
     SetGlobal("b", b.Get());
     EXPECT_TRUE(Truth("a:ObjectFunction('Who', 1) == 'a' and b:ObjectFunction('Who', 1) == 'b'"));
+    // Two scripts calling each other without end stop at a fixed depth.
+    lua_State* A = a->GetScript()->GetState();
+    lua_State* B = b->GetScript()->GetState();
+    b->GetScript()->SetGlobalObject("other", a.Get());
+    a->GetScript()->SetGlobalObject("other", b.Get());
+    for (lua_State* T : {A, B}) {
+        ASSERT_EQ(luaL_dostring(T, "depth = 0\nfunction PingPong() depth = depth + 1; "
+                                   "return other:ObjectFunction('PingPong', 1) end"), 0);
+    }
+    EXPECT_TRUE(Truth("select('#', a:ObjectFunction('PingPong', 1)) <= 1"));
+    lua_getglobal(A, "depth");
+    EXPECT_GT(lua_tonumber(A, -1), 1.0);
+    EXPECT_LT(lua_tonumber(A, -1), 40.0);
+    lua_settop(A, 0);
     a->Detach();
     b->Detach();
 }
