@@ -4,6 +4,7 @@
 
 #include "Collision_DynamicObject.h"
 #include "Collision_TileMap.h"
+#include "Kivo_CollisionQuery.h"
 #include "Kivo_Game.h"
 #include "Kivo_GameObject.h"
 #include "Kivo_KivPlayer.h"
@@ -305,6 +306,66 @@ int RemoveAllForces(lua_State* L) {
     return self ? PushFlag(L, self->RemoveAllForces()) : 0;
 }
 
+// --- this step's contacts ----------------------------------------------------
+
+int GetNumberOfCollidedSprites(lua_State* L) {
+    Object* self = Self<Object>(L);
+    bool shapes = false;
+    if (!self || !ReadFlag(L, 2, shapes)) return 0;
+    return PushNumber(L, self->GetCollisionQuery().GetNumberOfCollidedSprites(shapes));
+}
+
+template <std::int32_t (CollisionQuery::*Count)() const>
+int GetNumberOfCollided(lua_State* L) {
+    Object* self = Self<Object>(L);
+    return self ? PushNumber(L, (self->GetCollisionQuery().*Count)()) : 0;
+}
+
+int GetCollidedSprite(lua_State* L) {
+    Object* self = Self<Object>(L);
+    std::int32_t index = 0;
+    bool shapes = false;
+    if (!self || !ReadInt(L, 2, index) || !ReadFlag(L, 3, shapes)) return 0;
+    const CollisionQuery query = self->GetCollisionQuery();
+    if (index < 0 || index >= query.GetNumberOfCollidedSprites(shapes)) return 0;
+    GameObject* other = query.GetCollidedSpriteOwner(index, shapes);
+    return other ? PushObject(L, other) : 0;
+}
+
+int IsCollidedWithSprite(lua_State* L) {
+    Object* self = Self<Object>(L);
+    Core::String name;
+    bool shapes = false;
+    if (!self || !ReadText(L, 2, name) || !ReadFlag(L, 3, shapes)) return 0;
+    return PushFlag(L, self->GetCollisionQuery().IsCollidedWithSprite(name, shapes));
+}
+
+int IsCollidedWithTileMap(lua_State* L) {
+    Object* self = Self<Object>(L);
+    Core::String name;
+    if (!self || !ReadText(L, 2, name)) return 0;
+    return PushFlag(L, self->GetCollisionQuery().IsCollidedWithTileMap(name));
+}
+
+template <bool (CollisionQuery::*Query)(std::int32_t) const>
+int IsCollidedById(lua_State* L) {
+    Object* self = Self<Object>(L);
+    std::int32_t id = 0;
+    if (!self || !ReadInt(L, 2, id)) return 0;
+    return PushFlag(L, (self->GetCollisionQuery().*Query)(id));
+}
+
+// My shape's id, and optionally the other shape's.
+template <bool (CollisionQuery::*One)(std::int32_t) const,
+          bool (CollisionQuery::*Two)(std::int32_t, std::int32_t) const>
+int IsMyShapeCollided(lua_State* L) {
+    Object* self = Self<Object>(L);
+    std::int32_t mine = 0, other = 0;
+    if (!self || !ReadInt(L, 2, mine)) return 0;
+    const CollisionQuery query = self->GetCollisionQuery();
+    return PushFlag(L, ReadInt(L, 3, other) ? (query.*Two)(mine, other) : (query.*One)(mine));
+}
+
 // --- network ---------------------------------------------------------------
 
 int ChangeNetworkOwner(lua_State* L) {
@@ -399,6 +460,19 @@ const Script::Method kGameObjectMethods[] = {
     {"RemoveAllForces", &RemoveAllForces},
     {"GetPhysicsId", &GetNumberOf<Object, &Object::GetPhysicsId>},
     {"ChangeNetworkOwner", &ChangeNetworkOwner},
+    {"GetNumberOfCollidedSprites", &GetNumberOfCollidedSprites},
+    {"GetNumberOfCollidedCircles", &GetNumberOfCollided<&CollisionQuery::GetNumberOfCollidedCircles>},
+    {"GetNumberOfCollidedLineSegments", &GetNumberOfCollided<&CollisionQuery::GetNumberOfCollidedLineSegments>},
+    {"GetNumberOfCollidedTileMaps", &GetNumberOfCollided<&CollisionQuery::GetNumberOfCollidedTileMaps>},
+    {"GetCollidedSprite", &GetCollidedSprite},
+    {"GetCollidedTileMap", &Empty},  // a placeholder: no value
+    {"IsCollidedWithSprite", &IsCollidedWithSprite},
+    {"IsCollidedWithSpriteLineSegment", &IsCollidedById<&CollisionQuery::IsCollidedWithSpriteLineSegment>},
+    {"IsCollidedWithSpriteCircle", &IsCollidedById<&CollisionQuery::IsCollidedWithSpriteCircle>},
+    {"IsCollidedWithTileMap", &IsCollidedWithTileMap},
+    {"IsMyLineSegmentCollided",
+     &IsMyShapeCollided<&CollisionQuery::IsMyLineSegmentCollided, &CollisionQuery::IsMyLineSegmentCollided>},
+    {"IsMyCircleCollided", &IsMyShapeCollided<&CollisionQuery::IsMyCircleCollided, &CollisionQuery::IsMyCircleCollided>},
     {"SetScript", &SetScript},
     {"RunScript", &RunScript},
     {nullptr, nullptr},
