@@ -51,8 +51,9 @@ ParticleEmitter::~ParticleEmitter() {
 
 void ParticleEmitter::SaveBase(Core::File& file) {
     file << scripted_ << scriptName_ << scriptCloned_ << scriptReady_;
-    // The managed objects and the script's own record follow here once
-    // emitters run scripts; without a loaded script instance there are none.
+    // No managed object is attached to an emitter by its script, so none
+    // follows; the script hears of the save.
+    if (scripted_) CallScriptFunction("Save");
 }
 
 bool ParticleEmitter::ReadBase(Core::File& file, BaseRecord& record) {
@@ -68,6 +69,9 @@ void ParticleEmitter::ApplyBase(BaseRecord& record) {
     scriptCloned_ = record.scriptCloned;
     scriptReady_ = record.scriptReady;
     scriptSource_ = nullptr;
+    // The name comes from the record: a plain name only, and a script that
+    // does not compile leaves the emitter without one.
+    if (scripted_ && scriptReady_ && !scriptName_.empty() && RunScript(true)) CallScriptFunction("Load");
 }
 
 void ParticleEmitter::SaveFields(Core::File& file, const float* values, std::size_t count) {

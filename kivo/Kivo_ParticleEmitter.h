@@ -74,6 +74,9 @@ public:
     // A copy's script from its source's compiled chunk, with the copy as
     // "self" and without "Constructor". False without one.
     bool LoadClonedScript();
+    // Calls the loaded script's global function `name` (protected, no
+    // arguments or results); errors and a missing function are ignored.
+    void CallScriptFunction(const char* name);
     std::size_t GetManagedObjectCount() const { return managedObjects_.size(); }
 
 protected:

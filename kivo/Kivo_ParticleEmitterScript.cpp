@@ -72,14 +72,18 @@ bool ParticleEmitter::RunScript(bool fromOutside) {
         script_->Run(path.c_str());
     }
     if (script_->IsNotLoaded()) return false;
-    if (lua_State* T = script_->GetState(); T && script_->HasFunction("Constructor")) {
-        const int top = lua_gettop(T);
-        script_->CallFunction("Constructor", 0, 0);
-        lua_settop(T, top);
-    }
+    CallScriptFunction("Constructor");
     scripted_ = true;
     scriptReady_ = true;
     return true;
+}
+
+void ParticleEmitter::CallScriptFunction(const char* name) {
+    lua_State* T = LoadedThread(script_, 1);
+    if (!T || !script_->HasFunction(name)) return;
+    const int top = lua_gettop(T);
+    script_->CallFunction(name, 0, 0);
+    lua_settop(T, top);
 }
 
 bool ParticleEmitter::LoadClonedScript() {

@@ -503,6 +503,24 @@ TEST_F(KivoScriptTest, ScriptedEmitterPlacesParticles) {
         SCOPED_TRACE(row.what);
         EXPECT_TRUE(Truth(row.expression));
     }
+    // Saved and read back by class name: the script runs again, with its
+    // "Constructor" and then "Load".
+    Scripts::Files()["saved.lua"] = "calls = ''\nfunction Constructor() calls = calls .. 'C' end\n"
+                                    "function Load() calls = calls .. 'L' end\n"
+                                    "function Calls() return calls end\n";
+    Core::SmartPointer<Kivo::ParticleEmitter> point(ENGINE_NEW Kivo::PointEmitter({1.0f, 2.0f}, 0.0f, 90.0f));
+    point->SetScriptName("saved.lua");
+    ASSERT_TRUE(point->RunScript());
+    Core::MemoryFile out;
+    out << point.Get();
+    Core::MemoryFile in(out.GetBuffer().bytes);
+    Core::SmartPointer<Kivo::ParticleEmitter> loaded;
+    in >> loaded;
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(loaded->GetScript(), nullptr);
+    SetGlobal("loaded", loaded.Get());
+    EXPECT_TRUE(Truth("loaded:ObjectFunction('Calls', 1) == 'CL'"));
+
     // A script answering what is not a point and a vector leaves the
     // caller's values alone, and so does a script that fails.
     Scripts::Files()["odd.lua"] = "function GetPositionAndDirection() return 0/0, error('x') end\n";
