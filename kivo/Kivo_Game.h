@@ -153,6 +153,9 @@ public:
 
     // The current Game, or null.
     static Game* GetGame();
+    // Scripts see the game with the metatable "Game"
+    // (Kivo_ScriptTable_Game.cpp).
+    int PushToLua(lua_State* state) override;
     // The executable's directory without a trailing separator; every resource
     // and save path is this followed by a backslash path.
     static Core::String GetDirectory();
