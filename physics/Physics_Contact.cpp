@@ -31,8 +31,8 @@ void Contact::FillRows() {
     worldAnchor2_ = point_ + offset2_;
     lever1_ = worldAnchor1_ - b1->GetWorldCenterOfMass();
     lever2_ = worldAnchor2_ - b2->GetWorldCenterOfMass();
-    localAnchor1_ = b1->GetInverseMatrix() * worldAnchor1_;
-    localAnchor2_ = b2->GetInverseMatrix() * worldAnchor2_;
+    localAnchor1_ = Transform(b1->GetInverseMatrix(), worldAnchor1_);
+    localAnchor2_ = Transform(b2->GetInverseMatrix(), worldAnchor2_);
     const Math::Vector2D& n = normal_;
     const Math::Vector2D& t = tangent_;
     const Math::Vector2D& r1 = lever1_;
@@ -59,8 +59,8 @@ void Contact::FillRows() {
 }
 
 float Contact::RemainingDepth() {
-    currentAnchor1_ = body1_->GetMatrix() * localAnchor1_;
-    currentAnchor2_ = body2_->GetMatrix() * localAnchor2_;
+    currentAnchor1_ = Transform(body1_->GetMatrix(), localAnchor1_);
+    currentAnchor2_ = Transform(body2_->GetMatrix(), localAnchor2_);
     separationNow_ = currentAnchor2_ - currentAnchor1_;
     separationThen_ = worldAnchor2_ - worldAnchor1_;
     if (separationThen_.Dot(separationNow_) > 0.0f) {

@@ -297,11 +297,14 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
     for (Joint* constraint : active_) {
         const std::uint32_t count = static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
         if (count == 0) continue;
+        // A row mostly keeps its bodies from step to step: only a change
+        // touches their counts.
+        RigidBody* const body1 = constraint->GetBody1();
+        RigidBody* const body2 = constraint->GetBody2();
         for (std::uint32_t r = 0; r < count; ++r) {
             ConstraintRow& record = solver_.GetRecord(offset + r);
-            record.body1 = constraint->GetBody1();
-            record.body2 = constraint->GetBody2();
-            record.dependentRow = -1;
+            if (record.body1.Get() != body1) record.body1 = body1;
+            if (record.body2.Get() != body2) record.body2 = body2;
         }
         constraint->SetRowBlock(solver_.GetBlock(offset));
         constraint->FillRows();
