@@ -50,30 +50,49 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
     bool fresh = false;
     if (rows > rowCapacity_) {
         rowCapacity_ = rows;
+        // The arrays themselves grow with room to spare, so that a world
+        // whose row count wanders a little above its last high stops
+        // allocating (the capacity above stays the rows asked for).
         const std::size_t n = rows;
+        Reserve(jacobian_, 6 * n);
         jacobian_.assign(6 * n, 0.0f);
         records_.clear();
+        Reserve(records_, n);
         records_.resize(n);
-        for (auto* v : {&rightSide_, &softness_, &lower_, &upper_, &lambda_}) v->assign(n, 0.0f);
+        for (auto* v : {&rightSide_, &softness_, &lower_, &upper_, &lambda_}) {
+            Reserve(*v, n);
+            v->assign(n, 0.0f);
+        }
+        Reserve(visits_, n);
         visits_.assign(n, Visit());
+        Reserve(ranked_, n);
         ranked_.assign(n, Visit());
+        Reserve(rank_, n);
         rank_.assign(n, 0u);
+        Reserve(rankStart_, n + 2);
         rankStart_.assign(n + 2, 0u);
+        Reserve(uses_, n);
         uses_.assign(n, 0u);
-        runs_.reserve(n);
+        Reserve(runs_, n);
         std::size_t table = 16;
         while (table < 2 * n) table *= 2;
         contactTable_.assign(table, -1);
+        Reserve(pairs_, n / 2 + 1);
         pairs_.assign(n / 2 + 1, Pair());
+        Reserve(pairVisits_, n / 2 + 1);
         pairVisits_.assign(n / 2 + 1, 0u);
         fresh = true;
     }
     bodyCount_ = bodies;
     if (bodies > bodyCapacity_) {
         bodyCapacity_ = bodies;
+        Reserve(bodyResults_, 3 * static_cast<std::size_t>(bodies));
         bodyResults_.assign(3 * static_cast<std::size_t>(bodies), 0.0f);
+        Reserve(bodyRank_, bodies);
         bodyRank_.assign(bodies, 0u);
+        Reserve(bodyData_, bodies);
         bodyData_.assign(bodies, BodyData());
+        Reserve(bodyStamps_, bodies);
         bodyStamps_.assign(bodies, 0u);
     }
     if (rows > 0) {

@@ -63,6 +63,14 @@ inline Math::Point2D Transform(const Math::Matrix3& t, const Math::Point2D& p) {
     return {m[0] * p.x + m[1] * p.y + m[2], m[3] * p.x + m[4] * p.y + m[5]};
 }
 
+// Makes room for `n` elements with half as much again to spare, so that a
+// vector sized by step (assign sizes exactly) stops allocating once the
+// world has settled to about the same size.
+template <typename Vector>
+void Reserve(Vector& vector, std::size_t n) {
+    if (vector.capacity() < n) vector.reserve(n + n / 2);
+}
+
 // True when the value is finite and within kLargestMagnitude.
 inline bool InRange(float value) { return value >= -kLargestMagnitude && value <= kLargestMagnitude; }
 // True when every one of the values is finite (the check of loaded records).

@@ -365,6 +365,7 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
         const std::uint32_t seen = NextMark();
         std::uint32_t bodyCount = 0;
         const std::size_t previousCount = previousContacts_.size();
+        Reserve(previousBodies_, previousCount);
         previousBodies_.resize(previousCount);
         for (std::size_t p = 0; p < previousCount; ++p) {
             RigidBody* sides[2] = {previousContacts_[p]->GetBody1(), previousContacts_[p]->GetBody2()};
@@ -378,10 +379,13 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
         for (int side = 0; side < 2; ++side) {
             std::vector<std::uint32_t>& start = byBodyStart_[side];
             std::vector<std::uint32_t>& list = byBody_[side];
+            Reserve(start, bodyCount + 1);
             start.assign(bodyCount + 1, 0u);
             for (const auto& bodies : previousBodies_) ++start[(side == 0 ? bodies.first : bodies.second) + 1];
             for (std::uint32_t k = 0; k < bodyCount; ++k) start[k + 1] += start[k];
+            Reserve(list, previousCount);
             list.resize(previousCount);
+            Reserve(cursor_, bodyCount);
             cursor_.assign(start.begin(), start.end() - 1);
             for (std::size_t p = 0; p < previousCount; ++p)
                 list[cursor_[side == 0 ? previousBodies_[p].first : previousBodies_[p].second]++] =
@@ -421,6 +425,7 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
             }
         }
     }
+    Reserve(contacts_, contacts_.size() + keptContacts_.size());
     contacts_.insert(contacts_.end(), keptContacts_.begin(), keptContacts_.end());
     keptContacts_.clear();
     previousContacts_.clear();
