@@ -107,17 +107,6 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
     if (bodies > 0) std::fill(bodyResults_.begin(), bodyResults_.end(), 0.0f);
 }
 
-RowBlock ConstraintSolver::GetBlock(std::uint32_t first) {
-    RowBlock block;
-    block.jacobian = jacobian_.data() + 6 * static_cast<std::size_t>(first);
-    block.rightSide = rightSide_.data() + first;
-    block.softness = softness_.data() + first;
-    block.lower = lower_.data() + first;
-    block.upper = upper_.data() + first;
-    block.records = records_.data() + first;
-    return block;
-}
-
 // One visit of a row whose terms that can act are `reads` and `writes`
 // (Visit::reads and Visit::writes), straight from and to the slots.
 // The change of a row's value in one visit, with the first body's slot

@@ -72,7 +72,16 @@ public:
     std::uint32_t GetRowCapacity() const { return rowCapacity_; }
     std::uint32_t GetBodyCount() const { return bodyCount_; }
     // Rows from `first` on.
-    RowBlock GetBlock(std::uint32_t first);
+    RowBlock GetBlock(std::uint32_t first) {
+        RowBlock block;
+        block.jacobian = jacobian_.data() + 6 * static_cast<std::size_t>(first);
+        block.rightSide = rightSide_.data() + first;
+        block.softness = softness_.data() + first;
+        block.lower = lower_.data() + first;
+        block.upper = upper_.data() + first;
+        block.records = records_.data() + first;
+        return block;
+    }
     ConstraintRow& GetRecord(std::uint32_t row) { return records_[row]; }
     float* GetBodySlot(std::uint32_t body) { return &bodyResults_[3 * static_cast<std::size_t>(body)]; }
     float GetLambda(std::uint32_t row) const { return lambda_[row]; }

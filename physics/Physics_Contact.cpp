@@ -40,13 +40,21 @@ void Contact::FillRows() {
     SetRow(0, n.x, n.y, Math::CrossProduct(r1, n), -n.x, -n.y, -Math::CrossProduct(r2, n));
     SetRow(1, t.x, t.y, Math::CrossProduct(r1, t), -t.x, -t.y, -Math::CrossProduct(r2, t));
 
-    const float* J = Row(0);
-    const float velocities[6] = {b1->GetVelocity().x, b1->GetVelocity().y, b1->GetAngularVelocity() * kDegreesToRadians,
-                                 b2->GetVelocity().x, b2->GetVelocity().y, b2->GetAngularVelocity() * kDegreesToRadians};
-    double vn = 0.0;
-    for (int k = 0; k < 6; ++k) vn += static_cast<double>(J[k]) * velocities[k];
-
-    block_.rightSide[0] = PostCollisionMode ? SimulationInverseStep * depth_ : static_cast<float>(-restitution_ * vn);
+    if (PostCollisionMode) {
+        block_.rightSide[0] = SimulationInverseStep * depth_;
+    } else {
+        // The approach speed along the normal, for the bounce.
+        const float* J = Row(0);
+        const float velocities[6] = {b1->GetVelocity().x,
+                                     b1->GetVelocity().y,
+                                     b1->GetAngularVelocity() * kDegreesToRadians,
+                                     b2->GetVelocity().x,
+                                     b2->GetVelocity().y,
+                                     b2->GetAngularVelocity() * kDegreesToRadians};
+        double vn = 0.0;
+        for (int k = 0; k < 6; ++k) vn += static_cast<double>(J[k]) * velocities[k];
+        block_.rightSide[0] = static_cast<float>(-restitution_ * vn);
+    }
     block_.rightSide[1] = 0.0f;
     block_.softness[0] = 0.0f;
     block_.softness[1] = 0.0f;

@@ -52,7 +52,15 @@ protected:
 
     // Row r's six Jacobian entries.
     float* Row(int r) { return block_.jacobian + 6 * r; }
-    void SetRow(int r, float j0, float j1, float j2, float j3, float j4, float j5);
+    void SetRow(int r, float j0, float j1, float j2, float j3, float j4, float j5) {
+        float* row = Row(r);
+        row[0] = j0;
+        row[1] = j1;
+        row[2] = j2;
+        row[3] = j3;
+        row[4] = j4;
+        row[5] = j5;
+    }
     // The kind's fill writes this many rows without its optional one.
     virtual std::int32_t KindRows() const = 0;
 
