@@ -81,6 +81,8 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         pairs_.assign(n / 2 + 1, Pair());
         Reserve(pairVisits_, n / 2 + 1);
         pairVisits_.assign(n / 2 + 1, 0u);
+        Reserve(pairBuckets_, n / 2 + 1);
+        pairBuckets_.assign(n / 2 + 1, 0u);
         fresh = true;
     }
     bodyCount_ = bodies;
@@ -312,7 +314,6 @@ void ConstraintSolver::Solve() {
             const std::int32_t d = records_[i].dependentRow;
             if (d >= 0 && static_cast<std::uint32_t>(d) < n) ++uses_[static_cast<std::uint32_t>(d)];
         }
-        std::fill(contactTable_.begin(), contactTable_.end(), -1);
     }
     const std::size_t tableMask = contactTable_.size() - 1;
     const float plusInfinity = PlusInfinity;
@@ -361,6 +362,7 @@ void ConstraintSolver::Solve() {
             lastPair = same;
         } else {
             contactTable_[at] = static_cast<std::int32_t>(pairCount);
+            pairBuckets_[pairCount] = static_cast<std::uint32_t>(at);
             lastPair = static_cast<std::int32_t>(pairCount);
             pairVisits_[pairCount++] = count;
             prepare(i, data1, data2, visits_[count++]);
@@ -369,6 +371,8 @@ void ConstraintSolver::Solve() {
         ++i;
     }
     sweptRows_ = count;
+    // The table is left empty for the next solve: only the buckets taken.
+    for (std::uint32_t p = 0; p < pairCount; ++p) contactTable_[pairBuckets_[p]] = -1;
 
     // Warm start: last solve's values, damped, seed this one.
     if (warmStart_) {

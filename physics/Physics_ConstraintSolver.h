@@ -175,9 +175,10 @@ private:
 
     std::vector<Visit> visits_;  // in row order
     std::vector<std::uint32_t> uses_;        // rows bounded by each row
-    std::vector<std::int32_t> contactTable_;  // open addressing: index into `pairs_`
+    std::vector<std::int32_t> contactTable_;  // open addressing: index into `pairs_`; empty between solves
     std::vector<Pair> pairs_;                 // each kept contact's rows as compared
     std::vector<std::uint32_t> pairVisits_;   // and where its push row sits in `visits_`
+    std::vector<std::uint32_t> pairBuckets_;  // and the bucket it took
     std::vector<Visit> ranked_;  // in the order the sweeps take
     std::vector<std::uint32_t> rank_;
     std::vector<std::uint32_t> rankStart_;
