@@ -45,7 +45,7 @@ void ConstraintSolver::SetMode(bool postCollision) {
     PostCollisionMode = postCollision;
 }
 
-void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
+void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies, bool clearRows) {
     rowCount_ = rows;
     bool fresh = false;
     if (rows > rowCapacity_) {
@@ -98,15 +98,27 @@ void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
         bodyStamps_.assign(bodies, 0u);
     }
     if (rows > 0) {
-        std::fill_n(jacobian_.begin(), 6 * static_cast<std::size_t>(rows), 0.0f);
-        for (auto* v : {&rightSide_, &softness_, &lower_, &upper_}) std::fill_n(v->begin(), rows, 0.0f);
-        if (fresh) std::fill_n(lambda_.begin(), rows, 0.0f);
-        for (std::uint32_t i = 0; i < rows; ++i) {
-            records_[i].dependentRow = -1;
-            records_[i].dependencyFactor = 0.0f;
+        if (clearRows) {
+            ClearRows(0, rows);
+        } else {
+            ClearRecords(0, rows);
         }
+        if (fresh) std::fill_n(lambda_.begin(), rows, 0.0f);
     }
     if (bodies > 0) std::fill(bodyResults_.begin(), bodyResults_.end(), 0.0f);
+}
+
+void ConstraintSolver::ClearRecords(std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        records_[i].dependentRow = -1;
+        records_[i].dependencyFactor = 0.0f;
+    }
+}
+
+void ConstraintSolver::ClearRows(std::uint32_t first, std::uint32_t count) {
+    std::fill_n(jacobian_.begin() + 6 * static_cast<std::ptrdiff_t>(first), 6 * static_cast<std::size_t>(count), 0.0f);
+    for (auto* v : {&rightSide_, &softness_, &lower_, &upper_}) std::fill_n(v->begin() + first, count, 0.0f);
+    ClearRecords(first, count);
 }
 
 // One visit of a row whose terms that can act are `reads` and `writes`

@@ -58,8 +58,12 @@ public:
     bool GetMode() const { return postCollisionMode_; }
 
     // Prepares for `rows` rows and `bodies` step bodies. The arrays only
-    // grow; accumulated values survive unless they had to grow.
-    void Allocate(std::uint32_t rows, std::uint32_t bodies);
+    // grow; accumulated values survive unless they had to grow. The rows
+    // are cleared (all 0, no dependent row), or with `clearRows` false only
+    // their ties to other rows, for a caller whose fills write the rest.
+    void Allocate(std::uint32_t rows, std::uint32_t bodies, bool clearRows = true);
+    // Clears `count` rows from `first` on as Allocate does.
+    void ClearRows(std::uint32_t first, std::uint32_t count);
     void Solve();
 
     std::uint32_t GetRowCount() const { return rowCount_; }
@@ -154,6 +158,7 @@ private:
     std::vector<BodyData> bodyData_;  // by slot
     std::vector<std::uint32_t> bodyStamps_;
     std::uint32_t bodyStamp_ = 0;
+    void ClearRecords(std::uint32_t first, std::uint32_t count);
     static void Terms(const float* J, const BodyData& data1, const BodyData& data2, std::uint32_t& reads,
                       std::uint32_t& writes);
     static void Canonical(const float* J, const BodyData& data1, const BodyData& data2, Pair& pair);

@@ -25,6 +25,9 @@ public:
     virtual void PrepareRows() { rows_ = maximumRows_; }
     // Writes rows 0 to GetRows() - 1 of the row block.
     virtual void FillRows() = 0;
+    // True when the fill writes every value of its rows but their ties to
+    // other rows (so the solver need not clear them first).
+    virtual bool FillsWholeRows() const { return false; }
 
     void SetActive(bool active) { active_ = active; }
     bool IsActive() const { return active_; }

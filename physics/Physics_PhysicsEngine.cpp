@@ -282,7 +282,8 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
         constraint->PrepareRows();
         rows += static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
     }
-    solver_.Allocate(rows, static_cast<std::uint32_t>(stepBodies_.size()));
+    // Rows are cleared only for the kinds whose fills leave some of theirs.
+    solver_.Allocate(rows, static_cast<std::uint32_t>(stepBodies_.size()), false);
     for (const auto& body : bodies_) {
         if (!body) continue;
         if (postCollision) {
@@ -306,6 +307,7 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
             if (record.body1.Get() != body1) record.body1 = body1;
             if (record.body2.Get() != body2) record.body2 = body2;
         }
+        if (!constraint->FillsWholeRows()) solver_.ClearRows(offset, count);
         constraint->SetRowBlock(solver_.GetBlock(offset));
         constraint->FillRows();
         for (std::uint32_t r = 0; r < count; ++r) {
