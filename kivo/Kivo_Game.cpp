@@ -99,16 +99,17 @@ void Game::Step(float dt) {
     assert(std::isfinite(dt) && dt >= 0.0f);
     if (!std::isfinite(dt) || dt < 0.0f || shutDown_) return;
 
-    // Steps 1-3, the pending file work of save games and replays, are served
-    // here by the save-game and replay parts of the game.
+    WritePendingReplay();
+    ReadPendingReplay();
+    ProcessSaveLoadRequests();
     request_ = kRequestIdle;
     ChangeLevel();
 
     if (!replaying_ && GetMouse()) GetMouse()->Update();
     if (GetKeyboard()) GetKeyboard()->Update();
-    // Step 8 (replayed input) and step 10 (replay capture) belong to the
-    // replay part of the game.
+    if (replaying_) InjectReplayInput(&dt);
     hud_->Update(dt);
+    if (recording_ && !replaying_) CaptureReplayInput(dt);
     OnUpdate(dt);
 
     // Held for the rest of the frame: nothing below may take it away.
@@ -156,6 +157,7 @@ void Game::Shutdown() {
     }
     ClearCollisionAssets();
     factory_ = nullptr;
+    replayFrames_.clear();
     // Managed objects go while the engines still exist: a game object among
     // them takes its collision object and rigid body out of them.
     DeleteManagedObjects();

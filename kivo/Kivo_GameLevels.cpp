@@ -55,8 +55,19 @@ void Game::RestartLevel() { GoToLevel(currentLevelIndex_); }
 
 void Game::ChangeLevel() {
     if (!switchPending_) return;
-    if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->Reset();
     const std::uint32_t previous = currentLevelIndex_;
+    TearDownLevel();
+    level_ = BuildLevelOrFallBack(nextLevelIndex_, previous, true);
+    // Cleared before the new level starts, so that a request made in its
+    // OnStart is served by the next frame.
+    switchPending_ = false;
+    if (level_) level_->OnStart();
+    // The time spent on the switch is not part of the next frame.
+    lastTime_ = Core::GetTime();
+}
+
+void Game::TearDownLevel() {
+    if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->Reset();
     if (level_) {
         level_->EndGameObjects();
         level_->OnEnd();
@@ -66,13 +77,6 @@ void Game::ChangeLevel() {
     ResetEnginesForSwitch();
     if (GetKeyboard()) GetKeyboard()->Reset();
     if (GetMouse()) GetMouse()->Reset();
-    level_ = BuildLevelOrFallBack(nextLevelIndex_, previous, true);
-    // Cleared before the new level starts, so that a request made in its
-    // OnStart is served by the next frame.
-    switchPending_ = false;
-    if (level_) level_->OnStart();
-    // The time spent on the switch is not part of the next frame.
-    lastTime_ = Core::GetTime();
 }
 
 void Game::ResetEnginesForSwitch() {
