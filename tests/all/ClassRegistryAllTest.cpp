@@ -90,6 +90,20 @@ TEST(AllModules, EveryRequiredClassIsRegistered) {
     Core::Shutdown(record);
 }
 
+// Framework classes that are never created by name: a save or a network
+// record naming them creates nothing.
+TEST(AllModules, UnregisteredFrameworkClassesCreateNothing) {
+    Core::StartupRecord record;
+    Core::Startup(record);
+    for (const char* name : {"Kivo::Game", "Kivo::KivPlayer", "Kivo::KivGroup", "Kivo::NetObjectID",
+                             "Kivo::SpriteAnimation", "Kivo::KivNet", "Kivo::KivBroadcast"}) {
+        SCOPED_TRACE(name);
+        Core::SmartPointer<Core::Object> object(Core::CreateObject(name));
+        EXPECT_FALSE(object) << name;
+    }
+    Core::Shutdown(record);
+}
+
 TEST(AllModules, EveryRegisteredClassIsCreatedByName) {
     Core::StartupRecord record;
     Core::Startup(record);
