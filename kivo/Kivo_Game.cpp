@@ -10,6 +10,7 @@
 #include "Kivo_KivNet.h"
 #include "Kivo_KivPlayer.h"
 #include "Kivo_NetMessage.h"
+#include "Kivo_TestMode.h"
 #include "PAL_FileSystem.h"
 #include "PAL_Process.h"
 #include "Physics_PhysicsEngine.h"
@@ -42,6 +43,7 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     lastTime_ = Core::GetTime();
     frameTime_ = 0.0;
     sceneGraph_ = ENGINE_NEW Engine::SceneGraph(GetRenderer().Get());
+    startingLevelIndex = TestMode::StartingLevel(startingLevelIndex);
     startingLevelIndex_ = startingLevelIndex < GetLevelsCount() ? startingLevelIndex : 0;
     currentLevelIndex_ = startingLevelIndex_;
     collisionEngine_ = std::make_unique<Collision2D::CollisionEngine>();
@@ -58,6 +60,7 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     // Saving into a missing folder would fail.
     const Core::String saves = GetDirectory() + "\\Saves";
     if (!PAL::CreateDirectory(saves.c_str())) std::fprintf(stderr, "Kivo::Game: cannot create %s\n", saves.c_str());
+    TestMode::OnGameConstructed(*this);
 }
 
 Game::~Game() {
@@ -88,6 +91,15 @@ void Game::Update() {
         // The time spent building the level is not part of a frame.
         lastTime_ = Core::GetTime();
     }
+    if (TestMode::IsActive()) {
+        // A fixed frame time; the first frame only builds the level.
+        if (level_ && frameTime_ != 0.0) {
+            Step(TestMode::BeginStep());
+            TestMode::EndStep(*this);
+        }
+        frameTime_ = 1000.0 / 60.0;
+        return;
+    }
     const float dt = static_cast<float>(frameTime_ / 1000.0);
     if (dt != 0.0f) Step(dt);
     const double now = Core::GetTime();
@@ -112,6 +124,8 @@ void Game::Step(float dt) {
     if (recording_ && !replaying_) CaptureReplayInput(dt);
     OnUpdate(dt);
 
+    // The test mode may skip the drawing.
+    const bool render = !TestMode::IsActive() || TestMode::GetSettings().render;
     // Held for the rest of the frame: nothing below may take it away.
     const Core::SmartPointer<Level> level = level_;
     if (level) {
@@ -127,10 +141,12 @@ void Game::Step(float dt) {
         RefreshOnlineSessions();
         level->UpdateTransforms();
         sceneGraph_->MakeCurrentAndUpdate(dt);
-        if (level->GetClearBackBuffer()) sceneGraph_->ClearBackBuffer(level->GetClearColor());
-        level->Render(dt);
+        if (render) {
+            if (level->GetClearBackBuffer()) sceneGraph_->ClearBackBuffer(level->GetClearColor());
+            level->Render(dt);
+        }
     }
-    hud_->Render();
+    if (render) hud_->Render();
 }
 
 void Game::RefreshOnlineSessions() {
