@@ -9,6 +9,8 @@
 
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -29,8 +31,19 @@ inline std::atomic<long> g_allocations{0};
 inline std::atomic<long> g_engineAllocations{0};
 inline std::atomic<long> g_driverAllocations{0};
 
+// Set by CountOnlyThisThread: allocations of other threads (an audio
+// engine's streaming thread, a mixer) are left out.
+inline std::atomic<bool> g_oneThread{false};
+inline pthread_t g_countedThread{};
+
+inline void CountOnlyThisThread() {
+    g_countedThread = pthread_self();
+    g_oneThread = true;
+}
+
 __attribute__((always_inline)) inline void Count(const void* caller) {
     if (!g_counting.load(std::memory_order_relaxed)) return;
+    if (g_oneThread.load(std::memory_order_relaxed) && !pthread_equal(pthread_self(), g_countedThread)) return;
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     const char* at = static_cast<const char*>(caller);
     if (at >= &__executable_start && at < &etext)

@@ -25,10 +25,13 @@ namespace KivoBenchmark {
 // benchmark.
 class Surroundings {
 public:
-    explicit Surroundings(const char* name) : folder_((std::filesystem::temp_directory_path() / name).string()) {
+    // The null backend is set when the environment names no configuration,
+    // or always with `pinNullBackend`.
+    explicit Surroundings(const char* name, bool pinNullBackend = false)
+        : folder_((std::filesystem::temp_directory_path() / name).string()) {
         std::filesystem::create_directories(folder_);
         PAL::SetExecutableDirectoryForTesting(folder_.c_str());
-        if (!std::getenv("ALSOFT_CONF")) {
+        if (pinNullBackend || !std::getenv("ALSOFT_CONF")) {
             const std::string conf = folder_ + "/null.conf";
             if (std::FILE* file = std::fopen(conf.c_str(), "w")) {
                 std::fputs("[general]\ndrivers=null\n", file);
@@ -44,6 +47,8 @@ public:
     }
     Surroundings(const Surroundings&) = delete;
     Surroundings& operator=(const Surroundings&) = delete;
+
+    const std::string& Folder() const { return folder_; }
 
 private:
     std::string folder_;

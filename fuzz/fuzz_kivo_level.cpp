@@ -1,6 +1,6 @@
 // The saved level model: a level with its layers, viewports, cameras and
-// game objects (mounted children, queued and live objects), as a save game
-// holds it. The first input byte chooses the reader: 0 reads a level
+// game objects (mounted children, queued and live objects, sound objects)
+// and its jukebox with playlists, as a save game holds it. The first input byte chooses the reader: 0 reads a level
 // reference, 1 a layer reference, 2 a game object reference, 3 a network
 // creation record and then sync records into a fresh game object. What loads
 // is used (layers update their objects, every object is moved and turned so
@@ -18,11 +18,13 @@
 #include "FuzzSupport.h"
 #include "Kivo_Camera.h"
 #include "Kivo_GameObject.h"
+#include "Kivo_JukeBox.h"
 #include "Kivo_Layer.h"
 #include "Kivo_Level.h"
 #include "Kivo_NetObjectID.h"
 #include "Kivo_ParticleSystem.h"
 #include "Kivo_Text.h"
+#include "Kivo_Sound.h"
 #include "Kivo_Viewport.h"
 
 #include <cstddef>
@@ -72,6 +74,14 @@ void UseLevel(Kivo::Level& level) {
     for (std::uint32_t i = 0; i < level.GetLayersCount(); ++i) UseLayer(*level.GetLayer(i));
     for (std::uint32_t i = 0; i < level.GetViewportsCount(); ++i)
         if (Kivo::Viewport* viewport = level.GetViewport(i)) viewport->Render(1.0f / 60.0f);
+    if (Kivo::JukeBox* jukeBox = level.GetJukeBox().Get()) {
+        jukeBox->PlayMusic(jukeBox->GetCurrentTrack());
+        jukeBox->Update(1.0f / 60.0f);
+        jukeBox->NextTrack();
+        jukeBox->SetCurrentPlaylist("Mine");
+        jukeBox->StopMusic();
+        jukeBox->Update(1.0f / 60.0f);
+    }
     Core::MemoryFile out;
     out << &level;
     level.EndGameObjects();
@@ -177,6 +187,34 @@ void WriteSeeds(const std::string& folder) {
             file << object;
             seeds.push_back({name, Record(2, file)});
         }
+    }
+    {
+        // Sound objects of each mode and a jukebox with a playlist of its
+        // own (no sound device here: the sounds are silent, the jukebox
+        // holds no tracks).
+        SmartPointer<Kivo::Level> level(ENGINE_NEW Kivo::Level());
+        level->AddLayer(SmartPointer<Kivo::Layer>(ENGINE_NEW Kivo::Layer()));
+        for (std::int32_t mode = 0; mode < 3; ++mode) {
+            SmartPointer<Kivo::Sound> sound(
+                ENGINE_NEW Kivo::Sound("C:\\Game\\Resources\\Sounds\\door.wav", mode, 10.0f, mode == 1, 0.0f, mode == 2));
+            sound->SetVolume(0.5f);
+            level->GetLayer(0u)->AddGameObject(sound.Get());
+            if (mode == 0) {
+                Core::MemoryFile file;
+                file << sound;
+                seeds.push_back({"sound.bin", Record(2, file)});
+            }
+        }
+        SmartPointer<Kivo::JukeBox> jukeBox(ENGINE_NEW Kivo::JukeBox({"C:\\Game\\Resources\\JukeBoxes\\a.ogg"}));
+        jukeBox->AddPlaylist("Mine");
+        jukeBox->SetCurrentPlaylist("Mine");
+        jukeBox->SetFadeTime(2.0f);
+        jukeBox->SetShuffle(true);
+        level->SetJukeBox(jukeBox);
+        Core::MemoryFile file;
+        file << level;
+        seeds.push_back({"level-sound.bin", Record(0, file)});
+        level->Clear();
     }
     FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }

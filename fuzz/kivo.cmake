@@ -1,5 +1,8 @@
 engine_fuzzer(kivo_level DEPS kivo)
 engine_fuzzer(kivo_collision_file DEPS kivo)
+engine_fuzzer(kivo_network DEPS kivo)
+engine_fuzzer(kivo_records DEPS kivo)
+engine_fuzzer(kivo_shapes DEPS kivo)
 engine_fuzzer(kivo_save_game DEPS kivo)
 engine_fuzzer(kivo_replay_data DEPS kivo)
 engine_fuzzer(kivo_test_settings DEPS kivo)

@@ -391,21 +391,26 @@ bool IsPlainName(std::string_view name) {
 
 Core::String MakeStoredResourcePath(std::string_view fullPath) { return Renderer::MakeStoredTexturePath(fullPath); }
 
+std::size_t FindResourceFolderEnd(std::string_view path) {
+    const std::string_view folder = "resources";
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i + folder.size() + 2 <= path.size(); ++i) {
+        if (!IsSeparator(path[i]) || !IsSeparator(path[i + folder.size() + 1])) continue;
+        bool match = true;
+        for (std::size_t k = 0; k < folder.size() && match; ++k)
+            match = std::tolower(static_cast<unsigned char>(path[i + 1 + k])) == folder[k];
+        if (match) found = i + folder.size() + 2;
+    }
+    return found;
+}
+
 bool ResolveStoredResourcePath(std::string_view stored, Core::String& fullPath) {
     // An absolute path of an older save: keep what follows its last
     // "\Resources\" component (either separator, any case of the folder).
     const bool absolute = !stored.empty() && (IsSeparator(stored.front()) ||
                                               (stored.size() >= 2 && stored[1] == ':'));
     if (absolute) {
-        const std::string_view folder = "resources";
-        std::size_t found = std::string_view::npos;
-        for (std::size_t i = 0; i + folder.size() + 2 <= stored.size(); ++i) {
-            if (!IsSeparator(stored[i]) || !IsSeparator(stored[i + folder.size() + 1])) continue;
-            bool match = true;
-            for (std::size_t k = 0; k < folder.size() && match; ++k)
-                match = std::tolower(static_cast<unsigned char>(stored[i + 1 + k])) == folder[k];
-            if (match) found = i + folder.size() + 2;
-        }
+        const std::size_t found = FindResourceFolderEnd(stored);
         if (found == std::string_view::npos) return false;
         stored = stored.substr(found);
     }

@@ -186,5 +186,8 @@ Core::String MakeStoredResourcePath(std::string_view fullPath);
 // "\Resources\" component on. False for anything that would leave the
 // resource folder.
 bool ResolveStoredResourcePath(std::string_view stored, Core::String& fullPath);
+// Where the part of a path after its last "\Resources\" component starts
+// (either separator, any case of the folder), or npos when it has none.
+std::size_t FindResourceFolderEnd(std::string_view path);
 
 }  // namespace GUI

@@ -74,6 +74,8 @@ Collision2D::CollisionEngine* Game::CurrentCollisionEngine() { return g_game ? g
 
 Physics2D::PhysicsEngine* Game::CurrentPhysicsEngine() { return g_game ? g_game->GetPhysicsEngine() : nullptr; }
 
+Audio::SoundEngine* Game::CurrentSoundEngine() { return g_game ? g_game->GetSoundEngine() : nullptr; }
+
 Engine::SceneGraph* Game::CurrentSceneGraph() { return g_game ? g_game->GetSceneGraph() : nullptr; }
 
 // ---- the frame

@@ -174,6 +174,7 @@ public:
     // shut down.
     static Collision2D::CollisionEngine* CurrentCollisionEngine();
     static Physics2D::PhysicsEngine* CurrentPhysicsEngine();
+    static Audio::SoundEngine* CurrentSoundEngine();
     static Engine::SceneGraph* CurrentSceneGraph();
 
     Collision2D::CollisionEngine* GetCollisionEngine() const { return collisionEngine_.get(); }

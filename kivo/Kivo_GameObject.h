@@ -21,10 +21,8 @@
 // Virtual operations, in this order in every subclass: the eight of
 // Core::Object, then Destroy, SpareHook, NetworkSave, NetworkLoad,
 // SpareQuery, NetworkSyncSend, NetworkSyncReceive, OnStart, OnEnd, Update,
-// OnUpdate, (the component manager), Detach, AfterUpdate, BeforePhysics,
-// SpareFrameHook, ApplyModulationColor, SpareFinalHook. The component
-// manager joins the list where the parentheses are, with the network
-// objects.
+// OnUpdate, CreateComponentManager, Detach, AfterUpdate, BeforePhysics,
+// SpareFrameHook, ApplyModulationColor, SpareFinalHook.
 
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"
@@ -56,6 +54,7 @@ class RigidBody;
 namespace Kivo {
 
 class CollisionQuery;
+class KivComponentManager;
 class KivPlayer;
 class Layer;
 class NetObjectID;
@@ -109,6 +108,8 @@ public:
     virtual void Update(float dt);
     // What game classes override.
     virtual void OnUpdate(float dt) { (void)dt; }
+    // A new, empty component manager.
+    virtual Core::SmartPointer<KivComponentManager> CreateComponentManager();
     // Leaves the layer and the engines for good: layer cleared, destroyed
     // flag set, the collision object and rigid body removed (when their
     // engines still exist). Runs once.

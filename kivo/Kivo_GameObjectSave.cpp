@@ -250,10 +250,12 @@ void GameObject::NetworkLoad(Core::File& file) {
     }
     if (hasId) netObjectId_ = Core::SmartPointer<NetObjectID>(ENGINE_NEW NetObjectID(owner, objectId));
     scriptSource_ = nullptr;
-    scripted_ = tail.scripted;
-    scriptName_ = tail.name;
+    // A peer names a script only by the one of the prototype this object was
+    // cloned from (the name it holds): any other name leaves it unscripted.
+    const bool ownScript = tail.name == scriptName_;
+    scripted_ = tail.scripted && ownScript;
     scriptCloned_ = tail.cloned;
-    scriptReady_ = tail.ready;
+    scriptReady_ = tail.ready && ownScript;
     UpdateTransform();
 }
 
@@ -291,8 +293,8 @@ void GameObject::NetworkSyncReceive(Core::File& file) {
     scaleY_ = head.scaleY;
     node_->SetVisible(head.visible, true);
     color_ = color;
-    scripted_ = scripted;
-    if (scripted && senderReady) scriptName_ = scriptName;
+    // As in NetworkLoad: only the script name the object already holds.
+    scripted_ = scripted && scriptName == scriptName_;
     UpdateTransform();
 }
 

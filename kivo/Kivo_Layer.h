@@ -68,6 +68,18 @@ public:
     // (false) for none, an object that belongs to a layer (this one
     // included) and one that was destroyed or asked to be.
     bool AddGameObject(GameObject* object);
+    // With the network flag set the object is first registered with the
+    // current multiplayer manager as a network object owned by `owner` (the
+    // local player for none); refused when that fails.
+    bool AddGameObject(GameObject* object, bool network, KivPlayer* owner = nullptr);
+    // Only in a network game on the host: a clone of the prototype
+    // registered under the name, carrying that name as its prototype name,
+    // added as a network object. Null otherwise.
+    GameObject* AddNetworkGameObject(const Core::String& name, KivPlayer* owner = nullptr);
+    // A network object leaves only on the host, once the manager has told
+    // the clients (KivNet::RemoveNetObject); any other object as
+    // RemoveGameObject.
+    void RemoveNetworkGameObject(GameObject* object);
     // Queues the removal of an object of this layer; nothing for none, an
     // object of another layer, a destroyed one or one already queued.
     void RemoveGameObject(GameObject* object);

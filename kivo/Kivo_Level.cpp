@@ -69,6 +69,15 @@ void Level::UpdateLayers(float dt) {
         layer->Update(dt);
     }
     Camera::PlaceAudioListener();
+    if (jukeBox_) {
+        const Core::SmartPointer<JukeBox> jukeBox = jukeBox_;
+        jukeBox->Update(dt);
+    }
+}
+
+void Level::SetJukeBox(const Core::SmartPointer<JukeBox>& jukeBox) {
+    if (jukeBox_ && jukeBox_ != jukeBox) jukeBox_->Unload();
+    jukeBox_ = jukeBox;
 }
 
 void Level::AfterUpdatePass(float dt) {
@@ -112,6 +121,9 @@ void Level::Clear() {
     for (const auto& layer : layers_) layer->Clear();
     layers_.clear();
     viewports_.clear();
+    // The music stops and hands its voices back before the sound engine
+    // is reset.
+    if (jukeBox_) jukeBox_->Unload();
     jukeBox_ = nullptr;
     if (Engine::SceneGraph* scene = Game::CurrentSceneGraph()) scene->RemoveAllChildren();
     std::vector<Core::Object*> managed;

@@ -14,6 +14,7 @@
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
 #include "Core_String.h"
+#include "Kivo_JukeBox.h"
 #include "Kivo_Layer.h"
 #include "Kivo_Viewport.h"
 #include "Math_Color.h"
@@ -73,9 +74,10 @@ public:
     const Math::Color& GetClearColor() const { return clearColor_; }
     void SetClearBackBuffer(bool clear) { clearBackBuffer_ = clear; }
     bool GetClearBackBuffer() const { return clearBackBuffer_; }
-    // The level's jukebox (none by default); the jukebox objects fill it.
-    void SetJukeBox(const Core::SmartPointer<Core::Object>& jukeBox) { jukeBox_ = jukeBox; }
-    const Core::SmartPointer<Core::Object>& GetJukeBox() const { return jukeBox_; }
+    // The level's jukebox (none by default), updated after the layers each
+    // frame. One that is replaced is unloaded as at Clear.
+    void SetJukeBox(const Core::SmartPointer<JukeBox>& jukeBox);
+    const Core::SmartPointer<JukeBox>& GetJukeBox() const { return jukeBox_; }
 
     // The level script's file name (the script itself comes with the script
     // glue of the level).
@@ -98,8 +100,9 @@ public:
 
     // ---- frame passes (called by the game's step)
 
-    // Update (the hook), then every layer's update in index order, then the
-    // audio listener placed at the active camera (Camera::PlaceAudioListener).
+    // Update (the hook), every layer's update in index order, the audio
+    // listener placed at the active camera (Camera::PlaceAudioListener),
+    // then the jukebox's update.
     void UpdateLayers(float dt);
     void AfterUpdatePass(float dt);
     void BeforePhysicsPass(float dt);
@@ -121,7 +124,7 @@ private:
     std::vector<Core::SmartPointer<Viewport>> viewports_;
     Math::Color clearColor_{0.0f, 0.0f, 0.0f, 1.0f};
     Core::String name_;
-    Core::SmartPointer<Core::Object> jukeBox_;
+    Core::SmartPointer<JukeBox> jukeBox_;
     bool cleared_ = false;
     bool clearBackBuffer_ = false;
 };

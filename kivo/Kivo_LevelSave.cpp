@@ -11,9 +11,8 @@ namespace Kivo {
 
 namespace {
 
-// The jukebox slot takes no level: a level that held itself (or another
-// that holds it) through its jukebox would never be freed.
-bool NotALevel(const Core::Object* object) { return dynamic_cast<const Level*>(object) == nullptr; }
+// The jukebox slot takes a jukebox only.
+bool IsJukeBox(const Core::Object* object) { return dynamic_cast<const JukeBox*>(object) != nullptr; }
 
 }  // namespace
 
@@ -38,8 +37,7 @@ void Level::Load(Core::File& file) {
     Records::ReadColor(file, clearColor);
     Core::String name;
     file >> name;
-    Core::Object* jukeBoxRead = file.ReadObject(&NotALevel);
-    const Core::SmartPointer<Core::Object> jukeBox(jukeBoxRead);
+    const Core::SmartPointer<JukeBox> jukeBox(static_cast<JukeBox*>(file.ReadObject(&IsJukeBox)));
     bool cleared = false, clearBackBuffer = false;
     Records::ReadFlag(file, cleared);
     Records::ReadFlag(file, clearBackBuffer);
@@ -54,7 +52,7 @@ void Level::Load(Core::File& file) {
     viewports_.swap(viewports);
     clearColor_ = clearColor;
     name_ = name;
-    jukeBox_ = jukeBox;
+    SetJukeBox(jukeBox);
     cleared_ = cleared;
     clearBackBuffer_ = clearBackBuffer;
     scriptName_ = scriptName;

@@ -89,13 +89,10 @@ void ParticleSystemBase::SetUseLocalCoordinates(bool local) {
 }
 
 bool ParticleSystemBase::IsInViewport(Viewport* viewport) {
-    Camera* camera = viewport ? viewport->GetCamera() : nullptr;
-    if (!camera || !node_) return false;
-    Math::Frustum frustum;
-    camera->GetFrustum(frustum, viewport->GetWidth(), viewport->GetHeight());
+    if (!viewport || !node_) return false;
     Math::BoundingBox box;
     node_->GetWorldBoundingBox(box);
-    return frustum.Classify(box) != Math::kOutside;
+    return viewport->Sees(box);
 }
 
 bool ParticleSystemBase::IsInViewport(std::uint32_t viewportIndex) {

@@ -8,6 +8,7 @@
 #include "Kivo_Layer.h"
 #include "Kivo_Level.h"
 #include "Kivo_Records.h"
+#include "Kivo_Viewport.h"
 
 #include <algorithm>
 #include <cassert>
@@ -440,6 +441,19 @@ Sprite* FindSpriteById(std::uint32_t id) {
                 if (auto* sprite = dynamic_cast<Sprite*>(object.Get())) return sprite;
     }
     return nullptr;
+}
+
+bool Sprite::IsInViewport(Viewport* viewport) {
+    if (!viewport || !sprite_) return false;
+    Math::BoundingBox box;
+    sprite_->GetWorldBoundingBox(box);
+    return viewport->Sees(box);
+}
+
+bool Sprite::IsInViewport(std::uint32_t viewportIndex) {
+    const Game* game = Game::GetGame();
+    const Level* level = game ? game->GetCurrentLevel() : nullptr;
+    return level && IsInViewport(level->GetViewport(viewportIndex));
 }
 
 }  // namespace Kivo

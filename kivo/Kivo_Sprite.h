@@ -32,6 +32,8 @@
 
 namespace Kivo {
 
+class Viewport;
+
 class Sprite : public GameObject {
     CORE_DECLARE_CLASS(Sprite)
 public:
@@ -101,6 +103,12 @@ public:
     // The engine sprite's screen-space flag.
     void SetHUDObject(bool hud);
     bool IsHUDObject() const;
+    // Whether the viewport's camera sees any of the engine sprite's world
+    // bounding box: false for no viewport, a viewport without a camera or no
+    // engine sprite. The index names a viewport of the current level; one
+    // past the last is no viewport.
+    bool IsInViewport(Viewport* viewport);
+    bool IsInViewport(std::uint32_t viewportIndex);
     Engine::Sprite* GetEngineSprite() const { return sprite_.Get(); }
 
     // ---- collision link and debug drawing

@@ -41,4 +41,11 @@ void Viewport::Render(float dt) {
     game->GetSceneGraph()->Render(camera_->GetEngineCamera(), viewport_);
 }
 
+bool Viewport::Sees(const Math::BoundingBox& box) const {
+    if (!camera_) return false;
+    Math::Frustum frustum;
+    camera_->GetFrustum(frustum, GetWidth(), GetHeight());
+    return frustum.Classify(box) != Math::kOutside;
+}
+
 }  // namespace Kivo

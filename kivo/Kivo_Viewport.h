@@ -14,6 +14,7 @@
 #include "Core_String.h"
 #include "Engine_Viewport.h"
 #include "Kivo_Camera.h"
+#include "Math_BoundingBox.h"
 #include "Math_Color.h"
 
 #include <cstdint>
@@ -49,6 +50,10 @@ public:
 
     void SetCamera(Camera* camera) { camera_ = camera; }
     Camera* GetCamera() const { return camera_.Get(); }
+    // Whether its camera sees any of `box` (world space): false without a
+    // camera; otherwise the camera's frustum for this viewport's size
+    // classifies the box, and only a box wholly outside is not seen.
+    bool Sees(const Math::BoundingBox& box) const;
     void SetName(const Core::String& name) { name_ = name; }
     const Core::String& GetName() const { return name_; }
 

@@ -29,9 +29,9 @@ actor 1
 
 
 def load_module():
-    spec = importlib.util.spec_from_file_location('collision_actors', GENERATOR)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('collision_actors', GENERATOR)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -2,6 +2,7 @@
 // engines following, the network approach, the transform, clones, and the
 // byte records of a plain object.
 
+#include "KivoNetTestSupport.h"
 #include "KivoTestSupport.h"
 
 #include "Collision_DynamicObject.h"
@@ -292,23 +293,7 @@ TEST(GameObjectPoseTest, TransformCentreAndNetworkApproach) {
     EXPECT_EQ(settled.GetRotationAngle(), 33.0f);
 }
 
-// Little-endian record bytes, built field by field.
-struct Bytes {
-    std::vector<unsigned char> bytes;
-    Bytes& F(float v) { return Raw(&v, 4); }
-    Bytes& U(std::uint32_t v) { return Raw(&v, 4); }
-    Bytes& I(std::int32_t v) { return Raw(&v, 4); }
-    Bytes& B(std::uint8_t v) { return Raw(&v, 1); }
-    Bytes& S(const char* text) {
-        U(static_cast<std::uint32_t>(std::strlen(text)));
-        return Raw(text, std::strlen(text));
-    }
-    Bytes& Raw(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-        return *this;
-    }
-};
+using KivoNetTest::Bytes;
 
 TEST(GameObjectRecordTest, GoldenRecordsClonesAndTheScriptFlags) {
     GameFolder folder;

@@ -4,6 +4,8 @@
 #include "KivoPhysicsTestSupport.h"
 #include "KivoTestSupport.h"
 
+#include "Kivo_JukeBox.h"
+#include "Kivo_Sound.h"
 #include "Math_Random.h"
 #include "Physics_PhysicsEngine.h"
 #include "Physics_RigidBody.h"
@@ -60,6 +62,12 @@ TEST(GameSavesTest, SaveThenLoadRestoresTheGame) {
         SCOPED_TRACE(ownCallback);
         BoxGame g;
         if (!ownCallback) g.game.GetPhysicsEngine()->SetContactListUpdate(nullptr);
+        // The level's jukebox and a sound object travel as parts of the level.
+        const SmartPointer<Kivo::JukeBox> jukeBox(ENGINE_NEW Kivo::JukeBox(std::vector<Core::String>{}));
+        g.game.GetCurrentLevel()->SetJukeBox(jukeBox);
+        SmartPointer<Kivo::Sound> hum(ENGINE_NEW Kivo::Sound());
+        hum->SetName("hum");
+        g.Layer().AddGameObject(hum.Get());
         g.game.SaveGame("slot");
         g.game.Step(kDt);
         ASSERT_TRUE(std::filesystem::exists(SavesFile(g.folder, "slot")));
@@ -89,6 +97,9 @@ TEST(GameSavesTest, SaveThenLoadRestoresTheGame) {
         EXPECT_EQ(physics->GetContactListUpdateData(), &g.game);
         ASSERT_GT(box->GetRigidBodyId(), 0);
         EXPECT_EQ(physics->GetRigidBody(static_cast<std::uint32_t>(box->GetRigidBodyId()))->GetOwner(), box);
+        ASSERT_NE(g.game.GetCurrentLevel()->GetJukeBox().Get(), nullptr);
+        EXPECT_NE(g.game.GetCurrentLevel()->GetJukeBox().Get(), jukeBox.Get());
+        EXPECT_NE(dynamic_cast<Kivo::Sound*>(Find(g.game, "hum")), nullptr);
         // The loaded box keeps falling.
         const float y = box->GetPosition().y;
         g.game.Step(kDt);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -179,12 +180,17 @@ TEST(LevelSaveTest, RoundTripAndCorruptStreams) {
         EXPECT_TRUE(in.HasFailed());
         EXPECT_FALSE(read);
     }
-    // A level in the jukebox slot (a level could then hold itself) is
-    // refused.
+    // Anything but a jukebox in the jukebox slot (here a scene group under
+    // a class name of the same length) is refused.
     {
         SmartPointer<Kivo::Level> holder(ENGINE_NEW Kivo::Level());
-        holder->SetJukeBox(SmartPointer<Core::Object>(ENGINE_NEW Kivo::Level()));
-        Core::MemoryFile in(SaveLevel(holder.Get()));
+        holder->SetJukeBox(SmartPointer<Kivo::JukeBox>(ENGINE_NEW Kivo::JukeBox()));
+        Bytes bytes = SaveLevel(holder.Get());
+        const std::string from = "Kivo::JukeBox", to = "Engine::Group";
+        const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+        ASSERT_NE(at, bytes.end());
+        std::copy(to.begin(), to.end(), at);
+        Core::MemoryFile in(bytes);
         SmartPointer<Kivo::Level> read;
         in >> read;
         EXPECT_TRUE(in.HasFailed());

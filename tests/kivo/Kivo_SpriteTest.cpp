@@ -399,6 +399,21 @@ TEST(SpriteTest, ShowsItsFrameOnScreen) {
         EXPECT_TRUE(near(pixel(frame, 140, 120), flipped ? green : red));
         EXPECT_TRUE(near(pixel(frame, 180, 120), flipped ? red : green));
     }
+
+    // The sprite on screen is in the viewport; moved far to the side it is
+    // not; an index past the last viewport, no viewport and a viewport
+    // without a camera see nothing.
+    SmartPointer<Kivo::Viewport> blind(ENGINE_NEW Kivo::Viewport(0, 0, 320, 240));
+    level->AddViewport(blind);
+    const std::uint32_t last = level->GetViewportsCount() - 1;
+    EXPECT_TRUE(sprite->IsInViewport(viewport.Get()));
+    EXPECT_TRUE(sprite->IsInViewport(last - 1));
+    EXPECT_FALSE(sprite->IsInViewport(blind.Get()));
+    EXPECT_FALSE(sprite->IsInViewport(last + 1));
+    EXPECT_FALSE(sprite->IsInViewport(nullptr));
+    sprite->SetPosition(5000.0f, 0.0f);
+    game.Step(kStep);
+    EXPECT_FALSE(sprite->IsInViewport(viewport.Get()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Audio_SoundEngine.h"
 #include "SoundFixtures.h"
 #include "TestFiles.h"
+#include "TestMixer.h"
 
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -23,34 +24,6 @@ using Audio::SoundEngine;
 using Audio::SoundSource;
 using namespace SoundFixtures;
 
-constexpr int kRate = 44100;
-constexpr int kWindow = kRate / 100;  // 10 ms
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// How much output the device has mixed, in milliseconds, by its own clock;
-// -1 when it cannot say. On a loaded machine the mixer falls behind the wall
-// clock, so the tests wait for this rather than for a time.
-double MixedMs() {
-    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
-    if (!device || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return -1.0;
-    auto get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
-    if (!get) return -1.0;
-    ALCint64SOFT nanoseconds = 0;
-    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
-    return static_cast<double>(nanoseconds) / 1.0e6;
-}
-
-// Waits until the device has mixed `ms` of output after `since` (a MixedMs
-// reading), for 20 s at most; without a device clock, `ms` of wall time.
-void WaitForMixer(double since, int ms) {
-    if (since < 0.0) {
-        Pause(ms);
-        return;
-    }
-    for (int waited = 0; waited < 20000 && MixedMs() < since + ms; waited += 5) Pause(5);
-}
-
 // Mono 16-bit at 44.1 kHz: each segment `ms` long at its amplitude.
 Bytes Segments(const std::vector<std::pair<int, float>>& parts) {
     Bytes out;
@@ -66,31 +39,6 @@ std::string WriteSegments(const TestSupport::TempFolder& folder, const std::stri
     const std::string path = folder / name;
     TestSupport::WriteBytes(path, SimpleWave(Segments(parts), 1, kRate));
     return path;
-}
-
-// The level of every 10 ms window of the mixed output's left channel, from
-// the first window that is not silent.
-std::vector<double> MixedLevels() {
-    SoundBuffer mixed;
-    EXPECT_EQ(mixed.DecodeAll(SOUND_WAVE_OUTPUT), 0) << "the wave backend wrote no readable file";
-    std::vector<double> levels;
-    if (!mixed.GetPCM()) return levels;
-    EXPECT_EQ(mixed.GetSampleRate(), kRate);
-    EXPECT_EQ(mixed.GetChannels(), 2);
-    const std::size_t windowBytes = kWindow * 4;
-    bool started = false;
-    for (std::size_t at = 0; at + windowBytes <= mixed.GetPCMSize(); at += windowBytes) {
-        const double level = ChannelRms(mixed.GetPCM() + at, windowBytes, 2, 0);
-        started = started || level > 0.02;
-        if (started) levels.push_back(level);
-    }
-    return levels;
-}
-
-std::string Describe(const std::vector<double>& levels) {
-    std::string text;
-    for (double level : levels) text += std::to_string(static_cast<int>(level * 1000)) + " ";
-    return text;
 }
 
 // Intro at 0.8, loop at 0.2 (100 ms each): the intro plays once, then the
@@ -110,7 +58,7 @@ TEST(SoundEngineOutput, IntroPlaysOnceThenTheLoopRepeats) {
         EXPECT_TRUE(engine.IsActive(voice));
         ASSERT_TRUE(engine.Stop(voice));
     }
-    const std::vector<double> levels = MixedLevels();
+    const std::vector<double> levels = MixedLevels(SOUND_WAVE_OUTPUT);
     ASSERT_GE(levels.size(), 50u) << Describe(levels);
     const double intro = levels[4], loop = levels[20];
     EXPECT_NEAR(intro / loop, 4.0, 0.5) << Describe(levels);
@@ -134,7 +82,7 @@ TEST(SoundEngineOutput, ALateThreadRequeuesOnlyTheLoop) {
         EXPECT_TRUE(engine.IsPlaying(voice));
         ASSERT_TRUE(engine.Stop(voice));
     }
-    const std::vector<double> levels = MixedLevels();
+    const std::vector<double> levels = MixedLevels(SOUND_WAVE_OUTPUT);
     ASSERT_GE(levels.size(), 60u) << Describe(levels);
     const double intro = levels[4], loop = levels[14];
     EXPECT_NEAR(intro / loop, 4.0, 0.5) << Describe(levels);
@@ -169,7 +117,7 @@ TEST(SoundEngineOutput, StreamedPartsArriveInOrder) {
         for (int waited = 0; waited < 5000 && engine.IsActive(voice); waited += 5) Pause(5);
         EXPECT_FALSE(engine.IsActive(voice));
     }
-    const std::vector<double> levels = MixedLevels();
+    const std::vector<double> levels = MixedLevels(SOUND_WAVE_OUTPUT);
     ASSERT_GE(levels.size(), 40u) << Describe(levels);
     const double first = levels[5], second = levels[15], third = levels[25];
     EXPECT_NEAR(second / first, 3.0, 0.4) << Describe(levels);

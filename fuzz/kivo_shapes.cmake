@@ -1,1 +1,0 @@
-engine_fuzzer(kivo_shapes DEPS kivo)
