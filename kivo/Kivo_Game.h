@@ -359,6 +359,9 @@ private:
     // did not land.
     bool SaveToFile(const Core::String& path);
     static Core::String SavePath(const Core::String& name);
+    // Sets the request and `path` to the save folder's `name`; false (and
+    // nothing set) in a network game or for a name that is not plain.
+    bool RequestFile(std::int32_t request, const Core::String& name, Core::String& path);
     void RefreshOnlineSessions();
     void DeleteManagedObjects();
 

@@ -52,25 +52,20 @@ bool LooksLikeSave(const std::vector<unsigned char>& bytes) {
 
 Core::String Game::SavePath(const Core::String& name) { return GetDirectory() + "\\Saves\\" + name; }
 
-void Game::SaveGame(const Core::String& name) {
-    if (network_ && network_->IsNetworkGame()) return;
+bool Game::RequestFile(std::int32_t request, const Core::String& name, Core::String& path) {
+    if (network_ && network_->IsNetworkGame()) return false;
     if (!GUI::IsPlainName(name.View())) {
         std::fprintf(stderr, "Kivo::Game: \"%s\" is not a save name\n", name.c_str());
-        return;
+        return false;
     }
-    request_ = kRequestSave;
-    savePath_ = SavePath(name);
+    request_ = request;
+    path = SavePath(name);
+    return true;
 }
 
-void Game::LoadGame(const Core::String& name) {
-    if (network_ && network_->IsNetworkGame()) return;
-    if (!GUI::IsPlainName(name.View())) {
-        std::fprintf(stderr, "Kivo::Game: \"%s\" is not a save name\n", name.c_str());
-        return;
-    }
-    request_ = kRequestLoad;
-    loadPath_ = SavePath(name);
-}
+void Game::SaveGame(const Core::String& name) { RequestFile(kRequestSave, name, savePath_); }
+
+void Game::LoadGame(const Core::String& name) { RequestFile(kRequestLoad, name, loadPath_); }
 
 void Game::ProcessSaveLoadRequests() {
     switch (request_) {

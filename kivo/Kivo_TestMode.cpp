@@ -58,6 +58,20 @@ std::vector<std::string_view> Words(std::string_view text) {
     return words;
 }
 
+// Calls `line` with each line's number (from 1) and its text, comment and
+// surrounding blanks removed; stops at the first false.
+template <typename Function>
+bool ForEachLine(std::string_view text, Function&& line) {
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line(++number, StripComment(raw))) return false;
+    }
+    return true;
+}
+
 std::string LineError(std::size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 bool ReadTextFile(const std::string& path, std::string& text) {
@@ -191,14 +205,8 @@ int TestMode::KeyFromName(std::string_view name) {
 
 bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::string& error) {
     Settings out;
-    std::size_t number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view raw = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++number;
-        const std::string_view line = StripComment(raw);
-        if (line.empty()) continue;
+    const bool parsed = ForEachLine(text, [&](std::size_t number, std::string_view line) {
+        if (line.empty()) return true;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
             error = LineError(number, "expected key = value");
@@ -241,21 +249,18 @@ bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::str
             error = LineError(number, "bad value for " + std::string(key) + ": \"" + std::string(value) + "\"");
             return false;
         }
-    }
+        return true;
+    });
+    if (!parsed) return false;
     settings = out;
     return true;
 }
 
 bool TestMode::ParseInputScript(std::string_view text, InputScript& script, std::string& error) {
     InputScript out;
-    std::size_t number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view raw = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++number;
-        const std::vector<std::string_view> words = Words(StripComment(raw));
-        if (words.empty()) continue;
+    const bool parsed = ForEachLine(text, [&](std::size_t number, std::string_view line) {
+        const std::vector<std::string_view> words = Words(line);
+        if (words.empty()) return true;
         InputCommand c;
         const auto fail = [&](const std::string& what) {
             error = LineError(number, what);
@@ -309,7 +314,9 @@ bool TestMode::ParseInputScript(std::string_view text, InputScript& script, std:
             return fail("unknown command \"" + std::string(command) + "\"");
         }
         out.push_back(std::move(c));
-    }
+        return true;
+    });
+    if (!parsed) return false;
     script = std::move(out);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Kivo_ParticleEmitter.h"
 #include "Kivo_ParticleSystem.h"
 #include "Kivo_Random.h"
+#include "Kivo_TestMode.h"
 #include "Math_Random.h"
 
 #include <gtest/gtest.h>
@@ -241,30 +242,9 @@ TEST(GameReplaysTest, PlaybackRepeatsTheRecordingFrameForFrame) {
     }
     g.game.Step(0.01f);
 
-    const auto hash = [&g] {
-        std::uint64_t h = 1469598103934665603ull;
-        const auto mix = [&h](const void* data, std::size_t size) {
-            for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
-        };
-        Kivo::Layer::ObjectList objects;
-        g.game.GetCurrentLevel()->GetLayer(0u)->GetGameObjects(objects);
-        for (const auto& object : objects) {
-            const std::uint32_t id = object->GetID();
-            const Math::Point2D p = object->GetPosition();
-            const float angle = object->GetRotationAngle();
-            mix(&id, sizeof(id));
-            mix(&p.x, sizeof(p.x));
-            mix(&p.y, sizeof(p.y));
-            mix(&angle, sizeof(angle));
-            if (const auto* system = dynamic_cast<const Kivo::ParticleSystem*>(object.Get())) {
-                const std::uint32_t alive = system->GetAliveCount();
-                mix(&alive, sizeof(alive));
-            }
-        }
-        const std::uint32_t state = Math::GetRandomState();
-        mix(&state, sizeof(state));
-        return h;
-    };
+    // The test mode's per-frame hash of every object, with the random
+    // source (which every particle emitted draws from).
+    const auto hash = [&g] { return Kivo::TestMode::HashObjects(g.game) ^ Math::GetRandomState(); };
     std::vector<std::uint64_t>* hashes = nullptr;
     g.game.onPostCollision = [&] {
         Kivo::Layer::ObjectList objects;

@@ -51,6 +51,12 @@ struct BoxGame : RunningGame {
         AddBox(Layer(), actor, "box", {3.0f, 4.0f}, true);
         game.Step(kDt);
     }
+    // Saves at the next step and answers the file's bytes.
+    std::vector<unsigned char> SaveNow(const std::string& name) {
+        game.SaveGame(name.c_str());
+        game.Step(kDt);
+        return ReadBytes(SavesFile(folder, name));
+    }
     Collision2D::CollisionActor* actor = nullptr;
 };
 
@@ -130,10 +136,8 @@ TEST(GameSavesTest, RefusedNamesAndMissingSavesChangeNothing) {
 // Damaged and foreign files: the game keeps a level and runs on; what can be
 // told up front leaves the running level untouched.
 TEST(GameSavesTest, HostileSaveFilesLeaveARunningLevel) {
-    BoxGame source;
-    source.game.SaveGame("good");
-    source.game.Step(kDt);
-    const std::vector<unsigned char> good = ReadBytes(SavesFile(source.folder, "good"));
+    BoxGame g;
+    const std::vector<unsigned char> good = g.SaveNow("good");
     ASSERT_GT(good.size(), 64u);
     auto cut = [&good](std::size_t size) { return std::vector<unsigned char>(good.begin(), good.begin() + size); };
     std::vector<unsigned char> hugeCount = good;
@@ -160,7 +164,6 @@ TEST(GameSavesTest, HostileSaveFilesLeaveARunningLevel) {
         {"foreign text", std::vector<unsigned char>(text.begin(), text.end()), true},
         {"foreign text after a count of 0", foreign, false},
     };
-    BoxGame g;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(SavesFile(g.folder, "bad"), c.bytes);
@@ -227,9 +230,7 @@ TEST(GameSavesTest, SaveAndLoadInOneFrameOnlyLoads) {
 // A save that cannot be written whole keeps the previous file and says so.
 TEST(GameSavesTest, FailedSaveKeepsThePreviousFile) {
     BoxGame g;
-    g.game.SaveGame("slot");
-    g.game.Step(kDt);
-    const std::vector<unsigned char> previous = ReadBytes(SavesFile(g.folder, "slot"));
+    const std::vector<unsigned char> previous = g.SaveNow("slot");
     ASSERT_GT(previous.size(), 512u);
     struct rlimit limit;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
