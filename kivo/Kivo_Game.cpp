@@ -94,11 +94,14 @@ void Game::Update() {
         lastTime_ = Core::GetTime();
     }
     if (TestMode::IsActive()) {
-        // A fixed frame time; the first frame only builds the level.
-        if (level_ && frameTime_ != 0.0) {
+        // A fixed frame time; the first frame only builds the level. Frames
+        // step (and count towards the budget) even when no level could be
+        // built.
+        if (firstFrameDone_) {
             Step(TestMode::BeginStep());
             TestMode::EndStep(*this);
         }
+        firstFrameDone_ = true;
         frameTime_ = 1000.0 / 60.0;
         return;
     }

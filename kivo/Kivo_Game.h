@@ -395,6 +395,7 @@ private:
     std::unique_ptr<GUI::HUD> hud_;
     bool started_ = false;
     bool shutDown_ = false;
+    bool firstFrameDone_ = false;  // the test mode's first frame does not step
 };
 
 // Gives every rigid body of `engine` both game-object callbacks again and

@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace Kivo {
 
@@ -27,13 +26,18 @@ namespace {
 // The smallest stream that can be a save: the asset count, the collision
 // engine's layer count and a level reference's presence byte.
 constexpr std::uint64_t kSmallestSave = 4 + 4 + 1;
+// Far beyond any save of a level; a larger file is not read into memory.
+constexpr std::uint64_t kLargestSave = 256u * 1024u * 1024u;
 
 // The whole file, or false when it does not open or cannot be read whole.
 bool ReadWholeFile(const Core::String& path, std::vector<unsigned char>& bytes) {
     Core::DiskFile file(path.View(), Core::DiskFile::kRead);
     if (file.HasFailed()) return false;
     const std::uint64_t size = file.GetRemaining();
-    if (size > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (size > kLargestSave) {
+        std::fprintf(stderr, "Kivo::Game: %s is too large to be a saved game\n", path.c_str());
+        return false;
+    }
     bytes.resize(static_cast<std::size_t>(size));
     if (size > 0) file.Read(bytes.data(), static_cast<std::uint32_t>(size));
     return !file.HasFailed();
