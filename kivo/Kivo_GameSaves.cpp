@@ -82,9 +82,11 @@ void Game::ProcessSaveLoadRequests() {
         loadPath_ = Core::String();
         break;
     case kRequestReplayStart: {
-        SaveToFile(savePath_);
+        // A playback whose end could not bring back the state from before it
+        // does not start.
+        const bool saved = SaveToFile(savePath_);
         savePath_ = Core::String();
-        const LoadResult result = LoadFromFile(loadPath_);
+        const LoadResult result = saved ? LoadFromFile(loadPath_) : LoadResult::kNotOpened;
         loadPath_ = Core::String();
         // Only a start state that loaded whole is played from.
         if (result != LoadResult::kLoaded) {

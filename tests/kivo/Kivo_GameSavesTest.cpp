@@ -230,6 +230,10 @@ TEST(GameSavesTest, SaveAndLoadInOneFrameOnlyLoads) {
 // A save that cannot be written whole keeps the previous file and says so.
 TEST(GameSavesTest, FailedSaveKeepsThePreviousFile) {
     BoxGame g;
+    g.game.ReplayRecordingStart("rec");
+    g.game.Step(kDt);
+    g.game.ReplayRecordingStop();
+    g.game.Step(kDt);
     const std::vector<unsigned char> previous = g.SaveNow("slot");
     ASSERT_GT(previous.size(), 512u);
     struct rlimit limit;
@@ -244,14 +248,22 @@ TEST(GameSavesTest, FailedSaveKeepsThePreviousFile) {
     Find(g.game, "box")->SetPosition(50.0f, 50.0f);
     g.game.SaveGame("slot");
     g.game.Step(kDt);
+    // A playback whose starting save fails does not start.
+    Kivo::Level* level = g.game.GetCurrentLevel();
+    g.game.ReplayStart("rec");
+    g.game.Step(kDt);
+    const bool replaying = g.game.IsReplaying();
     const std::string said = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
     EXPECT_EQ(ReadBytes(SavesFile(g.folder, "slot")), previous);
+    EXPECT_FALSE(replaying);
+    EXPECT_EQ(g.game.GetCurrentLevel(), level);
+    // The slot and the replay's two files; nothing half-written is left.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(g.folder.folder.Root() / "Saves"),
                             std::filesystem::directory_iterator()),
-              1);
+              3);
 }
 
 // The random source travels in the save: the draws after a load repeat the
