@@ -3,8 +3,8 @@
 //
 // The engine's frame is what the game runs: Update, then PostCollisionUpdate
 // whose callback builds this frame's contacts the way the framework does
-// (two per box, at the bottom corners, against the static body, restitution
-// 0.3 and friction 0.5), with Scale 15 and the iterations given as the
+// (on the floor: two per box, at the bottom corners, against the static
+// body, restitution 0.3 and friction 0.5), with Scale 15 and the iterations given as the
 // argument (the game sets 150; 75 is the engine's default). Box2D steps the
 // same boxes (1 x 1, mass 1, no rotation, the same gravity in position units)
 // with its default iterations (8 velocity, 3 position) and with as many of
@@ -16,8 +16,14 @@
 // each per iteration, at equal iterations (Box2D's velocity and position
 // iterations both set to the engine's sweeps); the time reported is the
 // engine's, with counters "engine_us", "box2d_us" and "ratio" (engine time
-// over Box2D time per step). In the pile the collision step's report is
-// every box against the box below it (or the floor), two points each.
+// over Box2D time per step). In the pile the contacts are what the framework
+// builds from the collision step's report (see Scene::Contacts): two points
+// for each touching pair in each direction, and two against the floor.
+// "contacts" counts the contact list (new and kept), "rows" the solver's
+// rows and "swept_rows" those left once contacts that repeat others are
+// carried by them; "engine_top" and "box2d_top" show whether the last
+// column stands (9.5 while it does; at 10 iterations neither world keeps
+// it standing).
 //
 // Counter "allocs/step": heap allocations (malloc, calloc, realloc, which the
 // global operator new and the pool's chunks come from) during the timed
@@ -28,7 +34,9 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstddef>
 #include <vector>
@@ -78,26 +86,56 @@ struct Scene {
         engine->SetContactListUpdateData(this);
     }
 
-    // What the collision step would report: each box's bottom edge against
-    // the top of the box below (or the floor line), two points, with the
-    // penetration.
+    // What the framework's contact builder hands over from the collision
+    // step. Bodies are taken in list order; for each, first its contacts
+    // with other boxes (the boxes below and above it in its column: the
+    // boxes cannot turn, and friction keeps a column's boxes over one
+    // another), then its contact with the floor line (y = 0, the static
+    // body). A pair of boxes is seen in each box's turn, so it gives
+    // contacts in both directions, as the framework's do. Two boxes touch
+    // when they overlap or are less than 0.01 apart; the normal pushes this
+    // box out along the axis of least overlap, the two points are the ends
+    // of the shared stretch of this box's face, the depth is the overlap.
+    // Restitution 0.3 and friction 0.5 (the framework's defaults); anchors
+    // are both boxes' positions (the other side's (0, 0) for the floor).
     static void Contacts(Physics2D::PhysicsEngine* engine, void* data) {
         const Scene& scene = *static_cast<const Scene*>(data);
+        const std::size_t height = static_cast<std::size_t>(scene.height);
         for (std::size_t i = 0; i < scene.ids.size(); ++i) {
             const std::uint32_t id = scene.ids[i];
             const Math::Point2D at = engine->GetRigidBody(id)->GetPosition();
-            const bool onFloor = i % static_cast<std::size_t>(scene.height) == 0;
-            const std::uint32_t below = onFloor ? 0 : scene.ids[i - 1];
-            const Math::Point2D belowAt = onFloor ? Math::Point2D() : engine->GetRigidBody(below)->GetPosition();
+            const std::size_t level = i % height;
+            for (std::size_t other : {i - 1, i + 1}) {
+                const bool below = other + 1 == i;
+                if (below ? level == 0 : level + 1 == height || other >= scene.ids.size()) continue;
+                const std::uint32_t otherId = scene.ids[other];
+                const Math::Point2D otherAt = engine->GetRigidBody(otherId)->GetPosition();
+                const float dx = at.x - otherAt.x, dy = at.y - otherAt.y;
+                const float overlapX = 1.0f - std::fabs(dx), overlapY = 1.0f - std::fabs(dy);
+                if (overlapX <= 0.0f || overlapY < -0.01f) continue;
+                const bool vertical = overlapY <= overlapX;
+                const float sign = (vertical ? dy : dx) < 0.0f ? -1.0f : 1.0f;
+                const Math::Vector2D normal = vertical ? Math::Vector2D(0, sign) : Math::Vector2D(sign, 0);
+                const float depth = std::max(0.0f, vertical ? overlapY : overlapX);
+                // The shared stretch of this box's face towards the other.
+                const float face = (vertical ? at.y : at.x) - 0.5f * sign;
+                const float low = vertical ? std::max(at.x, otherAt.x) - 0.5f : std::max(at.y, otherAt.y) - 0.5f;
+                const float high = vertical ? std::min(at.x, otherAt.x) + 0.5f : std::min(at.y, otherAt.y) + 0.5f;
+                for (float along : {low, high}) {
+                    const Math::Point2D point = vertical ? Math::Point2D(along, face) : Math::Point2D(face, along);
+                    engine->AddContact(id, otherId,
+                                       Core::SmartPointer<Physics2D::Contact>(ENGINE_NEW Physics2D::Contact(
+                                           point, normal, at, otherAt, depth, 0.3f, 0.5f, 1)));
+                }
+            }
             const float bottom = at.y - 0.5f;
-            const float gap = bottom - (onFloor ? 0.0f : belowAt.y + 0.5f);
-            if (gap > 0.01f) continue;
-            const float depth = gap < 0.0f ? -gap : 0.0f;
+            if (bottom > 0.01f || bottom + 1.0f < 0.0f) continue;
+            const float depth = bottom < 0.0f ? -bottom : 0.0f;
             for (float side : {-0.5f, 0.5f}) {
-                engine->AddContact(id, below,
+                engine->AddContact(id, 0,
                                    Core::SmartPointer<Physics2D::Contact>(ENGINE_NEW Physics2D::Contact(
-                                       Math::Point2D(at.x + side, bottom), Math::Vector2D(0, 1), at, belowAt, depth,
-                                       0.3f, 0.5f, 0)));
+                                       Math::Point2D(at.x + side, bottom), Math::Vector2D(0, 1), at, Math::Point2D(),
+                                       depth, 0.3f, 0.5f, 0)));
             }
         }
     }
@@ -200,7 +238,9 @@ void BM_Pile(benchmark::State& state) {
     state.counters["box2d_us"] = 1e6 * box2dSeconds / steps;
     state.counters["ratio"] = box2dSeconds > 0.0 ? engineSeconds / box2dSeconds : 0.0;
     state.counters["allocs/step"] = static_cast<double>(engineAllocations) / steps;
+    state.counters["contacts"] = static_cast<double>(scene.engine->GetContacts().size());
     state.counters["rows"] = static_cast<double>(scene.engine->GetSolver().GetRowCount());
+    state.counters["swept_rows"] = static_cast<double>(scene.engine->GetSolver().GetSweptRows());
     state.counters["sweeps_v"] = scene.velocitySweeps;
     state.counters["sweeps_p"] = scene.positionSweeps;
     state.counters["box2d_contacts"] = static_cast<double>(world.GetContactCount());

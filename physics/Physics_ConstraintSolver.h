@@ -66,6 +66,9 @@ public:
     // The sweeps the last solve ran: fewer than the iterations when a sweep
     // changed nothing.
     std::uint32_t GetSweeps() const { return sweeps_; }
+    // The rows the last solve swept: fewer than the row count when contacts
+    // repeated others.
+    std::uint32_t GetSweptRows() const { return sweptRows_; }
     std::uint32_t GetRowCapacity() const { return rowCapacity_; }
     std::uint32_t GetBodyCount() const { return bodyCount_; }
     // Rows from `first` on.
@@ -86,14 +89,11 @@ private:
     bool warmStart_ = false;
     float relaxation_ = 1.0f;
     std::vector<float> jacobian_;
-    std::vector<float> scaled_;
     std::uint32_t rowCount_ = 0;
     std::uint32_t rowCapacity_ = 0;
     std::vector<ConstraintRow> records_;
     std::vector<float> rightSide_;
     std::vector<float> softness_;
-    std::vector<float> diagonal_;
-    std::vector<float> b_;
     std::vector<float> lower_;
     std::vector<float> upper_;
     std::vector<float> lambda_;
@@ -102,8 +102,7 @@ private:
     std::uint32_t bodyCapacity_ = 0;
     bool postCollisionMode_ = false;
     std::uint32_t sweeps_ = 0;
-    // Each row's two body slots, looked up once per solve.
-    std::vector<float*> slots_;
+    std::uint32_t sweptRows_ = 0;
     // What a sweep needs of a row, packed. `reads` and `writes` have a bit
     // for each of the six entries (1 << k) whose term can be other than 0.
     struct Visit {
@@ -120,8 +119,56 @@ private:
         float lower;
         float upper;
         std::uint32_t row;
+        float diagonal;
+        float lambda;        // the row's value during the sweeps
+        const float* bound;  // the dependent row's value, or null
     };
+public:
+    // A contact's push row and its friction row as compared for merging:
+    // both sides in address order, only the terms that can act.
+    struct Pair {
+        const float* slots[2];
+        float J[2][6];
+        float factor;
+        float frictionRightSide;
+    };
+
+private:
+    // What the rows need of a step body, looked up once per solve.
+    struct BodyData {
+        float inverseMass = 0.0f;
+        float inverseInertia = 0.0f;
+        float a[3] = {0.0f, 0.0f, 0.0f};
+        float* slot = nullptr;
+        bool moves = false;
+    };
+    std::vector<BodyData> bodyData_;  // by slot
+    std::vector<std::uint32_t> bodyStamps_;
+    std::uint32_t bodyStamp_ = 0;
+    static void Terms(const float* J, const BodyData& data1, const BodyData& data2, std::uint32_t& reads,
+                      std::uint32_t& writes);
+    static void Canonical(const float* J, const BodyData& data1, const BodyData& data2, Pair& pair);
+
+    // Rows of one pattern of terms, next to each other in sweep order.
+    struct Run {
+        std::uint32_t begin, end;
+        std::uint32_t pattern;
+    };
+    static float Change(Visit* v, std::uint32_t reads, const float* first);
+    template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
+    static bool VisitRow(Visit* v);
+    template <bool Fixed, std::uint32_t FixedReads, std::uint32_t FixedWrites>
+    static bool SweepRun(Visit* first, Visit* last);
+    static std::uint32_t PatternOf(const Visit& visit);
+    // One sweep over the runs; true when a value changed.
+    bool SweepRuns(Visit* first);
+    std::vector<Run> runs_;
+
     std::vector<Visit> visits_;  // in row order
+    std::vector<std::uint32_t> uses_;        // rows bounded by each row
+    std::vector<std::int32_t> contactTable_;  // open addressing: index into `pairs_`
+    std::vector<Pair> pairs_;                 // each kept contact's rows as compared
+    std::vector<std::uint32_t> pairVisits_;   // and where its push row sits in `visits_`
     std::vector<Visit> ranked_;  // in the order the sweeps take
     std::vector<std::uint32_t> rank_;
     std::vector<std::uint32_t> rankStart_;

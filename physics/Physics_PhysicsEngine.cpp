@@ -283,17 +283,6 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
         rows += static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
     }
     solver_.Allocate(rows, static_cast<std::uint32_t>(stepBodies_.size()));
-    std::uint32_t offset = 0;
-    for (Joint* constraint : active_) {
-        const std::uint32_t count = static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
-        for (std::uint32_t r = 0; r < count; ++r) {
-            ConstraintRow& record = solver_.GetRecord(offset + r);
-            record.body1 = constraint->GetBody1();
-            record.body2 = constraint->GetBody2();
-            record.dependentRow = -1;
-        }
-        offset += count;
-    }
     for (const auto& body : bodies_) {
         if (!body) continue;
         if (postCollision) {
@@ -302,19 +291,25 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
             body->ComputeForces(SimulationStep);
         }
     }
-    offset = 0;
+    // Each constraint's rows get their bodies and are filled in one visit
+    // (the forces read nothing of the rows, the fills only their own).
+    std::uint32_t offset = 0;
     for (Joint* constraint : active_) {
         const std::uint32_t count = static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
-        if (count > 0) {
-            constraint->SetRowBlock(solver_.GetBlock(offset));
-            constraint->FillRows();
-            for (std::uint32_t r = 0; r < count; ++r) {
-                ConstraintRow& record = solver_.GetRecord(offset + r);
-                const std::int32_t d = record.dependentRow;
-                record.dependentRow = d >= 0 && static_cast<std::uint32_t>(d) < count
-                                          ? static_cast<std::int32_t>(offset) + d
-                                          : -1;
-            }
+        if (count == 0) continue;
+        for (std::uint32_t r = 0; r < count; ++r) {
+            ConstraintRow& record = solver_.GetRecord(offset + r);
+            record.body1 = constraint->GetBody1();
+            record.body2 = constraint->GetBody2();
+            record.dependentRow = -1;
+        }
+        constraint->SetRowBlock(solver_.GetBlock(offset));
+        constraint->FillRows();
+        for (std::uint32_t r = 0; r < count; ++r) {
+            ConstraintRow& record = solver_.GetRecord(offset + r);
+            const std::int32_t d = record.dependentRow;
+            record.dependentRow =
+                d >= 0 && static_cast<std::uint32_t>(d) < count ? static_cast<std::int32_t>(offset) + d : -1;
         }
         offset += count;
     }
@@ -354,25 +349,67 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
     SetStep(dt);
     solver_.SetMode(true);
 
-    previousContacts_ = contacts_;
+    previousContacts_.swap(contacts_);
     contacts_.clear();
     if (contactListUpdate_) contactListUpdate_(this, contactListUpdateData_);
 
     // Last frame's contacts that share a moving body with a new one stay.
+    // A new contact's walk over the previous list is the merge of two lists
+    // made once: the previous contacts (in list order) by their first body
+    // and by their second body; a taken contact is left empty.
     keptContacts_.clear();
     if (!contacts_.empty()) {
+        const std::uint32_t seen = NextMark();
+        std::uint32_t bodyCount = 0;
+        const std::size_t previousCount = previousContacts_.size();
+        previousBodies_.resize(previousCount);
+        for (std::size_t p = 0; p < previousCount; ++p) {
+            RigidBody* sides[2] = {previousContacts_[p]->GetBody1(), previousContacts_[p]->GetBody2()};
+            for (RigidBody* body : sides) {
+                if (body->mark == seen) continue;
+                body->mark = seen;
+                body->matchIndex = bodyCount++;
+            }
+            previousBodies_[p] = {sides[0]->matchIndex, sides[1]->matchIndex};
+        }
+        for (int side = 0; side < 2; ++side) {
+            std::vector<std::uint32_t>& start = byBodyStart_[side];
+            std::vector<std::uint32_t>& list = byBody_[side];
+            start.assign(bodyCount + 1, 0u);
+            for (const auto& bodies : previousBodies_) ++start[(side == 0 ? bodies.first : bodies.second) + 1];
+            for (std::uint32_t k = 0; k < bodyCount; ++k) start[k + 1] += start[k];
+            list.resize(previousCount);
+            cursor_.assign(start.begin(), start.end() - 1);
+            for (std::size_t p = 0; p < previousCount; ++p)
+                list[cursor_[side == 0 ? previousBodies_[p].first : previousBodies_[p].second]++] =
+                    static_cast<std::uint32_t>(p);
+        }
         RigidBody* const fixed = staticBody_.Get();
+        constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
         std::uint32_t total = 0;
         const std::size_t newCount = contacts_.size();
         for (std::size_t c = 0; c < newCount && total < keptContactLimit_; ++c) {
             const Contact* contact = contacts_[c].Get();
+            // The stretch of each list that matches this contact's side (none
+            // for the static body or a body no previous contact has).
+            std::uint32_t at[2] = {0, 0}, end[2] = {0, 0};
+            RigidBody* sides[2] = {contact->GetBody1(), contact->GetBody2()};
+            for (int side = 0; side < 2; ++side) {
+                RigidBody* body = sides[side];
+                if (body == fixed || body->mark != seen) continue;
+                at[side] = byBodyStart_[side][body->matchIndex];
+                end[side] = byBodyStart_[side][body->matchIndex + 1];
+            }
             std::uint32_t forThis = 0;
-            for (auto& previous : previousContacts_) {
-                if (forThis >= keptContactLimitPerContact_) break;
+            while (forThis < keptContactLimitPerContact_) {
+                const std::uint32_t first = at[0] < end[0] ? byBody_[0][at[0]] : kNone;
+                const std::uint32_t second = at[1] < end[1] ? byBody_[1][at[1]] : kNone;
+                const std::uint32_t p = std::min(first, second);
+                if (p == kNone) break;
+                if (first == p) ++at[0];
+                if (second == p) ++at[1];
+                Core::SmartPointer<Contact>& previous = previousContacts_[p];
                 if (!previous) continue;  // already kept
-                const bool match = (previous->GetBody1() == contact->GetBody1() && contact->GetBody1() != fixed) ||
-                                   (previous->GetBody2() == contact->GetBody2() && contact->GetBody2() != fixed);
-                if (!match) continue;
                 previous->Initialize();
                 keptContacts_.push_back(std::move(previous));
                 previous.Reset();

@@ -18,6 +18,7 @@
 #include "Physics_RigidBody.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Physics2D {
@@ -134,6 +135,13 @@ private:
     std::vector<Joint*> active_;  // held by the joint and contact lists
     std::vector<RigidBody*> closure_;
     std::vector<Core::SmartPointer<Contact>> keptContacts_;
+    // Scratch of the matching: each previous contact's bodies (as numbered
+    // for the matching), and the previous contacts listed by first and by
+    // second body (byBodyStart_[side][k] is where body k's stretch begins).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> previousBodies_;
+    std::vector<std::uint32_t> byBodyStart_[2];
+    std::vector<std::uint32_t> byBody_[2];
+    std::vector<std::uint32_t> cursor_;
     ConstraintSolver solver_;
     std::uint32_t keptContactLimit_ = kKeptContactLimit;
     std::uint32_t keptContactLimitPerContact_ = kKeptContactLimitPerContact;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Physics2D {
 
@@ -145,7 +146,16 @@ int RigidBody::Integrate(float h) {
 
 void RigidBody::BuildMatrices() {
     const Math::Point2D& c = massProperties_.GetCenterOfMass();
-    rotationMatrix_ = Math::Matrix3::Rotation(orientation_ * kRadiansToDegrees);
+    // The same angle (to the bit) gives the same rotation: a body that did
+    // not turn keeps it without working out a sine and a cosine.
+    const float degrees = orientation_ * kRadiansToDegrees;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &degrees, sizeof bits);
+    if (!rotationBuilt_ || bits != rotationBuiltFor_) {
+        rotationMatrix_ = Math::Matrix3::Rotation(degrees);
+        rotationBuilt_ = true;
+        rotationBuiltFor_ = bits;
+    }
     const Math::Vector2D shift = position_ - c;
     matrix_ = Math::Matrix3::Translation(shift.x, shift.y) * Math::Matrix3::Translation(c.x, c.y) *
               rotationMatrix_ * Math::Matrix3::Translation(-c.x, -c.y);
@@ -265,6 +275,7 @@ void RigidBody::Load(Core::File& file) {
     float factor = 0.0f;
     file >> force_ >> torque_ >> velocity_ >> angularVelocity_ >> position_ >> orientation_;
     file >> rotationMatrix_ >> matrix_ >> inverseMatrix_ >> worldCenterOfMass_ >> factor >> integratorKind_;
+    rotationBuilt_ = false;
     if (file.HasFailed()) return;
     // A value that is not finite would spread into every body in contact.
     // The factor bounds every body's spin; zero or negative would pin or free

@@ -122,8 +122,10 @@ public:
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
-    // Used by the world to gather each body once per step (not saved).
+    // Used by the world to gather each body once per step, and to number the
+    // bodies while it matches contacts (not saved).
     std::uint32_t mark = 0;
+    std::uint32_t matchIndex = 0;
 
     static void VelocityDerivative(float time, const std::vector<float>& state, std::vector<float>& output,
                                    RigidBody* body);
@@ -148,6 +150,10 @@ private:
     Math::Point2D position_;
     float orientation_ = 0.0f;
     Math::Matrix3 rotationMatrix_;
+    // The angle (its bits, in degrees) the rotation matrix was last built
+    // for, when it was built from the angle (not loaded).
+    bool rotationBuilt_ = false;
+    std::uint32_t rotationBuiltFor_ = 0;
     Math::Matrix3 matrix_;
     Math::Matrix3 inverseMatrix_;
     Math::Point2D worldCenterOfMass_;

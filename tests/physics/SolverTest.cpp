@@ -280,3 +280,101 @@ TEST(ConstraintSolver, ASettledSolveEndsEarly) {
     EXPECT_EQ(lambdas[0][0], lambdas[1][0]);
     EXPECT_EQ(lambdas[0][1], lambdas[1][1]);
 }
+
+// A contact that repeats another (the other corner of a box that cannot
+// turn, the same pair seen from its other body, a kept copy asking for less
+// or more push) adds no constraint: the solve gives exactly the numbers of
+// the first contact alone, asking for the larger push, and the copies'
+// values stay 0. A contact that differs where a term can act (a corner of a
+// box that can turn, another friction) is a constraint of its own.
+TEST(ConstraintSolver, RepeatedContactsAddNothing) {
+    PhysicsTest::GlobalsGuard guard;
+    Physics2D::SimulationInverseStep = 60.0f;
+    Physics2D::PlusInfinity = 3.4028235e38f;
+    const float inf = 3.4028235e38f;
+    struct Row {
+        int body1, body2;  // 0 ground, 1 bottom box, 2 top box
+        float normalY;     // the normal is (0, normalY), the tangent (-normalY, 0)
+        float lever;       // r x n of body 1 (body 2 gets its negation); r x t is 0.25 normalY
+        float push, friction;
+    };
+    // Contact 0: the bottom box on the ground; contact 1: the top box on the
+    // bottom one.
+    const Row first[] = {{1, 0, 1.0f, 0.5f, 0.5f, 0.5f}, {2, 1, 1.0f, 0.5f, 0.3f, 0.5f}};
+    const Row copies[] = {
+        {2, 1, 1.0f, -0.5f, 0.1f, 0.5f},   // the other corner, asking for less
+        {1, 2, -1.0f, -0.5f, 0.3f, 0.5f},  // seen from the bottom box
+        {1, 0, 1.0f, -0.5f, 0.7f, 0.5f},   // the other corner, asking for more
+        {2, 1, 1.0f, 0.5f, 0.3f, 0.5f},    // a kept copy
+    };
+    const Row others[] = {{2, 1, 1.0f, 0.5f, 0.3f, 0.25f}};  // another friction
+
+    auto solve = [&](bool turns, const std::vector<Row>& rows, std::uint32_t iterations, std::vector<float>& lambdas,
+                     float (&slots)[3][3]) {
+        std::vector<SmartPointer<RigidBody>> bodies;
+        for (int b = 0; b < 3; ++b)
+            bodies.emplace_back(ENGINE_NEW RigidBody(
+                MassProperties(b == 0 ? 0.0f : float(b), b != 0 && turns ? 0.5f : 0.0f, {}), 0, nullptr, nullptr,
+                nullptr));
+        ConstraintSolver solver;
+        solver.SetIterations(iterations);
+        solver.SetMode(true);
+        const std::uint32_t n = static_cast<std::uint32_t>(2 * rows.size());
+        solver.Allocate(n, 3);
+        RowBlock block = solver.GetBlock(0);
+        for (std::uint32_t c = 0; c < rows.size(); ++c) {
+            const Row& row = rows[c];
+            for (std::uint32_t k = 0; k < 2; ++k) {
+                const std::uint32_t r = 2 * c + k;
+                block.records[r].body1 = bodies[row.body1];
+                block.records[r].body2 = bodies[row.body2];
+                const float x = k == 0 ? 0.0f : -row.normalY, y = k == 0 ? row.normalY : 0.0f;
+                const float lever = k == 0 ? row.lever : 0.25f * row.normalY;
+                float* J = block.jacobian + 6 * r;
+                const float values[6] = {x, y, lever, -x, -y, -lever};
+                for (int e = 0; e < 6; ++e) J[e] = values[e];
+                block.rightSide[r] = k == 0 ? row.push : 0.0f;
+                block.lower[r] = k == 0 ? 0.0f : -row.friction;
+                block.upper[r] = k == 0 ? inf : row.friction;
+            }
+            block.records[2 * c + 1].dependentRow = static_cast<std::int32_t>(2 * c);
+            block.records[2 * c + 1].dependencyFactor = row.friction;
+        }
+        for (std::uint32_t b = 0; b < 3; ++b) bodies[b]->SetResultSlot(solver.GetBodySlot(b));
+        solver.Solve();
+        lambdas.assign(n, 0.0f);
+        for (std::uint32_t r = 0; r < n; ++r) lambdas[r] = solver.GetLambda(r);
+        for (int b = 0; b < 3; ++b)
+            for (int k = 0; k < 3; ++k) slots[b][k] = bodies[b]->GetResultSlot()[k];
+        for (auto& body : bodies) body->SetResultSlot(nullptr);
+        solver.SetMode(false);
+        return solver.GetSweptRows();
+    };
+
+    for (std::uint32_t iterations : {3u, 150u}) {
+        SCOPED_TRACE(iterations);
+        // The first contacts alone, the ground contact asking for the most
+        // push any of its copies asks for.
+        std::vector<Row> alone(std::begin(first), std::end(first));
+        alone[0].push = 0.7f;
+        std::vector<float> expected, lambdas;
+        float expectedSlots[3][3], slots[3][3];
+        ASSERT_EQ(solve(false, alone, iterations, expected, expectedSlots), 4u);
+
+        std::vector<Row> repeated(std::begin(first), std::end(first));
+        repeated.insert(repeated.end(), std::begin(copies), std::end(copies));
+        EXPECT_EQ(solve(false, repeated, iterations, lambdas, slots), 4u);
+        for (std::uint32_t r = 0; r < 4; ++r) EXPECT_EQ(lambdas[r], expected[r]) << r;
+        for (std::uint32_t r = 4; r < lambdas.size(); ++r) EXPECT_EQ(lambdas[r], 0.0f) << r;
+        for (int b = 1; b < 3; ++b)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(slots[b][k], expectedSlots[b][k]) << b << " " << k;
+
+        // Bodies that can turn: the other corners are constraints of their
+        // own; the copies from the other side and the kept copy still repeat.
+        EXPECT_EQ(solve(true, repeated, iterations, lambdas, slots), 8u);
+        // Another friction coefficient: a constraint of its own.
+        std::vector<Row> differing(std::begin(first), std::end(first));
+        differing.insert(differing.end(), std::begin(others), std::end(others));
+        EXPECT_EQ(solve(false, differing, iterations, lambdas, slots), 6u);
+    }
+}
