@@ -254,6 +254,7 @@ void BM_Pile(benchmark::State& state) {
 BENCHMARK(BM_Pile)
     ->Args({200, 10})
     ->Args({200, 150})
+    ->Args({2000, 10})
     ->Args({2000, 150})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

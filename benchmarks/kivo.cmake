@@ -20,3 +20,6 @@ engine_benchmark(KivoContactsBenchmark DEPS kivo)
 # Game as well and pins the null backend itself: run it under xvfb-run.
 engine_benchmark(KivoSoundBenchmark DEPS kivo)
 target_include_directories(bench_KivoSoundBenchmark PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+# KivNetUpdateBenchmark: the multiplayer manager's per-frame update while
+# hosting 4 players and 50 network objects over loopback; no Game.
+engine_benchmark(KivNetUpdateBenchmark DEPS kivo)

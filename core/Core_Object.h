@@ -35,8 +35,8 @@ public:
     Object(const Object&) noexcept : Base(), Scriptable(), refcount(0) {}
     Object& operator=(const Object&) noexcept { return *this; }
 
-    // Pushes a userdata with the metatable of the short class name (the part
-    // of GetClassName after the last "::").
+    // Pushes a userdata with the metatable of GetScriptMetatableKey (the
+    // short class name unless another class shares it).
     int PushToLua(lua_State* state) override;
 
     virtual ~Object();
@@ -69,5 +69,9 @@ public:
 // The part of a class name after the last "::" ("Engine::Node" -> "Node").
 // Returns a pointer into `className`; null gives "".
 const char* GetShortClassName(const char* className);
+// The registry key of a class's script metatable: its short name, or its full
+// name when another class has the same short name ("Kivo::Sprite" and
+// "Engine::Sprite"), so two method tables never merge into one.
+const char* GetScriptMetatableKey(const char* className);
 
 }  // namespace Core

@@ -15,6 +15,9 @@
 #include "Engine_TransformationGroup.h"
 #include "FuzzProbe.h"
 #include "Input_Keyboard.h"
+#include "Kivo_ScriptBinding.h"
+#include "Script_LuaScript.h"
+#include <lua.hpp>
 #include "Input_Mouse.h"
 #include "PAL_IconReader.h"
 #include "PAL_ImageDecoder.h"
@@ -455,6 +458,25 @@ void ScriptSeeds() {
     for (const auto& [name, text] : scripts) Put("lua_script", name, text, std::strlen(text));
 }
 
+// Script values of network records, written as "SaveNetworkData" writes
+// them: every tag, and the point, vector and colour tables.
+void ScriptValueSeeds() {
+    lua_State* L = Script::GetMasterState();
+    const std::pair<const char*, const char*> seeds[] = {
+        {"simple.bin", "return true, 2.5, 'ab'"},
+        {"every-tag.bin", "return nil, false, -1e300, 'a\\0b', {className = 'Other'}, function() end, coroutine.create(function() end)"},
+        {"values.bin", "return CreatePoint(1, 2), CreateVector(-3, 0.5), CreateColor(0.25, 0.5, 0.75, 1)"},
+    };
+    for (const auto& [name, code] : seeds) {
+        lua_settop(L, 0);
+        if (luaL_dostring(L, code) != 0) Broken(name);
+        Core::MemoryFile file;
+        if (Kivo::ScriptBinding::WriteScriptValues(L, 1, file) <= 0) Broken(name);
+        Put("kivo_script_values", name, file.GetData(), file.GetSize());
+    }
+    lua_settop(L, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -471,5 +493,6 @@ int main(int argc, char** argv) {
     RawSurfaceSeeds();
     InputSeeds();
     ScriptSeeds();
+    ScriptValueSeeds();
     return 0;
 }

@@ -153,6 +153,9 @@ public:
 
     // The current Game, or null.
     static Game* GetGame();
+    // Scripts see the game with the metatable "Game"
+    // (Kivo_ScriptTable_Game.cpp).
+    int PushToLua(lua_State* state) override;
     // The executable's directory without a trailing separator; every resource
     // and save path is this followed by a backslash path.
     static Core::String GetDirectory();
@@ -249,6 +252,24 @@ public:
     // the event to the hook of its kind. False without a Game or a message;
     // for a join request, the hook's answer.
     static bool DispatchNetworkEvent(NetMessage* message);
+    // Shuts the manager down and initialises it as a client that listens for
+    // sessions on the discovery port; the id is the one sessions of this
+    // game announce. False when the manager cannot be initialised.
+    bool NetworkStart(const Core::String& networkId);
+    // Shuts the manager down and hosts a session.
+    bool HostNetworkGame(const Core::String& sessionName, const Core::String& playerName,
+                         const Core::String& password, std::int32_t maxPlayers);
+    // Joins a heard session (the manager must have been started as a client).
+    bool JoinNetworkGame(const Core::String& playerName, const KivBroadcast& session, const Core::String& password);
+    bool NetworkShutdown();
+    bool IsNetworkGame() const;
+    bool IsNetworkServer() const;
+    // The discovery port and listen port the network operations use (3000
+    // and 0 unless changed, which tests do to keep to ports of their own).
+    void SetNetworkPorts(int discoveryPort, int listenPort) {
+        discoveryPort_ = discoveryPort;
+        listenPort_ = listenPort;
+    }
     std::size_t GetOnlineSessionsCount() const { return onlineSessions_.size(); }
     // A copy of the session at that index; null beyond the list.
     const KivBroadcast* GetOnlineSession(std::size_t index) const;
@@ -374,6 +395,8 @@ private:
     Core::SmartPointer<Physics2D::PhysicsEngine> physicsEngine_;
     std::unique_ptr<Audio::SoundEngine> soundEngine_;
     std::unique_ptr<KivNet> network_;
+    int discoveryPort_ = 3000;
+    int listenPort_ = 0;
     Core::SmartPointer<Level> level_;
     double lastTime_ = 0.0;
     double frameTime_ = 0.0;

@@ -62,6 +62,8 @@ void Game::ChangeLevel() {
     // OnStart is served by the next frame.
     switchPending_ = false;
     if (level_) level_->OnStart();
+    // A client asks the host for the new level's network objects.
+    if (level_ && network_->IsNetworkGame() && !network_->IsServer()) network_->RequestObjectList();
     // The time spent on the switch is not part of the next frame.
     lastTime_ = Core::GetTime();
 }

@@ -87,6 +87,7 @@ void GameObject::SetName(const Core::String& name) {
 void GameObject::Destroy() {
     if (destroyed_ || destroyRequested_) return;
     destroyRequested_ = true;
+    CallScriptHook("Destroy", false);
     if (layer_) layer_->RemoveGameObject(this);
 }
 
@@ -114,6 +115,7 @@ void GameObject::Update(float dt) {
         }
     }
     OnUpdate(dt);
+    CallScriptUpdate(dt);
     ApplyModulationColor(dt);
 }
 
@@ -145,11 +147,12 @@ void GameObject::DetachGameObject() {
         RemoveLuaScript(script_);
         script_ = nullptr;
     }
-    // Managed objects are owned outright: deleted, not released.
+    // Managed objects are held by a counted reference each (taken when they
+    // were attached).
     std::vector<Core::Object*> managed;
     managed.swap(managedObjects_);
     managedObjectNames_.clear();
-    for (Core::Object* object : managed) delete object;
+    for (Core::Object* object : managed) object->Release();
     detached_ = true;
 }
 

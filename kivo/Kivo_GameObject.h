@@ -275,6 +275,36 @@ public:
     bool IsScriptLoaded() const;
     std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
 
+    // ---- script glue (Kivo_GameObjectScript.cpp)
+
+    LuaScript* GetScript() override { return script_; }
+    // Stores the script name; loads nothing.
+    void SetScriptName(const Core::String& name) { scriptName_ = name; }
+    // A script name a save file or a network record may carry: a plain file
+    // name of letters, digits, '_', '.' and '-', and not "." or "..".
+    static bool IsPlainScriptName(const Core::String& name);
+    // Makes the script instance when there is none, stores the object as
+    // "self" in it and runs the script (from the compiled chunk of an
+    // instance that already ran the same file, or from the file), sets the
+    // ready flag and calls "Constructor" unless told not to. `fromOutside`:
+    // the name came from a save file or a network record, so it must be
+    // plain and a compile failure is only reported (the object stays
+    // unscripted). False when nothing was loaded.
+    bool LoadScript(bool withoutConstructor = false, bool fromOutside = false);
+    // Calls the script's global function `name` with the `argumentCount`
+    // values on top of the script's stack, protected, without results; only
+    // with a loaded script (and the scripted flag when `needsScripted`).
+    // Errors and missing functions are ignored. The arguments are always
+    // taken off.
+    void CallScriptHook(const char* name, bool needsScripted = true, int argumentCount = 0);
+    void CallScriptUpdate(float dt);
+    // Attaches `object` under `name`, holding a counted reference to it until
+    // Detach.
+    void AddManagedObject(Core::Object* object, const Core::String& name);
+    // The copy made by Clone gets its script from the source's chunk, with
+    // itself as "self" and without "Constructor". False without a script.
+    bool LoadClonedScript();
+
     // ---- engines
 
     std::uint32_t GetCollisionId() const { return collisionId_; }

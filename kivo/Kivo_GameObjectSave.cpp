@@ -95,9 +95,10 @@ void GameObject::Save(Core::File& file) {
     const bool loaded = IsScriptLoaded();
     file << SentReady(scriptReady_, loaded);
     if (scripted_ && scriptReady_ && loaded) {
-        // Each managed object's own record, in list order; the script's
-        // "Save" function appends its data with the script glue.
+        // Each managed object's own record, in list order; then the
+        // script's "Save" function.
         for (Core::Object* object : managedObjects_) object->Save(file);
+        CallScriptHook("Save");
     }
 }
 
@@ -189,10 +190,14 @@ void GameObject::Load(Core::File& file) {
     scriptReady_ = tail.ready;
     node_->SetVisible(visible, true);
     UpdateTransform();
-    // A scripted, ready object loads its script here, which recreates its
-    // managed objects, and reads their records; that comes with the script
-    // glue, and until then no script is loaded and no managed record follows
-    // (Save writes none either).
+    // A scripted, ready object loads its script here (its "Constructor"
+    // recreates the managed objects) and reads their records. The name comes
+    // from the file: only a plain name is loaded, and a script that does not
+    // compile leaves the object unscripted.
+    if (scripted_ && scriptReady_ && LoadScript(false, true)) {
+        for (Core::Object* object : managedObjects_) object->Load(file);
+        CallScriptHook("Load");
+    }
 }
 
 void GameObject::NetworkSave(Core::File& file) {
@@ -207,6 +212,7 @@ void GameObject::NetworkSave(Core::File& file) {
     }
     file << scripted_ << scriptName_ << scriptCloned_;
     file << SentReady(scriptReady_, IsScriptLoaded());
+    CallScriptHook("NetworkSave");
 }
 
 void GameObject::NetworkLoad(Core::File& file) {
@@ -257,6 +263,8 @@ void GameObject::NetworkLoad(Core::File& file) {
     scriptCloned_ = tail.cloned;
     scriptReady_ = tail.ready && ownScript;
     UpdateTransform();
+    if (scripted_ && scriptReady_ && !IsScriptLoaded()) LoadScript(false, true);
+    CallScriptHook("NetworkLoad");
 }
 
 void GameObject::NetworkSyncSend(Core::File& file) {
@@ -265,6 +273,7 @@ void GameObject::NetworkSyncSend(Core::File& file) {
     const bool ready = SentReady(scriptReady_, IsScriptLoaded());
     file << scripted_ << ready;
     if (scripted_ && ready) file << scriptName_;
+    CallScriptHook("NetworkSyncSend");
 }
 
 void GameObject::NetworkSyncReceive(Core::File& file) {
@@ -296,6 +305,8 @@ void GameObject::NetworkSyncReceive(Core::File& file) {
     // As in NetworkLoad: only the script name the object already holds.
     scripted_ = scripted && scriptName == scriptName_;
     UpdateTransform();
+    if (scripted_ && senderReady && !IsScriptLoaded()) LoadScript(true, true);
+    if (senderReady) CallScriptHook("NetworkSyncReceive");
 }
 
 }  // namespace Kivo

@@ -2,6 +2,7 @@
 
 #include "Kivo_GameObject.h"
 #include "Kivo_NetMessage.h"
+#include "Network_Session.h"
 
 namespace Kivo {
 
@@ -14,7 +15,10 @@ KivNet* g_current = nullptr;
 KivNet::KivNet() : allPlayers_(KivGroup::MakeAllPlayers()) { groups_.push_back(allPlayers_); }
 
 KivNet::~KivNet() {
+    // Cleared first: the session's closing events find no current manager.
     if (g_current == this) g_current = nullptr;
+    DestroySession();
+    networkManager_.DestroyAllSessions();
 }
 
 KivNet* KivNet::GetCurrent() { return g_current; }
@@ -26,17 +30,27 @@ bool KivNet::OpenSide(EventCallback callback) {
     return true;
 }
 
+void KivNet::LeaveCurrent() {
+    if (g_current == this) g_current = nullptr;
+}
+
 bool KivNet::OpenHostSide(EventCallback callback, const Core::String& playerName,
                           const Network::Kiv_Address& address) {
     if (!OpenSide(callback)) return false;
     host_ = true;
     serverAddress_ = address;
+    // No session announces a limit: the engine's own bound on peers.
+    maxPlayers_ = 64;
+    StartHosting(playerName);
+    return true;
+}
+
+void KivNet::StartHosting(const Core::String& playerName) {
     Raise(ENGINE_NEW NetSessionMessage(NetMessage::kSessionStarted, serverAddress_));
     hosting_ = true;
     localPlayer_ = ENGINE_NEW KivPlayer(playerName, true, true, serverAddress_);
     localPlayer_->SetID(KivPlayer::NextPlayerId());
     AddPlayer(localPlayer_.Get());
-    return true;
 }
 
 bool KivNet::OpenClientSide(EventCallback callback, const Core::String& playerName, std::int32_t playerId,
@@ -56,8 +70,23 @@ bool KivNet::Shutdown() {
     if (!IsCurrent()) return false;
     prototypes_.clear();
     netObjects_.clear();
+    // Cleared before the session goes: its closing events (listener and
+    // connection closed) belong to no session any more and change nothing.
     g_current = nullptr;
+    // From inside the session's own event handling (a hook that shuts the
+    // network down) the session goes once that handling has returned.
+    if (handlingEvents_)
+        destroyPending_ = true;
+    else
+        DestroySession();
     return true;
+}
+
+void KivNet::DestroySession() {
+    destroyPending_ = false;
+    if (!session_) return;
+    networkManager_.DestroySession(session_);
+    session_ = nullptr;
 }
 
 void KivNet::ResetRemoteKeyboards(float dt) {
@@ -69,9 +98,6 @@ void KivNet::ResetRemoteKeyboards(float dt) {
     }
 }
 
-// The session's events and timed sends come with the session layer.
-void KivNet::Update(float dt) { (void)dt; }
-
 bool KivNet::IsNetworkGame() const {
     return IsCurrent() && localPlayer_ && (host_ ? hosting_ : connected_);
 }
@@ -80,7 +106,9 @@ bool KivNet::IsServer() const { return host_; }
 
 bool KivNet::HasActiveSide() const { return IsNetworkGame(); }
 
-bool KivNet::StartDiscovery() { return false; }
+bool KivNet::StartDiscovery() {
+    return IsCurrent() && session_ && !host_ && session_->OpenDiscoveryListener(discoveryPort_);
+}
 
 bool KivNet::Raise(NetMessage* message) {
     const Core::SmartPointer<NetMessage> held(message);
@@ -98,17 +126,29 @@ void KivNet::QueueSend(std::int32_t type, const void* data, std::uint32_t length
     outbox_.push_back(std::move(message));
 }
 
+// One message to one player (host) or to the host (client): through the
+// session when there is one, else into the outbox.
+bool KivNet::Transmit(std::int32_t type, const void* data, std::uint32_t length, KivPlayer* player,
+                      bool reliable) {
+    if (!session_) {
+        QueueSend(type, data, length, host_ && player ? player->GetID() : 0, reliable);
+        return true;
+    }
+    if (host_) return session_->Send(reliable ? 2 : 4, type, data, length, player->GetAddress());
+    return session_->Send(reliable ? 3 : 5, type, data, length, serverAddress_);
+}
+
 bool KivNet::Send(std::int32_t type, const void* data, std::uint32_t length, KivGroup* group, bool reliable) {
     if (!IsCurrent()) return false;
     if (host_) {
         if (!hosting_) return false;
+        bool sent = true;
         for (const auto& player : (group ? group : allPlayers_.Get())->Players())
-            if (!player->IsLocal()) QueueSend(type, data, length, player->GetID(), reliable);
-        return true;
+            if (!player->IsLocal()) sent = Transmit(type, data, length, player.Get(), reliable) && sent;
+        return sent;
     }
     if (!connected_) return false;
-    QueueSend(type, data, length, 0, reliable);
-    return true;
+    return Transmit(type, data, length, nullptr, reliable);
 }
 
 bool KivNet::SendToPlayer(std::int32_t type, const void* data, std::uint32_t length, KivPlayer* player,
@@ -116,12 +156,10 @@ bool KivNet::SendToPlayer(std::int32_t type, const void* data, std::uint32_t len
     if (!IsCurrent()) return false;
     if (host_) {
         if (!hosting_ || !player) return false;
-        QueueSend(type, data, length, player->GetID(), reliable);
-        return true;
+        return Transmit(type, data, length, player, reliable);
     }
     if (!connected_) return false;
-    QueueSend(type, data, length, 0, reliable);
-    return true;
+    return Transmit(type, data, length, nullptr, reliable);
 }
 
 std::vector<KivNet::OutgoingMessage> KivNet::TakeOutbox() {

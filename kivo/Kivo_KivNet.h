@@ -22,10 +22,23 @@
 // the first entry whose prototype is not registered here (its record cannot
 // be stepped over); the entries before it are kept.
 //
-// This build has no session layer: a side is opened by OpenHostSide or
-// OpenClientSide (the work hosting or a successful join ends with), and
-// what a session would transmit is collected, one message per recipient, in
-// the outbox.
+// Sessions: Initialize makes a network-engine session (host or client),
+// HostSession starts listening and announcing, JoinSession runs the join
+// handshake, Update drains the session's events on the calling (main)
+// thread and makes the timed sends. Sockets: 0 the host's announcements,
+// 1 the client's discovery listener, 2 the host's listener, 3 the client's
+// connection, 4 the host's datagrams, 5 the client's datagrams.
+//
+// Peers are not trusted. The host knows a sender by the address its
+// connection or datagram came from (each player's address is the one its
+// connection was observed to have at join time), never by an id inside the
+// payload; a client accepts datagrams only from the host's address and
+// announcements only when their address is their source's. Every length,
+// count and text from the wire is checked against its payload.
+//
+// OpenHostSide and OpenClientSide open a side without a session (the
+// records tests use them): what would travel is then collected, one message
+// per recipient, in the outbox.
 
 #include "Core_SmartPointer.h"
 #include "Core_String.h"
@@ -33,8 +46,11 @@
 #include "Kivo_KivGroup.h"
 #include "Kivo_KivPlayer.h"
 #include "Network_Address.h"
+#include "Network_Manager.h"
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Kivo {
@@ -90,6 +106,28 @@ public:
     // Smallest creation entry: the layer index and the name's length.
     static constexpr std::uint32_t kMinCreationEntryBytes = 8;
 
+    // Join answers below zero.
+    enum JoinAnswer : std::int32_t {
+        kJoinFull = -1,
+        kJoinWrongPassword = -2,
+        kJoinDuplicateId = -3,
+        kJoinRefused = -4,
+        // The client's own: the host did not answer in time, closed, or could
+        // not be reached.
+        kJoinNoAnswer = -5,
+    };
+    // The fixed part of an announcement, before the two texts.
+    static constexpr std::uint32_t kAnnouncementFixedBytes = 29;
+    // Wrong passwords one IPv4 address may give before its join requests
+    // are refused unchecked, and for how long after its last one.
+    static constexpr int kMaxFailedJoins = 5;
+    static constexpr double kFailedJoinLockMs = 30000.0;
+    static constexpr std::size_t kMaxFailedJoinAddresses = 256;
+    // Groups one client may have the host keep.
+    static constexpr std::size_t kMaxGroupsPerPlayer = 64;
+    // The longest password, text or level name taken from the wire.
+    static constexpr std::uint32_t kMaxWireText = 4096;
+
     // Makes the group All_Players (id 1) as the first group.
     KivNet();
     KivNet(const KivNet&) = delete;
@@ -99,6 +137,28 @@ public:
 
     // The current manager, or null.
     static KivNet* GetCurrent();
+
+    // ---- sessions
+
+    // Makes this the current manager with a session: a client's (empty name
+    // and password) opens its discovery listener on `discoveryPort`. False
+    // when another manager (or this one) is current or the session or
+    // listener cannot be made; nothing is left current then. A send rate of
+    // 0 becomes 1. Players and groups of an earlier session are dropped.
+    bool Initialize(bool host, EventCallback callback, const Core::String& name, const Core::String& password,
+                    int drainBudgetMs, int idleWaitMs, int sendRate, int discoveryPort, int listenPort);
+    // Host, initialised, not yet hosting: listens on the host address and the
+    // listen port, opens the datagram socket on the same address, starts the
+    // announcements (every `interval` seconds), raises event 0 and adds the
+    // local player. Undoes what it made and answers false on any failure.
+    bool HostSession(const Core::String& playerName, std::int32_t maxPlayers, std::int32_t scope, float interval);
+    // Client, initialised, not connected: the join handshake. Waits for the
+    // answer no longer than the receive timeout of the network settings.
+    // True once joined (events 3 and 1); false otherwise, with event 3 and a
+    // negative answer when the request went out, and no local player left.
+    bool JoinSession(const Core::String& playerName, const Network::Kiv_Address& host,
+                     const Core::String& password);
+    Network::Kiv_Session* GetSession() const { return session_; }
 
     // ---- sides
 
@@ -114,11 +174,21 @@ public:
                         const Network::Kiv_Address& localAddress, const Network::Kiv_Address& server);
 
     // False when this is not the current manager; else both object lists are
-    // emptied and the manager is no longer current. Players, groups and flags
-    // stay as they are.
+    // emptied, the session is destroyed (once the events being handled are
+    // done, when called from a hook) and the manager is no longer current.
+    // Players, groups and flags stay as they are.
     bool Shutdown();
-    // The remote players' keyboards and the session's events and sends.
+    // Every remote player's keyboard (on the host not its own player's) is
+    // reset, so it holds only the keys of the states the next drain applies.
     void ResetRemoteKeyboards(float dt);
+    // The frame's network work, on the calling (main) thread. The send timer
+    // and the heard sessions' ages count dt. Host: pings to every remote
+    // player, the announcement refreshed, the session's events drained
+    // (within the drain budget, waiting up to the idle wait when none is
+    // queued); then, once per send interval, the level name and every network
+    // object's state to all. Client: once per send interval the keyboard
+    // (when a key is down) and mouse states; then the drain. After a send
+    // pass the timer keeps at most dt, so slow frames never build a backlog.
     void Update(float dt);
     bool IsNetworkGame() const;
     bool IsServer() const;
@@ -128,6 +198,47 @@ public:
 
     // The sessions heard so far, in the order heard.
     const std::vector<KivBroadcast>& GetDiscoveredSessions() const { return discovered_; }
+    // A record with the address (port and IPv4) of a stored one replaces it;
+    // any other is appended.
+    void UpdateSession(const KivBroadcast& record);
+    // Every stored session ages by dt; those that reach the time-out go.
+    void AgeSessions(float dt);
+    float GetBroadcastTimeOut() const { return broadcastTimeout_; }
+    // Send passes made so far, and the time since the last one.
+    std::uint64_t GetSendPasses() const { return sendPasses_; }
+    float GetSendTimer() const { return sendTimer_; }
+    std::int32_t GetMeasuredSendRate() const { return measuredRate_; }
+
+    // The announcement record and its reader. The reader fails when the
+    // payload is shorter than the fixed part, a text does not end inside it,
+    // or the address is not IPv4.
+    static std::vector<unsigned char> BuildAnnouncement(const Network::Kiv_Address& address,
+                                                        std::int32_t maxPlayers, std::int32_t players,
+                                                        bool passwordRequired, const Core::String& name,
+                                                        const Core::String& networkId);
+    static bool ParseAnnouncement(const void* data, std::uint32_t size, KivBroadcast& out);
+
+    // The session callbacks (main thread, inside Update's drain).
+    static bool OnHostEvent(Network::Kiv_Event* event);
+    static bool OnClientEvent(Network::Kiv_Event* event);
+    // One received message on one side, from the socket and address the
+    // engine reported. Each answers whether it acted on it.
+    bool HandleHostMessage(std::int32_t type, const unsigned char* data, std::uint32_t size, std::int32_t socketId,
+                           const Network::Kiv_Address& from);
+    bool HandleClientMessage(std::int32_t type, const unsigned char* data, std::uint32_t size,
+                             std::int32_t socketId, const Network::Kiv_Address& from);
+
+    // ---- texts and requests
+
+    // Text to everybody (recipient 1), to a group or to one player; with
+    // echo, event 6 follows a successful send with the local player as sender.
+    bool SendTextMessage(bool reliable, const Core::String& text, bool echo);
+    bool SendTextMessageToGroup(bool reliable, const Core::String& text, KivGroup* group, bool echo);
+    bool SendTextMessageToPlayer(bool reliable, const Core::String& text, KivPlayer* player, bool echo);
+    // Client, connected: asks the host for every network object (message 16).
+    bool RequestObjectList();
+    // The player whose recorded address equals `address` (port and IPv4).
+    KivPlayer* FindPlayerByAddress(const Network::Kiv_Address& address) const;
     // The identifier the game keeps sessions by; kept across shut-downs.
     void SetNetworkId(const Core::String& id) { networkId_ = id; }
     const Core::String& GetNetworkId() const { return networkId_; }
@@ -244,11 +355,59 @@ private:
     // A local player on a current manager that hosts or is connected.
     bool HasActiveSide() const;
     bool OpenSide(EventCallback callback);
+    void LeaveCurrent();
+    // Event 0, hosting, and the local player (host) added.
+    void StartHosting(const Core::String& playerName);
     // Hands a new event to the callback and releases it; the callback's answer.
     bool Raise(NetMessage* message);
     void EndSession();
     void QueueSend(std::int32_t type, const void* data, std::uint32_t length, std::int32_t recipient, bool reliable);
     bool InsertCreated(CreationEntry& entry);
+    bool Transmit(std::int32_t type, const void* data, std::uint32_t length, KivPlayer* player, bool reliable);
+    bool SendText(bool reliable, const Core::String& text, std::int32_t recipient, KivGroup* group,
+                  KivPlayer* player, bool echo);
+    void HandleJoinRequest(const unsigned char* data, std::uint32_t size, const Network::Kiv_Address& from);
+    void AnswerJoin(const Network::Kiv_Address& to, std::int32_t answer);
+    void HandleJoinAnswer(const unsigned char* data, std::uint32_t size);
+    bool RelayToGroup(std::int32_t type, const unsigned char* data, std::uint32_t size, KivPlayer* sender,
+                      std::int32_t groupId, bool* hostInGroup);
+    void RaiseData(const unsigned char* data, std::uint32_t size, KivPlayer* sender);
+    void DropLocalPlayer();
+    void CountSendPass(float dt);
+    void SendPing();
+    void RefreshBroadcast();
+    void SendInput();
+    void DrainSession();
+    void DestroySession();
+
+    Network::Kiv_Network_Manager networkManager_;
+    Network::Kiv_Session* session_ = nullptr;
+    double drainBudgetMs_ = 5.0;
+    double idleWaitMs_ = 3.0;
+    int discoveryPort_ = 0;
+    int listenPort_ = 0;
+    std::int32_t scope_ = 1;
+    float broadcastInterval_ = 0.25f;
+    std::int32_t maxPlayers_ = 0;
+    Core::String sessionName_;
+    std::int32_t sendRate_ = 1;
+    std::int32_t measuredRate_ = 1;
+    std::int32_t sendsThisSecond_ = 0;
+    float sendInterval_ = 1.0f;
+    float sendTimer_ = 0.0f;
+    float secondTimer_ = 0.0f;
+    std::uint64_t sendPasses_ = 0;
+    float broadcastTimeout_ = 0.5f;
+    std::vector<std::pair<std::int32_t, double>> pingTimes_;
+    // Wrong passwords per IPv4 address: count and time of the last.
+    std::map<std::uint32_t, std::pair<int, double>> failedJoins_;
+    // The join in progress: the answer, once one arrived.
+    bool joinAnswered_ = false;
+    // Events are being handled (a drain, the join's wait); a Shutdown then
+    // leaves the session's destruction until they are done.
+    bool handlingEvents_ = false;
+    bool destroyPending_ = false;
+    std::int32_t joinAnswer_ = 0;
 
     std::vector<KivBroadcast> discovered_;
     Core::String networkId_;

@@ -128,6 +128,7 @@ void Layer::Update(float dt) {
         node_->AddChild(object->GetSceneNode());
         objects_[object->GetID()] = object;
         object->OnStart();
+        object->CallScriptHook("OnStart");
     }
     ObjectList removals;
     removals.swap(pendingRemovals_);
@@ -139,6 +140,7 @@ void Layer::Update(float dt) {
         if (live != objects_.end() && live->second == object) {
             objects_.erase(live);
             object->OnEnd();
+            object->CallScriptHook("OnEnd");
         }
         object->Detach();
     }

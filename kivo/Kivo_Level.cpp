@@ -130,6 +130,7 @@ void Level::Clear() {
     managed.swap(managedObjects_);
     managedObjectNames_.clear();
     for (Core::Object* object : managed) delete object;
+    RemoveScript();
 }
 
 }  // namespace Kivo

@@ -44,9 +44,11 @@ public:
     void Load(Core::File& file) override;
 
     // The hooks game levels override.
-    virtual void OnStart() {}
-    virtual void OnEnd() {}
-    virtual void Update(float dt) { (void)dt; }
+    // The framework's hooks call the level script's functions of the same
+    // names (Update with dt) when the script is loaded.
+    virtual void OnStart();
+    virtual void OnEnd();
+    virtual void Update(float dt);
 
     // ---- layers and viewports
 
@@ -83,6 +85,19 @@ public:
     // glue of the level).
     void SetScript(const Core::String& name) { scriptName_ = name; }
     const Core::String& GetScriptName() const { return scriptName_; }
+    // The level script (Kivo_LevelScript.cpp): made when there is none, the
+    // level stored as its "self", the file run and "Constructor" called.
+    // False when nothing was loaded; `fromOutside` (a name read from a save)
+    // takes only plain names and reports a compile failure without ending
+    // the program.
+    bool RunScript(bool fromOutside = false);
+    LuaScript* GetScript() override { return script_; }
+    // Calls the level script's global `name` (protected, no results) with
+    // the `argumentCount` values on top of its stack; skipped without a
+    // loaded script. The arguments are always taken off.
+    void CallScriptFunction(const char* name, int argumentCount = 0);
+    // Drops the level script (Clear does).
+    void RemoveScript();
 
     // Objects the level deletes outright when it clears (no reference
     // release), with their names.
@@ -120,6 +135,7 @@ private:
     std::vector<Core::Object*> managedObjects_;
     std::vector<Core::String> managedObjectNames_;
     Core::String scriptName_;
+    LuaScript* script_ = nullptr;
     std::vector<Core::SmartPointer<Layer>> layers_;
     std::vector<Core::SmartPointer<Viewport>> viewports_;
     Math::Color clearColor_{0.0f, 0.0f, 0.0f, 1.0f};

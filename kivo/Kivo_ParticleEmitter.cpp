@@ -51,8 +51,9 @@ ParticleEmitter::~ParticleEmitter() {
 
 void ParticleEmitter::SaveBase(Core::File& file) {
     file << scripted_ << scriptName_ << scriptCloned_ << scriptReady_;
-    // The managed objects and the script's own record follow here once
-    // emitters run scripts; without a loaded script instance there are none.
+    // No managed object is attached to an emitter by its script, so none
+    // follows; the script hears of the save.
+    if (scripted_) CallScriptFunction("Save");
 }
 
 bool ParticleEmitter::ReadBase(Core::File& file, BaseRecord& record) {
@@ -68,6 +69,9 @@ void ParticleEmitter::ApplyBase(BaseRecord& record) {
     scriptCloned_ = record.scriptCloned;
     scriptReady_ = record.scriptReady;
     scriptSource_ = nullptr;
+    // The name comes from the record: a plain name only, and a script that
+    // does not compile leaves the emitter without one.
+    if (scripted_ && scriptReady_ && !scriptName_.empty() && RunScript(true)) CallScriptFunction("Load");
 }
 
 void ParticleEmitter::SaveFields(Core::File& file, const float* values, std::size_t count) {
@@ -96,12 +100,8 @@ void ParticleEmitter::Save(Core::File& file) { SaveBase(file); }
 
 void ParticleEmitter::Load(Core::File& file) { LoadFields(file, nullptr, 0); }
 
-void ParticleEmitter::GetPositionAndDirection(float, Math::Point2D&, Math::Vector2D&) {
-    // Only a script computes positions for the base emitter; none runs yet,
-    // so the caller's values stay as they are.
-}
-
-void ParticleEmitter::Update(float) {}
+// GetPositionAndDirection and Update of the base emitter run its script:
+// Kivo_ParticleEmitterScript.cpp.
 
 // ---- point ----
 

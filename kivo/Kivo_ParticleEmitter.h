@@ -63,6 +63,20 @@ public:
     bool IsScriptCloned() const { return scriptCloned_; }
     bool IsScriptReady() const { return scriptReady_; }
     LuaScript* GetScriptSource() const { return scriptSource_; }
+    // The emitter's script (Kivo_ParticleEmitterScript.cpp): made when there
+    // is none, the emitter stored as its "self", run from the chunk of an
+    // instance that already ran the same file (or from the file),
+    // "Constructor" called, then the scripted and ready flags set. False
+    // when nothing was loaded; `fromOutside` (a name read from a record)
+    // takes only plain names and reports a compile failure without ending
+    // the program.
+    bool RunScript(bool fromOutside = false);
+    // A copy's script from its source's compiled chunk, with the copy as
+    // "self" and without "Constructor". False without one.
+    bool LoadClonedScript();
+    // Calls the loaded script's global function `name` (protected, no
+    // arguments or results); errors and a missing function are ignored.
+    void CallScriptFunction(const char* name);
     std::size_t GetManagedObjectCount() const { return managedObjects_.size(); }
 
 protected:

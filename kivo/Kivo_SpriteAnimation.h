@@ -29,6 +29,10 @@ public:
     SpriteAnimation(const SpriteAnimation&) = delete;
     SpriteAnimation& operator=(const SpriteAnimation&) = delete;
 
+    // Pushed with the metatable "Kivo::SpriteAnimation" (the engine's
+    // animation has the same short name); Kivo_ScriptTable_SpriteAnimation.cpp.
+    int PushToLua(lua_State* state) override;
+
     // Names both this object and the engine animation.
     void SetName(const Core::String& name);
     const Core::String& GetName() const { return name_; }

@@ -45,58 +45,80 @@ void ConstraintSolver::SetMode(bool postCollision) {
     PostCollisionMode = postCollision;
 }
 
-void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies) {
+void ConstraintSolver::Allocate(std::uint32_t rows, std::uint32_t bodies, bool clearRows) {
     rowCount_ = rows;
     bool fresh = false;
     if (rows > rowCapacity_) {
         rowCapacity_ = rows;
+        // The arrays themselves grow with room to spare, so that a world
+        // whose row count wanders a little above its last high stops
+        // allocating (the capacity above stays the rows asked for).
         const std::size_t n = rows;
+        Reserve(jacobian_, 6 * n);
         jacobian_.assign(6 * n, 0.0f);
         records_.clear();
+        Reserve(records_, n);
         records_.resize(n);
-        for (auto* v : {&rightSide_, &softness_, &lower_, &upper_, &lambda_}) v->assign(n, 0.0f);
+        for (auto* v : {&rightSide_, &softness_, &lower_, &upper_, &lambda_}) {
+            Reserve(*v, n);
+            v->assign(n, 0.0f);
+        }
+        Reserve(visits_, n);
         visits_.assign(n, Visit());
+        Reserve(ranked_, n);
         ranked_.assign(n, Visit());
+        Reserve(rank_, n);
         rank_.assign(n, 0u);
+        Reserve(rankStart_, n + 2);
         rankStart_.assign(n + 2, 0u);
+        Reserve(uses_, n);
         uses_.assign(n, 0u);
-        runs_.reserve(n);
+        Reserve(runs_, n);
         std::size_t table = 16;
         while (table < 2 * n) table *= 2;
         contactTable_.assign(table, -1);
+        Reserve(pairs_, n / 2 + 1);
         pairs_.assign(n / 2 + 1, Pair());
+        Reserve(pairVisits_, n / 2 + 1);
         pairVisits_.assign(n / 2 + 1, 0u);
+        Reserve(pairBuckets_, n / 2 + 1);
+        pairBuckets_.assign(n / 2 + 1, 0u);
         fresh = true;
     }
     bodyCount_ = bodies;
     if (bodies > bodyCapacity_) {
         bodyCapacity_ = bodies;
+        Reserve(bodyResults_, 3 * static_cast<std::size_t>(bodies));
         bodyResults_.assign(3 * static_cast<std::size_t>(bodies), 0.0f);
+        Reserve(bodyRank_, bodies);
         bodyRank_.assign(bodies, 0u);
+        Reserve(bodyData_, bodies);
         bodyData_.assign(bodies, BodyData());
+        Reserve(bodyStamps_, bodies);
         bodyStamps_.assign(bodies, 0u);
     }
     if (rows > 0) {
-        std::fill_n(jacobian_.begin(), 6 * static_cast<std::size_t>(rows), 0.0f);
-        for (auto* v : {&rightSide_, &softness_, &lower_, &upper_}) std::fill_n(v->begin(), rows, 0.0f);
-        if (fresh) std::fill_n(lambda_.begin(), rows, 0.0f);
-        for (std::uint32_t i = 0; i < rows; ++i) {
-            records_[i].dependentRow = -1;
-            records_[i].dependencyFactor = 0.0f;
+        if (clearRows) {
+            ClearRows(0, rows);
+        } else {
+            ClearRecords(0, rows);
         }
+        if (fresh) std::fill_n(lambda_.begin(), rows, 0.0f);
     }
     if (bodies > 0) std::fill(bodyResults_.begin(), bodyResults_.end(), 0.0f);
 }
 
-RowBlock ConstraintSolver::GetBlock(std::uint32_t first) {
-    RowBlock block;
-    block.jacobian = jacobian_.data() + 6 * static_cast<std::size_t>(first);
-    block.rightSide = rightSide_.data() + first;
-    block.softness = softness_.data() + first;
-    block.lower = lower_.data() + first;
-    block.upper = upper_.data() + first;
-    block.records = records_.data() + first;
-    return block;
+void ConstraintSolver::ClearRecords(std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        records_[i].dependentRow = -1;
+        records_[i].dependencyFactor = 0.0f;
+    }
+}
+
+void ConstraintSolver::ClearRows(std::uint32_t first, std::uint32_t count) {
+    std::fill_n(jacobian_.begin() + 6 * static_cast<std::ptrdiff_t>(first), 6 * static_cast<std::size_t>(count), 0.0f);
+    for (auto* v : {&rightSide_, &softness_, &lower_, &upper_}) std::fill_n(v->begin() + first, count, 0.0f);
+    ClearRecords(first, count);
 }
 
 // One visit of a row whose terms that can act are `reads` and `writes`
@@ -304,7 +326,6 @@ void ConstraintSolver::Solve() {
             const std::int32_t d = records_[i].dependentRow;
             if (d >= 0 && static_cast<std::uint32_t>(d) < n) ++uses_[static_cast<std::uint32_t>(d)];
         }
-        std::fill(contactTable_.begin(), contactTable_.end(), -1);
     }
     const std::size_t tableMask = contactTable_.size() - 1;
     const float plusInfinity = PlusInfinity;
@@ -353,6 +374,7 @@ void ConstraintSolver::Solve() {
             lastPair = same;
         } else {
             contactTable_[at] = static_cast<std::int32_t>(pairCount);
+            pairBuckets_[pairCount] = static_cast<std::uint32_t>(at);
             lastPair = static_cast<std::int32_t>(pairCount);
             pairVisits_[pairCount++] = count;
             prepare(i, data1, data2, visits_[count++]);
@@ -361,6 +383,8 @@ void ConstraintSolver::Solve() {
         ++i;
     }
     sweptRows_ = count;
+    // The table is left empty for the next solve: only the buckets taken.
+    for (std::uint32_t p = 0; p < pairCount; ++p) contactTable_[pairBuckets_[p]] = -1;
 
     // Warm start: last solve's values, damped, seed this one.
     if (warmStart_) {

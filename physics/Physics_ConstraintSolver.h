@@ -58,8 +58,12 @@ public:
     bool GetMode() const { return postCollisionMode_; }
 
     // Prepares for `rows` rows and `bodies` step bodies. The arrays only
-    // grow; accumulated values survive unless they had to grow.
-    void Allocate(std::uint32_t rows, std::uint32_t bodies);
+    // grow; accumulated values survive unless they had to grow. The rows
+    // are cleared (all 0, no dependent row), or with `clearRows` false only
+    // their ties to other rows, for a caller whose fills write the rest.
+    void Allocate(std::uint32_t rows, std::uint32_t bodies, bool clearRows = true);
+    // Clears `count` rows from `first` on as Allocate does.
+    void ClearRows(std::uint32_t first, std::uint32_t count);
     void Solve();
 
     std::uint32_t GetRowCount() const { return rowCount_; }
@@ -72,7 +76,16 @@ public:
     std::uint32_t GetRowCapacity() const { return rowCapacity_; }
     std::uint32_t GetBodyCount() const { return bodyCount_; }
     // Rows from `first` on.
-    RowBlock GetBlock(std::uint32_t first);
+    RowBlock GetBlock(std::uint32_t first) {
+        RowBlock block;
+        block.jacobian = jacobian_.data() + 6 * static_cast<std::size_t>(first);
+        block.rightSide = rightSide_.data() + first;
+        block.softness = softness_.data() + first;
+        block.lower = lower_.data() + first;
+        block.upper = upper_.data() + first;
+        block.records = records_.data() + first;
+        return block;
+    }
     ConstraintRow& GetRecord(std::uint32_t row) { return records_[row]; }
     float* GetBodySlot(std::uint32_t body) { return &bodyResults_[3 * static_cast<std::size_t>(body)]; }
     float GetLambda(std::uint32_t row) const { return lambda_[row]; }
@@ -145,6 +158,7 @@ private:
     std::vector<BodyData> bodyData_;  // by slot
     std::vector<std::uint32_t> bodyStamps_;
     std::uint32_t bodyStamp_ = 0;
+    void ClearRecords(std::uint32_t first, std::uint32_t count);
     static void Terms(const float* J, const BodyData& data1, const BodyData& data2, std::uint32_t& reads,
                       std::uint32_t& writes);
     static void Canonical(const float* J, const BodyData& data1, const BodyData& data2, Pair& pair);
@@ -166,9 +180,10 @@ private:
 
     std::vector<Visit> visits_;  // in row order
     std::vector<std::uint32_t> uses_;        // rows bounded by each row
-    std::vector<std::int32_t> contactTable_;  // open addressing: index into `pairs_`
+    std::vector<std::int32_t> contactTable_;  // open addressing: index into `pairs_`; empty between solves
     std::vector<Pair> pairs_;                 // each kept contact's rows as compared
     std::vector<std::uint32_t> pairVisits_;   // and where its push row sits in `visits_`
+    std::vector<std::uint32_t> pairBuckets_;  // and the bucket it took
     std::vector<Visit> ranked_;  // in the order the sweeps take
     std::vector<std::uint32_t> rank_;
     std::vector<std::uint32_t> rankStart_;

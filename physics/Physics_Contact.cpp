@@ -31,8 +31,8 @@ void Contact::FillRows() {
     worldAnchor2_ = point_ + offset2_;
     lever1_ = worldAnchor1_ - b1->GetWorldCenterOfMass();
     lever2_ = worldAnchor2_ - b2->GetWorldCenterOfMass();
-    localAnchor1_ = b1->GetInverseMatrix() * worldAnchor1_;
-    localAnchor2_ = b2->GetInverseMatrix() * worldAnchor2_;
+    localAnchor1_ = Transform(b1->GetInverseMatrix(), worldAnchor1_);
+    localAnchor2_ = Transform(b2->GetInverseMatrix(), worldAnchor2_);
     const Math::Vector2D& n = normal_;
     const Math::Vector2D& t = tangent_;
     const Math::Vector2D& r1 = lever1_;
@@ -40,13 +40,21 @@ void Contact::FillRows() {
     SetRow(0, n.x, n.y, Math::CrossProduct(r1, n), -n.x, -n.y, -Math::CrossProduct(r2, n));
     SetRow(1, t.x, t.y, Math::CrossProduct(r1, t), -t.x, -t.y, -Math::CrossProduct(r2, t));
 
-    const float* J = Row(0);
-    const float velocities[6] = {b1->GetVelocity().x, b1->GetVelocity().y, b1->GetAngularVelocity() * kDegreesToRadians,
-                                 b2->GetVelocity().x, b2->GetVelocity().y, b2->GetAngularVelocity() * kDegreesToRadians};
-    double vn = 0.0;
-    for (int k = 0; k < 6; ++k) vn += static_cast<double>(J[k]) * velocities[k];
-
-    block_.rightSide[0] = PostCollisionMode ? SimulationInverseStep * depth_ : static_cast<float>(-restitution_ * vn);
+    if (PostCollisionMode) {
+        block_.rightSide[0] = SimulationInverseStep * depth_;
+    } else {
+        // The approach speed along the normal, for the bounce.
+        const float* J = Row(0);
+        const float velocities[6] = {b1->GetVelocity().x,
+                                     b1->GetVelocity().y,
+                                     b1->GetAngularVelocity() * kDegreesToRadians,
+                                     b2->GetVelocity().x,
+                                     b2->GetVelocity().y,
+                                     b2->GetAngularVelocity() * kDegreesToRadians};
+        double vn = 0.0;
+        for (int k = 0; k < 6; ++k) vn += static_cast<double>(J[k]) * velocities[k];
+        block_.rightSide[0] = static_cast<float>(-restitution_ * vn);
+    }
     block_.rightSide[1] = 0.0f;
     block_.softness[0] = 0.0f;
     block_.softness[1] = 0.0f;
@@ -59,8 +67,8 @@ void Contact::FillRows() {
 }
 
 float Contact::RemainingDepth() {
-    currentAnchor1_ = body1_->GetMatrix() * localAnchor1_;
-    currentAnchor2_ = body2_->GetMatrix() * localAnchor2_;
+    currentAnchor1_ = Transform(body1_->GetMatrix(), localAnchor1_);
+    currentAnchor2_ = Transform(body2_->GetMatrix(), localAnchor2_);
     separationNow_ = currentAnchor2_ - currentAnchor1_;
     separationThen_ = worldAnchor2_ - worldAnchor1_;
     if (separationThen_.Dot(separationNow_) > 0.0f) {

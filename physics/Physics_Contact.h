@@ -20,6 +20,7 @@ public:
 
     void Initialize() override;
     void FillRows() override;
+    bool FillsWholeRows() const override { return true; }
     // The penetration left along the normal after the bodies moved since the
     // last fill: 0 once they are apart or have crossed.
     float RemainingDepth();

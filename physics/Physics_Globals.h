@@ -3,6 +3,8 @@
 // process. They travel in the records of a saved world and are overwritten
 // when one is loaded.
 
+#include "Math_Matrix3.h"
+
 #include <cstddef>
 #include <initializer_list>
 
@@ -52,6 +54,22 @@ constexpr float kSmallestMass = 1e-12f;
 constexpr float kLargestMass = 1e12f;
 // A frame shorter than this is a frame of no time.
 constexpr float kShortestStep = 1e-6f;
+
+// An affine transform of a point, worked out as Math::Matrix3's product with a
+// point is, here where the compiler can inline it (the contacts' hot paths
+// apply one per anchor and step).
+inline Math::Point2D Transform(const Math::Matrix3& t, const Math::Point2D& p) {
+    const float* m = t.m;
+    return {m[0] * p.x + m[1] * p.y + m[2], m[3] * p.x + m[4] * p.y + m[5]};
+}
+
+// Makes room for `n` elements with half as much again to spare, so that a
+// vector sized by step (assign sizes exactly) stops allocating once the
+// world has settled to about the same size.
+template <typename Vector>
+void Reserve(Vector& vector, std::size_t n) {
+    if (vector.capacity() < n) vector.reserve(n + n / 2);
+}
 
 // True when the value is finite and within kLargestMagnitude.
 inline bool InRange(float value) { return value >= -kLargestMagnitude && value <= kLargestMagnitude; }

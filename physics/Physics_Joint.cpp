@@ -29,16 +29,6 @@ bool TouchesStatic(const RigidBody* a, const RigidBody* b) {
 
 }  // namespace
 
-void Joint::SetRow(int r, float j0, float j1, float j2, float j3, float j4, float j5) {
-    float* row = Row(r);
-    row[0] = j0;
-    row[1] = j1;
-    row[2] = j2;
-    row[3] = j3;
-    row[4] = j4;
-    row[5] = j5;
-}
-
 void Joint::Save(Core::File& file) {
     file << typeCode_ << maximumRows_ << rows_ << active_ << errorReduction_ << PostCollisionMode << contactFlag_;
     file.WriteObject(body1_.Get());

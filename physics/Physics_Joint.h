@@ -25,6 +25,9 @@ public:
     virtual void PrepareRows() { rows_ = maximumRows_; }
     // Writes rows 0 to GetRows() - 1 of the row block.
     virtual void FillRows() = 0;
+    // True when the fill writes every value of its rows but their ties to
+    // other rows (so the solver need not clear them first).
+    virtual bool FillsWholeRows() const { return false; }
 
     void SetActive(bool active) { active_ = active; }
     bool IsActive() const { return active_; }
@@ -52,7 +55,15 @@ protected:
 
     // Row r's six Jacobian entries.
     float* Row(int r) { return block_.jacobian + 6 * r; }
-    void SetRow(int r, float j0, float j1, float j2, float j3, float j4, float j5);
+    void SetRow(int r, float j0, float j1, float j2, float j3, float j4, float j5) {
+        float* row = Row(r);
+        row[0] = j0;
+        row[1] = j1;
+        row[2] = j2;
+        row[3] = j3;
+        row[4] = j4;
+        row[5] = j5;
+    }
     // The kind's fill writes this many rows without its optional one.
     virtual std::int32_t KindRows() const = 0;
 

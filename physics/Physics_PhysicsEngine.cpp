@@ -282,7 +282,8 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
         constraint->PrepareRows();
         rows += static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
     }
-    solver_.Allocate(rows, static_cast<std::uint32_t>(stepBodies_.size()));
+    // Rows are cleared only for the kinds whose fills leave some of theirs.
+    solver_.Allocate(rows, static_cast<std::uint32_t>(stepBodies_.size()), false);
     for (const auto& body : bodies_) {
         if (!body) continue;
         if (postCollision) {
@@ -297,12 +298,16 @@ void PhysicsEngine::AssembleAndSolve(bool postCollision) {
     for (Joint* constraint : active_) {
         const std::uint32_t count = static_cast<std::uint32_t>(std::max(constraint->GetRows(), 0));
         if (count == 0) continue;
+        // A row mostly keeps its bodies from step to step: only a change
+        // touches their counts.
+        RigidBody* const body1 = constraint->GetBody1();
+        RigidBody* const body2 = constraint->GetBody2();
         for (std::uint32_t r = 0; r < count; ++r) {
             ConstraintRow& record = solver_.GetRecord(offset + r);
-            record.body1 = constraint->GetBody1();
-            record.body2 = constraint->GetBody2();
-            record.dependentRow = -1;
+            if (record.body1.Get() != body1) record.body1 = body1;
+            if (record.body2.Get() != body2) record.body2 = body2;
         }
+        if (!constraint->FillsWholeRows()) solver_.ClearRows(offset, count);
         constraint->SetRowBlock(solver_.GetBlock(offset));
         constraint->FillRows();
         for (std::uint32_t r = 0; r < count; ++r) {
@@ -362,6 +367,7 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
         const std::uint32_t seen = NextMark();
         std::uint32_t bodyCount = 0;
         const std::size_t previousCount = previousContacts_.size();
+        Reserve(previousBodies_, previousCount);
         previousBodies_.resize(previousCount);
         for (std::size_t p = 0; p < previousCount; ++p) {
             RigidBody* sides[2] = {previousContacts_[p]->GetBody1(), previousContacts_[p]->GetBody2()};
@@ -375,10 +381,13 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
         for (int side = 0; side < 2; ++side) {
             std::vector<std::uint32_t>& start = byBodyStart_[side];
             std::vector<std::uint32_t>& list = byBody_[side];
+            Reserve(start, bodyCount + 1);
             start.assign(bodyCount + 1, 0u);
             for (const auto& bodies : previousBodies_) ++start[(side == 0 ? bodies.first : bodies.second) + 1];
             for (std::uint32_t k = 0; k < bodyCount; ++k) start[k + 1] += start[k];
+            Reserve(list, previousCount);
             list.resize(previousCount);
+            Reserve(cursor_, bodyCount);
             cursor_.assign(start.begin(), start.end() - 1);
             for (std::size_t p = 0; p < previousCount; ++p)
                 list[cursor_[side == 0 ? previousBodies_[p].first : previousBodies_[p].second]++] =
@@ -418,6 +427,7 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
             }
         }
     }
+    Reserve(contacts_, contacts_.size() + keptContacts_.size());
     contacts_.insert(contacts_.end(), keptContacts_.begin(), keptContacts_.end());
     keptContacts_.clear();
     previousContacts_.clear();

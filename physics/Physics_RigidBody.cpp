@@ -144,6 +144,27 @@ int RigidBody::Integrate(float h) {
     return UpdateTransform(false);
 }
 
+namespace {
+// r = a x b for the elements of 3x3 matrices, the sums of Math::Matrix3's
+// product in the same order (so the same to the bit), worked out where the
+// compiler sees the elements: a translation's ones and zeros cost nothing
+// it may leave out.
+inline float Entry(const float* a, const float* b, int row, int col) {
+    return ((0.0f + a[3 * row] * b[col]) + a[3 * row + 1] * b[3 + col]) + a[3 * row + 2] * b[6 + col];
+}
+inline void Product(const float* a, const float* b, float* r) {
+    r[0] = Entry(a, b, 0, 0);
+    r[1] = Entry(a, b, 0, 1);
+    r[2] = Entry(a, b, 0, 2);
+    r[3] = Entry(a, b, 1, 0);
+    r[4] = Entry(a, b, 1, 1);
+    r[5] = Entry(a, b, 1, 2);
+    r[6] = Entry(a, b, 2, 0);
+    r[7] = Entry(a, b, 2, 1);
+    r[8] = Entry(a, b, 2, 2);
+}
+}  // namespace
+
 void RigidBody::BuildMatrices() {
     const Math::Point2D& c = massProperties_.GetCenterOfMass();
     // The same angle (to the bit) gives the same rotation: a body that did
@@ -157,10 +178,17 @@ void RigidBody::BuildMatrices() {
         rotationBuiltFor_ = bits;
     }
     const Math::Vector2D shift = position_ - c;
-    matrix_ = Math::Matrix3::Translation(shift.x, shift.y) * Math::Matrix3::Translation(c.x, c.y) *
-              rotationMatrix_ * Math::Matrix3::Translation(-c.x, -c.y);
+    // The shift, times the translation to the centre of mass, times the
+    // rotation, times the translation back.
+    const float toShift[9] = {1.0f, 0.0f, shift.x, 0.0f, 1.0f, shift.y, 0.0f, 0.0f, 1.0f};
+    const float toCentre[9] = {1.0f, 0.0f, c.x, 0.0f, 1.0f, c.y, 0.0f, 0.0f, 1.0f};
+    const float fromCentre[9] = {1.0f, 0.0f, -c.x, 0.0f, 1.0f, -c.y, 0.0f, 0.0f, 1.0f};
+    float shifted[9], turned[9];
+    Product(toShift, toCentre, shifted);
+    Product(shifted, rotationMatrix_.m, turned);
+    Product(turned, fromCentre, matrix_.m);
     Math::Invert(matrix_, inverseMatrix_);
-    worldCenterOfMass_ = matrix_ * c;
+    worldCenterOfMass_ = Transform(matrix_, c);
 }
 
 int RigidBody::UpdateTransform(bool postCollisionMode) {

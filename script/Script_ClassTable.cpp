@@ -144,6 +144,8 @@ ScriptClassRecord::ScriptClassRecord(const char* name_, const Method* methods_, 
     Records().push_back(this);
 }
 
+const std::vector<const ScriptClassRecord*>& GetClassRecords() { return Records(); }
+
 void RegisterAllClasses(lua_State* L) {
     for (const ScriptClassRecord* record : Records()) RegisterClass(L, record->name, record->methods, record->properties);
 }

@@ -12,6 +12,8 @@
 
 #include "Core_Scriptable.h"
 
+#include <vector>
+
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* state);
@@ -68,6 +70,8 @@ public:
 
 // Registers every class record in `state` (done once for the master state).
 void RegisterAllClasses(lua_State* state);
+// Every class record, in the order they were made.
+const std::vector<const ScriptClassRecord*>& GetClassRecords();
 
 // The object of class T at stack index `index`: the engine object the
 // userdata holds, when it is a T; else null.

@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -353,7 +355,11 @@ void LuaScript::ReleaseThread() {
     globalsRef_ = LUA_NOREF;
 }
 
-bool LuaScript::Load(const char* path) {
+bool LuaScript::Load(const char* path) { return Compile(path, true); }
+
+bool LuaScript::LoadReported(const char* path) { return Compile(path, false); }
+
+bool LuaScript::Compile(const char* path, bool quitOnError) {
     g_compileBuffer.clear();
     lua_State* L = GetState();
     if (!L) return false;
@@ -384,8 +390,12 @@ bool LuaScript::Load(const char* path) {
         }
     }
     if (!error.empty()) {
-        PAL::ShowMessageBox("Script Error", error.c_str(), PAL::MessageBoxIconError, PAL::MessageBoxOK);
-        PAL::PostQuit();
+        if (quitOnError) {
+            PAL::ShowMessageBox("Script Error", error.c_str(), PAL::MessageBoxIconError, PAL::MessageBoxOK);
+            PAL::PostQuit();
+        } else {
+            std::fprintf(stderr, "Script Error: %s\n", error.c_str());
+        }
         return false;
     }
 
@@ -397,13 +407,17 @@ bool LuaScript::Load(const char* path) {
     return true;
 }
 
-int LuaScript::Run(const char* path) {
+int LuaScript::Run(const char* path) { return Start(path, true); }
+
+int LuaScript::RunReported(const char* path) { return Start(path, false); }
+
+int LuaScript::Start(const char* path, bool quitOnError) {
     if (!path) return LUA_ERRFILE;
     path_ = path;
     if (!PrepareForChunk()) return LUA_ERRFILE;
     // A script that does not compile stays not loaded: nothing would answer
     // its calls.
-    if (!Load(path)) return LUA_ERRSYNTAX;
+    if (!Compile(path, quitOnError)) return LUA_ERRSYNTAX;
     state_ = 1;
     return Resume();
 }

@@ -53,6 +53,11 @@ public:
     // "loaded_chunk"), keeps a copy and starts the main chunk. The path stays
     // empty. Non-zero when `other` has nothing compiled.
     int CloneFrom(const LuaScript* other);
+    // Load and Run for script names that come from outside the game (a save
+    // file, a network record): a compile failure is reported on stderr and
+    // returned, and the program goes on.
+    bool LoadReported(const char* path);
+    int RunReported(const char* path);
 
     // Calls the global function `name` of this script with the
     // `argumentCount` values on top of the thread's stack, in protected mode.
@@ -74,6 +79,8 @@ public:
     static LuaScript* FromState(lua_State* thread);
 
 private:
+    bool Compile(const char* path, bool quitOnError);
+    int Start(const char* path, bool quitOnError);
     int Resume();
     bool PrepareForChunk();
     // Creates the script thread, or replaces a dead one (keeping the globals).

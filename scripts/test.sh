@@ -44,7 +44,9 @@ echo "== tests: core and network under ThreadSanitizer"
 # run it with randomisation off where the kernel lets us.
 tsan_launcher=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_launcher=(setarch "$(uname -m)" -R); fi
-"${tsan_launcher[@]}" ctest --test-dir "$repo/build/tsan" -L '^(core|network)$' -j "$jobs" --output-on-failure --timeout 300 || status=1
+# (The framework's session tests carry the network label too; they need the
+# whole framework and a display, so they run in the other two builds only.)
+"${tsan_launcher[@]}" ctest --test-dir "$repo/build/tsan" -L '^(core|network)$' -LE '^kivo$' -j "$jobs" --output-on-failure --timeout 300 || status=1
 echo "== review: contact sheets and the sound listing of the generated resources"
 echo "   $repo/build/release/review/contact_sheet_*.png"
 echo "   $repo/build/release/review/sounds.txt"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -66,6 +67,35 @@ TEST(RigidBody, TransformTable) {
     EXPECT_NEAR(r.At(0, 1), -1.0f, 1e-6f);
     EXPECT_NEAR(r.At(1, 0), 1.0f, 1e-6f);
     EXPECT_NEAR(r.At(1, 1), 0.0f, 1e-6f);
+}
+
+// The transform is the product of the matrices (shift, to the centre of
+// mass, rotation, back), to the bit: the matrices go into saved worlds, and
+// a zero's sign or a last bit would change them.
+TEST(RigidBody, TransformIsTheMatrixProductToTheBit) {
+    struct Case {
+        Math::Point2D com, position;
+        float degrees;
+    } cases[] = {
+        {{0, 0}, {0, 0}, 0},          {{-0.0f, 0}, {-0.0f, -0.0f}, 0}, {{0.25f, -1.5f}, {3.1f, -7.3f}, 0},
+        {{1, 1}, {1e6f, -1e-6f}, 33}, {{-2, 0.1f}, {0.3f, 0.7f}, -190}, {{1e-20f, 5}, {-4, 1e12f}, 90},
+    };
+    for (const Case& c : cases) {
+        auto body = MakeBody(MassProperties(1, 1, c.com));
+        body->SetPosition(c.position);
+        body->SetOrientation(c.degrees);
+        const Math::Matrix3& rotation = body->GetRotationMatrix();
+        const Math::Vector2D shift = c.position - c.com;
+        const Math::Matrix3 expected = Math::Matrix3::Translation(shift.x, shift.y) *
+                                       Math::Matrix3::Translation(c.com.x, c.com.y) * rotation *
+                                       Math::Matrix3::Translation(-c.com.x, -c.com.y);
+        Math::Matrix3 inverse;
+        Math::Invert(expected, inverse);
+        EXPECT_EQ(std::memcmp(body->GetMatrix().m, expected.m, sizeof expected.m), 0) << c.degrees;
+        EXPECT_EQ(std::memcmp(body->GetInverseMatrix().m, inverse.m, sizeof inverse.m), 0) << c.degrees;
+        const Math::Point2D centre = expected * c.com;
+        EXPECT_EQ(std::memcmp(&body->GetWorldCenterOfMass(), &centre, sizeof centre), 0) << c.degrees;
+    }
 }
 
 // Free fall under GravityForce (0, -1), g = 9.8, Scale 15, h = 1/60, 60 steps:

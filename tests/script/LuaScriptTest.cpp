@@ -102,6 +102,41 @@ TEST_F(ScriptTest, FailuresToCompileShowScriptErrorAndQuit) {
     }
 }
 
+// Names from saves and network records: a failure is told on stderr only,
+// the program goes on, and a good file still runs.
+TEST_F(ScriptTest, ReportedLoadNeitherShowsABoxNorQuits) {
+    struct Case {
+        const char* path;
+        const char* contents;  // null: no such file
+        bool runs;
+    };
+    const Case cases[] = {
+        {"broken.lua", "function (", false},
+        {"missing.lua", nullptr, false},
+        {"binary.lua", "\x1bLua", false},
+        {"fine.lua", "x = 1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.contents) ScriptFiles::Table()[c.path] = c.contents;
+        auto script = CreateLuaScript();
+        testing::internal::CaptureStderr();
+        const int status = script->RunReported(c.path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status == 0, c.runs);
+        EXPECT_EQ(script->IsNotLoaded(), !c.runs);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_FALSE(QuitWasPosted());
+        EXPECT_EQ(err.find("Script Error") != std::string::npos, !c.runs) << err;
+        EXPECT_EQ(lua_gettop(script->GetState()), 0);
+    }
+    auto other = CreateLuaScript();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(other->LoadReported("broken.lua"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("broken.lua:1:"), std::string::npos);
+    EXPECT_FALSE(QuitWasPosted());
+}
+
 TEST_F(ScriptTest, RunTimeErrorsAreIgnored) {
     ScriptFiles::Table()["late.lua"] =
         "function Add(a, b) return a + b end\n"

@@ -1,0 +1,555 @@
+// Object scripts, the script values of network records, the metatable keys
+// of classes that share a short name, and the framework's script tables
+// called with every kind of wrong argument.
+
+#include "KivoPhysicsTestSupport.h"
+
+#include "Core_MemoryFile.h"
+#include "Engine_Sprite.h"
+#include "Engine_SpriteAnimation.h"
+#include "Kivo_ParticleSystem.h"
+#include "Kivo_ScriptBinding.h"
+#include "Kivo_Sprite.h"
+#include "Kivo_SpriteAnimation.h"
+#include "Kivo_Viewport.h"
+#include "PAL_MessagePump.h"
+#include "Script_ClassTable.h"
+#include "Script_LuaScript.h"
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace KivoTest;
+
+// Script files by their file name (the part after the last separator), in
+// the script host tests' table.
+bool ReadByFileName(const char* path, std::string& contents) {
+    std::string name = path;
+    const std::size_t cut = name.find_last_of("\\/");
+    if (cut != std::string::npos) name = name.substr(cut + 1);
+    return ScriptFiles::Read(name.c_str(), contents);
+}
+
+struct Scripts {
+    static std::map<std::string, std::string>& Files() { return ScriptFiles::Table(); }
+    static std::map<std::string, int>& Reads() { return ScriptFiles::Reads(); }
+};
+
+// The script host tests' fixture (its file table, message boxes recorded),
+// with scripts found by file name under the game's script folder.
+class KivoScriptTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        Script::SetFileReader(&ReadByFileName);  // the fixture restores the one before
+    }
+    void TearDown() override {
+        // No script ended the program or showed an error box.
+        EXPECT_FALSE(QuitWasPosted());
+        EXPECT_TRUE(Boxes().empty());
+        ScriptTest::TearDown();
+    }
+
+    void SetGlobal(const char* name, Core::Scriptable* object) {
+        object->PushToLua(L);
+        lua_setglobal(L, name);
+    }
+};
+
+// The bytes "SaveNetworkData" writes for the Lua argument list `arguments`.
+std::vector<unsigned char> Saved(lua_State* L, Kivo::GameObject& object, const std::string& arguments) {
+    Core::MemoryFile out;
+    object.SetNetworkFile(&out);
+    const std::string code = "s:SaveNetworkData(" + arguments + ")";
+    if (luaL_dostring(L, code.c_str()) != 0) {
+        ADD_FAILURE() << lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    object.SetNetworkFile(nullptr);
+    return out.GetBuffer().bytes;
+}
+
+TEST_F(KivoScriptTest, PoseObjectFunctionAndCloneThroughTheMetatable) {
+    Scripts::Files()["hero.lua"] =
+        "built = 0\n"
+        "function Constructor() built = built + 1 end\n"
+        "function Add(a, b) return a + b end\n"
+        "function Me() return self end\n"
+        "function Where() return self:GetPosition() end\n";
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    sprite->SetName("hero");
+    sprite->SetScriptName("hero.lua");
+    ASSERT_TRUE(sprite->LoadScript());
+    EXPECT_TRUE(sprite->IsScriptReady());
+    SetGlobal("s", sprite.Get());
+
+    const struct {
+        const char* what;
+        const char* expression;
+    } rows[] = {
+        {"point table", "(function() s:SetPosition(CreatePoint(3, 4)); local p = s:GetPosition(); "
+                        "return p.X == 3 and p.Y == 4 and p.className == 'Point2D' end)()"},
+        {"two numbers", "(function() s:SetPosition(5, 6); return s:GetPositionX() == 5 and s:GetPositionY() == 6 end)()"},
+        {"not a point leaves it", "(function() s:SetPosition('x'); return s:GetPositionX() == 5 end)()"},
+        {"a function of its script", "s:ObjectFunction('Add', 1, 2, 5) == 7"},
+        {"no result count, no results", "select('#', s:ObjectFunction('Add', 0, 2, 5)) == 0"},
+        {"a missing function", "select('#', s:ObjectFunction('Nothing', 1)) == 0"},
+        {"its own self", "s:ObjectFunction('Me', 1):GetID() == s:GetID()"},
+        {"a table result", "s:ObjectFunction('Where', 1).Y == 6"},
+        {"constructor ran once", "s:ObjectFunction('Me', 1) ~= nil and select(1, s:ObjectFunction('Add', 1, 0, 0)) == 0"},
+        {"running a loaded script again does nothing", "(function() s:RunScript(); return s:ObjectFunction('Add', 1, 1, 1) == 2 end)()"},
+        {"a clone has its own self", "(function() local c = s:Clone(); local me = c:ObjectFunction('Me', 1); "
+                                     "return me:GetID() == c:GetID() and c:GetID() ~= s:GetID() "
+                                     "and c:GetPositionX() == 5 end)()"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(Truth(row.expression));
+    }
+    lua_State* T = sprite->GetScript()->GetState();
+    lua_getglobal(T, "built");
+    EXPECT_EQ(lua_tonumber(T, -1), 1.0);  // the clone loads without "Constructor"
+    lua_pop(T, 1);
+    EXPECT_EQ(Scripts::Reads()["hero.lua"], 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);  // the clone goes with its last script value
+    sprite->Detach();
+}
+
+TEST_F(KivoScriptTest, SameScriptSharesOneChunkButNotSelf) {
+    Scripts::Files()["who.lua"] = "function Who() return self:GetName() end\n";
+    Core::SmartPointer<Kivo::Sprite> a(ENGINE_NEW Kivo::Sprite());
+    Core::SmartPointer<Kivo::Sprite> b(ENGINE_NEW Kivo::Sprite());
+    a->SetName("a");
+    b->SetName("b");
+    for (auto* object : {a.Get(), b.Get()}) {
+        object->SetScriptName("who.lua");
+        ASSERT_TRUE(object->LoadScript());
+    }
+    EXPECT_EQ(Scripts::Reads()["who.lua"], 1);
+    EXPECT_EQ(b->GetScriptSource(), a->GetScript());
+    EXPECT_EQ(a->GetScript()->GetCompiledChunk(), b->GetScript()->GetCompiledChunk());
+    SetGlobal("a", a.Get());
+    SetGlobal("b", b.Get());
+    EXPECT_TRUE(Truth("a:ObjectFunction('Who', 1) == 'a' and b:ObjectFunction('Who', 1) == 'b'"));
+    // Two scripts calling each other without end stop at a fixed depth.
+    lua_State* A = a->GetScript()->GetState();
+    lua_State* B = b->GetScript()->GetState();
+    b->GetScript()->SetGlobalObject("other", a.Get());
+    a->GetScript()->SetGlobalObject("other", b.Get());
+    for (lua_State* T : {A, B}) {
+        ASSERT_EQ(luaL_dostring(T, "depth = 0\nfunction PingPong() depth = depth + 1; "
+                                   "return other:ObjectFunction('PingPong', 1) end"), 0);
+    }
+    EXPECT_TRUE(Truth("select('#', a:ObjectFunction('PingPong', 1)) <= 1"));
+    lua_getglobal(A, "depth");
+    EXPECT_GT(lua_tonumber(A, -1), 1.0);
+    EXPECT_LT(lua_tonumber(A, -1), 40.0);
+    lua_settop(A, 0);
+    a->Detach();
+    b->Detach();
+}
+
+TEST_F(KivoScriptTest, ScriptValuesRoundTripPerType) {
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    SetGlobal("s", sprite.Get());
+    const struct {
+        const char* value;
+        const char* check;  // on v, the value read back
+    } rows[] = {
+        {"nil", "v == nil"},
+        {"true", "v == true"},
+        {"false", "v == false"},
+        {"2.5", "v == 2.5"},
+        {"-1e300", "v == -1e300"},
+        {"'a\\0b'", "v == 'a\\0b'"},
+        {"CreatePoint(1, 2)", "v.className == 'Point2D' and v.X == 1 and v.Y == 2"},
+        {"{className = 'Point2D', X = 1, Y = 2}", "v.className == 'Point2D' and v.X == 1 and v.Y == 2"},
+        {"CreateVector(-3, 0.5)", "v.className == 'Vector2D' and v.X == -3 and v.Y == 0.5"},
+        {"CreateColor(0.25, 0.5, 0.75, 1)", "v.className == 'Color' and v.R == 0.25 and v.B == 0.75 and v.A == 1"},
+        {"{className = 'Other'}", "v == nil"},
+        {"s", "v == nil"},
+        {"function() end", "v == nil"},
+        {"coroutine.create(function() end)", "v == nil"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        const std::vector<unsigned char> bytes = Saved(L, *sprite, row.value);
+        ASSERT_GE(bytes.size(), 4u);
+        Core::MemoryFile in(bytes);
+        sprite->SetNetworkFile(&in);
+        Do("local function pack(...) return select('#', ...), ... end\nn, v = pack(s:LoadNetworkData())");
+        sprite->SetNetworkFile(nullptr);
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_EQ(in.GetRemaining(), 0u);
+        EXPECT_TRUE(Truth("n == 1"));
+        EXPECT_TRUE(Truth(row.check));
+    }
+}
+
+TEST_F(KivoScriptTest, ScriptValueRecordsAndTheirEdges) {
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    SetGlobal("s", sprite.Get());
+
+    // The bytes of (true, 2.5, "ab").
+    std::vector<unsigned char> golden = {3, 0, 0, 0, 5, 0, 0, 0, 't', 'b', 'o', 'o', 'l', 1,
+                                         4, 0, 0, 0, 't', 'n', 'u', 'm'};
+    const double half = 2.5;
+    unsigned char raw[8];
+    std::memcpy(raw, &half, 8);
+    golden.insert(golden.end(), raw, raw + 8);
+    golden.insert(golden.end(), {6, 0, 0, 0, 's', 't', 'r', 'i', 'n', 'g', 2, 0, 0, 0, 'a', 'b'});
+    EXPECT_EQ(Saved(L, *sprite, "true, 2.5, 'ab'"), golden);
+
+    // No arguments: nothing at all, not even a count.
+    EXPECT_TRUE(Saved(L, *sprite, "").empty());
+    // A table without a class name fails before anything is written.
+    {
+        Core::MemoryFile out;
+        sprite->SetNetworkFile(&out);
+        EXPECT_NE(luaL_dostring(L, "s:SaveNetworkData(1, 'x', {})"), 0);
+        lua_settop(L, 0);
+        sprite->SetNetworkFile(nullptr);
+        EXPECT_TRUE(out.GetBuffer().bytes.empty());
+    }
+    // Outside a network record both do nothing.
+    EXPECT_TRUE(Truth("select('#', s:LoadNetworkData()) == 0"));
+
+    // What the caller gets equals what was pushed: a nil in the place of
+    // each record that restores nothing, and a count beyond the bytes that
+    // follow is bounded by them.
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        int results;
+    } records[] = {
+        {"count 0", {0, 0, 0, 0}, 0},
+        {"negative count", {0xff, 0xff, 0xff, 0xff}, 0},
+        {"tuser and tfun", {2, 0, 0, 0, 5, 0, 0, 0, 't', 'u', 's', 'e', 'r', 4, 0, 0, 0, 't', 'f', 'u', 'n'}, 2},
+        {"huge count, one record", {0xff, 0xff, 0xff, 0x7f, 3, 0, 0, 0, 'n', 'i', 'l'}, 1},
+        {"cut payload", {1, 0, 0, 0, 4, 0, 0, 0, 't', 'n', 'u', 'm', 1, 2}, 0},
+    };
+    for (const auto& row : records) {
+        SCOPED_TRACE(row.what);
+        Core::MemoryFile in(row.bytes);
+        sprite->SetNetworkFile(&in);
+        lua_pushinteger(L, 77);  // a value of the caller's below the call
+        lua_getglobal(L, "s");
+        lua_getfield(L, -1, "LoadNetworkData");
+        lua_insert(L, -2);
+        ASSERT_EQ(lua_pcall(L, 1, LUA_MULTRET, 0), 0);
+        EXPECT_EQ(lua_gettop(L), 1 + row.results);
+        for (int i = 2; i <= lua_gettop(L); ++i) EXPECT_TRUE(lua_isnil(L, i));
+        EXPECT_EQ(lua_tointeger(L, 1), 77);
+        lua_settop(L, 0);
+        sprite->SetNetworkFile(nullptr);
+    }
+}
+
+TEST_F(KivoScriptTest, ClassesSharingAShortNameGetTheirOwnMetatables) {
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
+    Core::SmartPointer<Kivo::SpriteAnimation> animation(
+        ENGINE_NEW Kivo::SpriteAnimation("none.png", 1, 1, std::vector<float>{0.5f}));
+    Core::SmartPointer<Engine::SpriteAnimation> engineAnimation(ENGINE_NEW Engine::SpriteAnimation());
+    const struct {
+        const char* framework;
+        Core::Scriptable* frameworkObject;
+        const char* engine;
+        Core::Scriptable* engineObject;
+        const char* method;  // only the framework class has it
+    } pairs[] = {
+        {"Kivo::Sprite", sprite.Get(), "Engine::Sprite", node.Get(), "GetName"},
+        {"Kivo::SpriteAnimation", animation.Get(), "Engine::SpriteAnimation", engineAnimation.Get(), "GetFramesCount"},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.framework);
+        SetGlobal("k", pair.frameworkObject);
+        SetGlobal("e", pair.engineObject);
+        pair.frameworkObject->PushToLua(L);
+        lua_getmetatable(L, -1);
+        luaL_getmetatable(L, pair.framework);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2));
+        pair.engineObject->PushToLua(L);
+        lua_getmetatable(L, -1);
+        luaL_getmetatable(L, pair.engine);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2));
+        EXPECT_FALSE(lua_rawequal(L, -1, -4));
+        lua_settop(L, 0);
+        const std::string method = pair.method;
+        EXPECT_TRUE(Truth("select('#', k." + method + "(k)) == 1"));
+        EXPECT_TRUE(Truth("select('#', k." + method + "(e)) == 0"));
+        EXPECT_FALSE(Truth("pcall(function() return e:" + method + "() end)"));
+    }
+    // An animation method given a framework sprite.
+    SetGlobal("s", sprite.Get());
+    EXPECT_TRUE(Truth("select('#', k.GetFramesCount(s)) == 0"));
+
+    std::set<std::string> keys;
+    for (const Script::ScriptClassRecord* record : Script::GetClassRecords())
+        EXPECT_TRUE(keys.insert(record->name).second) << record->name;
+}
+
+// Names a save file may carry, and a save naming a script that does not
+// compile: the object loads unscripted and the program goes on.
+TEST_F(KivoScriptTest, ScriptNamesFromSavesAreCheckedAndLoadedWithoutQuitting) {
+    const struct {
+        const char* name;
+        bool plain;
+    } names[] = {{"enemy.lua", true}, {"a-b_c.1", true},  {"..", false},        {".", false},
+                 {"", false},         {"x/y.lua", false}, {"..\\x.lua", false}, {"a b", false}};
+    for (const auto& row : names) EXPECT_EQ(Kivo::GameObject::IsPlainScriptName(row.name), row.plain) << row.name;
+
+    Scripts::Files()["good.lua"] =
+        "made = 0\nfunction Constructor() made = made + 1 end\nfunction Update(dt) last = dt end\n";
+    Scripts::Files()["broken.lua"] = "function (";
+    const struct {
+        const char* name;
+        bool loaded;
+        int reads;
+    } saves[] = {{"good.lua", true, 1}, {"broken.lua", false, 1}, {"..\\good.lua", false, 0}, {"missing.lua", false, 1}};
+    for (const auto& row : saves) {
+        SCOPED_TRACE(row.name);
+        Scripts::Reads().clear();
+        // A record of a scripted, ready object: the script fields end it.
+        Kivo::GameObject source;
+        source.SetScriptName(row.name);
+        Core::MemoryFile out;
+        source.Save(out);
+        std::vector<unsigned char> bytes = out.GetBuffer().bytes;
+        const std::size_t nameBytes = std::strlen(row.name) + 4;
+        ASSERT_GT(bytes.size(), nameBytes + 3);
+        bytes[bytes.size() - 3 - nameBytes] = 1;  // scripted
+        bytes[bytes.size() - 1] = 1;              // ready
+        Kivo::GameObject loaded;
+        Core::MemoryFile in(bytes);
+        testing::internal::CaptureStderr();
+        loaded.Load(in);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_EQ(loaded.IsScriptLoaded(), row.loaded);
+        EXPECT_TRUE(loaded.IsScripted());  // the record's flag; no hook runs unloaded
+        EXPECT_EQ(Scripts::Reads()[row.name], row.reads);
+        EXPECT_EQ(err.empty(), row.loaded) << err;
+        EXPECT_FALSE(QuitWasPosted());
+        if (row.loaded) {
+            // A scripted object's script hears of every frame.
+            loaded.Update(0.25f);
+            lua_State* T = loaded.GetScript()->GetState();
+            lua_getglobal(T, "last");
+            lua_getglobal(T, "made");
+            EXPECT_EQ(lua_tonumber(T, -2), 0.25);
+            EXPECT_EQ(lua_tonumber(T, -1), 1.0);
+            lua_settop(T, 0);
+        }
+    }
+}
+
+// Every method of the framework tables, called with the object and no
+// arguments, with arguments of every wrong kind, and on values that are not
+// its object (another class, a dead handle, plain values): never an error,
+// nothing below its results touched, and no results for a wrong object.
+TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
+    Scripts::Files()["x"] = "";  // what "SetScript" names before "RunScript"
+    RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Layer& layer = running.Layer();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    layer.AddGameObject(sprite.Get());
+    Core::SmartPointer<Kivo::SpriteAnimation> animation(
+        ENGINE_NEW Kivo::SpriteAnimation("none.png", 1, 1, std::vector<float>{0.5f}));
+    Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
+    auto* dead = new Kivo::Sprite();
+    dead->PushToLua(L);
+    lua_setglobal(L, "dead");
+    delete dead;
+
+    const char* const wrongArguments[] = {"", "'x'", "{}", "true", "0/0", "1e300", "-1e300", "{}, {}, {}",
+                                          "dead", "function() end", "nil, 'x', 1e40"};
+    const char* const wrongSelves[] = {"dead", "e", "{}", "1", "nil"};
+    SetGlobal("e", node.Get());
+
+    Kivo::Level* level = running.game.GetCurrentLevel();
+    Core::SmartPointer<Kivo::Viewport> viewport(ENGINE_NEW Kivo::Viewport(0, 0, 64, 48));
+    Core::SmartPointer<Kivo::ParticleEmitter> emitter(ENGINE_NEW Kivo::PointEmitter({0.0f, 0.0f}, 0.0f, 90.0f));
+    const struct {
+        const char* key;
+        Core::Scriptable* object;
+    } tables[] = {{"GameObject", sprite.Get()}, {"Kivo::Sprite", sprite.Get()},
+                  {"Kivo::SpriteAnimation", animation.Get()}, {"Level", level},
+                  {"Layer", &layer}, {"Viewport", viewport.Get()}, {"Game", &running.game},
+                  {"PointEmitter", emitter.Get()}};
+    for (const auto& table : tables) {
+        // Each object reaches its table through its own metatable.
+        if (std::strcmp(table.key, "GameObject") == 0) continue;
+        table.object->PushToLua(L);
+        lua_getmetatable(L, -1);
+        luaL_getmetatable(L, table.key);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << table.key;
+        lua_settop(L, 0);
+    }
+    int swept = 0;
+    for (const Script::ScriptClassRecord* record : Script::GetClassRecords()) {
+        const auto* table = std::find_if(std::begin(tables), std::end(tables),
+                                         [&](const auto& t) { return std::strcmp(t.key, record->name) == 0; });
+        if (table == std::end(tables)) continue;
+        SetGlobal("o", table->object);
+        ++swept;
+        for (const Script::Method* m = record->methods; m->name; ++m) {
+            SCOPED_TRACE(std::string(record->name) + ":" + m->name);
+            // The sprite stays for the next rows, and the game runs on in its
+            // window (a display server without a window manager answers
+            // full-screen changes only after seconds).
+            const std::string name = m->name;
+            if (name == "Destroy" || name == "Exit" || name.find("FullScreen") != std::string::npos) continue;
+            lua_pushcfunction(L, m->function);
+            lua_setglobal(L, "f");
+            for (const char* arguments : wrongArguments) {
+                SCOPED_TRACE(arguments);
+                lua_pushliteral(L, "below");
+                const std::string call = std::string("return f(o") + (*arguments ? ", " : "") + arguments + ")";
+                ASSERT_EQ(luaL_loadstring(L, call.c_str()), 0);
+                EXPECT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+                ASSERT_GE(lua_gettop(L), 1);
+                EXPECT_STREQ(lua_tostring(L, 1), "below");
+                lua_settop(L, 0);
+            }
+            for (const char* self : wrongSelves) {
+                SCOPED_TRACE(self);
+                EXPECT_TRUE(Truth(std::string("select('#', f(") + self + ", 1, 2, 3)) == 0"));
+            }
+        }
+    }
+    EXPECT_EQ(swept, 8);
+    EXPECT_FALSE(sprite->IsDestroyRequested());
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// A level script: "Constructor" once, then "Update" once per frame pass with
+// the frame's dt, and the level's own table reachable through "self".
+TEST_F(KivoScriptTest, LevelScriptHearsEveryFrame) {
+    Scripts::Files()["level.lua"] =
+        "frames = {}\n"
+        "function Constructor() built = self:GetName() end\n"
+        "function Update(dt) frames[#frames + 1] = dt end\n"
+        "function Count() return #frames, frames[#frames] end\n";
+    Core::SmartPointer<Kivo::Level> level(ENGINE_NEW Kivo::Level());
+    level->SetName("cave");
+    level->SetScript("level.lua");
+    ASSERT_TRUE(level->RunScript());
+    for (int i = 0; i < 3; ++i) level->UpdateLayers(0.5f);
+    SetGlobal("l", level.Get());
+    EXPECT_TRUE(Truth("(function() local n, last = l:ObjectFunction('Count', 2); return n == 3 and last == 0.5 end)()"));
+    lua_State* T = level->GetScript()->GetState();
+    lua_getglobal(T, "built");
+    EXPECT_STREQ(lua_tostring(T, -1), "cave");
+    lua_settop(T, 0);
+    level->Clear();
+    EXPECT_EQ(level->GetScript(), nullptr);
+    EXPECT_TRUE(Truth("select('#', l:ObjectFunction('Count', 2)) == 0"));
+
+    // A name from outside: only plain names, and no quitting.
+    level->SetScript("../level.lua");
+    EXPECT_FALSE(level->RunScript(true));
+}
+
+// A scripted emitter places the particles of a particle system; its script
+// hears every frame, and a clone runs the same chunk as itself.
+TEST_F(KivoScriptTest, ScriptedEmitterPlacesParticles) {
+    Scripts::Files()["fountain.lua"] =
+        "ticks = 0\n"
+        "function Update(dt) ticks = ticks + 1 end\n"
+        "function GetPositionAndDirection(dt) return CreatePoint(7, -3), CreateVector(1, 0) end\n"
+        "function Ticks() return ticks end\n";
+    Core::SmartPointer<Kivo::ParticleSystem> system(
+        ENGINE_NEW Kivo::ParticleSystem("", 1, 100.0f, {0.0f, 0.0f}));
+    system->SetParticleLifeTime(10.0f, 10.0f);
+    system->SetParticleSpeed(0.0f, 0.0f);
+    system->SetEmissionRate(20.0f, 20.0f);
+    Core::SmartPointer<Kivo::ParticleEmitter> emitter(ENGINE_NEW Kivo::ParticleEmitter());
+    system->SetEmitter(emitter.Get());
+    emitter->SetScriptName("fountain.lua");
+    ASSERT_TRUE(emitter->RunScript());
+    EXPECT_TRUE(emitter->IsScripted());
+    system->Update(0.05f);
+    const Kivo::Particle& particle = system->GetParticles()[0];
+    ASSERT_TRUE(particle.alive);
+    EXPECT_FLOAT_EQ(particle.birthPosition.x, 7.0f);
+    EXPECT_FLOAT_EQ(particle.birthPosition.y, -3.0f);
+
+    SetGlobal("em", emitter.Get());
+    const struct {
+        const char* what;
+        const char* expression;
+    } rows[] = {
+        {"from a script", "(function() local p, d = em:GetPositionAndDirection(0.1); "
+                          "return p.X == 7 and p.Y == -3 and d.X == 1 and d.Y == 0 end)()"},
+        {"no dt, no values", "select('#', em:GetPositionAndDirection()) == 0"},
+        {"updates reach the script", "em:ObjectFunction('Ticks', 1) >= 1"},
+        {"a clone runs the chunk", "(function() local c = em:Clone(); local p = c:GetPositionAndDirection(0); "
+                                   "return c:ObjectFunction('Ticks', 1) == 0 and p.X == 7 end)()"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(Truth(row.expression));
+    }
+    // Saved and read back by class name: the script runs again, with its
+    // "Constructor" and then "Load".
+    Scripts::Files()["saved.lua"] = "calls = ''\nfunction Constructor() calls = calls .. 'C' end\n"
+                                    "function Load() calls = calls .. 'L' end\n"
+                                    "function Calls() return calls end\n";
+    Core::SmartPointer<Kivo::ParticleEmitter> point(ENGINE_NEW Kivo::PointEmitter({1.0f, 2.0f}, 0.0f, 90.0f));
+    point->SetScriptName("saved.lua");
+    ASSERT_TRUE(point->RunScript());
+    Core::MemoryFile out;
+    out << point.Get();
+    Core::MemoryFile in(out.GetBuffer().bytes);
+    Core::SmartPointer<Kivo::ParticleEmitter> loaded;
+    in >> loaded;
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(loaded->GetScript(), nullptr);
+    SetGlobal("loaded", loaded.Get());
+    EXPECT_TRUE(Truth("loaded:ObjectFunction('Calls', 1) == 'CL'"));
+
+    // A script answering what is not a point and a vector leaves the
+    // caller's values alone, and so does a script that fails.
+    Scripts::Files()["odd.lua"] = "function GetPositionAndDirection() return 0/0, error('x') end\n";
+    Core::SmartPointer<Kivo::ParticleEmitter> odd(ENGINE_NEW Kivo::ParticleEmitter());
+    odd->SetScriptName("odd.lua");
+    ASSERT_TRUE(odd->RunScript());
+    Math::Point2D position(1.0f, 2.0f);
+    Math::Vector2D direction(3.0f, 4.0f);
+    odd->GetPositionAndDirection(0.1f, position, direction);
+    EXPECT_EQ(position.x, 1.0f);
+    EXPECT_EQ(direction.y, 4.0f);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// The mass properties a script asks for are its own values: asked again and
+// again, nothing is left behind (the sanitizer build checks for leaks).
+TEST_F(KivoScriptTest, MassPropertiesAreTheScriptsOwnValues) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    running.Layer().AddGameObject(sprite.Get());
+    Physics2D::MassProperties mass;
+    mass.SetMass(2.0f);
+    mass.SetInertia(3.0f);
+    ASSERT_TRUE(sprite->AddPhysicalProperties(mass));
+    SetGlobal("s", sprite.Get());
+    EXPECT_TRUE(Truth("(function() local m; for i = 1, 1000 do m = s:GetMassProperties() end; "
+                      "return m.Mass == 2 and m.Inertia == 3 and m.CenterOfMass.className == 'Point2D' end)()"));
+    EXPECT_TRUE(Truth("select('#', s.GetMassProperties(e)) == 0"));
+}
+
+}  // namespace
