@@ -13,6 +13,7 @@ namespace Engine {
 
 namespace {
 Application* g_instance = nullptr;
+int g_exitStatus = 0;  // what Run returns after a normal run
 }  // namespace
 
 CORE_IMPLEMENT_CLASS_NAME(Engine::Application, "Engine::Application")
@@ -32,6 +33,15 @@ Application* Application::GetInstance() { return g_instance; }
 
 void Application::Exit() { PAL::PostQuit(); }
 
+void Application::Exit(int status) {
+    SetExitStatus(status);
+    PAL::PostQuit();
+}
+
+void Application::SetExitStatus(int status) { g_exitStatus = status; }
+
+int Application::GetExitStatus() { return g_exitStatus; }
+
 int Run(ApplicationFactory factory, const char* commandLine) {
     const char* directory = PAL::GetExecutableDirectory();
     if (std::strchr(directory, '\\')) {
@@ -41,6 +51,7 @@ int Run(ApplicationFactory factory, const char* commandLine) {
         return 1;
     }
 
+    g_exitStatus = 0;
     Core::StartupRecord startup;
     Core::Startup(startup);
     Math::InitializeBoxScratch();
@@ -55,7 +66,7 @@ int Run(ApplicationFactory factory, const char* commandLine) {
                 application->EndFrame();
             }
             application->Shutdown();
-            result = 0;
+            result = g_exitStatus;
         } else {
             PAL::ShowMessageBox("Error", "The application could not be created.", PAL::MessageBoxIconError, 0);
         }

@@ -34,6 +34,12 @@ public:
     // Posts the quit message; the frame under way still finishes, and the main
     // loop ends at its next message pump.
     static void Exit();
+    // Posts the quit message and makes `status` the run's exit status.
+    static void Exit(int status);
+    // The status Run ends with after a normal run (0 unless set). Set at any
+    // time during the run; Run starts it at 0.
+    static void SetExitStatus(int status);
+    static int GetExitStatus();
 };
 
 using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* commandLine);
@@ -43,7 +49,8 @@ using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* comma
 //   then, until the message pump sees the quit message (it is pumped before
 //   the first frame too): BeginFrame, Update, EndFrame. Then Shutdown once,
 //   the application released, the scratch boxes freed, Core shut down.
-// Returns 0. Returns 1 without running when the factory gives no application,
+// Returns the exit status the application set (0 unless set). Returns 1
+// without running when the factory gives no application,
 // or when the executable's directory contains a backslash (resource paths use
 // backslashes as separators, so such a directory cannot be told apart).
 int Run(ApplicationFactory factory, const char* commandLine);

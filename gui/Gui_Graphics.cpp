@@ -314,6 +314,9 @@ public:
         return {static_cast<float>(x), static_cast<float>(y)};
     }
     void SetMousePosition(const Math::Point2D& p) override {
+        // A position no int holds is no pixel: it moves nothing.
+        constexpr float kLimit = 1.0e9f;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kLimit || std::fabs(p.y) > kLimit) return;
         if (Input::Mouse* mouse = Input::GetMouse()) mouse->SetPosition(static_cast<int>(p.x), static_cast<int>(p.y));
     }
     bool IsInWindow() const override {

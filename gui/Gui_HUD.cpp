@@ -6,6 +6,7 @@
 #include "Gui_Input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace GUI {
 
@@ -356,6 +357,11 @@ bool HUD::LoadRecord(Core::File& file) {
     if (cursorManager_) cursorManager_->Load(file);
     Math::Point2D mouse;
     file >> mouse;
+    // A cursor position is a window pixel: anything else is not a HUD record.
+    constexpr float kFarthestCursor = 1.0e6f;
+    if (!std::isfinite(mouse.x) || !std::isfinite(mouse.y) || std::fabs(mouse.x) > kFarthestCursor ||
+        std::fabs(mouse.y) > kFarthestCursor)
+        file.SetFailed();
     if (file.HasFailed()) return false;
 
     // The forms' trees must be trees of their own, and every other control

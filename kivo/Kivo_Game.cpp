@@ -10,6 +10,7 @@
 #include "Kivo_KivNet.h"
 #include "Kivo_KivPlayer.h"
 #include "Kivo_NetMessage.h"
+#include "Kivo_TestMode.h"
 #include "PAL_FileSystem.h"
 #include "PAL_Process.h"
 #include "Physics_PhysicsEngine.h"
@@ -42,6 +43,7 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     lastTime_ = Core::GetTime();
     frameTime_ = 0.0;
     sceneGraph_ = ENGINE_NEW Engine::SceneGraph(GetRenderer().Get());
+    startingLevelIndex = TestMode::StartingLevel(startingLevelIndex);
     startingLevelIndex_ = startingLevelIndex < GetLevelsCount() ? startingLevelIndex : 0;
     currentLevelIndex_ = startingLevelIndex_;
     collisionEngine_ = std::make_unique<Collision2D::CollisionEngine>();
@@ -58,6 +60,7 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     // Saving into a missing folder would fail.
     const Core::String saves = GetDirectory() + "\\Saves";
     if (!PAL::CreateDirectory(saves.c_str())) std::fprintf(stderr, "Kivo::Game: cannot create %s\n", saves.c_str());
+    TestMode::OnGameConstructed(*this);
 }
 
 Game::~Game() {
@@ -90,6 +93,18 @@ void Game::Update() {
         // The time spent building the level is not part of a frame.
         lastTime_ = Core::GetTime();
     }
+    if (TestMode::IsActive()) {
+        // A fixed frame time; the first frame only builds the level. Frames
+        // step (and count towards the budget) even when no level could be
+        // built.
+        if (firstFrameDone_) {
+            Step(TestMode::BeginStep());
+            TestMode::EndStep(*this);
+        }
+        firstFrameDone_ = true;
+        frameTime_ = 1000.0 / 60.0;
+        return;
+    }
     const float dt = static_cast<float>(frameTime_ / 1000.0);
     if (dt != 0.0f) Step(dt);
     const double now = Core::GetTime();
@@ -101,18 +116,21 @@ void Game::Step(float dt) {
     assert(std::isfinite(dt) && dt >= 0.0f);
     if (!std::isfinite(dt) || dt < 0.0f || shutDown_) return;
 
-    // Steps 1-3, the pending file work of save games and replays, are served
-    // here by the save-game and replay parts of the game.
+    WritePendingReplay();
+    ReadPendingReplay();
+    ProcessSaveLoadRequests();
     request_ = kRequestIdle;
     ChangeLevel();
 
     if (!replaying_ && GetMouse()) GetMouse()->Update();
     if (GetKeyboard()) GetKeyboard()->Update();
-    // Step 8 (replayed input) and step 10 (replay capture) belong to the
-    // replay part of the game.
+    if (replaying_) InjectReplayInput(&dt);
     hud_->Update(dt);
+    if (recording_ && !replaying_) CaptureReplayInput(dt);
     OnUpdate(dt);
 
+    // The test mode may skip the drawing.
+    const bool render = !TestMode::IsActive() || TestMode::GetSettings().render;
     // Held for the rest of the frame: nothing below may take it away.
     const Core::SmartPointer<Level> level = level_;
     if (level) {
@@ -128,10 +146,12 @@ void Game::Step(float dt) {
         RefreshOnlineSessions();
         level->UpdateTransforms();
         sceneGraph_->MakeCurrentAndUpdate(dt);
-        if (level->GetClearBackBuffer()) sceneGraph_->ClearBackBuffer(level->GetClearColor());
-        level->Render(dt);
+        if (render) {
+            if (level->GetClearBackBuffer()) sceneGraph_->ClearBackBuffer(level->GetClearColor());
+            level->Render(dt);
+        }
     }
-    hud_->Render();
+    if (render) hud_->Render();
 }
 
 void Game::RefreshOnlineSessions() {
@@ -158,6 +178,7 @@ void Game::Shutdown() {
     }
     ClearCollisionAssets();
     factory_ = nullptr;
+    replayFrames_.clear();
     // Managed objects go while the engines still exist: a game object among
     // them takes its collision object and rigid body out of them.
     DeleteManagedObjects();

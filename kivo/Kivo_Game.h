@@ -280,6 +280,68 @@ public:
     void AddManagedObject(Core::Object* object, const Core::String& name);
     std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
 
+    // ---- save games (Kivo_GameSaves.cpp)
+    //
+    // Requested during a frame, served at step 3 of the next one; the later
+    // request of a frame replaces the earlier. Names are plain file names of
+    // the "Saves" folder (no separators, drives or ".."): anything else, and
+    // any request in a network game, is refused and changes nothing. A save
+    // is atomic: a failed one keeps the previous file and says so on stderr.
+    // A load reads the whole file first; an empty or plainly foreign file is
+    // refused before the running game is touched, and a stream that turns
+    // out short or corrupt once the game was torn down rebuilds the current
+    // level from the factory, as RestartLevel would, so the game never runs
+    // without a level.
+    void SaveGame(const Core::String& name);
+    void LoadGame(const Core::String& name);
+    // The save stream: the collision assets (u32 count, then each actor),
+    // the collision engine, the level (object reference), the frame time
+    // (f64), resolution width and height, current, starting and next level
+    // index (u32 each), the switch, one-way and recording flags (a byte
+    // each), the HUD, the window title, the active camera (reference), the
+    // object id counter (i32), whether the physics engine's contact-list
+    // callback and its data are the framework's (i32 each), the physics
+    // engine (reference), and the state of the random source (u32). A game
+    // that overrides these calls them first and appends its own fields.
+    void Save(Core::File& file) override;
+    void Load(Core::File& file) override;
+
+    // ---- input replays (Kivo_GameReplays.cpp)
+    //
+    // A replay named N is N_gameSaved (the state the recording started
+    // from) and N_replayData: u32 F, then F frames, each: byte keyboard
+    // changed; when 1, u32 n, n key codes, u32 m, m 5-byte key records;
+    // byte mouse changed; when 1, the button codes and records likewise;
+    // i32 cursor x, i32 cursor y; f32 dt. F is the captured frames less the
+    // last (never below 0).
+    struct ReplayFrame {
+        bool keyboardChanged = false;
+        bool mouseChanged = false;
+        Input::MouseChangeState mouse;
+        Input::KeyCodeList keyCodes;
+        Input::KeyRecordList keyRecords;
+        Input::ButtonList buttons;
+        Input::ButtonRecordList buttonRecords;
+        float dt = 0.0f;
+    };
+    using ReplayFrameList = std::vector<ReplayFrame>;
+
+    void ReplayRecordingStart(const Core::String& name);
+    void ReplayRecordingStop();
+    // Saves the running state to "gameSaved_OnReplayStart", loads
+    // N_gameSaved and plays N_replayData back; nothing in a network game.
+    void ReplayStart(const Core::String& name);
+    // Ends a playback: the state from before it comes back at the next frame.
+    void EndReplay();
+    const ReplayFrameList& GetReplayFrames() const { return replayFrames_; }
+    std::int32_t GetReplayFrameIndex() const { return replayFrameIndex_; }
+    // The replay-data record: all but the last frame.
+    static void WriteReplayFrames(Core::File& file, const ReplayFrameList& frames);
+    // Appends the frames of a record; the count is capped by what the file
+    // holds. False (the file failed) on a short or corrupt record; the frames
+    // read before the fault are kept.
+    static bool ReadReplayFrames(Core::File& file, ReplayFrameList& frames);
+
     // ---- pending file work
 
     std::int32_t GetRequest() const { return request_; }
@@ -289,6 +351,16 @@ public:
 protected:
     // Step 5.
     void ChangeLevel();
+    // Step 3: serves a save, a load or a replay start.
+    void ProcessSaveLoadRequests();
+    // Tears the running game down before a load: a level switch without the
+    // new level.
+    void PrepareLoad();
+    // Steps 1, 2, 8 and 10.
+    void WritePendingReplay();
+    void ReadPendingReplay();
+    void InjectReplayInput(float* dt);
+    void CaptureReplayInput(float dt);
 
 private:
     // The factory's level of `index`, which becomes the current level index;
@@ -299,6 +371,18 @@ private:
     // BuildLevel of `index`, else (fresh) of `fallback`, else of 0.
     Core::SmartPointer<Level> BuildLevelOrFallBack(std::uint32_t index, std::uint32_t fallback, bool fresh);
     void ResetEnginesForSwitch();
+    // The old level's objects and the level end and go; the HUD, the
+    // engines, the keyboard and the mouse are reset.
+    void TearDownLevel();
+    enum class LoadResult { kNotOpened, kRefused, kLoaded, kRebuilt };
+    LoadResult LoadFromFile(const Core::String& path);
+    // Writes the game into `path`; false (reported on stderr) when the save
+    // did not land.
+    bool SaveToFile(const Core::String& path);
+    static Core::String SavePath(const Core::String& name);
+    // Sets the request and `path` to the save folder's `name`; false (and
+    // nothing set) in a network game or for a name that is not plain.
+    bool RequestFile(std::int32_t request, const Core::String& name, Core::String& path);
     void RefreshOnlineSessions();
     void DeleteManagedObjects();
 
@@ -326,9 +410,15 @@ private:
     std::vector<Collision2D::CollisionActor*> collisionAssets_;
     bool recording_ = false;
     bool replaying_ = false;
+    Core::String savePath_;
+    Core::String loadPath_;
+    Core::String replayName_;
+    ReplayFrameList replayFrames_;
+    std::int32_t replayFrameIndex_ = 0;
     std::unique_ptr<GUI::HUD> hud_;
     bool started_ = false;
     bool shutDown_ = false;
+    bool firstFrameDone_ = false;  // the test mode's first frame does not step
 };
 
 // Gives every rigid body of `engine` both game-object callbacks again and

@@ -55,17 +55,8 @@ void Game::RestartLevel() { GoToLevel(currentLevelIndex_); }
 
 void Game::ChangeLevel() {
     if (!switchPending_) return;
-    if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->Reset();
     const std::uint32_t previous = currentLevelIndex_;
-    if (level_) {
-        level_->EndGameObjects();
-        level_->OnEnd();
-        level_->Clear();
-        level_ = nullptr;
-    }
-    ResetEnginesForSwitch();
-    if (GetKeyboard()) GetKeyboard()->Reset();
-    if (GetMouse()) GetMouse()->Reset();
+    TearDownLevel();
     level_ = BuildLevelOrFallBack(nextLevelIndex_, previous, true);
     // Cleared before the new level starts, so that a request made in its
     // OnStart is served by the next frame.
@@ -75,6 +66,19 @@ void Game::ChangeLevel() {
     if (level_ && network_->IsNetworkGame() && !network_->IsServer()) network_->RequestObjectList();
     // The time spent on the switch is not part of the next frame.
     lastTime_ = Core::GetTime();
+}
+
+void Game::TearDownLevel() {
+    if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->Reset();
+    if (level_) {
+        level_->EndGameObjects();
+        level_->OnEnd();
+        level_->Clear();
+        level_ = nullptr;
+    }
+    ResetEnginesForSwitch();
+    if (GetKeyboard()) GetKeyboard()->Reset();
+    if (GetMouse()) GetMouse()->Reset();
 }
 
 void Game::ResetEnginesForSwitch() {

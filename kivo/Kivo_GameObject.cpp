@@ -76,6 +76,8 @@ void GameObject::ResetIdCounter() { g_idCounter = 0; }
 
 std::uint32_t GameObject::GetIdCounter() { return g_idCounter; }
 
+void GameObject::SetIdCounter(std::uint32_t counter) { g_idCounter = counter; }
+
 void GameObject::SetName(const Core::String& name) {
     if (name == name_) return;
     if (layer_) layer_->RenameGameObject(this, name_, name);

@@ -127,6 +127,8 @@ public:
     // The next construction takes id 1.
     static void ResetIdCounter();
     static std::uint32_t GetIdCounter();
+    // The next construction takes counter + 1 (a load restores it).
+    static void SetIdCounter(std::uint32_t counter);
 
     // Renames the object; the layer's name index follows.
     void SetName(const Core::String& name);

@@ -16,8 +16,14 @@ int Random();
 float RandomUnit();
 
 void SeedRandom(std::uint32_t seed);
-// Seeds from the engine clock.
+// Seeds from the engine clock, or with the pinned seed while one is pinned.
 void SeedRandomFromClock();
+// Pins the seed every later SeedRandomFromClock uses (so that each level
+// start, camera or jukebox that seeds from the clock begins the same
+// sequence on every run); UnpinClockSeed goes back to the clock.
+void PinClockSeed(std::uint32_t seed);
+void UnpinClockSeed();
+bool IsClockSeedPinned();
 
 std::uint32_t GetRandomState();
 void SetRandomState(std::uint32_t state);

@@ -18,5 +18,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
+    // The process ends with the status the application set
+    // (Engine::Application::SetExitStatus), 0 by default.
     return Engine::Main(commandLine.c_str());
 }

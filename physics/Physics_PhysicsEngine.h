@@ -86,6 +86,7 @@ public:
     bool Reset();
 
     void SetContactListUpdate(ContactListUpdate callback) { contactListUpdate_ = callback; }
+    ContactListUpdate GetContactListUpdate() const { return contactListUpdate_; }
     void SetContactListUpdateData(void* data) { contactListUpdateData_ = data; }
     void* GetContactListUpdateData() const { return contactListUpdateData_; }
     // Solver sweeps: n, at least 10 and at most the most a load accepts.

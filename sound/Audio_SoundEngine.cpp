@@ -99,6 +99,7 @@ void SoundEngine::CloseOpenAL() {
         alcCloseDevice(device_);
         device_ = nullptr;
     }
+    deviceName_ = Core::String();
 }
 
 bool SoundEngine::Initialize(int deviceIndex, int streamingIntervalMs) {
@@ -124,6 +125,11 @@ bool SoundEngine::Initialize(int deviceIndex, int streamingIntervalMs) {
     const bool named = deviceIndex >= 0 && static_cast<std::size_t>(deviceIndex) < deviceNames_.size();
     device_ = alcOpenDevice(named ? deviceNames_[static_cast<std::size_t>(deviceIndex)].c_str() : nullptr);
     if (!device_) return fail();
+    // The plain specifier of an open device may name only the library; the
+    // full list's specifier names the backend's device.
+    const bool allDevices = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    if (const ALCchar* name = alcGetString(device_, allDevices ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER))
+        deviceName_ = Core::String(name);
     context_ = alcCreateContext(device_, nullptr);
     if (!context_) return fail();
     if (!alcMakeContextCurrent(context_)) return fail();

@@ -94,6 +94,9 @@ public:
     bool IsInitialised() const { return initialised_; }
     const std::vector<Core::String>& GetDeviceNames() const { return deviceNames_; }
     int GetDefaultDeviceIndex() const { return defaultDeviceIndex_; }
+    // The name of the device Initialize opened, as OpenAL reports it; empty
+    // while no device is open.
+    const Core::String& GetDeviceName() const { return deviceName_; }
     const Core::String& GetVendor() const { return vendor_; }
     const Core::String& GetVersion() const { return version_; }
     const Core::String& GetRenderer() const { return renderer_; }
@@ -133,6 +136,7 @@ private:
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
     Core::String vendor_, version_, renderer_;
+    Core::String deviceName_;
     std::vector<SoundBuffer*> buffers_;
     std::vector<SoundCacheEntry> cache_;
     Math::Vector3D listenerPosition_;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -89,6 +90,42 @@ TEST(AllModules, EveryRequiredClassIsRegistered) {
         Core::SmartPointer<Core::Object> object(Core::CreateObject(required));
         ASSERT_TRUE(object) << required;
         EXPECT_STREQ(object->GetClassName(), required);
+    }
+    Core::Shutdown(record);
+}
+
+// The framework registers exactly these classes.
+TEST(AllModules, FrameworkRegistersItsTwentyOneClasses) {
+    const std::set<std::string> expected = {
+        "Kivo::GameObject",     "Kivo::Sprite",          "Kivo::Level",           "Kivo::Camera",
+        "Kivo::Sound",          "Kivo::Layer",           "Kivo::Viewport",        "Kivo::Text",
+        "Kivo::Playlist",       "Kivo::JukeBox",         "Kivo::ParticleEmitter", "Kivo::PointEmitter",
+        "Kivo::LineEmitter",    "Kivo::CircleEmitter",   "Kivo::DiskEmitter",     "Kivo::RectangleEmitter",
+        "Kivo::FilledRectangleEmitter", "Kivo::ParticleSystem", "Kivo::ParticleSystemBase", "Kivo::Circle",
+        "Kivo::Line"};
+    ASSERT_EQ(expected.size(), 21u);
+    std::set<std::string> listed, registered;
+    for (const char* name : kRequiredClasses)
+        if (std::string(name).rfind("Kivo::", 0) == 0) listed.insert(name);
+    Core::StartupRecord record;
+    Core::Startup(record);
+    for (const char* name : Core::GetClassRegistry().GetClassNames())
+        if (std::string(name).rfind("Kivo::", 0) == 0) registered.insert(name);
+    Core::Shutdown(record);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(registered, expected);
+}
+
+// Framework classes that are never created by name: a save or a network
+// record naming them creates nothing.
+TEST(AllModules, UnregisteredFrameworkClassesCreateNothing) {
+    Core::StartupRecord record;
+    Core::Startup(record);
+    for (const char* name : {"Kivo::Game", "Kivo::KivPlayer", "Kivo::KivGroup", "Kivo::NetObjectID",
+                             "Kivo::SpriteAnimation", "Kivo::KivNet", "Kivo::KivBroadcast"}) {
+        SCOPED_TRACE(name);
+        Core::SmartPointer<Core::Object> object(Core::CreateObject(name));
+        EXPECT_FALSE(object) << name;
     }
     Core::Shutdown(record);
 }

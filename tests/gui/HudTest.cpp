@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -580,6 +583,19 @@ TEST_F(HudTest, BrokenSavesFailAndLeaveTheHudEmpty) {
     Core::MemoryFile in(std::move(huge));
     f.hud->Load(in);
     EXPECT_TRUE(in.HasFailed());
+    // The record ends with the cursor position: one that is no pixel (not a
+    // number, or beyond any int) fails the record and moves no cursor.
+    for (const float x : {std::nanf(""), 1.0e31f, -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(x);
+        std::vector<unsigned char> far = good;
+        std::memcpy(far.data() + far.size() - 8, &x, sizeof(x));
+        f.hud->Reset();
+        f.input.mouse = {7, 9};
+        Core::MemoryFile bad(std::move(far));
+        f.hud->Load(bad);
+        EXPECT_TRUE(bad.HasFailed());
+        EXPECT_EQ(f.input.mouse.x, 7);
+    }
 }
 
 }  // namespace

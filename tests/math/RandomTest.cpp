@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class RandomTest : public ::testing::Test {
@@ -41,6 +43,31 @@ TEST_F(RandomTest, StaysInFifteenBitsAndRepeatsFromASavedState) {
     EXPECT_EQ(Math::RandomUnit(), b);
     EXPECT_GE(b, 0.0f);
     EXPECT_LE(b, 1.0f);
+}
+
+// While a seed is pinned, every clock seeding starts the pinned sequence;
+// unpinned, the clock seeds again.
+TEST_F(RandomTest, PinnedClockSeedRepeatsTheSequence) {
+    const auto draws = [] {
+        std::vector<int> out;
+        for (int i = 0; i < 8; ++i) out.push_back(Math::Random());
+        return out;
+    };
+    Math::SeedRandom(77);
+    const std::vector<int> seeded = draws();
+    Math::PinClockSeed(77);
+    EXPECT_TRUE(Math::IsClockSeedPinned());
+    Math::SeedRandom(5);
+    Math::SeedRandomFromClock();
+    EXPECT_EQ(Math::GetRandomState(), 77u);
+    EXPECT_EQ(draws(), seeded);
+    Math::SeedRandomFromClock();
+    EXPECT_EQ(draws(), seeded);
+    Math::UnpinClockSeed();
+    EXPECT_FALSE(Math::IsClockSeedPinned());
+    Math::SeedRandom(77);
+    Math::SeedRandomFromClock();  // the clock's milliseconds, not the pin
+    EXPECT_NE(draws(), seeded);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ TEST(SoundEngineNoDevice, InitializeFailsAndUnwinds) {
         EXPECT_FALSE(engine.Initialize(-1, 30));
         EXPECT_FALSE(engine.IsInitialised());
         EXPECT_EQ(engine.GetStreamingThread(), nullptr);
+        EXPECT_TRUE(engine.GetDeviceName().empty());
         EXPECT_EQ(engine.GetSourceCount(), 0u);
         EXPECT_EQ(alcGetCurrentContext(), nullptr);
     }

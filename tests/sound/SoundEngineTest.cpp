@@ -72,6 +72,8 @@ TEST(SoundEngineInit, DefaultDeviceAndWhatOpenALReports) {
         EXPECT_EQ(alGetInteger(AL_DISTANCE_MODEL), AL_INVERSE_DISTANCE_CLAMPED);
         EXPECT_EQ(engine.GetSourceCount(), 1u);  // the default voice
         ASSERT_NE(engine.GetStreamingThread(), nullptr);
+        // This executable's configuration allows only the null backend.
+        EXPECT_EQ(engine.GetDeviceName().ToStdString(), "No Output");
 
         // A second Initialize fails and changes nothing.
         PAL::Thread* thread = engine.GetStreamingThread();
@@ -100,6 +102,7 @@ TEST(SoundEngineInit, ShutdownIsPromptAndRepeatable) {
     EXPECT_FALSE(engine.IsInitialised());
     EXPECT_EQ(engine.GetStreamingThread(), nullptr);
     EXPECT_TRUE(engine.GetVendor().empty());
+    EXPECT_TRUE(engine.GetDeviceName().empty());
     EXPECT_EQ(engine.GetSpeedOfSound(), 0.0f);
     engine.Shutdown();
     ASSERT_TRUE(engine.Initialize(-1, 5));

@@ -47,6 +47,7 @@ void __wrap__ZN4Core8ShutdownERNS_13StartupRecordE(Core::StartupRecord& record) 
 namespace {
 
 int g_exitAtUpdate = 0;  // frame whose Update calls Exit; 0 for none
+int g_exitStatus = -1;   // the status that Exit sets; -1 for plain Exit
 std::string g_commandLine;
 int g_countAtFirstFrame = -1;
 int g_boxes = 0;
@@ -70,7 +71,12 @@ public:
     }
     void Update() override {
         Log("update");
-        if (frame_ == g_exitAtUpdate) Exit();
+        if (frame_ == g_exitAtUpdate) {
+            if (g_exitStatus >= 0)
+                Exit(g_exitStatus);
+            else
+                Exit();
+        }
     }
     void EndFrame() override { Log("end"); }
     void Shutdown() override { g_log.push_back("shutdown"); }
@@ -105,6 +111,7 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         g_log.clear();
         g_exitAtUpdate = 0;
+        g_exitStatus = -1;
         g_countAtFirstFrame = -1;
         g_boxes = 0;
     }
@@ -137,6 +144,28 @@ TEST_F(ApplicationTest, ExitDuringUpdateFinishesThatFrame) {
     EXPECT_EQ(g_commandLine, "");
     // The engine holds the only reference while the frames run.
     EXPECT_EQ(g_countAtFirstFrame, 1);
+}
+
+// The status the application sets is what the run returns; the next run
+// starts again from 0.
+TEST_F(ApplicationTest, ExitStatusIsWhatTheRunReturns) {
+    struct Case {
+        int status;
+        int expected;
+    };
+    for (const Case c : {Case{3, 3}, Case{-1, 0}, Case{7, 7}, Case{0, 0}}) {
+        SCOPED_TRACE(c.status);
+        g_exitAtUpdate = 1;
+        g_exitStatus = c.status;
+        EXPECT_EQ(Engine::Run(&MakeLoopApp, ""), c.expected);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    // Set without Exit, before the quit arrives by other means.
+    g_exitAtUpdate = 0;
+    g_exitStatus = -1;
+    Engine::Application::SetExitStatus(5);
+    PAL::PostQuit();
+    EXPECT_EQ(Engine::Run(&MakeLoopApp, ""), 0);  // Run starts from 0
 }
 
 TEST_F(ApplicationTest, MessagesQueuedBeforeTheQuitAreHandledFirst) {

@@ -1,0 +1,457 @@
+#include "Kivo_TestMode.h"
+
+#include "Engine_Application.h"
+#include "Input_Keys.h"
+#include "Kivo_Game.h"
+#include "Kivo_GameObject.h"
+#include "Kivo_Layer.h"
+#include "Math_Random.h"
+#include "PAL_InputBackend.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace Kivo {
+
+namespace {
+
+constexpr float kFrameDt = 1.0f / 60.0f;
+constexpr int kExitOnLevelStatus = 0;
+constexpr int kFrameBudgetStatus = 3;
+// Larger settings files and scripts are not what this mode reads.
+constexpr std::streamsize kLargestFile = 16 * 1024 * 1024;
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view StripComment(std::string_view line) {
+    const std::size_t hash = line.find('#');
+    return Trim(hash == std::string_view::npos ? line : line.substr(0, hash));
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& out) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// Calls `line` with each line's number (from 1) and its text, comment and
+// surrounding blanks removed; stops at the first false.
+template <typename Function>
+bool ForEachLine(std::string_view text, Function&& line) {
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line(++number, StripComment(raw))) return false;
+    }
+    return true;
+}
+
+std::string LineError(std::size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+
+bool ReadTextFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return text.size() <= static_cast<std::size_t>(kLargestFile);
+}
+
+// Keyboard and mouse from the input script; the real devices are never
+// read. Window geometry still comes from the system.
+class ScriptedInput : public PAL::InputBackend {
+public:
+    void ReadKeyState(std::uint8_t held[256]) override {
+        std::memset(held, 0, 256);
+        for (const TestMode::InputCommand& c : script) {
+            if (c.kind == TestMode::InputCommand::kHold && frame >= c.from && frame <= c.to)
+                for (std::uint8_t key : c.keys) held[key] = 1;
+            if (c.kind == TestMode::InputCommand::kPress && frame == c.from)
+                for (std::uint8_t key : c.keys) held[key] = 1;
+        }
+        static constexpr std::uint8_t kButtonKeys[3] = {1, 4, 2};  // left, middle, right
+        for (int button = 0; button < 3; ++button)
+            if (IsButtonHeld(button)) held[kButtonKeys[button]] = 1;
+    }
+    bool IsToggled(int) override { return false; }
+    // The latest of the script's cursor and a move the program made.
+    void GetCursorScreen(int& x, int& y) override {
+        const TestMode::InputCommand* last = nullptr;
+        for (const TestMode::InputCommand& c : script)
+            if (c.kind == TestMode::InputCommand::kMouse && c.from <= frame && (!last || c.from >= last->from)) last = &c;
+        if (warped && (!last || warpFrame >= last->from)) {
+            x = warpX;
+            y = warpY;
+            return;
+        }
+        x = rect.x + (last ? last->x : rect.width / 2);
+        y = rect.y + (last ? last->y : rect.height / 2);
+    }
+    void SetCursorScreen(void*, int x, int y) override {
+        warped = true;
+        warpX = x;
+        warpY = y;
+        warpFrame = frame;
+    }
+    bool IsButtonHeld(int button) override {
+        for (const TestMode::InputCommand& c : script)
+            if (c.kind == TestMode::InputCommand::kClick && c.button == button && frame == c.from) return true;
+        return false;
+    }
+    void ShowCursor(bool show) override { cursorShown = show; }
+    bool IsCursorShown() override { return cursorShown; }
+    bool GetClientRect(void* window, PAL::ClientRect& out) override {
+        if (!PAL::GetSDLInputBackend().GetClientRect(window, out)) return false;
+        rect = out;
+        return true;
+    }
+
+    TestMode::InputScript script;
+    std::uint64_t frame = 0;
+    PAL::ClientRect rect;
+    bool warped = false;
+    int warpX = 0, warpY = 0;
+    std::uint64_t warpFrame = 0;
+    bool cursorShown = true;
+};
+
+struct State {
+    bool active = false;
+    TestMode::Settings settings;
+    ScriptedInput input;
+    std::FILE* log = nullptr;
+    bool exitRequested = false;
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+void SetIfUnset(const char* name, const std::string& value) {
+    const char* current = std::getenv(name);
+    if (!current || !*current) setenv(name, value.c_str(), 1);
+}
+
+bool PrepareAudio(const std::string& audio, std::string& error) {
+    if (audio == "null") {
+        SetIfUnset("ALSOFT_DRIVERS", "null");
+        return true;
+    }
+    const std::string file = audio.substr(5);
+    // A configuration of our own names the wave file.
+    char path[] = "/tmp/kivo_test_mode_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        error = "cannot write the audio configuration";
+        return false;
+    }
+    const std::string conf = "[general]\ndrivers=wave\n[wave]\nfile=" + file + "\n";
+    const bool written = write(fd, conf.data(), conf.size()) == static_cast<ssize_t>(conf.size());
+    close(fd);
+    if (!written) {
+        error = "cannot write the audio configuration";
+        return false;
+    }
+    SetIfUnset("ALSOFT_DRIVERS", "wave");
+    SetIfUnset("ALSOFT_CONF", path);
+    return true;
+}
+
+}  // namespace
+
+int TestMode::KeyFromName(std::string_view name) {
+    struct Named {
+        std::string_view name;
+        int code;
+    };
+    static constexpr Named kNames[] = {{"Left", 32},   {"Up", 33},     {"Right", 34}, {"Down", 35},
+                                       {"Return", 9},  {"Enter", 9},   {"Escape", 22}, {"Space", 27}};
+    for (const Named& n : kNames)
+        if (n.name == name) return Input::GetVirtualKey(n.code);
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return Input::GetVirtualKey(53 + (name[0] - 'A'));
+    if (name.size() > 2 && name.substr(0, 2) == "vk") {
+        int vk = -1;
+        if (ParseNumber(name.substr(2), vk) && vk >= 0 && vk <= 255) return vk;
+    }
+    return -1;
+}
+
+bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::string& error) {
+    Settings out;
+    const bool parsed = ForEachLine(text, [&](std::size_t number, std::string_view line) {
+        if (line.empty()) return true;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            error = LineError(number, "expected key = value");
+            return false;
+        }
+        const std::string_view key = Trim(line.substr(0, equals));
+        const std::string_view value = Trim(line.substr(equals + 1));
+        bool ok = true;
+        if (key == "seed") {
+            ok = ParseNumber(value, out.seed);
+        } else if (key == "start_level") {
+            std::uint32_t v = 0;
+            ok = ParseNumber(value, v);
+            out.startLevel = v;
+        } else if (key == "input") {
+            ok = !value.empty();
+            out.input = std::string(value);
+        } else if (key == "max_frames") {
+            std::uint64_t v = 0;
+            ok = ParseNumber(value, v) && v > 0;
+            out.maxFrames = v;
+        } else if (key == "exit_on_level") {
+            std::uint32_t v = 0;
+            ok = ParseNumber(value, v);
+            out.exitOnLevel = v;
+        } else if (key == "audio") {
+            ok = value == "null" || (value.substr(0, 5) == "wave:" && value.size() > 5);
+            out.audio = std::string(value);
+        } else if (key == "render") {
+            ok = value == "on" || value == "off";
+            out.render = value == "on";
+        } else if (key == "log") {
+            ok = !value.empty();
+            out.log = std::string(value);
+        } else {
+            error = LineError(number, "unknown key \"" + std::string(key) + "\"");
+            return false;
+        }
+        if (!ok) {
+            error = LineError(number, "bad value for " + std::string(key) + ": \"" + std::string(value) + "\"");
+            return false;
+        }
+        return true;
+    });
+    if (!parsed) return false;
+    settings = out;
+    return true;
+}
+
+bool TestMode::ParseInputScript(std::string_view text, InputScript& script, std::string& error) {
+    InputScript out;
+    const bool parsed = ForEachLine(text, [&](std::size_t number, std::string_view line) {
+        const std::vector<std::string_view> words = Words(line);
+        if (words.empty()) return true;
+        InputCommand c;
+        const auto fail = [&](const std::string& what) {
+            error = LineError(number, what);
+            return false;
+        };
+        const std::string_view frames = words[0];
+        const std::size_t dash = frames.find('-');
+        if (dash != std::string_view::npos) {
+            if (!ParseNumber(frames.substr(0, dash), c.from) || !ParseNumber(frames.substr(dash + 1), c.to) ||
+                c.from == 0 || c.to < c.from)
+                return fail("bad frame range \"" + std::string(frames) + "\"");
+        } else if (!ParseNumber(frames, c.from) || c.from == 0) {
+            return fail("bad frame \"" + std::string(frames) + "\"");
+        }
+        if (words.size() < 2) return fail("missing command");
+        const std::string_view command = words[1];
+        if (command == "hold" || command == "press") {
+            if (words.size() != 3) return fail("expected one key list");
+            if (command == "press" && dash != std::string_view::npos) return fail("press takes one frame");
+            if (command == "hold" && dash == std::string_view::npos) return fail("hold takes a frame range");
+            c.kind = command == "hold" ? InputCommand::kHold : InputCommand::kPress;
+            if (c.kind == InputCommand::kPress) c.to = c.from;
+            std::string_view keys = words[2];
+            while (true) {
+                const std::size_t comma = keys.find(',');
+                const std::string_view name = keys.substr(0, comma);
+                const int vk = KeyFromName(name);
+                if (vk < 0) return fail("unknown key \"" + std::string(name) + "\"");
+                c.keys.push_back(static_cast<std::uint8_t>(vk));
+                if (comma == std::string_view::npos) break;
+                keys.remove_prefix(comma + 1);
+            }
+            if (c.kind == InputCommand::kPress && c.keys.size() != 1) return fail("press takes one key");
+        } else if (command == "mouse") {
+            if (dash != std::string_view::npos || words.size() != 4 || !ParseNumber(words[2], c.x) ||
+                !ParseNumber(words[3], c.y) || c.x < 0 || c.y < 0 || c.x > 100000 || c.y > 100000)
+                return fail("expected <frame> mouse <x> <y>");
+            c.kind = InputCommand::kMouse;
+        } else if (command == "click") {
+            if (dash != std::string_view::npos || words.size() != 3) return fail("expected <frame> click <button>");
+            c.kind = InputCommand::kClick;
+            if (words[2] == "left")
+                c.button = 0;
+            else if (words[2] == "middle")
+                c.button = 1;
+            else if (words[2] == "right")
+                c.button = 2;
+            else
+                return fail("unknown button \"" + std::string(words[2]) + "\"");
+        } else {
+            return fail("unknown command \"" + std::string(command) + "\"");
+        }
+        out.push_back(std::move(c));
+        return true;
+    });
+    if (!parsed) return false;
+    script = std::move(out);
+    return true;
+}
+
+bool TestMode::Configure(const Settings& settings, std::string& error) {
+    State& state = GetState();
+    InputScript script;
+    if (!settings.input.empty()) {
+        std::string text;
+        if (!ReadTextFile(settings.input, text)) {
+            error = "cannot read the input script " + settings.input;
+            return false;
+        }
+        std::string why;
+        if (!ParseInputScript(text, script, why)) {
+            error = settings.input + ": " + why;
+            return false;
+        }
+    }
+    if (!PrepareAudio(settings.audio, error)) return false;
+    std::FILE* log = nullptr;
+    if (!settings.log.empty()) {
+        log = std::fopen(settings.log.c_str(), "wb");
+        if (!log) {
+            error = "cannot write the log " + settings.log + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    Disable();
+    state.settings = settings;
+    state.input.script = std::move(script);
+    state.input.frame = 0;
+    state.log = log;
+    state.exitRequested = false;
+    SetIfUnset("ENGINE_FORCE_WINDOWED", "1");
+    SetIfUnset("ENGINE_MESSAGEBOX", "stderr");
+    Math::SeedRandom(settings.seed);
+    Math::PinClockSeed(settings.seed);
+    PAL::SetInputBackend(&state.input);
+    state.active = true;
+    return true;
+}
+
+bool TestMode::ConfigureFromEnvironment() {
+    const char* path = std::getenv("ENGINE_TEST_MODE");
+    if (!path || !*path) return true;
+    std::string text, error;
+    Settings settings;
+    if (!ReadTextFile(path, text)) {
+        std::fprintf(stderr, "test mode: cannot read the settings file %s\n", path);
+        return false;
+    }
+    if (!ParseSettings(text, settings, error) || !Configure(settings, error)) {
+        std::fprintf(stderr, "test mode: %s: %s\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void TestMode::Disable() {
+    State& state = GetState();
+    if (state.active) {
+        PAL::SetInputBackend(nullptr);
+        Math::UnpinClockSeed();
+    }
+    if (state.log) std::fclose(state.log);
+    state.log = nullptr;
+    state.active = false;
+}
+
+bool TestMode::IsActive() { return GetState().active; }
+
+const TestMode::Settings& TestMode::GetSettings() { return GetState().settings; }
+
+std::uint64_t TestMode::GetFrame() { return GetState().input.frame; }
+
+std::uint32_t TestMode::StartingLevel(std::uint32_t given) {
+    const State& state = GetState();
+    return state.active && state.settings.startLevel ? *state.settings.startLevel : given;
+}
+
+void TestMode::OnGameConstructed(Game& game) {
+    if (!IsActive()) return;
+    game.LockFrameRate(false);
+    game.SetVSync(false);
+    // Keys the script holds from frame 1 are read in frame 1.
+    if (game.GetKeyboard()) game.GetKeyboard()->CancelResetWait();
+}
+
+float TestMode::BeginStep() {
+    ++GetState().input.frame;
+    return kFrameDt;
+}
+
+std::uint64_t TestMode::HashObjects(const Game& game) {
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](const void* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    };
+    const Level* level = game.GetCurrentLevel();
+    if (!level) return hash;
+    Layer::ObjectList objects;
+    for (std::uint32_t i = 0; i < level->GetLayersCount(); ++i) {
+        objects.clear();
+        if (const Layer* layer = level->GetLayer(i)) layer->GetGameObjects(objects);
+        for (const auto& object : objects) {
+            const std::uint32_t id = object->GetID();
+            const Math::Point2D p = object->GetPosition();
+            const float angle = object->GetRotationAngle();
+            mix(&id, sizeof(id));
+            mix(&p.x, sizeof(p.x));
+            mix(&p.y, sizeof(p.y));
+            mix(&angle, sizeof(angle));
+        }
+    }
+    return hash;
+}
+
+void TestMode::EndStep(Game& game) {
+    State& state = GetState();
+    const std::uint64_t frame = state.input.frame;
+    if (state.log)
+        std::fprintf(state.log, "%llu %u %016llx\n", static_cast<unsigned long long>(frame),
+                     static_cast<unsigned>(game.GetCurrentLevelIndex()),
+                     static_cast<unsigned long long>(HashObjects(game)));
+    if (state.exitRequested) return;
+    int status = -1;
+    if (state.settings.exitOnLevel && game.GetCurrentLevelIndex() == *state.settings.exitOnLevel)
+        status = kExitOnLevelStatus;
+    else if (state.settings.maxFrames && frame >= *state.settings.maxFrames)
+        status = kFrameBudgetStatus;
+    if (status < 0) return;
+    state.exitRequested = true;
+    if (state.log) std::fflush(state.log);
+    Engine::Application::Exit(status);
+}
+
+}  // namespace Kivo

@@ -1,0 +1,108 @@
+#pragma once
+// Kivo::TestMode: a deterministic run of the game for tests and level bots.
+//
+// Switched on by ENGINE_TEST_MODE naming a settings file, or in-process by
+// Configure, before the Game is constructed and before anything in the
+// process has opened OpenAL. While on:
+//   - every Step gets dt = 1/60 s exactly; frame 1 builds the level and does
+//     not step;
+//   - the random source is seeded with `seed`, and every later clock seeding
+//     is pinned to the same seed;
+//   - keyboard and mouse come from the input script (nothing held, the
+//     cursor at the window centre without one); the real devices are never
+//     read, and the keyboard's start-up wait is cancelled;
+//   - the frame limiter and vertical sync are off, the window is windowed,
+//     message boxes go to stderr, and audio goes to OpenAL Soft's null
+//     backend or its wave backend (values the caller set are kept);
+//   - the run ends with status 0 when `exit_on_level` becomes the current
+//     level index, and 3 when `max_frames` frames ran without it.
+//
+// Settings file: `key = value` lines, `#` comments. Keys: seed (u32, 1),
+// start_level (index), input (script path), max_frames, exit_on_level,
+// audio (`null` or `wave:<file>`), render (`on`/`off`: off skips the
+// clearing and the drawing of the frame), log (path of the per-frame log:
+// frame, level index, and a 64-bit hash of every object's id, position and
+// rotation in layer and id order). Unknown keys and bad values are errors.
+//
+// Input script, one command per line, `#` comments, frames counted from the
+// first stepped frame (1):
+//   <from>-<to> hold <KEY>[,<KEY>...]   held from frame from to frame to
+//   <frame> press <KEY>                 down for that one frame
+//   <frame> mouse <x> <y>               the cursor, window client pixels
+//                                       (y down), from that frame on
+//   <frame> click <left|middle|right>   the button down for that one frame
+// Keys: Left Up Right Down, A-Z, Return (Enter), Escape, Space, or
+// vk<number> for any virtual key.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kivo {
+
+class Game;
+
+class TestMode {
+public:
+    struct Settings {
+        std::uint32_t seed = 1;
+        std::optional<std::uint32_t> startLevel;
+        std::string input;
+        std::optional<std::uint64_t> maxFrames;
+        std::optional<std::uint32_t> exitOnLevel;
+        std::string audio = "null";
+        bool render = true;
+        std::string log;
+    };
+
+    // One command of an input script. Keys are virtual keys; the mouse
+    // buttons are 0 left, 1 middle, 2 right.
+    struct InputCommand {
+        enum Kind { kHold, kPress, kMouse, kClick };
+        Kind kind = kHold;
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::vector<std::uint8_t> keys;
+        int x = 0;
+        int y = 0;
+        int button = 0;
+    };
+    using InputScript = std::vector<InputCommand>;
+
+    // False with `error` naming the line.
+    static bool ParseSettings(std::string_view text, Settings& settings, std::string& error);
+    static bool ParseInputScript(std::string_view text, InputScript& script, std::string& error);
+    // The virtual key of a key name, or -1.
+    static int KeyFromName(std::string_view name);
+
+    // Switches the test mode on with these settings (the input script is
+    // read here). False with `error` when the script cannot be read or
+    // parsed; the mode then stays off.
+    static bool Configure(const Settings& settings, std::string& error);
+    // Reads ENGINE_TEST_MODE: true when it is unset (the mode stays off) or
+    // names good settings; false with the reason on stderr otherwise.
+    static bool ConfigureFromEnvironment();
+    // Off again: the real input back-end and the clock seed come back.
+    static void Disable();
+
+    static bool IsActive();
+    static const Settings& GetSettings();
+    // The stepped frames so far.
+    static std::uint64_t GetFrame();
+
+    // ---- what the Game calls while the mode is on
+
+    // At construction: the starting level, the frame limiter, vsync.
+    static std::uint32_t StartingLevel(std::uint32_t given);
+    static void OnGameConstructed(Game& game);
+    // Before each stepped frame: the dt to step with.
+    static float BeginStep();
+    // After each stepped frame: the log line and the end-of-run checks.
+    static void EndStep(Game& game);
+    // The hash of the log line.
+    static std::uint64_t HashObjects(const Game& game);
+};
+
+}  // namespace Kivo

@@ -1,0 +1,181 @@
+// The deterministic test mode: its settings and input-script parsers, and
+// the toy game run as separate processes under it.
+
+#include "Kivo_TestMode.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using Kivo::TestMode;
+
+// Bad settings lines, each naming its line.
+TEST(TestModeParse, SettingsRefuseUnknownKeysAndBadValues) {
+    TestMode::Settings settings;
+    std::string error;
+    ASSERT_TRUE(TestMode::ParseSettings("# comment\nseed = 7\nstart_level = 1\ninput = in.txt\nmax_frames = 10\n"
+                                        "exit_on_level=2\naudio = wave:/tmp/x.wav\nrender = off\nlog = a.log\n",
+                                        settings, error))
+        << error;
+    EXPECT_EQ(settings.seed, 7u);
+    EXPECT_EQ(settings.startLevel, 1u);
+    EXPECT_EQ(settings.maxFrames, 10u);
+    EXPECT_EQ(settings.exitOnLevel, 2u);
+    EXPECT_EQ(settings.audio, "wave:/tmp/x.wav");
+    EXPECT_FALSE(settings.render);
+    EXPECT_EQ(settings.log, "a.log");
+    ASSERT_TRUE(TestMode::ParseSettings("", settings, error));
+    EXPECT_EQ(settings.seed, 1u);
+    EXPECT_TRUE(settings.render);
+    EXPECT_EQ(settings.audio, "null");
+
+    for (const char* text : {"seed = 1\nspeed = 3\n", "seed = 1\nseed = -1\n", "seed = 1\nseed = 4294967296\n",
+                             "\nrender = maybe\n", "\naudio = speakers\n", "\nmax_frames = 0\n", "\nno equals sign\n",
+                             "\naudio = wave:\n", "\nstart_level = 1x\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(TestMode::ParseSettings(text, settings, error));
+        EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+    }
+}
+
+TEST(TestModeParse, InputScriptCommandsAndKeyNames) {
+    TestMode::InputScript script;
+    std::string error;
+    ASSERT_TRUE(TestMode::ParseInputScript("# walk\n1-240 hold Right,Up\n120 press Space\n5 mouse 10 20\n"
+                                           "6 click right\n7 press vk65\n8 press Enter\n",
+                                           script, error))
+        << error;
+    ASSERT_EQ(script.size(), 6u);
+    EXPECT_EQ(script[0].kind, TestMode::InputCommand::kHold);
+    EXPECT_EQ(script[0].from, 1u);
+    EXPECT_EQ(script[0].to, 240u);
+    EXPECT_EQ(script[0].keys, (std::vector<std::uint8_t>{0x27, 0x26}));
+    EXPECT_EQ(script[1].keys, std::vector<std::uint8_t>{0x20});
+    EXPECT_EQ(script[2].x, 10);
+    EXPECT_EQ(script[3].button, 2);
+    EXPECT_EQ(script[4].keys, std::vector<std::uint8_t>{65});
+    EXPECT_EQ(script[5].keys, std::vector<std::uint8_t>{0x0D});
+    EXPECT_EQ(TestMode::KeyFromName("A"), 0x41);
+    EXPECT_EQ(TestMode::KeyFromName("Z"), 0x5A);
+    EXPECT_EQ(TestMode::KeyFromName("Escape"), 0x1B);
+
+    for (const char* text : {"1-1 hold A\n\n3 jump A\n", "1-2 hold A\n\n3 press Shift\n", "1-2 hold A\n\n0 press A\n",
+                             "\n\n5-3 hold A\n", "\n\n4 press A,B\n", "\n\n4 click thumb\n", "\n\n4 mouse 1\n",
+                             "\n\nx press A\n", "\n\n4 press vk256\n", "\n\n4\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(TestMode::ParseInputScript(text, script, error));
+        EXPECT_EQ(error.rfind("line 3:", 0), 0u) << error;
+    }
+}
+
+// ---- the toy game as a process
+
+struct ToyRun {
+    int status = -1;
+    std::string out, err, log;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TestModeRun : public ::testing::Test {
+protected:
+    // Runs the toy with these settings (plus a log) and input script.
+    ToyRun Start(const std::string& settings, const std::string& script, const std::string& name = "run") {
+        const std::filesystem::path dir = folder.Root();
+        const std::filesystem::path settingsPath = dir / (name + ".settings");
+        const std::filesystem::path inputPath = dir / (name + ".input");
+        const std::filesystem::path logPath = dir / (name + ".log");
+        std::ofstream(inputPath) << script;
+        std::ofstream(settingsPath) << settings << "\ninput = " << inputPath.string() << "\nlog = " << logPath.string()
+                                    << "\n";
+        const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
+                                    "' '" KIVO_TEST_MODE_TOY "' >'" + (dir / (name + ".out")).string() + "' 2>'" +
+                                    (dir / (name + ".err")).string() + "'";
+        const int raw = std::system(command.c_str());
+        ToyRun run;
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = ReadFile(dir / (name + ".out"));
+        run.err = ReadFile(dir / (name + ".err"));
+        run.log = ReadFile(logPath);
+        return run;
+    }
+    TestSupport::TempFolder folder{"testmode"};
+};
+
+const char* const kWalk = "# walk right, jump at 120\n1-240 hold Right\n120 press Space\n";
+
+// Two runs of the same settings and script log the same frames; the walk
+// reaches the exit, and the run ends 0 when level 1 arrives, 3 on a budget
+// too small for it.
+TEST_F(TestModeRun, RunsRepeatAndEndWithTheirStatus) {
+    const std::string settings = "seed = 42\nrender = off\nexit_on_level = 1\nmax_frames = 400\n";
+    const ToyRun first = Start(settings, kWalk, "first");
+    const ToyRun second = Start(settings, kWalk, "second");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_FALSE(first.log.empty());
+    EXPECT_EQ(first.log, second.log);
+    // The switch to level 1 is the last frame logged, about 200 frames in.
+    std::istringstream lines(first.log);
+    std::string line, last;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        last = line;
+        ++count;
+    }
+    EXPECT_GT(count, 190);
+    EXPECT_LT(count, 240);
+    EXPECT_EQ(last.substr(last.find(' ') + 1, 2), "1 ") << last;
+    EXPECT_NE(first.out.find("sound device: No Output"), std::string::npos) << first.out;
+
+    const ToyRun budget = Start("seed = 42\nrender = off\nexit_on_level = 1\nmax_frames = 50\n", kWalk, "budget");
+    EXPECT_EQ(budget.status, 3) << budget.err;
+    EXPECT_EQ(std::count(budget.log.begin(), budget.log.end(), '\n'), 50);
+}
+
+// A key held from the first frame moves the player in that frame.
+TEST_F(TestModeRun, KeyHeldFromFrameOneIsReadInFrameOne) {
+    const std::string settings = "render = off\nmax_frames = 2\n";
+    const ToyRun held = Start(settings, "1-2 hold Right\n", "held");
+    const ToyRun idle = Start(settings, "", "idle");
+    EXPECT_EQ(held.status, 3) << held.err;
+    EXPECT_EQ(idle.status, 3) << idle.err;
+    const auto firstLine = [](const std::string& log) { return log.substr(0, log.find('\n')); };
+    ASSERT_FALSE(held.log.empty());
+    EXPECT_NE(firstLine(held.log), firstLine(idle.log));
+}
+
+// Bad settings and scripts stop start-up with a non-zero status and the line
+// named on stderr.
+TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
+    const ToyRun key = Start("render = off\ncolour = blue\n", "", "key");
+    EXPECT_NE(key.status, 0);
+    EXPECT_NE(key.err.find("line 2: unknown key \"colour\""), std::string::npos) << key.err;
+    EXPECT_TRUE(key.log.empty());
+    const ToyRun script = Start("render = off\nmax_frames = 5\n", "1-5 hold Right\n2 press Nothing\n", "script");
+    EXPECT_NE(script.status, 0);
+    EXPECT_NE(script.err.find("line 2: unknown key \"Nothing\""), std::string::npos) << script.err;
+}
+
+// Audio to a wave file: the file is written.
+TEST_F(TestModeRun, WaveAudioWritesItsFile) {
+    const std::filesystem::path wave = folder.Root() / "out.wav";
+    const ToyRun run = Start("render = off\nmax_frames = 30\naudio = wave:" + wave.string() + "\n", "", "wave");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.out.find("sound device: Wave File Writer"), std::string::npos) << run.out;
+    ASSERT_TRUE(std::filesystem::exists(wave));
+    EXPECT_GT(std::filesystem::file_size(wave), 44u);
+}
+
+}  // namespace
