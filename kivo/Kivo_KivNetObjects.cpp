@@ -114,8 +114,12 @@ GameObject* KivNet::FindNetObject(std::int32_t owner, std::int32_t objectId) con
     return nullptr;
 }
 
+// Sent also when there are no network objects (a count of 0): a client is
+// marked synced only by a list, and until then drops every object the host
+// creates, so a client that joined an empty game would otherwise miss them
+// all until the next level switch.
 bool KivNet::SendAllObjects(KivPlayer* player) {
-    if (!player || netObjects_.empty() || !HasActiveSide() || !host_) return false;
+    if (!player || !HasActiveSide() || !host_) return false;
     NetworkFile file;
     file << static_cast<std::int32_t>(netObjects_.size());
     for (const auto& object : netObjects_) {

@@ -414,4 +414,31 @@ TEST(KivNetObjectsTest, NetworkFileObjectReferencesResolveThroughPrototypes) {
     manager.Shutdown();
 }
 
+
+// A host without network objects still answers a client's request with a
+// list (of none), so the client is synced and takes the objects made later.
+TEST(KivNetObjectsTest, AnEmptyListStillSyncsTheClient) {
+    std::vector<unsigned char> list;
+    {
+        Kivo::KivNet host;
+        ASSERT_TRUE(host.OpenHostSide(nullptr, "host", Network::Kiv_Address("127.0.0.1", 5000)));
+        SmartPointer<Kivo::KivPlayer> remote(ENGINE_NEW Kivo::KivPlayer(99));
+        host.AddPlayer(remote.Get());
+        host.TakeOutbox();
+        EXPECT_TRUE(host.SendAllObjects(remote.Get()));
+        const auto sent = host.TakeOutbox();
+        ASSERT_EQ(sent.size(), 1u);
+        list = sent[0].payload;
+        EXPECT_EQ(list, (std::vector<unsigned char>{0, 0, 0, 0}));
+        host.Shutdown();
+    }
+    Kivo::KivNet client;
+    ASSERT_TRUE(client.OpenClientSide(nullptr, "c", 4, Network::Kiv_Address("127.0.0.1", 6000),
+                                      Network::Kiv_Address("127.0.0.1", 5000)));
+    EXPECT_FALSE(client.GetLocalPlayer()->IsSynced());
+    EXPECT_TRUE(client.ReceiveObjectList(list.data(), static_cast<std::uint32_t>(list.size())));
+    EXPECT_TRUE(client.GetLocalPlayer()->IsSynced());
+    client.Shutdown();
+}
+
 }  // namespace
