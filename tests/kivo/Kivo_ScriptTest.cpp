@@ -7,6 +7,7 @@
 #include "Core_MemoryFile.h"
 #include "Engine_Sprite.h"
 #include "Engine_SpriteAnimation.h"
+#include "Kivo_JukeBox.h"
 #include "Kivo_ParticleSystem.h"
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Sprite.h"
@@ -550,6 +551,48 @@ TEST_F(KivoScriptTest, MassPropertiesAreTheScriptsOwnValues) {
     EXPECT_TRUE(Truth("(function() local m; for i = 1, 1000 do m = s:GetMassProperties() end; "
                       "return m.Mass == 2 and m.Inertia == 3 and m.CenterOfMass.className == 'Point2D' end)()"));
     EXPECT_TRUE(Truth("select('#', s.GetMassProperties(e)) == 0"));
+}
+
+// A script saves and loads the game by name; names that are not plain file
+// names (a NUL inside included) are refused before any request is made.
+TEST_F(KivoScriptTest, GameSavesAndLoadsByName) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    SetGlobal("g", &running.game);
+    EXPECT_TRUE(Truth("g:GetResolutionWidth() == " + std::to_string(running.game.GetResolutionWidth()) +
+                      " and g:GetResolutionHeight() == " + std::to_string(running.game.GetResolutionHeight())));
+    for (const char* name : {"'../up'", "'a/b'", "'a\\0b'", "''", "7", "{}"}) {
+        SCOPED_TRACE(name);
+        Do(std::string("g:Save(") + name + "); g:Load(" + name + ")");
+        EXPECT_EQ(running.game.GetRequest(), Kivo::Game::kRequestIdle);
+    }
+    Do("g:Save('slot')");
+    running.game.Step(0.01f);
+    EXPECT_TRUE(Truth("(function() for _, n in ipairs(g:GetSavedGames() or {}) do "
+                      "if n == 'slot' then return true end end return false end)()"));
+    running.game.GoToLevel(2u);
+    running.game.Step(0.01f);
+    ASSERT_EQ(running.game.GetCurrentLevelIndex(), 2u);
+    Do("g:Load('slot')");
+    running.game.Step(0.01f);
+    EXPECT_EQ(running.game.GetCurrentLevelIndex(), 0u);
+}
+
+// A script hands a level a jukebox the engine holds; anything else is not
+// taken.
+TEST_F(KivoScriptTest, LevelTakesAJukeBox) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Level* level = running.game.GetCurrentLevel();
+    const Core::SmartPointer<Kivo::JukeBox> jukeBox(ENGINE_NEW Kivo::JukeBox(std::vector<Core::String>{}));
+    SetGlobal("l", level);
+    SetGlobal("j", jukeBox.Get());
+    Do("l:CreateJukeBox(l); l:CreateJukeBox({})");
+    EXPECT_EQ(level->GetJukeBox().Get(), nullptr);
+    EXPECT_TRUE(Truth("select('#', l:GetJukeBox()) == 0"));
+    Do("l:CreateJukeBox(j)");
+    EXPECT_EQ(level->GetJukeBox().Get(), jukeBox.Get());
+    EXPECT_TRUE(Truth("l:GetJukeBox() ~= nil"));
 }
 
 }  // namespace
