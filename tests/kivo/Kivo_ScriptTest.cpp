@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -593,6 +595,55 @@ TEST_F(KivoScriptTest, LevelTakesAJukeBox) {
     Do("l:CreateJukeBox(j)");
     EXPECT_EQ(level->GetJukeBox().Get(), jukeBox.Get());
     EXPECT_TRUE(Truth("l:GetJukeBox() ~= nil"));
+}
+
+// Static shapes, the collision grid and static-collision files through the
+// Layer table; a file is read only from the game's layer-collision folder.
+TEST_F(KivoScriptTest, LayerCollisionData) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Layer& layer = running.Layer();
+    SetGlobal("l", &layer);
+    const auto shown = [&] {
+        layer.SetVisibleCollisionData(false);
+        layer.SetVisibleCollisionData(true);
+        return std::make_pair(layer.GetCircleVisuals().size(), layer.GetLineVisuals().size());
+    };
+    // Refused: z out of a byte, a non-finite radius, a point without Y, a
+    // user id of the wrong kind, too few arguments.
+    Do("l:AddCollisionData({X = 1, Y = 2}, 3, 256); l:AddCollisionData({X = 1, Y = 2}, 0/0, 0); "
+       "l:AddCollisionData({X = 1}, 3, 0); l:AddCollisionData({X = 1, Y = 2}, 3, 0, 'x'); "
+       "l:AddCollisionData({X = 1, Y = 2}, 3)");
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{0}, std::size_t{0}));
+    Do("l:AddCollisionData({X = 1, Y = 2}, 3, 0); l:AddCollisionData({X = 0, Y = 0}, {X = 5, Y = 0}, 1, 7)");
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{1}, std::size_t{1}));
+
+    const std::int32_t width = layer.GetGridWidth();
+    Do("l:SetCollisionProperties({X = 0, Y = 0}, -5, 10); l:SetCollisionProperties({X = 0, Y = 0}, 1/0, 10)");
+    EXPECT_EQ(layer.GetGridWidth(), width);
+    Do("l:SetCollisionProperties({X = -10, Y = 20}, 640.9, 480)");
+    EXPECT_EQ(layer.GetGridWidth(), 640);
+    EXPECT_EQ(layer.GetGridHeight(), 480);
+    EXPECT_EQ(layer.GetGridCellSize(), 100);
+    EXPECT_EQ(layer.GetGridOrigin().y, 20.0f);
+
+    const std::filesystem::path dir = running.folder.folder.Root() / "Resources" / "Layers Collisions";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "t.txt") << "Segments 1\n0,0,9,0,0,1\nCircles 1\n4,4,2,0,2\n";
+    const std::string full = Kivo::Game::GetDirectory().ToStdString() + "\\Resources\\Layers Collisions\\t.txt";
+    for (const std::string& refused : {std::string("/dev/zero"), std::string("../t.txt"), std::string("t.txt\\0x"),
+                                       std::string(""), std::string("missing.txt")}) {
+        SCOPED_TRACE(refused);
+        lua_pushstring(L, refused.c_str());
+        lua_setglobal(L, "path");
+        EXPECT_TRUE(Truth("not l:ReadInformation_StaticCollision(path)"));
+    }
+    EXPECT_TRUE(Truth("not l:ReadInformation_StaticCollision('t.txt\\0x')"));
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{1}, std::size_t{1}));
+    lua_pushlstring(L, full.data(), full.size());
+    lua_setglobal(L, "path");
+    EXPECT_TRUE(Truth("l:ReadInformation_StaticCollision(path) and l:ReadInformation_StaticCollision('t.txt')"));
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{3}, std::size_t{3}));
 }
 
 }  // namespace
