@@ -14,6 +14,7 @@
 #include "Kivo_SpriteAnimation.h"
 #include "Kivo_Viewport.h"
 #include "PAL_MessagePump.h"
+#include "Physics_Force.h"
 #include "Script_ClassTable.h"
 #include "Script_LuaScript.h"
 #include "ScriptTestSupport.h"
@@ -644,6 +645,23 @@ TEST_F(KivoScriptTest, LayerCollisionData) {
     lua_setglobal(L, "path");
     EXPECT_TRUE(Truth("l:ReadInformation_StaticCollision(path) and l:ReadInformation_StaticCollision('t.txt')"));
     EXPECT_EQ(shown(), std::make_pair(std::size_t{3}, std::size_t{3}));
+}
+
+// A body's spin and forces through the GameObject table: 0 and false
+// without a body, a removed force is gone, a slot past the list is false.
+TEST_F(KivoScriptTest, AngularVelocityAndForceSlots) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    running.Layer().AddGameObject(sprite.Get());
+    SetGlobal("s", sprite.Get());
+    EXPECT_TRUE(Truth("s:GetAngularVelocity() == 0 and s:RemoveForce(0) == false"));
+    ASSERT_TRUE(sprite->AddPhysicalProperties(Physics2D::MassProperties()));
+    ASSERT_TRUE(sprite->AddForce(Core::SmartPointer<Physics2D::Force>(
+        ENGINE_NEW Physics2D::ConstantForce(Math::Vector2D(1.0f, 0.0f), 100.0f))));
+    EXPECT_TRUE(Truth("s:SetAngularVelocity(90) and s:GetAngularVelocity() == 90"));
+    EXPECT_TRUE(Truth("s:RemoveForce(-1) == false and s:RemoveForce(5) == false and s:RemoveForce(0) and "
+                      "s:RemoveForce(0) == false and select('#', s:RemoveForce(0/0)) == 0"));
 }
 
 }  // namespace
