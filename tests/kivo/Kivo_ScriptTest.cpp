@@ -664,4 +664,21 @@ TEST_F(KivoScriptTest, AngularVelocityAndForceSlots) {
                       "s:RemoveForce(0) == false and select('#', s:RemoveForce(0/0)) == 0"));
 }
 
+// A box crossing a static circle and a static segment of its layer hears
+// both by the user ids a script gave them.
+TEST_F(KivoScriptTest, StaticContactsByUserId) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Collision2D::CollisionActor* actor = AddSquareActor(running.game);
+    const Core::SmartPointer<Kivo::Sprite> box = AddBox(running.Layer(), actor, "box", {0.0f, 0.0f}, false);
+    SetGlobal("s", box.Get());
+    SetGlobal("l", &running.Layer());
+    EXPECT_TRUE(Truth("s:IsCollidedWithCircle(7) == false and s:IsCollidedWithLineSegment(8) == false"));
+    Do("l:AddCollisionData({X = 1, Y = 0}, 0.5, 1, 7); l:AddCollisionData({X = -3, Y = 0.5}, {X = 3, Y = 0.5}, 1, 8)");
+    running.game.Step(0.01f);
+    EXPECT_TRUE(Truth("s:IsCollidedWithCircle(7) and s:IsCollidedWithLineSegment(8)"));
+    EXPECT_TRUE(Truth("not s:IsCollidedWithCircle(8) and not s:IsCollidedWithLineSegment(7)"));
+    EXPECT_TRUE(Truth("select('#', s:IsCollidedWithCircle('7')) == 0"));
+}
+
 }  // namespace
