@@ -1,6 +1,6 @@
 // The "Game" script table: titles and folders, levels, engines, volume,
 // collision assets, the network state, frame rate and display, input
-// devices, saved-game and replay file lists.
+// devices, save games, replays and their file lists.
 
 #include "Collision_Actor.h"
 #include "Input_Keyboard.h"
@@ -32,6 +32,17 @@ int PushNames(lua_State* L, const std::vector<Core::String>& names) {
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
     return 1;
+}
+
+// A save or replay operation on the name at index 2. A name with a NUL in
+// it is refused here: the operations check the name's characters, but the
+// file system would see only the part before the NUL.
+template <void (Game::*Do)(const Core::String&)>
+int WithFileName(lua_State* L) {
+    Game* self = Self<Game>(L);
+    Core::String name;
+    if (self && ReadText(L, 2, name) && name.find('\0') == Core::String::npos) (self->*Do)(name);
+    return 0;
 }
 
 int ObjectFunctionOfGame(lua_State* L) {
@@ -154,6 +165,8 @@ const Script::Method kMethods[] = {
     {"GoToFirstLevel", &CallOf<Game, &Game::GoToFirstLevel>},
     {"GoToStartingLevel", &CallOf<Game, &Game::GoToStartingLevel>},
     {"RestartLevel", &CallOf<Game, &Game::RestartLevel>},
+    {"Save", &WithFileName<&Game::SaveGame>},
+    {"Load", &WithFileName<&Game::LoadGame>},
     // The collision engine and the network manager are no script values.
     {"GetCollisionEngine", &Empty},
     {"GetPhysicsEngine", &GetPhysicsEngine},
@@ -162,11 +175,17 @@ const Script::Method kMethods[] = {
     {"GetSceneGraph", &Empty},
     {"SetMasterVolume", &SetMasterVolume},
     {"GetMasterVolume", &GetNumberOf<Game, &Game::GetMasterVolume>},
+    {"GetResolutionWidth", &GetNumberOf<Game, &Game::GetResolutionWidth>},
+    {"GetResolutionHeight", &GetNumberOf<Game, &Game::GetResolutionHeight>},
     {"AddCollisionAssets", &AddCollisionAssets},
     {"GetCollisionAssets", &GetCollisionAssets},
     {"IsNetworkGame", &IsNetworkGame},
     {"IsServer", &IsServer},
     {"GetOnlineSessionsCount", &GetNumberOf<Game, &Game::GetOnlineSessionsCount>},
+    {"ReplayRecordingStart", &WithFileName<&Game::ReplayRecordingStart>},
+    {"ReplayRecordingStop", &CallOf<Game, &Game::ReplayRecordingStop>},
+    {"ReplayStart", &WithFileName<&Game::ReplayStart>},
+    {"ReplayStop", &CallOf<Game, &Game::EndReplay>},
     {"SetDesiredFrameRate", &SetDesiredFrameRate},
     {"LockFrameRate", &SetFlagOf<Game, &Game::LockFrameRate>},
     {"IsFrameRateLocked", &GetFlagOf<Game, &Game::IsFrameRateLocked>},

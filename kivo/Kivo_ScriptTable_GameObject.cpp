@@ -301,6 +301,29 @@ int AddForce(lua_State* L) {
     return PushFlag(L, self->AddForce(Core::SmartPointer<Physics2D::Force>(force)));
 }
 
+// Degrees per second; 0 without a body.
+int GetAngularVelocity(lua_State* L) {
+    Object* self = Self<Object>(L);
+    if (!self) return 0;
+    Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine();
+    float degreesPerSecond = 0.0f;
+    if (!engine || self->GetRigidBodyId() <= 0 ||
+        !engine->GetRigidBodyAngularVelocity(static_cast<std::uint32_t>(self->GetRigidBodyId()), degreesPerSecond))
+        degreesPerSecond = 0.0f;
+    return PushNumber(L, degreesPerSecond);
+}
+
+// The force at a slot of the body's list; false without a body or force.
+int RemoveForce(lua_State* L) {
+    Object* self = Self<Object>(L);
+    std::int32_t slot = 0;
+    if (!self || !ReadInt(L, 2, slot)) return 0;
+    Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine();
+    return PushFlag(L, engine && self->GetRigidBodyId() > 0 && slot >= 0 &&
+                           engine->RemoveRigidBodyForce(static_cast<std::uint32_t>(self->GetRigidBodyId()),
+                                                        static_cast<std::uint32_t>(slot)));
+}
+
 int RemoveAllForces(lua_State* L) {
     Object* self = Self<Object>(L);
     return self ? PushFlag(L, self->RemoveAllForces()) : 0;
@@ -452,11 +475,13 @@ const Script::Method kGameObjectMethods[] = {
     {"SetVelocity", &SetVelocity},
     {"GetVelocity", &GetVelocity},
     {"SetAngularVelocity", &SetFloatChecked<&Object::SetAngularVelocity>},
+    {"GetAngularVelocity", &GetAngularVelocity},
     {"SetSpeed", &SetFloatChecked<&Object::SetSpeed>},
     {"GetSpeed", &GetSpeed},
     {"SetVelocityDirection", &SetVelocityDirection},
     {"GetVelocityDirection", &GetVelocityDirection},
     {"AddForce", &AddForce},
+    {"RemoveForce", &RemoveForce},
     {"RemoveAllForces", &RemoveAllForces},
     {"GetPhysicsId", &GetNumberOf<Object, &Object::GetPhysicsId>},
     {"ChangeNetworkOwner", &ChangeNetworkOwner},
@@ -469,6 +494,8 @@ const Script::Method kGameObjectMethods[] = {
     {"IsCollidedWithSprite", &IsCollidedWithSprite},
     {"IsCollidedWithSpriteLineSegment", &IsCollidedById<&CollisionQuery::IsCollidedWithSpriteLineSegment>},
     {"IsCollidedWithSpriteCircle", &IsCollidedById<&CollisionQuery::IsCollidedWithSpriteCircle>},
+    {"IsCollidedWithLineSegment", &IsCollidedById<&CollisionQuery::IsCollidedWithLineSegment>},
+    {"IsCollidedWithCircle", &IsCollidedById<&CollisionQuery::IsCollidedWithCircle>},
     {"IsCollidedWithTileMap", &IsCollidedWithTileMap},
     {"IsMyLineSegmentCollided",
      &IsMyShapeCollided<&CollisionQuery::IsMyLineSegmentCollided, &CollisionQuery::IsMyLineSegmentCollided>},

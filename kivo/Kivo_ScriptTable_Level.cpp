@@ -53,6 +53,15 @@ int RemoveViewport(lua_State* L) {
     return 0;
 }
 
+// Only a jukebox the engine holds by counted references: a value a script
+// owns (a copy living in its own userdata) is never the level's to keep.
+int CreateJukeBox(lua_State* L) {
+    Level* self = Self<Level>(L);
+    JukeBox* jukeBox = Script::GetObject<JukeBox>(L, 2);
+    if (self && jukeBox && jukeBox->GetRefCount() > 0) self->SetJukeBox(Core::SmartPointer<JukeBox>(jukeBox));
+    return 0;
+}
+
 int GetJukeBox(lua_State* L) {
     Level* self = Self<Level>(L);
     return self && self->GetJukeBox() ? PushObject(L, self->GetJukeBox().Get()) : 0;
@@ -99,6 +108,7 @@ const Script::Method kMethods[] = {
     {"RemoveViewport", &RemoveViewport},
     {"GetViewportsCount", &GetNumberOf<Level, &Level::GetViewportsCount>},
     {"GetViewport", &GetByIndexOrName<Viewport, &Level::GetViewport, &Level::GetViewport>},
+    {"CreateJukeBox", &CreateJukeBox},
     {"GetJukeBox", &GetJukeBox},
     {"SetClearBackBuffer", &SetFlagOf<Level, &Level::SetClearBackBuffer>},
     {"GetClearBackBuffer", &GetFlagOf<Level, &Level::GetClearBackBuffer>},

@@ -7,12 +7,14 @@
 #include "Core_MemoryFile.h"
 #include "Engine_Sprite.h"
 #include "Engine_SpriteAnimation.h"
+#include "Kivo_JukeBox.h"
 #include "Kivo_ParticleSystem.h"
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Sprite.h"
 #include "Kivo_SpriteAnimation.h"
 #include "Kivo_Viewport.h"
 #include "PAL_MessagePump.h"
+#include "Physics_Force.h"
 #include "Script_ClassTable.h"
 #include "Script_LuaScript.h"
 #include "ScriptTestSupport.h"
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -550,6 +554,131 @@ TEST_F(KivoScriptTest, MassPropertiesAreTheScriptsOwnValues) {
     EXPECT_TRUE(Truth("(function() local m; for i = 1, 1000 do m = s:GetMassProperties() end; "
                       "return m.Mass == 2 and m.Inertia == 3 and m.CenterOfMass.className == 'Point2D' end)()"));
     EXPECT_TRUE(Truth("select('#', s.GetMassProperties(e)) == 0"));
+}
+
+// A script saves and loads the game by name; names that are not plain file
+// names (a NUL inside included) are refused before any request is made.
+TEST_F(KivoScriptTest, GameSavesAndLoadsByName) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    SetGlobal("g", &running.game);
+    EXPECT_TRUE(Truth("g:GetResolutionWidth() == " + std::to_string(running.game.GetResolutionWidth()) +
+                      " and g:GetResolutionHeight() == " + std::to_string(running.game.GetResolutionHeight())));
+    for (const char* name : {"'../up'", "'a/b'", "'a\\0b'", "''", "7", "{}"}) {
+        SCOPED_TRACE(name);
+        Do(std::string("g:Save(") + name + "); g:Load(" + name + ")");
+        EXPECT_EQ(running.game.GetRequest(), Kivo::Game::kRequestIdle);
+    }
+    Do("g:Save('slot')");
+    running.game.Step(0.01f);
+    EXPECT_TRUE(Truth("(function() for _, n in ipairs(g:GetSavedGames() or {}) do "
+                      "if n == 'slot' then return true end end return false end)()"));
+    running.game.GoToLevel(2u);
+    running.game.Step(0.01f);
+    ASSERT_EQ(running.game.GetCurrentLevelIndex(), 2u);
+    Do("g:Load('slot')");
+    running.game.Step(0.01f);
+    EXPECT_EQ(running.game.GetCurrentLevelIndex(), 0u);
+}
+
+// A script hands a level a jukebox the engine holds; anything else is not
+// taken.
+TEST_F(KivoScriptTest, LevelTakesAJukeBox) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Level* level = running.game.GetCurrentLevel();
+    const Core::SmartPointer<Kivo::JukeBox> jukeBox(ENGINE_NEW Kivo::JukeBox(std::vector<Core::String>{}));
+    SetGlobal("l", level);
+    SetGlobal("j", jukeBox.Get());
+    Do("l:CreateJukeBox(l); l:CreateJukeBox({})");
+    EXPECT_EQ(level->GetJukeBox().Get(), nullptr);
+    EXPECT_TRUE(Truth("select('#', l:GetJukeBox()) == 0"));
+    Do("l:CreateJukeBox(j)");
+    EXPECT_EQ(level->GetJukeBox().Get(), jukeBox.Get());
+    EXPECT_TRUE(Truth("l:GetJukeBox() ~= nil"));
+}
+
+// Static shapes, the collision grid and static-collision files through the
+// Layer table; a file is read only from the game's layer-collision folder.
+TEST_F(KivoScriptTest, LayerCollisionData) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Layer& layer = running.Layer();
+    SetGlobal("l", &layer);
+    const auto shown = [&] {
+        layer.SetVisibleCollisionData(false);
+        layer.SetVisibleCollisionData(true);
+        return std::make_pair(layer.GetCircleVisuals().size(), layer.GetLineVisuals().size());
+    };
+    // Refused: z out of a byte, a non-finite radius, a point without Y, a
+    // user id of the wrong kind, too few arguments.
+    Do("l:AddCollisionData({X = 1, Y = 2}, 3, 256); l:AddCollisionData({X = 1, Y = 2}, 0/0, 0); "
+       "l:AddCollisionData({X = 1}, 3, 0); l:AddCollisionData({X = 1, Y = 2}, 3, 0, 'x'); "
+       "l:AddCollisionData({X = 1, Y = 2}, 3)");
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{0}, std::size_t{0}));
+    Do("l:AddCollisionData({X = 1, Y = 2}, 3, 0); l:AddCollisionData({X = 0, Y = 0}, {X = 5, Y = 0}, 1, 7)");
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{1}, std::size_t{1}));
+
+    const std::int32_t width = layer.GetGridWidth();
+    Do("l:SetCollisionProperties({X = 0, Y = 0}, -5, 10); l:SetCollisionProperties({X = 0, Y = 0}, 1/0, 10)");
+    EXPECT_EQ(layer.GetGridWidth(), width);
+    Do("l:SetCollisionProperties({X = -10, Y = 20}, 640.9, 480)");
+    EXPECT_EQ(layer.GetGridWidth(), 640);
+    EXPECT_EQ(layer.GetGridHeight(), 480);
+    EXPECT_EQ(layer.GetGridCellSize(), 100);
+    EXPECT_EQ(layer.GetGridOrigin().y, 20.0f);
+
+    const std::filesystem::path dir = running.folder.folder.Root() / "Resources" / "Layers Collisions";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "t.txt") << "Segments 1\n0,0,9,0,0,1\nCircles 1\n4,4,2,0,2\n";
+    const std::string full = Kivo::Game::GetDirectory().ToStdString() + "\\Resources\\Layers Collisions\\t.txt";
+    for (const std::string& refused : {std::string("/dev/zero"), std::string("../t.txt"), std::string("t.txt\\0x"),
+                                       std::string(""), std::string("missing.txt")}) {
+        SCOPED_TRACE(refused);
+        lua_pushstring(L, refused.c_str());
+        lua_setglobal(L, "path");
+        EXPECT_TRUE(Truth("not l:ReadInformation_StaticCollision(path)"));
+    }
+    EXPECT_TRUE(Truth("not l:ReadInformation_StaticCollision('t.txt\\0x')"));
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{1}, std::size_t{1}));
+    lua_pushlstring(L, full.data(), full.size());
+    lua_setglobal(L, "path");
+    EXPECT_TRUE(Truth("l:ReadInformation_StaticCollision(path) and l:ReadInformation_StaticCollision('t.txt')"));
+    EXPECT_EQ(shown(), std::make_pair(std::size_t{3}, std::size_t{3}));
+}
+
+// A body's spin and forces through the GameObject table: 0 and false
+// without a body, a removed force is gone, a slot past the list is false.
+TEST_F(KivoScriptTest, AngularVelocityAndForceSlots) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    running.Layer().AddGameObject(sprite.Get());
+    SetGlobal("s", sprite.Get());
+    EXPECT_TRUE(Truth("s:GetAngularVelocity() == 0 and s:RemoveForce(0) == false"));
+    ASSERT_TRUE(sprite->AddPhysicalProperties(Physics2D::MassProperties()));
+    ASSERT_TRUE(sprite->AddForce(Core::SmartPointer<Physics2D::Force>(
+        ENGINE_NEW Physics2D::ConstantForce(Math::Vector2D(1.0f, 0.0f), 100.0f))));
+    EXPECT_TRUE(Truth("s:SetAngularVelocity(90) and s:GetAngularVelocity() == 90"));
+    EXPECT_TRUE(Truth("s:RemoveForce(-1) == false and s:RemoveForce(5) == false and s:RemoveForce(0) and "
+                      "s:RemoveForce(0) == false and select('#', s:RemoveForce(0/0)) == 0"));
+}
+
+// A box crossing a static circle and a static segment of its layer hears
+// both by the user ids a script gave them.
+TEST_F(KivoScriptTest, StaticContactsByUserId) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Collision2D::CollisionActor* actor = AddSquareActor(running.game);
+    const Core::SmartPointer<Kivo::Sprite> box = AddBox(running.Layer(), actor, "box", {0.0f, 0.0f}, false);
+    SetGlobal("s", box.Get());
+    SetGlobal("l", &running.Layer());
+    EXPECT_TRUE(Truth("s:IsCollidedWithCircle(7) == false and s:IsCollidedWithLineSegment(8) == false"));
+    Do("l:AddCollisionData({X = 1, Y = 0}, 0.5, 1, 7); l:AddCollisionData({X = -3, Y = 0.5}, {X = 3, Y = 0.5}, 1, 8)");
+    running.game.Step(0.01f);
+    EXPECT_TRUE(Truth("s:IsCollidedWithCircle(7) and s:IsCollidedWithLineSegment(8)"));
+    EXPECT_TRUE(Truth("not s:IsCollidedWithCircle(8) and not s:IsCollidedWithLineSegment(7)"));
+    EXPECT_TRUE(Truth("select('#', s:IsCollidedWithCircle('7')) == 0"));
 }
 
 }  // namespace
