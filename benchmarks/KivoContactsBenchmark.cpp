@@ -13,6 +13,7 @@
 
 #include "FrameTimes.h"
 #include "KivoBenchmarkSupport.h"
+#include "SquareActor.h"
 
 #include "Collision_Actor.h"
 #include "Collision_DynamicObject.h"
@@ -56,15 +57,7 @@ public:
         level->AddLayer(layer);
         layer->SetCollisionProperties({-50.0f, -50.0f}, 700, 200, 100);
         layer->AddStaticLineSegment({-10.0f, 0.0f}, {610.0f, 0.0f}, 1, 1);
-        auto* actor = new Collision2D::CollisionActor();
-        auto* animation = new Collision2D::CollisionAnimation();
-        auto* frame = new Collision2D::CollisionFrame();
-        frame->SetBoundingRectangle(Collision2D::KivRect(1, -1, 1, -1), true);
-        const Math::Point2D corners[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (int i = 0; i < 4; ++i) frame->AddLineSegment(corners[i], corners[(i + 1) % 4], i + 1, true);
-        animation->AddCollisionFrame(frame);
-        actor->AddCollisionAnimation(animation);
-        game->AddCollisionAsset(actor);
+        Collision2D::CollisionActor* actor = TestSupport::AddSquareActor(*game);
         for (int i = 0; i < kBoxes; ++i) {
             SmartPointer<Kivo::Sprite> box(ENGINE_NEW Kivo::Sprite(Kivo::Sprite::AnimationList{}));
             box->SetPosition(3.0f * static_cast<float>(i), 1.0f);

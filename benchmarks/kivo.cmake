@@ -15,6 +15,7 @@ engine_benchmark(KivoFrameBenchmark DEPS kivo)
 # frame; no Game, no window.
 engine_benchmark(ParticleSystemBenchmark DEPS kivo)
 engine_benchmark(KivoContactsBenchmark DEPS kivo)
+target_include_directories(bench_KivoContactsBenchmark PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 # KivoSoundBenchmark (a level with a jukebox and 50 sound objects, the
 # level's update over 1,000 frames with its time and allocations) builds a
 # Game as well and pins the null backend itself: run it under xvfb-run.

@@ -24,6 +24,7 @@
 #include "PAL_Process.h"
 #include "Physics_Force.h"
 #include "Physics_MassProperties.h"
+#include "SquareActor.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,19 +40,7 @@ using Core::SmartPointer;
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// A collision actor of one square frame, handed to the game.
-Collision2D::CollisionActor* AddSquareActor(Kivo::Game& game) {
-    auto* actor = new Collision2D::CollisionActor();
-    auto* animation = new Collision2D::CollisionAnimation();
-    auto* frame = new Collision2D::CollisionFrame();
-    frame->SetBoundingRectangle(Collision2D::KivRect(1, -1, 1, -1), true);
-    const Math::Point2D corners[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int i = 0; i < 4; ++i) frame->AddLineSegment(corners[i], corners[(i + 1) % 4], i + 1, true);
-    animation->AddCollisionFrame(frame);
-    actor->AddCollisionAnimation(animation);
-    game.AddCollisionAsset(actor);
-    return actor;
-}
+using TestSupport::AddSquareActor;
 
 // Level 0: boxes with collision objects and bodies, a camera in a viewport,
 // a particle system; level 1: an empty layer.

@@ -11,6 +11,7 @@
 #include "Physics_Force.h"
 #include "Physics_MassProperties.h"
 #include "Physics_PhysicsEngine.h"
+#include "SquareActor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,7 @@
 
 namespace KivoTest {
 
-// An actor of one frame: a square of side 2 x `half` about the origin, its
-// edges bottom, right, top, left with user ids 1 to 4, and a circle of user
-// id 5 at the centre when `circle` is set. Handed to the game, which deletes
-// it.
-inline Collision2D::CollisionActor* AddSquareActor(Kivo::Game& game, float half = 1.0f, bool circle = false) {
-    auto* actor = new Collision2D::CollisionActor();
-    auto* animation = new Collision2D::CollisionAnimation();
-    auto* frame = new Collision2D::CollisionFrame();
-    frame->SetBoundingRectangle(Collision2D::KivRect(half, -half, half, -half), true);
-    const Math::Point2D corners[] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
-    for (int i = 0; i < 4; ++i) frame->AddLineSegment(corners[i], corners[(i + 1) % 4], i + 1, true);
-    if (circle) frame->AddCircle({0.0f, 0.0f}, half * 0.5f, 5, true);
-    animation->AddCollisionFrame(frame);
-    actor->AddCollisionAnimation(animation);
-    game.AddCollisionAsset(actor);
-    return actor;
-}
+using TestSupport::AddSquareActor;
 
 // A collision object of `actor` meeting Z 1, tested even when at rest.
 inline Collision2D::DynamicObject* MakeDynamic(Collision2D::CollisionActor* actor) {
