@@ -7,7 +7,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Kivo::ScriptBinding {
 
@@ -150,6 +152,31 @@ std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Meth
     }
     joined.push_back({nullptr, nullptr});
     return joined;
+}
+
+std::vector<Script::Method> DataClassGameObjectMethods() {
+    static const char* const kLeftOut[] = {"ChangeNetworkOwner", "GetCollidedCircleData",
+                                           "GetCollidedLineSegmentData", "GetCollidedTileMapData",
+                                           "GetCollidedSpriteData"};
+    std::vector<Script::Method> methods;
+    for (const Script::Method* m = kGameObjectMethods; m->name; ++m) {
+        const bool leftOut = std::any_of(std::begin(kLeftOut), std::end(kLeftOut),
+                                         [&](const char* name) { return std::strcmp(name, m->name) == 0; });
+        if (!leftOut) methods.push_back(*m);
+    }
+    return methods;
+}
+
+void MoveMethodBehind(std::vector<Script::Method>& methods, const char* name, const char* after) {
+    auto named = [](const char* wanted) {
+        return [wanted](const Script::Method& m) { return m.name && std::strcmp(m.name, wanted) == 0; };
+    };
+    auto moved = std::find_if(methods.begin(), methods.end(), named(name));
+    if (moved == methods.end()) return;
+    const Script::Method entry = *moved;
+    methods.erase(moved);
+    auto anchor = std::find_if(methods.begin(), methods.end(), named(after));
+    methods.insert(anchor == methods.end() ? anchor : anchor + 1, entry);
 }
 
 }  // namespace Kivo::ScriptBinding

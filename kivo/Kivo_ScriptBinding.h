@@ -80,6 +80,15 @@ std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Meth
 // The shared entries of the game-object tables, ending with a null entry.
 extern const Script::Method kGameObjectMethods[];
 
+// The game-object entries without "ChangeNetworkOwner" and the four
+// "GetCollided...Data" queries, in their order and without a null entry:
+// the start of the tables of the text, camera, sound and particle-system
+// classes, which add the script values of network records instead.
+std::vector<Script::Method> DataClassGameObjectMethods();
+// Moves the entry `name` to just behind the entry `after` (to the end when
+// `after` is not there); nothing when `name` is not there.
+void MoveMethodBehind(std::vector<Script::Method>& methods, const char* name, const char* after);
+
 // The script-value records of network records (see Kivo_GameObjectScript.cpp
 // for the format). WriteScriptValues writes the values from stack index
 // `first` to the top; it checks every value first and returns -1, writing

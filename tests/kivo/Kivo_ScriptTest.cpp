@@ -3,6 +3,7 @@
 // called with every kind of wrong argument.
 
 #include "KivoPhysicsTestSupport.h"
+#include "KivoScriptSweep.h"
 
 #include "Core_MemoryFile.h"
 #include "Engine_Sprite.h"
@@ -377,9 +378,6 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     lua_setglobal(L, "dead");
     delete dead;
 
-    const char* const wrongArguments[] = {"", "'x'", "{}", "true", "0/0", "1e300", "-1e300", "{}, {}, {}",
-                                          "dead", "function() end", "nil, 'x', 1e40"};
-    const char* const wrongSelves[] = {"dead", "e", "{}", "1", "nil"};
     SetGlobal("e", node.Get());
 
     Kivo::Level* level = running.game.GetCurrentLevel();
@@ -388,52 +386,14 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     const struct {
         const char* key;
         Core::Scriptable* object;
-    } tables[] = {{"GameObject", sprite.Get()}, {"Kivo::Sprite", sprite.Get()},
-                  {"Kivo::SpriteAnimation", animation.Get()}, {"Level", level},
-                  {"Layer", &layer}, {"Viewport", viewport.Get()}, {"Game", &running.game},
-                  {"PointEmitter", emitter.Get()}};
-    for (const auto& table : tables) {
-        // Each object reaches its table through its own metatable.
-        if (std::strcmp(table.key, "GameObject") == 0) continue;
-        table.object->PushToLua(L);
-        lua_getmetatable(L, -1);
-        luaL_getmetatable(L, table.key);
-        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << table.key;
-        lua_settop(L, 0);
-    }
+    } tables[] = {{"Kivo::Sprite", sprite.Get()}, {"Kivo::SpriteAnimation", animation.Get()},
+                  {"Level", level}, {"Layer", &layer}, {"Viewport", viewport.Get()},
+                  {"Game", &running.game}, {"PointEmitter", emitter.Get()}};
     int swept = 0;
-    for (const Script::ScriptClassRecord* record : Script::GetClassRecords()) {
-        const auto* table = std::find_if(std::begin(tables), std::end(tables),
-                                         [&](const auto& t) { return std::strcmp(t.key, record->name) == 0; });
-        if (table == std::end(tables)) continue;
-        SetGlobal("o", table->object);
-        ++swept;
-        for (const Script::Method* m = record->methods; m->name; ++m) {
-            SCOPED_TRACE(std::string(record->name) + ":" + m->name);
-            // The sprite stays for the next rows, and the game runs on in its
-            // window (a display server without a window manager answers
-            // full-screen changes only after seconds).
-            const std::string name = m->name;
-            if (name == "Destroy" || name == "Exit" || name.find("FullScreen") != std::string::npos) continue;
-            lua_pushcfunction(L, m->function);
-            lua_setglobal(L, "f");
-            for (const char* arguments : wrongArguments) {
-                SCOPED_TRACE(arguments);
-                lua_pushliteral(L, "below");
-                const std::string call = std::string("return f(o") + (*arguments ? ", " : "") + arguments + ")";
-                ASSERT_EQ(luaL_loadstring(L, call.c_str()), 0);
-                EXPECT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
-                ASSERT_GE(lua_gettop(L), 1);
-                EXPECT_STREQ(lua_tostring(L, 1), "below");
-                lua_settop(L, 0);
-            }
-            for (const char* self : wrongSelves) {
-                SCOPED_TRACE(self);
-                EXPECT_TRUE(Truth(std::string("select('#', f(") + self + ", 1, 2, 3)) == 0"));
-            }
-        }
+    for (const auto& table : tables) {
+        if (SweepMethods(L, table.key, table.object)) ++swept;
     }
-    EXPECT_EQ(swept, 8);
+    EXPECT_EQ(swept, 7);  // the sprite's table holds the shared game-object entries
     EXPECT_FALSE(sprite->IsDestroyRequested());
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
