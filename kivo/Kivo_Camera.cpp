@@ -23,8 +23,6 @@ constexpr float kFar = 10000.0f;
 
 Camera* g_activeCamera = nullptr;
 
-bool IsFieldOfView(float degrees) { return std::isfinite(degrees) && degrees > 0.0f && degrees < 180.0f; }
-
 // The keyboard flight state every camera shares.
 struct Flight {
     Math::Vector3D position{0.0f, 0.0f, 0.0f};
@@ -121,6 +119,8 @@ void Camera::ForgetViewports() {
         if (viewport && viewport->GetCamera() == this) viewport->SetCamera(nullptr);
     }
 }
+
+bool Camera::IsFieldOfView(float degrees) { return std::isfinite(degrees) && degrees > 0.0f && degrees < 180.0f; }
 
 void Camera::SetFOV(float degrees) {
     assert(IsFieldOfView(degrees));

@@ -47,9 +47,11 @@ public:
     void Detach() override;
     bool IsCameraDetached() const { return cameraDetached_; }
 
-    // Degrees above 0 and below 180; other values (and non-finite ones) are
-    // ignored.
+    // Degrees above 0 and below 180 (debug builds assert it); other values
+    // (and non-finite ones) are ignored.
     void SetFOV(float degrees);
+    // True for the values SetFOV takes.
+    static bool IsFieldOfView(float degrees);
     float GetFOV() const { return fieldOfView_; }
     // The engine camera's frustum for a view of width x height.
     void GetFrustum(Math::Frustum& out, int width, int height) const { camera_->GetFrustum(out, width, height); }
