@@ -32,4 +32,9 @@ void MoveMethodBehind(std::vector<Script::Method>& methods, const char* name, co
     methods.insert(anchor == methods.end() ? anchor : anchor + 1, entry);
 }
 
+std::vector<Script::Method> DataClassTable(std::vector<Script::Method> shared, const Script::Method* own) {
+    shared.push_back({nullptr, nullptr});
+    return JoinMethods({shared.data(), own});
+}
+
 }  // namespace Kivo::ScriptBinding

@@ -36,6 +36,9 @@ std::vector<Script::Method> DataClassGameObjectMethods();
 // Moves the entry `name` to just behind the entry `after` (to the end when
 // `after` is not there); nothing when `name` is not there.
 void MoveMethodBehind(std::vector<Script::Method>& methods, const char* name, const char* after);
+// A table of `shared` (entries without a null one, as above) followed by
+// `own` (ending with a null entry), ending with the null entry.
+std::vector<Script::Method> DataClassTable(std::vector<Script::Method> shared, const Script::Method* own);
 
 // The script-value records of network records (see Kivo_GameObjectScript.cpp
 // for the format). WriteScriptValues writes the values from stack index

@@ -6,6 +6,8 @@
 #include "Kivo_Camera.h"
 #include "Kivo_ScriptBinding.h"
 
+#include <utility>
+
 namespace Kivo::ScriptBinding {
 
 namespace {
@@ -36,8 +38,7 @@ const Script::Method* CameraTable() {
         MoveMethodBehind(shared, "SaveNetworkData", "RunScript");
         MoveMethodBehind(shared, "LoadNetworkData", "SaveNetworkData");
         MoveMethodBehind(shared, "AddManagedObject", "LoadNetworkData");
-        shared.push_back({nullptr, nullptr});
-        return JoinMethods({shared.data(), kCameraMethods});
+        return DataClassTable(std::move(shared), kCameraMethods);
     }();
     return table.data();
 }

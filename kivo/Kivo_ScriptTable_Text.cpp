@@ -23,11 +23,7 @@ const Script::Method kTextMethods[] = {
 };
 
 const Script::Method* TextTable() {
-    static const std::vector<Script::Method> table = [] {
-        std::vector<Script::Method> shared = DataClassGameObjectMethods();
-        shared.push_back({nullptr, nullptr});
-        return JoinMethods({shared.data(), kTextMethods});
-    }();
+    static const std::vector<Script::Method> table = DataClassTable(DataClassGameObjectMethods(), kTextMethods);
     return table.data();
 }
 

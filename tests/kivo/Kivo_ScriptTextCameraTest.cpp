@@ -3,6 +3,7 @@
 // the framework text's, and every method called with wrong arguments.
 
 #include "KivoPhysicsTestSupport.h"
+#include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 
 #include "Engine_Text.h"
@@ -10,8 +11,6 @@
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Text.h"
 #include "Script_ClassTable.h"
-#include "Script_LuaScript.h"
-#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -24,29 +23,7 @@ namespace {
 
 using namespace KivoTest;
 
-// Scripts named by "SetScript" are looked up by their file name alone.
-bool ReadScriptByName(const char* path, std::string& contents) {
-    const std::string full = path;
-    const std::size_t cut = full.find_last_of("\\/");
-    return ScriptFiles::Read(cut == std::string::npos ? path : full.c_str() + cut + 1, contents);
-}
-
-class TextCameraScriptTest : public ScriptTest {
-protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        Script::SetFileReader(&ReadScriptByName);
-    }
-    void TearDown() override {
-        EXPECT_FALSE(QuitWasPosted());
-        EXPECT_TRUE(Boxes().empty());
-        ScriptTest::TearDown();
-    }
-    void SetGlobal(const char* name, Core::Scriptable* object) {
-        object->PushToLua(L);
-        lua_setglobal(L, name);
-    }
-};
+using TextCameraScriptTest = KivoScriptFixture;
 
 std::vector<std::string> Names(const char* key) {
     std::vector<std::string> names;
