@@ -69,7 +69,10 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       deadCount_(other.deadCount_),
       emittedCount_(other.emittedCount_),
       carry_(other.carry_),
-      firstUpdate_(other.firstUpdate_) {}
+      firstUpdate_(other.firstUpdate_) {
+    // A scripted emitter's copy runs its source's script as itself.
+    if (emitter_) emitter_->LoadClonedScript(*other.emitter_);
+}
 
 std::uint32_t ParticleSystem::GetAliveCount() const {
     std::uint32_t alive = 0;

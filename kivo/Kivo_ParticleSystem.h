@@ -177,7 +177,8 @@ public:
     // second, direction mode 0. Each particle is then drawn dead (see Reset).
     ParticleSystem(const Core::String& texturePath, std::uint32_t count, float boundingSize,
                    const Math::Vector2D& gravity);
-    // The emitter is the source emitter's clone.
+    // The emitter is the source emitter's clone (with its script, see
+    // ParticleEmitter::LoadClonedScript).
     ParticleSystem(const ParticleSystem& other);
 
     void Save(Core::File& file) override;
