@@ -282,6 +282,13 @@ TEST_F(ScriptParticlesTest, CloneRunsTheScriptsAsTheCopies) {
     ASSERT_GT(copy->GetAliveCount(), 0u);
     EXPECT_EQ(copy->GetParticles()[0].birthPosition.x, 7.0f);
     Do("copy = nil");
+
+    // A copy whose "OnClone" copies its source again: copies of copies stop
+    // at a fixed depth.
+    ScriptFiles::Table()["again.lua"] = "function OnClone(source) source:Clone() end\n";
+    SmartPointer<Kivo::ParticleEmitter> again(ENGINE_NEW Kivo::CircleEmitter());
+    SetGlobal("again", again.Get());
+    Do("again:SetScript('again.lua'); again:RunScript(); again:Clone()");
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
