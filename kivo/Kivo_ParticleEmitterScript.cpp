@@ -2,6 +2,7 @@
 // "GetPositionAndDirection" and "Update", its managed objects and the script
 // of a copy. The emitters' script tables are Kivo_ScriptTable_*Emitter.cpp.
 
+#include "Core_SmartPointer.h"
 #include "Kivo_Game.h"
 #include "Kivo_GameObject.h"
 #include "Kivo_ParticleEmitter.h"
@@ -100,6 +101,8 @@ bool ParticleEmitter::LoadClonedScript(ParticleEmitter& source) {
     // fixed depth.
     const ScriptBinding::NestedScriptCall nested;
     if (!nested.Allowed()) return false;
+    // The scripts that run here may let go of the source meanwhile.
+    const Core::SmartPointer<ParticleEmitter> hold(source.GetRefCount() > 0 ? &source : nullptr);
     if (!script_) script_ = CreateLuaScript().Get();  // the registry holds it
     script_->SetGlobalObject("self", this);
     script_->CloneFrom(chunk);

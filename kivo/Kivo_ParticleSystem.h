@@ -245,7 +245,8 @@ private:
     // The life time, scales and colours drawn from the ranges, in that order.
     void DrawLooks(Particle& particle);
     // Births `particle` at this step (see Update).
-    void Emit(Particle& particle, float dt, const Math::Point2D& position, const Math::Vector2D& displacement);
+    void Emit(Particle& particle, ParticleEmitter& emitter, float dt, const Math::Point2D& position,
+              const Math::Vector2D& displacement);
     void WriteDrawingRecord(std::size_t index);
 
     std::vector<Particle> particles_;

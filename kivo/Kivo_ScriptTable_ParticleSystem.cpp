@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace Kivo::ScriptBinding {
 
@@ -73,55 +74,36 @@ int GetGravity(lua_State* L) {
     return self ? PushVector(L, self->GetGravity()) : 0;
 }
 
-// Ranges: two numbers (minimum, maximum) in and out.
-template <void (ParticleSystem::*Set)(float, float)>
+// Ranges: two values in and out, each a number (minimum, maximum), a colour
+// table or a vector table.
+bool ReadValue(lua_State* L, int index, float& value) { return ReadNumber(L, index, value); }
+bool ReadValue(lua_State* L, int index, Math::Color& value) { return ReadColor(L, index, value); }
+bool ReadValue(lua_State* L, int index, Math::Vector2D& value) { return ReadVector(L, index, value, false); }
+int PushValue(lua_State* L, float value) { return PushNumber(L, value); }
+int PushValue(lua_State* L, const Math::Color& value) { return PushColor(L, value); }
+int PushValue(lua_State* L, const Math::Vector2D& value) { return PushVector(L, value); }
+
+template <typename Setter>
+struct RangeOf;
+template <typename T>
+struct RangeOf<void (ParticleSystem::*)(T, T)> {
+    using Value = std::remove_cv_t<std::remove_reference_t<T>>;
+};
+
+template <auto Set>
 int SetRange(lua_State* L) {
     ParticleSystem* self = Self<ParticleSystem>(L);
-    float min = 0.0f, max = 0.0f;
-    if (self && ReadNumber(L, 2, min) && ReadNumber(L, 3, max)) (self->*Set)(min, max);
+    typename RangeOf<decltype(Set)>::Value a{}, b{};
+    if (self && ReadValue(L, 2, a) && ReadValue(L, 3, b)) (self->*Set)(a, b);
     return 0;
 }
 
-template <float Params::*Min, float Params::*Max>
+template <auto A, auto B>
 int GetRange(lua_State* L) {
     ParticleSystem* self = Self<ParticleSystem>(L);
     if (!self) return 0;
-    PushNumber(L, self->GetParameters().*Min);
-    return 1 + PushNumber(L, self->GetParameters().*Max);
-}
-
-// Colour ranges: two colour tables in and out.
-template <void (ParticleSystem::*Set)(const Math::Color&, const Math::Color&)>
-int SetColorRange(lua_State* L) {
-    ParticleSystem* self = Self<ParticleSystem>(L);
-    Math::Color a, b;
-    if (self && ReadColor(L, 2, a) && ReadColor(L, 3, b)) (self->*Set)(a, b);
-    return 0;
-}
-
-template <Math::Color Params::*A, Math::Color Params::*B>
-int GetColorRange(lua_State* L) {
-    ParticleSystem* self = Self<ParticleSystem>(L);
-    if (!self) return 0;
-    PushColor(L, self->GetParameters().*A);
-    return 1 + PushColor(L, self->GetParameters().*B);
-}
-
-// Scale ranges: two vector tables in and out.
-template <void (ParticleSystem::*Set)(const Math::Vector2D&, const Math::Vector2D&)>
-int SetScaleRange(lua_State* L) {
-    ParticleSystem* self = Self<ParticleSystem>(L);
-    Math::Vector2D a, b;
-    if (self && ReadVector(L, 2, a, false) && ReadVector(L, 3, b, false)) (self->*Set)(a, b);
-    return 0;
-}
-
-template <Math::Vector2D Params::*A, Math::Vector2D Params::*B>
-int GetScaleRange(lua_State* L) {
-    ParticleSystem* self = Self<ParticleSystem>(L);
-    if (!self) return 0;
-    PushVector(L, self->GetParameters().*A);
-    return 1 + PushVector(L, self->GetParameters().*B);
+    PushValue(L, self->GetParameters().*A);
+    return 1 + PushValue(L, self->GetParameters().*B);
 }
 
 int SetParticleDirection(lua_State* L) {
@@ -176,20 +158,20 @@ const Script::Method kParticleSystemMethods[] = {
     {"GetRecycleParticles", &GetFlagOf<ParticleSystem, &ParticleSystem::GetRecycleParticles>},
     {"SetDestroyIfNotRecycling", &SetFlagOf<ParticleSystem, &ParticleSystem::SetDestroyIfNotRecycling>},
     {"GetDestroyIfNotRecycling", &GetFlagOf<ParticleSystem, &ParticleSystem::GetDestroyIfNotRecycling>},
-    {"SetParticleStartingColor", &SetColorRange<&ParticleSystem::SetParticleStartingColor>},
-    {"GetParticleStartingColor", &GetColorRange<&Params::startingColorA, &Params::startingColorB>},
-    {"SetParticleEndingColor", &SetColorRange<&ParticleSystem::SetParticleEndingColor>},
-    {"GetParticleEndingColor", &GetColorRange<&Params::endingColorA, &Params::endingColorB>},
+    {"SetParticleStartingColor", &SetRange<&ParticleSystem::SetParticleStartingColor>},
+    {"GetParticleStartingColor", &GetRange<&Params::startingColorA, &Params::startingColorB>},
+    {"SetParticleEndingColor", &SetRange<&ParticleSystem::SetParticleEndingColor>},
+    {"GetParticleEndingColor", &GetRange<&Params::endingColorA, &Params::endingColorB>},
     {"SetParticleLifeTime", &SetRange<&ParticleSystem::SetParticleLifeTime>},
     {"GetParticleLifeTime", &GetRange<&Params::lifeMin, &Params::lifeMax>},
     {"SetParticleRotationSpeed", &SetRange<&ParticleSystem::SetParticleRotationSpeed>},
     {"GetParticleRotationSpeed", &GetRange<&Params::rotationMin, &Params::rotationMax>},
     {"SetParticleSpeed", &SetRange<&ParticleSystem::SetParticleSpeed>},
     {"GetParticleSpeed", &GetRange<&Params::speedMin, &Params::speedMax>},
-    {"SetParticleStartingScale", &SetScaleRange<&ParticleSystem::SetParticleStartingScale>},
-    {"GetParticleStartingScale", &GetScaleRange<&Params::startingScaleA, &Params::startingScaleB>},
-    {"SetParticleEndingScale", &SetScaleRange<&ParticleSystem::SetParticleEndingScale>},
-    {"GetParticleEndingScale", &GetScaleRange<&Params::endingScaleA, &Params::endingScaleB>},
+    {"SetParticleStartingScale", &SetRange<&ParticleSystem::SetParticleStartingScale>},
+    {"GetParticleStartingScale", &GetRange<&Params::startingScaleA, &Params::startingScaleB>},
+    {"SetParticleEndingScale", &SetRange<&ParticleSystem::SetParticleEndingScale>},
+    {"GetParticleEndingScale", &GetRange<&Params::endingScaleA, &Params::endingScaleB>},
     {"SetParticleDirection", &SetParticleDirection},
     {"GetParticleDirection", &GetParticleDirection},
     {"Reset", &CallOf<ParticleSystem, &ParticleSystem::Reset>},

@@ -228,6 +228,28 @@ TEST_F(ScriptParticlesTest, EmitterRoundTrip) {
     EXPECT_GT(system->GetAliveCount(), 0u);
     EXPECT_EQ(system->GetParticles()[0].birthPosition.y, 5.0f);
 
+    // An emitter whose script hands the system another emitter while the
+    // system is asking it lives to the end of that call.
+    ScriptFiles::Table()["swap.lua"] =
+        "function Update(dt) target:SetEmitter(other) end\n"
+        "function GetPositionAndDirection(dt) target:SetEmitter(other); return CreatePoint(1, 1), CreateVector(0, 1) end\n";
+    for (const char* when : {"update", "reset"}) {
+        SCOPED_TRACE(when);
+        Kivo::ParticleEmitter* swapping = ENGINE_NEW Kivo::ParticleEmitter();
+        system->SetEmitter(swapping);  // the system holds it alone
+        SetGlobal("swapping", swapping);
+        Do("swapping:SetScript('swap.lua'); swapping:RunScript()");
+        ASSERT_NE(swapping->GetScript(), nullptr);
+        swapping->GetScript()->SetGlobalObject("target", system.Get());
+        swapping->GetScript()->SetGlobalObject("other", line.Get());
+        if (std::strcmp(when, "update") == 0) {
+            system->Update(0.05f);
+        } else {
+            system->Reset();
+        }
+        EXPECT_EQ(system->GetEmitter(), line.Get());
+    }
+
     SmartPointer<Core::Object> bare(Core::CreateObject("Kivo::ParticleSystem"));
     SetGlobal("bare", bare.Get());
     EXPECT_TRUE(Truth("select('#', bare:GetEmitter()) == 0"));
