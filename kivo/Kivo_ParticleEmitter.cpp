@@ -43,16 +43,17 @@ ParticleEmitter::ParticleEmitter(const ParticleEmitter& other)
       scripted_(other.scripted_) {}
 
 ParticleEmitter::~ParticleEmitter() {
-    for (Core::Object* object : managedObjects_) delete object;
-    managedObjects_.clear();
-    managedObjectNames_.clear();
     if (script_) RemoveLuaScript(script_);
+    std::vector<Core::Object*> managed;
+    managed.swap(managedObjects_);
+    managedObjectNames_.clear();
+    for (Core::Object* object : managed) object->Release();
 }
 
 void ParticleEmitter::SaveBase(Core::File& file) {
     file << scripted_ << scriptName_ << scriptCloned_ << scriptReady_;
-    // No managed object is attached to an emitter by its script, so none
-    // follows; the script hears of the save.
+    // Managed objects write no records of their own: a loaded emitter's
+    // "Constructor" makes them again. The script hears of the save.
     if (scripted_) CallScriptFunction("Save");
 }
 

@@ -5,10 +5,9 @@
 //
 // Six kinds cover the shapes the content uses: a point with an angle range, a
 // line segment, a circle outline, a filled disk, a rectangle outline and a
-// filled rectangle. The base emitter can instead be driven by a script; its
-// script fields (name, flags, managed objects) are kept, saved and cloned,
-// but no script runs yet, so an unscripted or script-less base emitter writes
-// nothing and Update does nothing.
+// filled rectangle. The base emitter can instead be driven by a script
+// (Kivo_ParticleEmitterScript.cpp); an unscripted or script-less base emitter
+// writes nothing and its Update does nothing.
 //
 // Every draw goes through the framework's random functions (Kivo_Random.h).
 //
@@ -71,13 +70,20 @@ public:
     // takes only plain names and reports a compile failure without ending
     // the program.
     bool RunScript(bool fromOutside = false);
-    // A copy's script from its source's compiled chunk, with the copy as
-    // "self" and without "Constructor". False without one.
-    bool LoadClonedScript();
+    // A copy's script, when `source` (the emitter it was copied from) is
+    // scripted and has a loaded script: the copy as "self", the source's
+    // compiled chunk run, clones of the source's managed objects stored
+    // under their names, then "OnClone" with the source (no "Constructor").
+    // False without one.
+    bool LoadClonedScript(ParticleEmitter& source);
     // Calls the loaded script's global function `name` (protected, no
     // arguments or results); errors and a missing function are ignored.
     void CallScriptFunction(const char* name);
+    // Attaches an object the script made (held by a counted reference until
+    // the emitter goes) under its script global name.
+    void AddManagedObject(Core::Object* object, const Core::String& name);
     std::size_t GetManagedObjectCount() const { return managedObjects_.size(); }
+    Core::Object* GetManagedObject(std::size_t index) const { return managedObjects_[index]; }
 
 protected:
     struct BaseRecord {
@@ -97,7 +103,7 @@ protected:
     bool LoadFields(Core::File& file, float* values, std::size_t count);
 
 private:
-    std::vector<Core::Object*> managedObjects_;  // owned outright
+    std::vector<Core::Object*> managedObjects_;  // a counted reference each
     std::vector<Core::String> managedObjectNames_;
     bool scriptCloned_ = false;
     bool scriptReady_ = false;

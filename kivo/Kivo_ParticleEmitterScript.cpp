@@ -1,7 +1,8 @@
 // The scripted particle emitter: its script, the script's
-// "GetPositionAndDirection" and "Update", and the emitters' script tables
-// ("ParticleEmitter" and one per kind, with the same methods).
+// "GetPositionAndDirection" and "Update", its managed objects and the script
+// of a copy. The emitters' script tables are Kivo_ScriptTable_*Emitter.cpp.
 
+#include "Core_SmartPointer.h"
 #include "Kivo_Game.h"
 #include "Kivo_GameObject.h"
 #include "Kivo_ParticleEmitter.h"
@@ -86,87 +87,41 @@ void ParticleEmitter::CallScriptFunction(const char* name) {
     lua_settop(T, top);
 }
 
-bool ParticleEmitter::LoadClonedScript() {
-    if (!scriptSource_ || scriptSource_->GetCompiledChunk().empty()) return false;
-    if (!script_) script_ = CreateLuaScript().Get();
+void ParticleEmitter::AddManagedObject(Core::Object* object, const Core::String& name) {
+    if (!object) return;
+    object->AddRef();
+    managedObjects_.push_back(object);
+    managedObjectNames_.push_back(name);
+}
+
+bool ParticleEmitter::LoadClonedScript(ParticleEmitter& source) {
+    LuaScript* chunk = source.scripted_ ? source.script_ : nullptr;
+    if (!chunk || chunk->IsNotLoaded() || chunk->GetCompiledChunk().empty()) return false;
+    // The chunk and "OnClone" may clone again: copies of copies stop at a
+    // fixed depth.
+    const ScriptBinding::NestedScriptCall nested;
+    if (!nested.Allowed()) return false;
+    // The scripts that run here may let go of the source meanwhile.
+    const Core::SmartPointer<ParticleEmitter> hold(source.GetRefCount() > 0 ? &source : nullptr);
+    if (!script_) script_ = CreateLuaScript().Get();  // the registry holds it
     script_->SetGlobalObject("self", this);
-    script_->CloneFrom(scriptSource_);
+    script_->CloneFrom(chunk);
     if (script_->IsNotLoaded()) return false;
     scriptCloned_ = true;
+    for (std::size_t i = 0; i < source.managedObjects_.size(); ++i) {
+        Core::Object* copy = source.managedObjects_[i]->Clone();
+        if (!copy) continue;
+        AddManagedObject(copy, source.managedObjectNames_[i]);
+        script_->SetGlobalObject(source.managedObjectNames_[i].c_str(), copy);
+    }
+    lua_State* T = LoadedThread(script_, 2);
+    if (T && script_->HasFunction("OnClone")) {
+        const int top = lua_gettop(T);
+        source.PushToLua(T);
+        script_->CallFunction("OnClone", 1, 0);
+        lua_settop(T, top);
+    }
     return true;
 }
 
 }  // namespace Kivo
-
-namespace Kivo::ScriptBinding {
-
-namespace {
-
-int EmitterObjectFunction(lua_State* L) {
-    ParticleEmitter* self = Self<ParticleEmitter>(L);
-    return self ? CallOwnScript(L, self->GetScript()) : 0;
-}
-
-int EmitterGetPositionAndDirection(lua_State* L) {
-    ParticleEmitter* self = Self<ParticleEmitter>(L);
-    float dt = 0.0f;
-    if (!self || !ReadNumber(L, 2, dt)) return 0;
-    Math::Point2D position;
-    Math::Vector2D direction;
-    // A script asking its own emitter would call itself without end, and
-    // emitters asking each other stop at a fixed depth.
-    if (self->GetScript() && self->GetScript()->GetState() == L) return 0;
-    const NestedScriptCall nested;
-    if (!nested.Allowed()) return 0;
-    self->GetPositionAndDirection(dt, position, direction);
-    lua_checkstack(L, 2);
-    PushPoint(L, position);
-    PushVector(L, direction);
-    return 2;
-}
-
-int EmitterClone(lua_State* L) {
-    ParticleEmitter* self = Self<ParticleEmitter>(L);
-    if (!self) return 0;
-    Core::Object* copy = self->Clone();
-    auto* emitter = dynamic_cast<ParticleEmitter*>(copy);
-    if (!emitter) {
-        delete copy;
-        return 0;
-    }
-    emitter->LoadClonedScript();
-    PushHeldObject(L, emitter);
-    return 1;
-}
-
-int EmitterSetScript(lua_State* L) {
-    ParticleEmitter* self = Self<ParticleEmitter>(L);
-    if (self && lua_type(L, 2) == LUA_TSTRING) self->SetScriptName(lua_tostring(L, 2));
-    return 0;
-}
-
-int EmitterRunScript(lua_State* L) {
-    ParticleEmitter* self = Self<ParticleEmitter>(L);
-    // A loaded script is not started again (its thread may be calling).
-    if (self && !(self->GetScript() && !self->GetScript()->IsNotLoaded())) self->RunScript();
-    return 0;
-}
-
-const Script::Method kMethods[] = {
-    {"ObjectFunction", &EmitterObjectFunction},
-    {"GetPositionAndDirection", &EmitterGetPositionAndDirection},
-    {"Clone", &EmitterClone},
-    {"SetScript", &EmitterSetScript},
-    {"RunScript", &EmitterRunScript},
-    {nullptr, nullptr},
-};
-
-const Script::ScriptClassRecord kRecords[] = {
-    {"ParticleEmitter", kMethods}, {"PointEmitter", kMethods},     {"LineEmitter", kMethods},
-    {"CircleEmitter", kMethods},   {"DiskEmitter", kMethods},      {"RectangleEmitter", kMethods},
-    {"FilledRectangleEmitter", kMethods},
-};
-
-}  // namespace
-
-}  // namespace Kivo::ScriptBinding

@@ -69,7 +69,10 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       deadCount_(other.deadCount_),
       emittedCount_(other.emittedCount_),
       carry_(other.carry_),
-      firstUpdate_(other.firstUpdate_) {}
+      firstUpdate_(other.firstUpdate_) {
+    // A scripted emitter's copy runs its source's script as itself.
+    if (emitter_) emitter_->LoadClonedScript(*other.emitter_);
+}
 
 std::uint32_t ParticleSystem::GetAliveCount() const {
     std::uint32_t alive = 0;
@@ -97,6 +100,7 @@ void ParticleSystem::Rebirth(Particle& p) {
 }
 
 void ParticleSystem::Reset() {
+    const Core::SmartPointer<ParticleEmitter> hold = emitter_;  // as in Update
     carry_ = 0.0f;
     deadCount_ = 0;
     emittedCount_ = 0;
@@ -115,9 +119,10 @@ void ParticleSystem::WarmUp(float seconds) {
     for (std::uint64_t i = 0; i < count && !HasEnded(); ++i) Update(kWarmUpStep);
 }
 
-void ParticleSystem::Emit(Particle& p, float dt, const Math::Point2D& position, const Math::Vector2D& displacement) {
+void ParticleSystem::Emit(Particle& p, ParticleEmitter& emitter, float dt, const Math::Point2D& position,
+                          const Math::Vector2D& displacement) {
     Math::Vector2D direction = p.velocity;
-    emitter_->GetPositionAndDirection(dt, p.birthPosition, direction);
+    emitter.GetPositionAndDirection(dt, p.birthPosition, direction);
     if (GetUseLocalCoordinates()) {
         p.velocity = direction * RandomFloatInRange(params_.speedMin, params_.speedMax);
     } else {
@@ -154,8 +159,11 @@ void ParticleSystem::Update(float dt) {
             return;
         }
     }
-    if (!emitter_) toEmit = 0;
-    else emitter_->Update(dt);
+    // Held for the whole update: a script the emitter runs may hand the
+    // system another emitter meanwhile.
+    const Core::SmartPointer<ParticleEmitter> emitter = emitter_;
+    if (!emitter) toEmit = 0;
+    else emitter->Update(dt);
 
     const Math::Point2D position = GetPosition();
     if (firstUpdate_) {
@@ -168,7 +176,7 @@ void ParticleSystem::Update(float dt) {
     for (std::size_t i = 0; i < particles_.size(); ++i) {
         Particle& p = particles_[i];
         if (!p.alive && toEmit > 0) {
-            Emit(p, dt, position, displacement);
+            Emit(p, *emitter, dt, position, displacement);
             ++emittedCount_;
             --toEmit;
         }

@@ -177,7 +177,8 @@ public:
     // second, direction mode 0. Each particle is then drawn dead (see Reset).
     ParticleSystem(const Core::String& texturePath, std::uint32_t count, float boundingSize,
                    const Math::Vector2D& gravity);
-    // The emitter is the source emitter's clone.
+    // The emitter is the source emitter's clone (with its script, see
+    // ParticleEmitter::LoadClonedScript).
     ParticleSystem(const ParticleSystem& other);
 
     void Save(Core::File& file) override;
@@ -244,7 +245,8 @@ private:
     // The life time, scales and colours drawn from the ranges, in that order.
     void DrawLooks(Particle& particle);
     // Births `particle` at this step (see Update).
-    void Emit(Particle& particle, float dt, const Math::Point2D& position, const Math::Vector2D& displacement);
+    void Emit(Particle& particle, ParticleEmitter& emitter, float dt, const Math::Point2D& position,
+              const Math::Vector2D& displacement);
     void WriteDrawingRecord(std::size_t index);
 
     std::vector<Particle> particles_;
