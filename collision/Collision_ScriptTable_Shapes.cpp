@@ -1,0 +1,229 @@
+// The script tables of the five shape classes: "StaticCollisionCircle",
+// "StaticCollisionLineSegment", "DynamicCollisionCircle",
+// "DynamicCollisionLineSegment" and "DynamicCollisionHotSpot".
+//
+// Ids and user ids come back as unsigned 32-bit numbers; a user id given may
+// be any number a signed or unsigned 32-bit integer holds. Z values are 0 to
+// 255. Geometry goes in as Circle2D or LineSegment2D objects whose value is
+// copied into the held shape (a circle of no area, a segment of no length or
+// a value that is not finite is refused) and comes out as copies the script
+// owns: a script never holds the engine's own geometry. Properties: "circle"
+// and "lineSegment" of the static shapes, "circleNoFlip" .. "circleVFlip"
+// and "lineSegmentNoFlip" .. "lineSegmentVFlip" of the dynamic ones (read a
+// copy, assign a value). Hot spots are point tables.
+
+#include "Collision_ScriptTableSupport.h"
+#include "Collision_Shapes.h"
+#include "Script_Binding.h"
+#include "Script_Values.h"
+
+#include <lua.hpp>
+
+namespace Collision2D {
+
+namespace {
+
+using namespace Script::Binding;
+using namespace ScriptSupport;
+
+template <typename S>
+int SetZ(lua_State* L) {
+    S* self = Self<S>(L);
+    std::uint8_t z = 0;
+    if (self && ReadZ(L, 2, z)) self->SetZCollision(z);
+    return 0;
+}
+
+template <typename S>
+int SetUserId(lua_State* L) {
+    S* self = Self<S>(L);
+    std::int32_t userId = 0;
+    if (self && ReadUserId(L, 2, userId)) self->SetUserId(userId);
+    return 0;
+}
+
+template <typename S, std::int32_t (S::*Get)() const>
+int GetUnsigned(lua_State* L) {
+    S* self = Self<S>(L);
+    return self ? PushNumber(L, static_cast<std::uint32_t>((self->*Get)())) : 0;
+}
+
+// ---- static shapes
+
+template <typename G>
+int PushGeometryCopy(lua_State* L, const G* geometry) {
+    return geometry ? PushOwnedCopy(L, *geometry) : 0;
+}
+
+template <typename S, typename G, bool (S::*Set)(const G&)>
+void SetGeometryFrom(lua_State* L, S& shape, int index) {
+    const G* value = Script::GetObject<G>(L, index);
+    if (value && IsUsableShape(*value)) (shape.*Set)(*value);
+}
+
+template <typename S, typename G, G* (S::*Get)() const>
+int GetGeometry(lua_State* L) {
+    S* self = Self<S>(L);
+    return self ? PushGeometryCopy(L, (self->*Get)()) : 0;
+}
+
+template <typename S, typename G, bool (S::*Set)(const G&)>
+int SetGeometry(lua_State* L) {
+    if (S* self = Self<S>(L)) SetGeometryFrom<S, G, Set>(L, *self, 2);
+    return 0;
+}
+
+// The "circle" and "lineSegment" properties: the field is the shape itself.
+template <typename S>
+void* LocateShape(Core::Scriptable* object) {
+    return dynamic_cast<S*>(object);
+}
+
+template <typename S, typename G, G* (S::*Get)() const>
+int GetGeometryProperty(lua_State* L, void* field) {
+    return PushGeometryCopy(L, (static_cast<S*>(field)->*Get)());
+}
+
+template <typename S, typename G, bool (S::*Set)(const G&)>
+int SetGeometryProperty(lua_State* L, void* field) {
+    SetGeometryFrom<S, G, Set>(L, *static_cast<S*>(field), 3);
+    return 0;
+}
+
+using Math::Circle2D;
+using Math::LineSegment2D;
+
+const Script::Method kStaticCircleMethods[] = {
+    {"SetZCollision", &SetZ<StaticCollisionCircle>},
+    {"SetCircle", &SetGeometry<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::SetCircle>},
+    {"GetCircle", &GetGeometry<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::GetCircle>},
+    {"GetId", &GetUnsigned<StaticCollisionCircle, &StaticCollisionCircle::GetId>},
+    {"SetUserId", &SetUserId<StaticCollisionCircle>},
+    {"GetUserId", &GetUnsigned<StaticCollisionCircle, &StaticCollisionCircle::GetUserId>},
+    {"GetZ_Collision", &GetNumberOf<StaticCollisionCircle, &StaticCollisionCircle::GetZ_Collision>},
+    {nullptr, nullptr},
+};
+
+const Script::Property kStaticCircleProperties[] = {
+    {"circle", &SetGeometryProperty<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::SetCircle>,
+     &GetGeometryProperty<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::GetCircle>,
+     &LocateShape<StaticCollisionCircle>},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+const Script::Method kStaticLineSegmentMethods[] = {
+    {"SetZCollision", &SetZ<StaticCollisionLineSegment>},
+    {"SetLineSegment",
+     &SetGeometry<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::SetLineSegment>},
+    {"GetLineSegment",
+     &GetGeometry<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::GetLineSegment>},
+    {"GetId", &GetUnsigned<StaticCollisionLineSegment, &StaticCollisionLineSegment::GetId>},
+    {"SetUserId", &SetUserId<StaticCollisionLineSegment>},
+    {"GetUserId", &GetUnsigned<StaticCollisionLineSegment, &StaticCollisionLineSegment::GetUserId>},
+    {"GetZ_Collision", &GetNumberOf<StaticCollisionLineSegment, &StaticCollisionLineSegment::GetZ_Collision>},
+    {nullptr, nullptr},
+};
+
+const Script::Property kStaticLineSegmentProperties[] = {
+    {"lineSegment",
+     &SetGeometryProperty<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::SetLineSegment>,
+     &GetGeometryProperty<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::GetLineSegment>,
+     &LocateShape<StaticCollisionLineSegment>},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+// ---- dynamic shapes: one property per flip variant
+
+template <typename D, typename G, G (D::*Variants)[4], int Flip>
+void* LocateVariant(Core::Scriptable* object) {
+    D* shape = dynamic_cast<D*>(object);
+    return shape ? &(shape->*Variants)[Flip] : nullptr;
+}
+
+template <typename G>
+int GetVariant(lua_State* L, void* field) {
+    return PushOwnedCopy(L, *static_cast<G*>(field));
+}
+
+template <typename G>
+int SetVariant(lua_State* L, void* field) {
+    const G* value = Script::GetObject<G>(L, 3);
+    if (value && IsUsableShape(*value)) *static_cast<G*>(field) = *value;
+    return 0;
+}
+
+template <typename D, typename G, G (D::*Variants)[4], int Flip>
+constexpr Script::Property VariantProperty(const char* name) {
+    return {name, &SetVariant<G>, &GetVariant<G>, &LocateVariant<D, G, Variants, Flip>};
+}
+
+const Script::Method kDynamicCircleMethods[] = {
+    {"SetUserId", &SetUserId<DynamicCollisionCircle>},
+    {"GetUserId", &GetUnsigned<DynamicCollisionCircle, &DynamicCollisionCircle::GetUserId>},
+    {nullptr, nullptr},
+};
+
+const Script::Property kDynamicCircleProperties[] = {
+    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kNoFlip>("circleNoFlip"),
+    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kHVFlip>("circleHVFlip"),
+    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kHFlip>("circleHFlip"),
+    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kVFlip>("circleVFlip"),
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+const Script::Method kDynamicLineSegmentMethods[] = {
+    {"SetUserId", &SetUserId<DynamicCollisionLineSegment>},
+    {"GetUserId", &GetUnsigned<DynamicCollisionLineSegment, &DynamicCollisionLineSegment::GetUserId>},
+    {nullptr, nullptr},
+};
+
+using Segment = DynamicCollisionLineSegment;
+const Script::Property kDynamicLineSegmentProperties[] = {
+    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kNoFlip>("lineSegmentNoFlip"),
+    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kHVFlip>("lineSegmentHVFlip"),
+    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kHFlip>("lineSegmentHFlip"),
+    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kVFlip>("lineSegmentVFlip"),
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+// ---- hot spots
+
+template <int Flip>
+int GetHotSpot(lua_State* L) {
+    DynamicCollisionHotSpot* self = Self<DynamicCollisionHotSpot>(L);
+    return self ? PushPoint(L, self->hotSpots[Flip]) : 0;
+}
+
+template <int Flip>
+int SetHotSpot(lua_State* L) {
+    DynamicCollisionHotSpot* self = Self<DynamicCollisionHotSpot>(L);
+    Math::Point2D point;
+    if (self && ReadPoint(L, 2, point)) self->hotSpots[Flip] = point;
+    return 0;
+}
+
+const Script::Method kHotSpotMethods[] = {
+    {"GetHotSpotNoFlip", &GetHotSpot<kNoFlip>},
+    {"GetHotSpotHVFlip", &GetHotSpot<kHVFlip>},
+    {"GetHotSpotHFlip", &GetHotSpot<kHFlip>},
+    {"GetHotSpotVFlip", &GetHotSpot<kVFlip>},
+    {"SetHotSpotNoFlip", &SetHotSpot<kNoFlip>},
+    {"SetHotSpotHVFlip", &SetHotSpot<kHVFlip>},
+    {"SetHotSpotHFlip", &SetHotSpot<kHFlip>},
+    {"SetHotSpotVFlip", &SetHotSpot<kVFlip>},
+    {nullptr, nullptr},
+};
+
+const Script::ScriptClassRecord kStaticCircleRecord("StaticCollisionCircle", kStaticCircleMethods,
+                                                    kStaticCircleProperties);
+const Script::ScriptClassRecord kStaticLineSegmentRecord("StaticCollisionLineSegment", kStaticLineSegmentMethods,
+                                                         kStaticLineSegmentProperties);
+const Script::ScriptClassRecord kDynamicCircleRecord("DynamicCollisionCircle", kDynamicCircleMethods,
+                                                     kDynamicCircleProperties);
+const Script::ScriptClassRecord kDynamicLineSegmentRecord("DynamicCollisionLineSegment", kDynamicLineSegmentMethods,
+                                                          kDynamicLineSegmentProperties);
+const Script::ScriptClassRecord kHotSpotRecord("DynamicCollisionHotSpot", kHotSpotMethods);
+
+}  // namespace
+
+}  // namespace Collision2D
