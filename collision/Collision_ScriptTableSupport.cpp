@@ -19,11 +19,13 @@ namespace {
 // Room for a list under construction plus what one element's push needs.
 constexpr int kListRoom = 12;
 
-bool ReadWhole(lua_State* L, int index, double lo, double hi, double& value) {
+// A number in [lo, hi] truncated toward zero, as T.
+template <typename T>
+bool ReadWhole(lua_State* L, int index, double lo, double hi, T& value) {
     if (lua_type(L, index) != LUA_TNUMBER) return false;
     const lua_Number n = lua_tonumber(L, index);
     if (!(n >= lo && n < hi + 1.0)) return false;  // NaN fails too
-    value = static_cast<double>(static_cast<std::int64_t>(n));
+    value = static_cast<T>(static_cast<std::int64_t>(n));
     return true;
 }
 
@@ -80,33 +82,19 @@ int PushWorldCopies(lua_State* L, const PoolVector<Shape>& list, std::int32_t co
 
 }  // namespace
 
-bool ReadId(lua_State* L, int index, CollisionObjectId& id) {
-    double value = 0;
-    if (!ReadWhole(L, index, 0.0, 4294967295.0, value)) return false;
-    id = static_cast<CollisionObjectId>(value);
-    return true;
-}
+bool ReadId(lua_State* L, int index, CollisionObjectId& id) { return ReadWhole(L, index, 0.0, 4294967295.0, id); }
 
-bool ReadZ(lua_State* L, int index, std::uint8_t& z) {
-    double value = 0;
-    if (!ReadWhole(L, index, 0.0, 255.0, value)) return false;
-    z = static_cast<std::uint8_t>(value);
-    return true;
-}
+bool ReadZ(lua_State* L, int index, std::uint8_t& z) { return ReadWhole(L, index, 0.0, 255.0, z); }
 
+// Kept as the 32 bits of the value: -1 and 4294967295 are the same id.
 bool ReadUserId(lua_State* L, int index, std::int32_t& userId) {
-    double value = 0;
-    if (!ReadWhole(L, index, -2147483648.0, 4294967295.0, value)) return false;
-    userId = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
+    std::uint32_t bits = 0;
+    if (!ReadWhole(L, index, -2147483648.0, 4294967295.0, bits)) return false;
+    userId = static_cast<std::int32_t>(bits);
     return true;
 }
 
-bool ReadIndex(lua_State* L, int index, std::int32_t& value) {
-    double whole = 0;
-    if (!ReadWhole(L, index, 0.0, 2147483647.0, whole)) return false;
-    value = static_cast<std::int32_t>(whole);
-    return true;
-}
+bool ReadIndex(lua_State* L, int index, std::int32_t& value) { return ReadWhole(L, index, 0.0, 2147483647.0, value); }
 
 bool ReadRectangle(lua_State* L, int index, KivRect& rectangle) {
     if (const KivRect* given = Script::GetObject<KivRect>(L, index)) {

@@ -51,26 +51,20 @@ int SetAngle(lua_State* L) {
     return 0;
 }
 
-// An optional index: missing means 0.
-bool ReadOptionalIndex(lua_State* L, int index, std::int32_t& value) {
+// An index that may be missing (then 0) when `optional` allows it.
+bool ReadActorIndex(lua_State* L, int index, bool optional, std::int32_t& value) {
     value = 0;
-    return lua_isnoneornil(L, index) || ReadIndex(L, index, value);
+    return (optional && lua_isnoneornil(L, index)) || ReadIndex(L, index, value);
 }
 
-int AddCollisionData(lua_State* L) {
+// "AddCollisionData" (missing indices are 0) and "SetCollisionActor".
+template <bool OptionalIndices>
+int UseActor(lua_State* L) {
     DynamicObject* self = Self<DynamicObject>(L);
     auto* actor = Script::GetObject<CollisionActor>(L, 2);
     std::int32_t animation = 0, frame = 0;
-    if (self && actor && ReadOptionalIndex(L, 3, animation) && ReadOptionalIndex(L, 4, frame))
-        self->SetCollisionActor(actor, animation, frame);
-    return 0;
-}
-
-int SetCollisionActor(lua_State* L) {
-    DynamicObject* self = Self<DynamicObject>(L);
-    auto* actor = Script::GetObject<CollisionActor>(L, 2);
-    std::int32_t animation = 0, frame = 0;
-    if (self && actor && ReadIndex(L, 3, animation) && ReadIndex(L, 4, frame))
+    if (self && actor && ReadActorIndex(L, 3, OptionalIndices, animation) &&
+        ReadActorIndex(L, 4, OptionalIndices, frame))
         self->SetCollisionActor(actor, animation, frame);
     return 0;
 }
@@ -150,11 +144,11 @@ const Script::Method kDynamicObjectMethods[] = {
     {"SetOrientation", &SetAngle<&DynamicObject::SetOrientation>},
     {"SetOldOrientation", &SetAngle<&DynamicObject::SetOldOrientation>},
     {"SetUpdateOnIdle", &SetFlagOf<DynamicObject, &DynamicObject::SetUpdateOnIdle>},
-    {"AddCollisionData", &AddCollisionData},
+    {"AddCollisionData", &UseActor<true>},
     {"SetBoundingRectangle", &SetBoundingRectangle},
     {"SetCollisionType", &SetCollisionType},
     {"SetCanCollid", &SetCanCollid},
-    {"SetCollisionActor", &SetCollisionActor},
+    {"SetCollisionActor", &UseActor<false>},
     {"SetCurrentCollisionFrame", &SetCurrentCollisionFrame},
     {"SetCollisionThickness", &SetCollisionThickness},
     {"SetBoundingRectangleCheckingTileMap", &SetFlagOf<DynamicObject, &DynamicObject::SetBoundingRectangleCheckingTileMap>},

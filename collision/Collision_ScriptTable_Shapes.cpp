@@ -93,44 +93,31 @@ int SetGeometryProperty(lua_State* L, void* field) {
 using Math::Circle2D;
 using Math::LineSegment2D;
 
-const Script::Method kStaticCircleMethods[] = {
-    {"SetZCollision", &SetZ<StaticCollisionCircle>},
-    {"SetCircle", &SetGeometry<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::SetCircle>},
-    {"GetCircle", &GetGeometry<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::GetCircle>},
-    {"GetId", &GetUnsigned<StaticCollisionCircle, &StaticCollisionCircle::GetId>},
-    {"SetUserId", &SetUserId<StaticCollisionCircle>},
-    {"GetUserId", &GetUnsigned<StaticCollisionCircle, &StaticCollisionCircle::GetUserId>},
-    {"GetZ_Collision", &GetNumberOf<StaticCollisionCircle, &StaticCollisionCircle::GetZ_Collision>},
-    {nullptr, nullptr},
+// One static shape class's methods and property.
+template <typename S, typename G, G* (S::*Get)() const, bool (S::*Set)(const G&)>
+struct StaticShapeTable {
+    StaticShapeTable(const char* setName, const char* getName, const char* property)
+        : methods{{"SetZCollision", &SetZ<S>},
+                  {setName, &SetGeometry<S, G, Set>},
+                  {getName, &GetGeometry<S, G, Get>},
+                  {"GetId", &GetUnsigned<S, &S::GetId>},
+                  {"SetUserId", &SetUserId<S>},
+                  {"GetUserId", &GetUnsigned<S, &S::GetUserId>},
+                  {"GetZ_Collision", &GetNumberOf<S, &S::GetZ_Collision>},
+                  {nullptr, nullptr}},
+          properties{{property, &SetGeometryProperty<S, G, Set>, &GetGeometryProperty<S, G, Get>, &LocateShape<S>},
+                     {nullptr, nullptr, nullptr, nullptr}} {}
+
+    Script::Method methods[8];
+    Script::Property properties[2];
 };
 
-const Script::Property kStaticCircleProperties[] = {
-    {"circle", &SetGeometryProperty<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::SetCircle>,
-     &GetGeometryProperty<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::GetCircle>,
-     &LocateShape<StaticCollisionCircle>},
-    {nullptr, nullptr, nullptr, nullptr},
-};
-
-const Script::Method kStaticLineSegmentMethods[] = {
-    {"SetZCollision", &SetZ<StaticCollisionLineSegment>},
-    {"SetLineSegment",
-     &SetGeometry<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::SetLineSegment>},
-    {"GetLineSegment",
-     &GetGeometry<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::GetLineSegment>},
-    {"GetId", &GetUnsigned<StaticCollisionLineSegment, &StaticCollisionLineSegment::GetId>},
-    {"SetUserId", &SetUserId<StaticCollisionLineSegment>},
-    {"GetUserId", &GetUnsigned<StaticCollisionLineSegment, &StaticCollisionLineSegment::GetUserId>},
-    {"GetZ_Collision", &GetNumberOf<StaticCollisionLineSegment, &StaticCollisionLineSegment::GetZ_Collision>},
-    {nullptr, nullptr},
-};
-
-const Script::Property kStaticLineSegmentProperties[] = {
-    {"lineSegment",
-     &SetGeometryProperty<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::SetLineSegment>,
-     &GetGeometryProperty<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::GetLineSegment>,
-     &LocateShape<StaticCollisionLineSegment>},
-    {nullptr, nullptr, nullptr, nullptr},
-};
+const StaticShapeTable<StaticCollisionCircle, Circle2D, &StaticCollisionCircle::GetCircle,
+                       &StaticCollisionCircle::SetCircle>
+    kStaticCircle("SetCircle", "GetCircle", "circle");
+const StaticShapeTable<StaticCollisionLineSegment, LineSegment2D, &StaticCollisionLineSegment::GetLineSegment,
+                       &StaticCollisionLineSegment::SetLineSegment>
+    kStaticLineSegment("SetLineSegment", "GetLineSegment", "lineSegment");
 
 // ---- dynamic shapes: one property per flip variant
 
@@ -157,34 +144,24 @@ constexpr Script::Property VariantProperty(const char* name) {
     return {name, &SetVariant<G>, &GetVariant<G>, &LocateVariant<D, G, Variants, Flip>};
 }
 
-const Script::Method kDynamicCircleMethods[] = {
-    {"SetUserId", &SetUserId<DynamicCollisionCircle>},
-    {"GetUserId", &GetUnsigned<DynamicCollisionCircle, &DynamicCollisionCircle::GetUserId>},
-    {nullptr, nullptr},
+// One dynamic shape class's methods and variant properties (named in the
+// order NoFlip, HVFlip, HFlip, VFlip).
+template <typename D, typename G, G (D::*Variants)[4]>
+struct DynamicShapeTable {
+    DynamicShapeTable(const char* noFlip, const char* hvFlip, const char* hFlip, const char* vFlip)
+        : methods{{"SetUserId", &SetUserId<D>}, {"GetUserId", &GetUnsigned<D, &D::GetUserId>}, {nullptr, nullptr}},
+          properties{VariantProperty<D, G, Variants, kNoFlip>(noFlip), VariantProperty<D, G, Variants, kHVFlip>(hvFlip),
+                     VariantProperty<D, G, Variants, kHFlip>(hFlip), VariantProperty<D, G, Variants, kVFlip>(vFlip),
+                     {nullptr, nullptr, nullptr, nullptr}} {}
+
+    Script::Method methods[3];
+    Script::Property properties[5];
 };
 
-const Script::Property kDynamicCircleProperties[] = {
-    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kNoFlip>("circleNoFlip"),
-    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kHVFlip>("circleHVFlip"),
-    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kHFlip>("circleHFlip"),
-    VariantProperty<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles, kVFlip>("circleVFlip"),
-    {nullptr, nullptr, nullptr, nullptr},
-};
-
-const Script::Method kDynamicLineSegmentMethods[] = {
-    {"SetUserId", &SetUserId<DynamicCollisionLineSegment>},
-    {"GetUserId", &GetUnsigned<DynamicCollisionLineSegment, &DynamicCollisionLineSegment::GetUserId>},
-    {nullptr, nullptr},
-};
-
-using Segment = DynamicCollisionLineSegment;
-const Script::Property kDynamicLineSegmentProperties[] = {
-    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kNoFlip>("lineSegmentNoFlip"),
-    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kHVFlip>("lineSegmentHVFlip"),
-    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kHFlip>("lineSegmentHFlip"),
-    VariantProperty<Segment, LineSegment2D, &Segment::lineSegments, kVFlip>("lineSegmentVFlip"),
-    {nullptr, nullptr, nullptr, nullptr},
-};
+const DynamicShapeTable<DynamicCollisionCircle, Circle2D, &DynamicCollisionCircle::circles> kDynamicCircle(
+    "circleNoFlip", "circleHVFlip", "circleHFlip", "circleVFlip");
+const DynamicShapeTable<DynamicCollisionLineSegment, LineSegment2D, &DynamicCollisionLineSegment::lineSegments>
+    kDynamicLineSegment("lineSegmentNoFlip", "lineSegmentHVFlip", "lineSegmentHFlip", "lineSegmentVFlip");
 
 // ---- hot spots
 
@@ -214,14 +191,14 @@ const Script::Method kHotSpotMethods[] = {
     {nullptr, nullptr},
 };
 
-const Script::ScriptClassRecord kStaticCircleRecord("StaticCollisionCircle", kStaticCircleMethods,
-                                                    kStaticCircleProperties);
-const Script::ScriptClassRecord kStaticLineSegmentRecord("StaticCollisionLineSegment", kStaticLineSegmentMethods,
-                                                         kStaticLineSegmentProperties);
-const Script::ScriptClassRecord kDynamicCircleRecord("DynamicCollisionCircle", kDynamicCircleMethods,
-                                                     kDynamicCircleProperties);
-const Script::ScriptClassRecord kDynamicLineSegmentRecord("DynamicCollisionLineSegment", kDynamicLineSegmentMethods,
-                                                          kDynamicLineSegmentProperties);
+const Script::ScriptClassRecord kStaticCircleRecord("StaticCollisionCircle", kStaticCircle.methods,
+                                                    kStaticCircle.properties);
+const Script::ScriptClassRecord kStaticLineSegmentRecord("StaticCollisionLineSegment", kStaticLineSegment.methods,
+                                                         kStaticLineSegment.properties);
+const Script::ScriptClassRecord kDynamicCircleRecord("DynamicCollisionCircle", kDynamicCircle.methods,
+                                                     kDynamicCircle.properties);
+const Script::ScriptClassRecord kDynamicLineSegmentRecord("DynamicCollisionLineSegment", kDynamicLineSegment.methods,
+                                                          kDynamicLineSegment.properties);
 const Script::ScriptClassRecord kHotSpotRecord("DynamicCollisionHotSpot", kHotSpotMethods);
 
 }  // namespace
