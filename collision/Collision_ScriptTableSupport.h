@@ -16,8 +16,7 @@
 #include "Collision_KivRect.h"
 #include "Math_Circle2D.h"
 #include "Math_LineSegment2D.h"
-
-struct lua_State;
+#include "Script_Binding.h"
 
 namespace Collision2D {
 
@@ -45,6 +44,15 @@ bool IsFinite(const KivRect& rectangle);
 // IsUsableLineSegment).
 inline bool IsUsableShape(const Math::Circle2D& circle) { return IsUsableCircle(circle); }
 inline bool IsUsableShape(const Math::LineSegment2D& segment) { return IsUsableLineSegment(segment); }
+
+// A setter of one value read by `Read` (nothing when it fails).
+template <typename S, typename V, bool (*Read)(lua_State*, int, V&), void (S::*Set)(V)>
+int SetChecked(lua_State* L) {
+    S* self = Script::Binding::Self<S>(L);
+    V value{};
+    if (self && Read(L, 2, value)) (self->*Set)(value);
+    return 0;
+}
 
 // The object a dynamic-object identifier names, or null.
 DynamicObject* FindDynamicObject(const CollisionEngine& engine, CollisionObjectId id);

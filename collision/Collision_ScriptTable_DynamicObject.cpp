@@ -24,13 +24,6 @@ namespace {
 using namespace Script::Binding;
 using namespace ScriptSupport;
 
-int SetZCollision(lua_State* L) {
-    DynamicObject* self = Self<DynamicObject>(L);
-    std::uint8_t z = 0;
-    if (self && ReadZ(L, 2, z)) self->SetZCollision(z);
-    return 0;
-}
-
 // Positions are stored less the offset: both the given point and the stored
 // one must be finite.
 template <bool (DynamicObject::*Set)(const Math::Point2D&)>
@@ -138,7 +131,7 @@ int List(lua_State* L) {
 }
 
 const Script::Method kDynamicObjectMethods[] = {
-    {"SetZCollision", &SetZCollision},
+    {"SetZCollision", &SetChecked<DynamicObject, std::uint8_t, &ReadZ, &DynamicObject::SetZCollision>},
     {"SetPosition", &SetPose<&DynamicObject::SetPosition>},
     {"SetOldPosition", &SetPose<&DynamicObject::SetOldPosition>},
     {"SetOrientation", &SetAngle<&DynamicObject::SetOrientation>},

@@ -27,20 +27,9 @@ using namespace Script::Binding;
 using namespace ScriptSupport;
 
 template <typename S>
-int SetZ(lua_State* L) {
-    S* self = Self<S>(L);
-    std::uint8_t z = 0;
-    if (self && ReadZ(L, 2, z)) self->SetZCollision(z);
-    return 0;
-}
-
+constexpr auto SetZ = &SetChecked<S, std::uint8_t, &ReadZ, &S::SetZCollision>;
 template <typename S>
-int SetUserId(lua_State* L) {
-    S* self = Self<S>(L);
-    std::int32_t userId = 0;
-    if (self && ReadUserId(L, 2, userId)) self->SetUserId(userId);
-    return 0;
-}
+constexpr auto SetUserId = &SetChecked<S, std::int32_t, &ReadUserId, &S::SetUserId>;
 
 template <typename S, std::int32_t (S::*Get)() const>
 int GetUnsigned(lua_State* L) {
@@ -97,11 +86,11 @@ using Math::LineSegment2D;
 template <typename S, typename G, G* (S::*Get)() const, bool (S::*Set)(const G&)>
 struct StaticShapeTable {
     StaticShapeTable(const char* setName, const char* getName, const char* property)
-        : methods{{"SetZCollision", &SetZ<S>},
+        : methods{{"SetZCollision", SetZ<S>},
                   {setName, &SetGeometry<S, G, Set>},
                   {getName, &GetGeometry<S, G, Get>},
                   {"GetId", &GetUnsigned<S, &S::GetId>},
-                  {"SetUserId", &SetUserId<S>},
+                  {"SetUserId", SetUserId<S>},
                   {"GetUserId", &GetUnsigned<S, &S::GetUserId>},
                   {"GetZ_Collision", &GetNumberOf<S, &S::GetZ_Collision>},
                   {nullptr, nullptr}},
@@ -149,7 +138,7 @@ constexpr Script::Property VariantProperty(const char* name) {
 template <typename D, typename G, G (D::*Variants)[4]>
 struct DynamicShapeTable {
     DynamicShapeTable(const char* noFlip, const char* hvFlip, const char* hFlip, const char* vFlip)
-        : methods{{"SetUserId", &SetUserId<D>}, {"GetUserId", &GetUnsigned<D, &D::GetUserId>}, {nullptr, nullptr}},
+        : methods{{"SetUserId", SetUserId<D>}, {"GetUserId", &GetUnsigned<D, &D::GetUserId>}, {nullptr, nullptr}},
           properties{VariantProperty<D, G, Variants, kNoFlip>(noFlip), VariantProperty<D, G, Variants, kHVFlip>(hvFlip),
                      VariantProperty<D, G, Variants, kHFlip>(hFlip), VariantProperty<D, G, Variants, kVFlip>(vFlip),
                      {nullptr, nullptr, nullptr, nullptr}} {}

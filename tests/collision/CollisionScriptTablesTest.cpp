@@ -4,13 +4,13 @@
 // destroyed objects, long lists, and the sweep of every method.
 
 #include "../kivo/KivoScriptSweep.h"
+#include "../script/ScriptTestSupport.h"
 #include "CollisionTestSupport.h"
 #include "Collision_Actor.h"
 #include "Collision_DynamicObject.h"
 #include "Collision_Engine.h"
 #include "Collision_Shapes.h"
 #include "Script_Binding.h"
-#include "Script_LuaScript.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -83,13 +83,13 @@ int Step(lua_State* L) {
     return 0;
 }
 
-class CollisionScriptTables : public ::testing::Test {
+class CollisionScriptTables : public ScriptTest {
 protected:
     void SetUp() override {
         CollisionTest::ResetGlobals();
         g_world = &world;
-        L = Script::GetMasterState();
-        ASSERT_NE(L, nullptr);
+        ScriptTest::SetUp();
+        if (HasFatalFailure()) return;
         lua_register(L, "AddLayer", &AddLayer);
         lua_register(L, "NewStaticCircle", (&New<StaticCollisionCircle, &World::circles>));
         lua_register(L, "NewStaticLineSegment", (&New<StaticCollisionLineSegment, &World::segments>));
@@ -114,7 +114,7 @@ protected:
     void TearDown() override {
         world.engine.Clear();
         DestroyCollisionActor(actor);
-        Script::CloseMasterState();
+        ScriptTest::TearDown();
         g_world = nullptr;
         CollisionTest::ResetGlobals();
     }
@@ -123,21 +123,6 @@ protected:
         object->PushToLua(L);
         lua_setglobal(L, name);
     }
-    void Do(const std::string& source) {
-        if (luaL_dostring(L, source.c_str()) != 0) {
-            ADD_FAILURE() << lua_tostring(L, -1) << "\n" << source;
-            lua_pop(L, 1);
-        }
-    }
-    double Number(const std::string& expression) {
-        Do("__value = " + expression);
-        lua_getglobal(L, "__value");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-    bool Truth(const std::string& expression) { return Number("(" + expression + ") and 1 or 0") == 1; }
-
     // A dynamic object with the actor in layer 0 at `at`, as a script sets
     // one up; its id in the global "id", the object in "o".
     void ScriptedObject(const std::string& at) {
@@ -147,7 +132,6 @@ protected:
 
     World world;
     CollisionActor* actor = new CollisionActor();
-    lua_State* L = nullptr;
 };
 
 // A layer, a static shape and a dynamic object made by a script, stepped
@@ -415,6 +399,44 @@ TEST_F(CollisionScriptTables, EveryMethodSurvivesWrongArguments) {
     EXPECT_NE(object->GetCurrentFrame(), nullptr);
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// The largest finite values a script may give shapes, rectangles and poses
+// are stepped without fault (the sanitizer build checks every conversion).
+TEST_F(CollisionScriptTables, ExtremeFiniteValuesStep) {
+    const char* const rows[] = {
+        "o:GetCircles()[1].circleNoFlip = Circle(0, 0, 3e38)",
+        "o:GetCircles()[1].circleNoFlip = Circle(-3e38, 3e38, 1)",
+        "o:GetLineSegments()[1].lineSegmentNoFlip = Segment(-3e38, 0, 3e38, 0)",
+        "o:GetHotSpots()[1]:SetHotSpotNoFlip(CreatePoint(3e38, -3e38))",
+        "o:SetBoundingRectangle({top = 3e38, left = -3e38, right = 3e38, bottom = -3e38})",
+        "o:SetPosition(CreatePoint(3e38, 3e38)) o:SetOrientation(3e38)",
+        "o:SetPosition(CreatePoint(-3e38, 0)) o:SetOldPosition(CreatePoint(3e38, 0))",
+        "s:SetCircle(Circle(0, 0, 3e38)) o:SetCollisionThickness(3e38)",
+    };
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        world.engine.Clear();
+        DestroyCollisionActor(actor);
+        actor = new CollisionActor();
+        auto* animation = new CollisionAnimation();
+        auto* frame = new CollisionFrame();
+        frame->SetBoundingRectangle(KivRect(5, -5, 5, -5), true);
+        frame->AddCircle({0, 0}, 5, 21, true);
+        frame->AddLineSegment({-2, 0}, {2, 0}, 11, true);
+        frame->AddHotSpot({0, -5}, true);
+        animation->AddCollisionFrame(frame);
+        actor->AddCollisionAnimation(animation);
+        Global("actor", actor);
+        Do("layer = AddLayer(); s = NewStaticCircle(); s:SetCircle(Circle(50, 50, 10)); AddObject(s, 0) "
+           "g = NewStaticLineSegment(); g:SetLineSegment(Segment(0, 0, 10, 0)); AddObject(g, 0)");
+        ScriptedObject("10, 20");
+        Do("o2 = NewDynamicObject(); o2:AddCollisionData(actor); o2:SetCollisionType(true); o2:SetCanCollid(0, true) "
+           "AddObject(o2, 0, 30, 20); o:SetUpdateOnIdle(true)");
+        Do(std::string(row) + " Step(1 / 60) o:SetCurrentCollisionFrame(0, 0, true, true) Step(1 / 60)");
+        Do("local n = #o:GetCurrentCircles() + #engine:GetCurrentDynamicObjectHotSpots(id) "
+           "local r = engine:GetCurrentObjectBoundingRectangle(id)");
+    }
 }
 
 }  // namespace
