@@ -22,7 +22,10 @@ Math::Point2D RotateAndMove(const Math::Point2D& p, float degrees, float tx, flo
 
 DynamicObject::DynamicObject() : candidates_(static_cast<std::size_t>(kCandidateGrowth), 0) { type = kTypeDynamic; }
 
-DynamicObject::~DynamicObject() { results_.Reset(); }
+DynamicObject::~DynamicObject() {
+    Core::ForgetScriptHandles(this);
+    results_.Reset();
+}
 
 int DynamicObject::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "DynamicObject"); }
 

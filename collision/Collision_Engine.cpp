@@ -8,7 +8,10 @@
 
 namespace Collision2D {
 
-CollisionEngine::~CollisionEngine() { Clear(); }
+CollisionEngine::~CollisionEngine() {
+    Core::ForgetScriptHandles(this);
+    Clear();
+}
 
 int CollisionEngine::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "CollisionEngine"); }
 

@@ -42,6 +42,7 @@ CollisionLayer::CollisionLayer()
 CollisionLayer::CollisionLayer(ForLoading) {}
 
 CollisionLayer::~CollisionLayer() {
+    Core::ForgetScriptHandles(this);
     DeleteAll(dynamicObjects_);
     DeleteAll(staticCircles_);
     DeleteAll(staticLineSegments_);

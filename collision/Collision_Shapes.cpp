@@ -20,6 +20,8 @@ StaticCollisionCircle::StaticCollisionCircle(const StaticCollisionCircle& source
       zCollision_(source.zCollision_),
       tested_(source.tested_) {}
 
+StaticCollisionCircle::~StaticCollisionCircle() { Core::ForgetScriptHandles(this); }
+
 int StaticCollisionCircle::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "StaticCollisionCircle");
 }
@@ -69,6 +71,8 @@ StaticCollisionLineSegment::StaticCollisionLineSegment(const StaticCollisionLine
       zCollision_(source.zCollision_),
       tested_(source.tested_) {}
 
+StaticCollisionLineSegment::~StaticCollisionLineSegment() { Core::ForgetScriptHandles(this); }
+
 int StaticCollisionLineSegment::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "StaticCollisionLineSegment");
 }
@@ -102,6 +106,8 @@ bool StaticCollisionLineSegment::Load(Core::File& file) {
 
 // ---- dynamic shapes
 
+DynamicCollisionCircle::~DynamicCollisionCircle() { Core::ForgetScriptHandles(this); }
+
 int DynamicCollisionCircle::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "DynamicCollisionCircle");
 }
@@ -121,6 +127,8 @@ bool DynamicCollisionCircle::Load(Core::File& file) {
     return RequireFinite(file, finite);
 }
 
+DynamicCollisionLineSegment::~DynamicCollisionLineSegment() { Core::ForgetScriptHandles(this); }
+
 int DynamicCollisionLineSegment::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "DynamicCollisionLineSegment");
 }
@@ -139,6 +147,8 @@ bool DynamicCollisionLineSegment::Load(Core::File& file) {
     file >> userId;
     return RequireFinite(file, finite);
 }
+
+DynamicCollisionHotSpot::~DynamicCollisionHotSpot() { Core::ForgetScriptHandles(this); }
 
 int DynamicCollisionHotSpot::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "DynamicCollisionHotSpot");

@@ -27,7 +27,7 @@ public:
     // The copy takes a new running id and its own circle.
     StaticCollisionCircle(const StaticCollisionCircle& source);
     StaticCollisionCircle& operator=(const StaticCollisionCircle&) = delete;
-    ~StaticCollisionCircle() = default;
+    ~StaticCollisionCircle();
 
     int PushToLua(lua_State* state) override;
 
@@ -72,7 +72,7 @@ public:
     StaticCollisionLineSegment();
     StaticCollisionLineSegment(const StaticCollisionLineSegment& source);
     StaticCollisionLineSegment& operator=(const StaticCollisionLineSegment&) = delete;
-    ~StaticCollisionLineSegment() = default;
+    ~StaticCollisionLineSegment();
 
     int PushToLua(lua_State* state) override;
 
@@ -111,6 +111,11 @@ enum FlipVariant : int { kNoFlip = 0, kHVFlip = 1, kHFlip = 2, kVFlip = 3 };
 
 class DynamicCollisionCircle final : public Core::Base, public Core::Scriptable {
 public:
+    DynamicCollisionCircle() = default;
+    DynamicCollisionCircle(const DynamicCollisionCircle&) = default;
+    DynamicCollisionCircle& operator=(const DynamicCollisionCircle&) = default;
+    ~DynamicCollisionCircle();
+
     int PushToLua(lua_State* state) override;
     void SetUserId(std::int32_t n) { userId = n; }
     std::int32_t GetUserId() const { return userId; }
@@ -126,6 +131,11 @@ public:
 
 class DynamicCollisionLineSegment final : public Core::Base, public Core::Scriptable {
 public:
+    DynamicCollisionLineSegment() = default;
+    DynamicCollisionLineSegment(const DynamicCollisionLineSegment&) = default;
+    DynamicCollisionLineSegment& operator=(const DynamicCollisionLineSegment&) = default;
+    ~DynamicCollisionLineSegment();
+
     int PushToLua(lua_State* state) override;
     void SetUserId(std::int32_t n) { userId = n; }
     std::int32_t GetUserId() const { return userId; }
@@ -141,6 +151,11 @@ public:
 
 class DynamicCollisionHotSpot final : public Core::Base, public Core::Scriptable {
 public:
+    DynamicCollisionHotSpot() = default;
+    DynamicCollisionHotSpot(const DynamicCollisionHotSpot&) = default;
+    DynamicCollisionHotSpot& operator=(const DynamicCollisionHotSpot&) = default;
+    ~DynamicCollisionHotSpot();
+
     int PushToLua(lua_State* state) override;
     const Math::Point2D& Variant(int flip) const { return hotSpots[flip & 3]; }
 

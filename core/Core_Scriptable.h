@@ -10,8 +10,10 @@
 // never are. Engine metatables are protected: getmetatable gives scripts
 // `false`, so they can neither read nor change them.
 //
-// A script value of a Core::Object lives no longer than the object: when the
-// object is destroyed every userdata pushed for it becomes a dead handle
+// A script value of a Core::Object (or of any object whose destructor calls
+// ForgetScriptHandles, as the collision engine's classes do) lives no longer
+// than the object: when the object is destroyed every userdata pushed for it
+// becomes a dead handle
 // (ToScriptObject gives null, and the class tables raise a script error on
 // any use).
 
@@ -45,7 +47,8 @@ void NewEngineMetatable(lua_State* state, const char* name);
 bool IsEngineMetatable(lua_State* state, int index);
 
 // Turns every script value of `object` into a dead handle (Core::Object's
-// destructor calls it).
+// destructor calls it; so does every other class whose objects scripts may
+// keep after they are gone).
 void ForgetScriptHandles(const Scriptable* object);
 
 // True for an engine userdata whose object has been destroyed.

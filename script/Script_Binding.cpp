@@ -143,6 +143,21 @@ int PushObjectArray(lua_State* L, Core::Scriptable* const* objects, int count) {
     return 1;
 }
 
+void* PushOwnedStorage(lua_State* L, std::size_t size) {
+    lua_checkstack(L, 6);
+    return lua_newuserdata(L, size);
+}
+
+int AdoptOwnedStorage(lua_State* L, Core::Scriptable* object) {
+    object->PushToLua(L);  // storage, handle
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, -3);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    lua_remove(L, -2);
+    return 1;
+}
+
 std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Method*> lists) {
     std::vector<Script::Method> joined;
     for (const Script::Method* list : lists) {

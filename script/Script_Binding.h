@@ -16,8 +16,11 @@
 #include "Math_Vector2D.h"
 #include "Script_ClassTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 struct lua_State;
@@ -62,6 +65,17 @@ bool ReadText(lua_State* L, int index, Core::String& text);
 template <typename Range>
 int PushObjectList(lua_State* L, const Range& objects);
 int PushObjectArray(lua_State* L, Core::Scriptable* const* objects, int count);
+// A copy of `value` that belongs to the script: the copy lives in a userdata
+// of its own, kept alive by the environment of the handle scripts see and
+// collected with it (never an unowned heap copy). T is a scriptable value
+// class that needs no destructor (a rectangle, a circle, a segment).
+template <typename T>
+int PushOwnedCopy(lua_State* L, const T& value);
+// The two halves of PushOwnedCopy: storage of `size` bytes pushed as a
+// userdata, then the object built in it pushed as a handle that keeps the
+// storage alive, replacing the storage on the stack. Returns 1.
+void* PushOwnedStorage(lua_State* L, std::size_t size);
+int AdoptOwnedStorage(lua_State* L, Core::Scriptable* object);
 // A method table of the given ones in order, ending with the null entry.
 // The lists end with a null entry themselves.
 std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Method*> lists);
@@ -129,6 +143,13 @@ template <typename C, auto Do>
 int CallOf(lua_State* L) {
     if (C* self = Self<C>(L)) (self->*Do)();
     return 0;
+}
+
+template <typename T>
+int PushOwnedCopy(lua_State* L, const T& value) {
+    static_assert(std::is_trivially_destructible_v<T>, "collected without running a destructor");
+    T* copy = ::new (PushOwnedStorage(L, sizeof(T))) T(value);
+    return AdoptOwnedStorage(L, copy);
 }
 
 template <typename Range>
