@@ -13,6 +13,7 @@
 #include "Kivo_ScriptNetwork.h"
 #include "Kivo_Sound.h"
 #include "Physics_Force.h"
+#include "Physics_Globals.h"
 #include "Script_LuaScript.h"
 #include "ScriptTestSupport.h"
 
@@ -393,6 +394,28 @@ TEST_F(ScriptSoundNetTest, ForcesFromAScriptMoveABody) {
     run(30);
     EXPECT_TRUE(Truth("s:GetPositionY() > 0.5 and s:GetVelocity().Y > 2"));
     EXPECT_NEAR(Number("s:GetPositionX()"), x, 1e-3);
+
+    // The physics tables of this game's world, its body and forces, with
+    // wrong arguments and wrong selves.
+    Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
+    SetWrongSelves(node.Get());
+    Physics2D::PhysicsEngine* world = running.game.GetPhysicsEngine();
+    const Core::SmartPointer<Physics2D::RigidBody> body =
+        world->GetRigidBody(static_cast<std::uint32_t>(box->GetPhysicsId()));
+    ASSERT_NE(body.Get(), nullptr);
+    const struct {
+        const char* key;
+        Core::Scriptable* object;
+    } tables[] = {{"RigidBody", body.Get()},
+                  {"ConstantForce", push.Get()},
+                  {"MassProperties", &mass},
+                  {"PhysicsEngine", world}};  // last: it may take the body away
+    // Values out of the engine's range never reach it from a script.
+    const Physics2D::RefusalHandler previous =
+        Physics2D::SetRefusalHandler([](const char* what) { ADD_FAILURE() << "the engine refused " << what; });
+    for (const auto& table : tables) EXPECT_TRUE(SweepMethods(L, table.key, table.object));
+    Physics2D::SetRefusalHandler(previous);
+    run(2);
 }
 
 // Every method of the tables above with wrong arguments and wrong selves.
