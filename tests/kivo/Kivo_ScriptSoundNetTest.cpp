@@ -3,6 +3,7 @@
 // physics tables driven from a running game's script.
 
 #include "KivoPhysicsTestSupport.h"
+#include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 #include "KivoSoundSupport.h"
 
@@ -15,7 +16,6 @@
 #include "Physics_Force.h"
 #include "Physics_Globals.h"
 #include "Script_LuaScript.h"
-#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -30,28 +30,8 @@ namespace {
 
 using namespace KivoTest;
 
-// Script files by their file name (the game looks under its script folder).
-bool ReadByFileName(const char* path, std::string& contents) {
-    const std::string name = path;
-    const std::size_t cut = name.find_last_of("\\/");
-    return ScriptFiles::Read(cut == std::string::npos ? path : name.substr(cut + 1).c_str(), contents);
-}
-
-class ScriptSoundNetTest : public ScriptTest {
+class ScriptSoundNetTest : public KivoScriptFixture {
 protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        Script::SetFileReader(&ReadByFileName);  // the fixture restores the one before
-    }
-    void TearDown() override {
-        EXPECT_FALSE(QuitWasPosted());
-        EXPECT_TRUE(Boxes().empty());
-        ScriptTest::TearDown();
-    }
-    void SetGlobal(const char* name, Core::Scriptable* object) {
-        object->PushToLua(L);
-        lua_setglobal(L, name);
-    }
     // How many values `call` answers, and whether the first is true.
     std::pair<int, bool> Answer(const std::string& call) {
         Do("__n = select('#', " + call + "); __v = (" + call + ")");
@@ -60,15 +40,6 @@ protected:
         const std::pair<int, bool> answer(static_cast<int>(lua_tonumber(L, -2)), lua_toboolean(L, -1) != 0);
         lua_pop(L, 2);
         return answer;
-    }
-    // A dead handle in "dead" and a userdata of another class in "e", for
-    // the sweeps.
-    void SetWrongSelves(Core::Scriptable* other) {
-        auto* dead = new Kivo::KivGroup("gone", nullptr);
-        dead->PushToLua(L);
-        lua_setglobal(L, "dead");
-        delete dead;
-        SetGlobal("e", other);
     }
 };
 
@@ -398,7 +369,7 @@ TEST_F(ScriptSoundNetTest, ForcesFromAScriptMoveABody) {
     // The physics tables of this game's world, its body and forces, with
     // wrong arguments and wrong selves.
     Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
-    SetWrongSelves(node.Get());
+    SetWrongSelves(new Kivo::KivGroup("gone", nullptr), node.Get());
     Physics2D::PhysicsEngine* world = running.game.GetPhysicsEngine();
     const Core::SmartPointer<Physics2D::RigidBody> body =
         world->GetRigidBody(static_cast<std::uint32_t>(box->GetPhysicsId()));
@@ -434,7 +405,7 @@ TEST_F(ScriptSoundNetTest, EveryMethodSurvivesWrongArguments) {
         ENGINE_NEW Kivo::ScriptBinding::BroadcastCopy(Kivo::KivBroadcast()));
     Kivo::KivNet net;
     Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
-    SetWrongSelves(node.Get());
+    SetWrongSelves(new Kivo::KivGroup("gone", nullptr), node.Get());
 
     const struct {
         const char* key;

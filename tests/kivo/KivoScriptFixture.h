@@ -1,0 +1,53 @@
+#pragma once
+// The fixture of the framework's script tests: the script host tests' file
+// table (scripts found by file name, wherever the game looks for them),
+// message boxes recorded, and every test ending with no script having shown
+// an error or ended the program.
+
+#include "ScriptTestSupport.h"
+
+#include "Core_Scriptable.h"
+#include "Script_LuaScript.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+
+namespace KivoTest {
+
+// Script files by their file name (the part after the last separator).
+inline bool ReadScriptByFileName(const char* path, std::string& contents) {
+    const std::string name = path;
+    const std::size_t cut = name.find_last_of("\\/");
+    return ScriptFiles::Read(cut == std::string::npos ? path : name.substr(cut + 1).c_str(), contents);
+}
+
+class KivoScriptFixture : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        Script::SetFileReader(&ReadScriptByFileName);  // ScriptTest restores the one before
+    }
+    void TearDown() override {
+        EXPECT_FALSE(QuitWasPosted());
+        EXPECT_TRUE(Boxes().empty());
+        ScriptTest::TearDown();
+    }
+
+    void SetGlobal(const char* name, Core::Scriptable* object) {
+        object->PushToLua(L);
+        lua_setglobal(L, name);
+    }
+    // The wrong selves of KivoTest::SweepMethods: a dead handle (of a
+    // destroyed `Dead`) in "dead" and `other` in "e".
+    template <typename Dead>
+    void SetWrongSelves(Dead* dead, Core::Scriptable* other) {
+        dead->PushToLua(L);
+        lua_setglobal(L, "dead");
+        delete dead;
+        SetGlobal("e", other);
+    }
+};
+
+}  // namespace KivoTest
