@@ -3,7 +3,8 @@
 // (ascending) with no id twice. Every manager holds the group "All_Players"
 // (id 1, no owner) with every player of the session; groups that players
 // make take their ids from a process-wide counter that starts above 1, so a
-// recipient id of 1 always means All_Players. Not created by class name.
+// recipient id of 1 always means All_Players. Not created by class name;
+// known to scripts as "KivGroup".
 
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
@@ -27,6 +28,9 @@ public:
     KivGroup(const Core::String& name, KivPlayer* owner);
     // The group All_Players: id 1, no owner.
     static Core::SmartPointer<KivGroup> MakeAllPlayers();
+
+    // With the metatable "KivGroup".
+    int PushToLua(lua_State* state) override;
 
     const Core::String& GetName() const { return name_; }
     std::int32_t GetID() const { return id_; }

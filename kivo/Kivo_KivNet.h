@@ -39,7 +39,12 @@
 // OpenHostSide and OpenClientSide open a side without a session (the
 // records tests use them): what would travel is then collected, one message
 // per recipient, in the outbox.
+//
+// Scripts know the manager as "KivNet": its script functions act on the
+// current manager, whichever manager was pushed, and answer false or nothing
+// while there is none (a script's value outlives any manager safely).
 
+#include "Core_Scriptable.h"
 #include "Core_SmartPointer.h"
 #include "Core_String.h"
 #include "Kivo_KivBroadcast.h"
@@ -59,7 +64,7 @@ class GameObject;
 class NetMessage;
 class NetworkFile;
 
-class KivNet {
+class KivNet final : public Core::Scriptable {
 public:
     // The message types of the session protocol.
     enum MessageType : std::int32_t {
@@ -137,6 +142,8 @@ public:
 
     // The current manager, or null.
     static KivNet* GetCurrent();
+    // With the metatable "KivNet" (see above).
+    int PushToLua(lua_State* state) override;
 
     // ---- sessions
 
@@ -278,7 +285,8 @@ public:
     KivGroup* FindGroup(std::int32_t id, KivPlayer* player = nullptr) const;
     KivGroup* FindGroupByName(const Core::String& name, KivPlayer* player = nullptr) const;
     // Host: kept. Client: owned by the local player, sent as message 5 and
-    // kept; a group without players is neither sent nor kept.
+    // kept; a group without players is neither sent nor kept. False for a
+    // group kept already.
     bool CreateGroup(KivGroup* group);
     // Host: dropped. Client: message 6, then dropped.
     bool DestroyGroup(KivGroup* group);

@@ -94,6 +94,8 @@ KivGroup* KivNet::FindGroupByName(const Core::String& name, KivPlayer* player) c
 
 bool KivNet::CreateGroup(KivGroup* group) {
     if (!IsCurrent() || !localPlayer_ || !group) return false;
+    // A group kept already (All_Players among them) is not kept twice.
+    if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) return false;
     const Core::SmartPointer<KivGroup> held(group);
     if (host_) {
         if (!hosting_) return false;

@@ -9,7 +9,8 @@
 //   i32 id, u8 host flag, 16-byte IPv4 socket address (u16 family 2, u16 port
 //   in network order, 4 address bytes, 8 zero bytes), the name as text
 //   ending in one zero byte.
-// Not created by class name; answers the class name "Object".
+// Not created by class name; answers the class name "Object" and is known to
+// scripts as "KivPlayer".
 
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
@@ -36,6 +37,9 @@ public:
     // Empty name, the given id, flags clear, address cleared, no input.
     explicit KivPlayer(std::int32_t id = 0) : id_(id) {}
     KivPlayer(const Core::String& name, bool local, bool host, const Network::Kiv_Address& address);
+
+    // With the metatable "KivPlayer".
+    int PushToLua(lua_State* state) override;
 
     // The host's own player answers the game's keyboard (mouse); every other
     // player its remote one, which only the host makes (null elsewhere).

@@ -7,10 +7,10 @@
 // arguments after it. Identifiers, angles and times are numbers; bodies,
 // joints, contacts, forces and mass properties are engine objects; points
 // and vectors are tables with X and Y. A method missing an argument, or given
-// one of the wrong kind, does nothing and returns no value. Results that the
-// engine hands back through an out parameter come after the success flag
-// (1 or 0). Rows bound to the shared empty method do nothing and return no
-// value.
+// one of the wrong kind or a number (or X, Y) outside the engine's range,
+// does nothing and returns no value. Results that the engine hands back
+// through an out parameter come after the success flag (1 or 0). Rows bound
+// to the shared empty method do nothing and return no value.
 
 #include "Physics_Contact.h"
 #include "Physics_Globals.h"
@@ -20,6 +20,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -36,12 +37,33 @@ T* Self(lua_State* L) {
     return GetObject<T>(L, 1);
 }
 
-bool HasArguments(lua_State* L, int count) { return lua_gettop(L) >= count + 1; }
-
+// A number within the engine's range (finite, at most kLargestMagnitude
+// either way): the engine refuses anything else, and its debug builds stop.
 bool Number(lua_State* L, int index, float& value) {
     if (!lua_isnumber(L, index)) return false;
-    value = static_cast<float>(lua_tonumber(L, index));
+    const lua_Number n = lua_tonumber(L, index);
+    if (!(n >= -kLargestMagnitude && n <= kLargestMagnitude)) return false;
+    value = static_cast<float>(n);
     return true;
+}
+
+// A point or vector table whose X and Y are within the engine's range
+// (missing fields read as 0).
+template <typename T, T (*Read)(lua_State*, int)>
+bool Pair(lua_State* L, int index, T& value) {
+    if (!lua_istable(L, index)) return false;
+    const T read = Read(L, index);
+    if (!InRange(read.x) || !InRange(read.y)) return false;
+    value = read;
+    return true;
+}
+
+bool Point(lua_State* L, int index, Math::Point2D& point) {
+    return Pair<Math::Point2D, &ReadScriptPoint2D>(L, index, point);
+}
+
+bool Vector(lua_State* L, int index, Math::Vector2D& vector) {
+    return Pair<Math::Vector2D, &ReadScriptVector2D>(L, index, vector);
 }
 
 bool Identifier(lua_State* L, int index, std::uint32_t& id) {
@@ -208,8 +230,9 @@ int EngineSetRigidBodyOrientation(lua_State* L) {
 int EngineSetRigidBodyVelocity(lua_State* L) {
     PhysicsEngine* self = Self<PhysicsEngine>(L);
     std::uint32_t id = 0;
-    if (!self || !Identifier(L, 2, id) || !HasArguments(L, 2)) return 0;
-    return PushFlag(L, self->SetRigidBodyVelocity(id, ReadScriptVector2D(L, 3)));
+    Math::Vector2D velocity;
+    if (!self || !Identifier(L, 2, id) || !Vector(L, 3, velocity)) return 0;
+    return PushFlag(L, self->SetRigidBodyVelocity(id, velocity));
 }
 
 int EngineGetRigidBodyVelocity(lua_State* L) {
@@ -306,7 +329,11 @@ int EngineGetAccuracy(lua_State* L) {
 int EngineSetScale(lua_State* L) {
     PhysicsEngine* self = Self<PhysicsEngine>(L);
     float scale = 0;
-    if (self && Number(L, 2, scale)) self->SetScale(scale);
+    // 0 is turned down quietly; other magnitudes outside the engine's
+    // range would be refused.
+    if (self && Number(L, 2, scale) && std::fabs(scale) >= PhysicsEngine::kSmallestScale &&
+        std::fabs(scale) <= PhysicsEngine::kLargestScale)
+        self->SetScale(scale);
     return 0;
 }
 
@@ -378,7 +405,8 @@ int BodyGetMassProperties(lua_State* L) {
 
 int BodySetVelocity(lua_State* L) {
     RigidBody* self = Self<RigidBody>(L);
-    if (self && HasArguments(L, 1)) self->SetVelocity(ReadScriptVector2D(L, 2));
+    Math::Vector2D velocity;
+    if (self && Vector(L, 2, velocity)) self->SetVelocity(velocity);
     return 0;
 }
 
@@ -406,7 +434,8 @@ int BodyGetAngle(lua_State* L) {
 
 int BodySetPosition(lua_State* L) {
     RigidBody* self = Self<RigidBody>(L);
-    if (self && HasArguments(L, 1)) self->SetPosition(ReadScriptPoint2D(L, 2));
+    Math::Point2D point;
+    if (self && Point(L, 2, point)) self->SetPosition(point);
     return 0;
 }
 
@@ -489,7 +518,8 @@ int MassGet(lua_State* L) {
 
 int MassSetCenterOfMass(lua_State* L) {
     MassProperties* self = Self<MassProperties>(L);
-    if (self && HasArguments(L, 1)) self->SetCenterOfMass(ReadScriptPoint2D(L, 2));
+    Math::Point2D point;
+    if (self && Point(L, 2, point)) self->SetCenterOfMass(point);
     return 0;
 }
 
@@ -537,7 +567,8 @@ int ForceUpdate(lua_State* L) {
 
 int ForceSetPosition(lua_State* L) {
     Force* self = Self<Force>(L);
-    if (self && HasArguments(L, 1)) self->SetPosition(ReadScriptPoint2D(L, 2));
+    Math::Point2D point;
+    if (self && Point(L, 2, point)) self->SetPosition(point);
     return 0;
 }
 

@@ -37,6 +37,15 @@ protected:
         object->PushToLua(L);
         lua_setglobal(L, name);
     }
+    // The wrong selves of KivoTest::SweepMethods: a dead handle (of a
+    // destroyed `Dead`) in "dead" and `other` in "e".
+    template <typename Dead>
+    void SetWrongSelves(Dead* dead, Core::Scriptable* other) {
+        dead->PushToLua(L);
+        lua_setglobal(L, "dead");
+        delete dead;
+        SetGlobal("e", other);
+    }
 };
 
 }  // namespace KivoTest

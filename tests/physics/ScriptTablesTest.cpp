@@ -118,4 +118,34 @@ TEST_F(PhysicsScriptTables, WorldAndBodies) {
     EXPECT_EQ(engine->GetBodySlotCount(), 0u);
 }
 
+// Numbers out of the engine's range, and points or vectors that are not
+// tables, change nothing and never reach the engine (whose debug builds stop
+// on what it refuses).
+TEST_F(PhysicsScriptTables, ValuesOutOfRangeStayInTheScript) {
+    SmartPointer<PhysicsEngine> engine(ENGINE_NEW PhysicsEngine());
+    SmartPointer<RigidBody> body(ENGINE_NEW RigidBody(MassProperties(2, 0, {}), 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(engine->AddRigidBody(body), 1u);
+    SmartPointer<GravityForce> gravity(ENGINE_NEW GravityForce());
+    Global("world", engine.Get());
+    Global("b", body.Get());
+    Global("gravity", gravity.Get());
+    Do("b:SetVelocity(CreateVector(1, 2)) b:SetPosition(CreatePoint(3, 4)) b:SetOrientation(5) "
+       "world:SetScale(2) gravity:SetTimeToLive(6)");
+    PhysicsTest::RefusalCounter refusals;
+    for (const char* call : {"b:SetVelocity({X = 0/0, Y = 1})", "b:SetVelocity(5)", "b:SetVelocity()",
+                             "b:SetPosition({X = 1e30, Y = 0})", "b:SetPosition('x')", "b:SetOrientation(1/0)",
+                             "b:SetAngularVelocity(-1e300)", "world:SetScale(0/0)", "world:SetScale(1e9)",
+                             "world:SetRigidBodyVelocity(1, 'x')", "world:SetRigidBodyVelocity(1, {X = 1e19})",
+                             "world:SetRigidBodyOrientation(1, 0/0)", "gravity:SetTimeToLive(0/0)",
+                             "gravity:SetPosition({X = 0/0})"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Number(std::string("select('#', ") + call + ")"), 0);
+    }
+    EXPECT_EQ(refusals.Total(), 0);
+    EXPECT_TRUE(Truth("b:GetVelocity().X == 1 and b:GetVelocity().Y == 2 and b:GetPosition().Y == 4"));
+    EXPECT_NEAR(Number("b:GetOrientation()"), 5, 1e-4);
+    EXPECT_EQ(Number("world:GetScale()"), 2);
+    EXPECT_EQ(Number("gravity:GetTimeToLive()"), 6);
+}
+
 }  // namespace
