@@ -85,6 +85,15 @@ bool ReadColor(lua_State* L, int index, Math::Color& color) {
     return true;
 }
 
+bool ReadSize(lua_State* L, int index, float& width, float& height) {
+    static const char* const kNames[2] = {"Width", "Height"};
+    float values[2];
+    if (!ReadFields(L, index, kNames, values, 2)) return false;
+    width = values[0];
+    height = values[1];
+    return true;
+}
+
 int PushNumber(lua_State* L, double value) {
     lua_pushnumber(L, value);
     return 1;
@@ -108,6 +117,25 @@ int PushVector(lua_State* L, const Math::Vector2D& vector) {
 int PushColor(lua_State* L, const Math::Color& color) {
     if (!PushScriptColor(L, color.r, color.g, color.b, color.a)) lua_pushnil(L);
     return 1;
+}
+
+int PushSize(lua_State* L, float width, float height) {
+    if (!PushScriptSize(L, width, height)) lua_pushnil(L);
+    return 1;
+}
+
+void* NewOwnedStorage(lua_State* L, std::size_t size) {
+    lua_checkstack(L, 4);
+    return lua_newuserdata(L, size);
+}
+
+void AnchorOwnedStorage(lua_State* L) {
+    // storage, object -> object (whose environment holds the storage)
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, -3);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    lua_remove(L, -2);
 }
 
 int PushObject(lua_State* L, Core::Scriptable* object) {

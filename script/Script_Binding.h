@@ -16,8 +16,11 @@
 #include "Math_Vector2D.h"
 #include "Script_ClassTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 struct lua_State;
@@ -46,6 +49,8 @@ bool ReadInt(lua_State* L, int index, std::int32_t& value);
 bool ReadPoint(lua_State* L, int index, Math::Point2D& point, bool pair = true);
 bool ReadVector(lua_State* L, int index, Math::Vector2D& vector, bool pair = true);
 bool ReadColor(lua_State* L, int index, Math::Color& color);
+// A size table (CreateSize: Width and Height) at `index`.
+bool ReadSize(lua_State* L, int index, float& width, float& height);
 
 // Pushers: each pushes exactly one value and returns 1.
 int PushNumber(lua_State* L, double value);
@@ -53,6 +58,7 @@ int PushFlag(lua_State* L, bool value);
 int PushPoint(lua_State* L, const Math::Point2D& point);
 int PushVector(lua_State* L, const Math::Vector2D& vector);
 int PushColor(lua_State* L, const Math::Color& color);
+int PushSize(lua_State* L, float width, float height);
 // The object through its PushToLua, or nil.
 int PushObject(lua_State* L, Core::Scriptable* object);
 int PushText(lua_State* L, const Core::String& text);
@@ -62,6 +68,12 @@ bool ReadText(lua_State* L, int index, Core::String& text);
 template <typename Range>
 int PushObjectList(lua_State* L, const Range& objects);
 int PushObjectArray(lua_State* L, Core::Scriptable* const* objects, int count);
+// A copy of `value` that belongs to the script: its storage is a userdata of
+// its own, kept alive by the environment table of the object userdata that
+// scripts see (pushed through T's PushToLua), and collected with it. T is
+// trivially destructible (nothing runs at collection). Pushes one value.
+template <typename T>
+int PushOwnedValue(lua_State* L, const T& value);
 // A method table of the given ones in order, ending with the null entry.
 // The lists end with a null entry themselves.
 std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Method*> lists);
@@ -129,6 +141,20 @@ template <typename C, auto Do>
 int CallOf(lua_State* L) {
     if (C* self = Self<C>(L)) (self->*Do)();
     return 0;
+}
+
+// The storage of PushOwnedValue (pushed, with room for three more values),
+// and its anchoring in the environment of the object userdata above it.
+void* NewOwnedStorage(lua_State* L, std::size_t size);
+void AnchorOwnedStorage(lua_State* L);
+
+template <typename T>
+int PushOwnedValue(lua_State* L, const T& value) {
+    static_assert(std::is_trivially_destructible_v<T>, "collected without running a destructor");
+    T* owned = ::new (NewOwnedStorage(L, sizeof(T))) T(value);
+    owned->PushToLua(L);
+    AnchorOwnedStorage(L);
+    return 1;
 }
 
 template <typename Range>

@@ -1,0 +1,255 @@
+// The "Control" script table (45 methods), whose methods every control table
+// shares: geometry, appearance, tab order, the tree, user data and the
+// rectangles.
+
+#include "Gui_Control.h"
+#include "Gui_Graphics.h"
+#include "Gui_HUD.h"
+#include "Gui_ScriptTables.h"
+
+#include <cassert>
+#include <cstring>
+#include <iterator>
+
+namespace GUI::ScriptTables {
+
+using namespace Script::Binding;
+
+namespace {
+
+int SetPosition(lua_State* L) {
+    Control* self = Self<Control>(L);
+    Math::Point2D position;
+    if (self && ReadPoint(L, 2, position)) self->SetPosition(position);
+    return 0;
+}
+
+// One coordinate, the other kept.
+template <float Math::Point2D::*Axis>
+int SetPositionAxis(lua_State* L) {
+    Control* self = Self<Control>(L);
+    float value = 0.0f;
+    if (!self || !ReadNumber(L, 2, value)) return 0;
+    Math::Point2D position = self->GetPosition();
+    position.*Axis = value;
+    self->SetPosition(position);
+    return 0;
+}
+
+int GetPosition(lua_State* L) {
+    Control* self = Self<Control>(L);
+    return self ? PushPoint(L, self->GetPosition()) : 0;
+}
+
+template <float Math::Point2D::*Axis>
+int GetPositionAxis(lua_State* L) {
+    Control* self = Self<Control>(L);
+    return self ? PushNumber(L, self->GetPosition().*Axis) : 0;
+}
+
+bool ReadExtent(lua_State* L, int index, float& value) { return ReadNumber(L, index, value) && value >= 0.0f; }
+
+int SetWidth(lua_State* L) {
+    Control* self = Self<Control>(L);
+    float width = 0.0f;
+    if (self && ReadExtent(L, 2, width)) self->SetControlSize(width, self->GetHeight());
+    return 0;
+}
+
+int SetHeight(lua_State* L) {
+    Control* self = Self<Control>(L);
+    float height = 0.0f;
+    if (self && ReadExtent(L, 2, height)) self->SetControlSize(self->GetWidth(), height);
+    return 0;
+}
+
+int SetControlSize(lua_State* L) {
+    Control* self = Self<Control>(L);
+    float width = 0.0f, height = 0.0f;
+    if (self && ReadSize(L, 2, width, height) && width >= 0.0f && height >= 0.0f) self->SetControlSize(width, height);
+    return 0;
+}
+
+int GetControlSize(lua_State* L) {
+    Control* self = Self<Control>(L);
+    return self ? PushSize(L, self->GetWidth(), self->GetHeight()) : 0;
+}
+
+// Skin and font names: plain names under their folders, else nothing.
+template <bool (Control::*Set)(std::string_view)>
+int SetResourceName(lua_State* L) {
+    Control* self = Self<Control>(L);
+    Core::String name;
+    if (self && ReadText(L, 2, name) && IsPlainName(name.View())) (self->*Set)(name.View());
+    return 0;
+}
+
+int SetTabIndex(lua_State* L) {
+    Control* self = Self<Control>(L);
+    std::int32_t index = 0;
+    if (self && ReadInt(L, 2, index)) self->SetTabIndex(index);
+    return 0;
+}
+
+int Destroy(lua_State* L) {
+    Control* self = Self<Control>(L);
+    HUD* hud = HUD::GetInstance();
+    if (self && hud) hud->QueueDestroy(self);
+    return 0;
+}
+
+template <const NRectangle& (Control::*Get)() const>
+int GetRectangleOf(lua_State* L) {
+    Control* self = Self<Control>(L);
+    return self ? PushRectangle(L, (self->*Get)()) : 0;
+}
+
+// Any Core object already held elsewhere; not the control itself or one of
+// its ancestors (which would hold the control through itself).
+int SetUserData(lua_State* L) {
+    Control* self = Self<Control>(L);
+    Core::Object* data = Script::GetObject<Core::Object>(L, 2);
+    if (!self || !data || data->GetRefCount() <= 0) return 0;
+    auto* control = dynamic_cast<Control*>(data);
+    if (control && control->IsAncestorOf(self)) return 0;
+    self->SetUserData(data);
+    return 0;
+}
+
+template <Core::Object* (*Get)(const Control&)>
+int GetObjectOf(lua_State* L) {
+    Control* self = Self<Control>(L);
+    Core::Object* object = self ? Get(*self) : nullptr;
+    return object ? PushObject(L, object) : 0;
+}
+
+Core::Object* UserDataOf(const Control& control) { return control.GetUserData(); }
+Core::Object* ParentOf(const Control& control) { return control.GetParent(); }
+
+int AddControl(lua_State* L) {
+    Control* self = Self<Control>(L);
+    Control* child = Script::GetObject<Control>(L, 2);
+    if (self && child && child->GetRefCount() > 0) self->AddControl(Core::SmartPointer<Control>(child));
+    return 0;
+}
+
+const Script::Method kControlMethods[] = {
+    {"SetPosition", &SetPosition},
+    {"SetPositionX", &SetPositionAxis<&Math::Point2D::x>},
+    {"SetPositionY", &SetPositionAxis<&Math::Point2D::y>},
+    {"GetPosition", &GetPosition},
+    {"GetPositionX", &GetPositionAxis<&Math::Point2D::x>},
+    {"GetPositionY", &GetPositionAxis<&Math::Point2D::y>},
+    {"SetWidth", &SetWidth},
+    {"GetWidth", &GetNumberOf<Control, &Control::GetWidth>},
+    {"SetHeight", &SetHeight},
+    {"GetHeight", &GetNumberOf<Control, &Control::GetHeight>},
+    {"SetControlSize", &SetControlSize},
+    {"GetControlSize", &GetControlSize},
+    {"SetSkin", &SetResourceName<&Control::SetSkin>},
+    {"GetSkin", &GetTextOf<Control, &Control::GetSkin>},
+    {"SetText", &SetTextOf<Control, &Control::SetText>},
+    {"GetText", &GetTextOf<Control, &Control::GetText>},
+    {"SetVisible", &SetFlagOf<Control, &Control::SetVisible>},
+    {"GetVisible", &GetFlagOf<Control, &Control::GetVisible>},
+    {"SetFont", &SetResourceName<&Control::SetFont>},
+    {"GetFont", &GetTextOf<Control, &Control::GetFontName>},
+    {"SetModulationColor", &SetColorOf<Control, &Control::SetModulationColor>},
+    {"GetModulationColor", &GetColorOf<Control, &Control::GetModulationColor>},
+    {"SetTextModulationColor", &SetColorOf<Control, &Control::SetTextModulationColor>},
+    {"GetTextModulationColor", &GetColorOf<Control, &Control::GetTextModulationColor>},
+    {"SetOpacity", &SetNumberOf<Control, &Control::SetOpacity>},
+    {"GetOpacity", &GetNumberOf<Control, &Control::GetOpacity>},
+    {"SetEnabled", &SetFlagOf<Control, &Control::SetEnabled>},
+    {"GetEnabled", &GetFlagOf<Control, &Control::GetEnabled>},
+    {"SetName", &SetTextOf<Control, &Control::SetName>},
+    {"GetName", &GetTextOf<Control, &Control::GetName>},
+    {"SetTabStop", &SetFlagOf<Control, &Control::SetTabStop>},
+    {"GetTabStop", &GetFlagOf<Control, &Control::GetTabStop>},
+    {"SetTabIndex", &SetTabIndex},
+    {"GetTabIndex", &GetNumberOf<Control, &Control::GetTabIndex>},
+    {"Destroy", &Destroy},
+    {"GetRectangle", &GetRectangleOf<&Control::GetRectangle>},
+    {"GetClientRectangle", &GetRectangleOf<&Control::GetClientRectangle>},
+    {"GetFocused", &GetFlagOf<Control, &Control::GetFocused>},
+    {"SetUserData", &SetUserData},
+    {"GetUserData", &GetObjectOf<&UserDataOf>},
+    {"AddControl", &AddControl},
+    {"GetControl", &GetIndexedOrNamed<Control, &Control::GetControl, &Control::FindControl>},
+    {"GetParent", &GetObjectOf<&ParentOf>},
+    {"GetControlsCount", &GetNumberOf<Control, &Control::GetControlsCount>},
+    {"UpdatePosition", &CallOf<Control, &Control::UpdatePosition>},
+    {nullptr, nullptr},
+};
+
+const Script::ScriptClassRecord kRecord("Control", kControlMethods);
+
+// What the push button's and the radio button's tables end with.
+const char* const kWidgetTail[] = {
+    "SetPositionX",
+    "SetPositionY",
+    "GetPosition",
+    "GetPositionX",
+    "GetPositionY",
+    "SetWidth",
+    "GetWidth",
+    "SetHeight",
+    "GetHeight",
+    "SetControlSize",
+    "GetControlSize",
+    "SetSkin",
+    "GetSkin",
+    "SetText",
+    "GetText",
+    "GetVisible",
+    "SetFont",
+    "GetFont",
+    "GetModulationColor",
+    "SetTextModulationColor",
+    "GetTextModulationColor",
+    "GetOpacity",
+    "GetEnabled",
+    "SetName",
+    "GetName",
+    "SetTabStop",
+    "GetTabStop",
+    "SetTabIndex",
+    "GetTabIndex",
+    "Destroy",
+    "GetRectangle",
+    "GetClientRectangle",
+    "GetFocused",
+    "SetUserData",
+    "GetUserData",
+    "AddControl",
+    "GetControl",
+    "GetParent",
+    "GetControlsCount",
+};
+
+const Script::Method* Find(const Script::Method* methods, const char* name) {
+    for (const Script::Method* m = methods; m && m->name; ++m)
+        if (std::strcmp(m->name, name) == 0) return m;
+    return nullptr;
+}
+
+}  // namespace
+
+const Script::Method* ControlMethods() { return kControlMethods; }
+
+std::vector<Script::Method> ControlTable(std::initializer_list<const char*> names, const Script::Method* own,
+                                         bool widgetTail) {
+    std::vector<const char*> all(names);
+    if (widgetTail) all.insert(all.end(), std::begin(kWidgetTail), std::end(kWidgetTail));
+    std::vector<Script::Method> table;
+    for (const char* name : all) {
+        const Script::Method* method = Find(own, name);
+        if (!method) method = Find(kControlMethods, name);
+        assert(method && "a control table names a method nobody has");
+        if (method) table.push_back(*method);
+    }
+    table.push_back({nullptr, nullptr});
+    return table;
+}
+
+}  // namespace GUI::ScriptTables
