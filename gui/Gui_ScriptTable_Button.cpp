@@ -10,7 +10,7 @@ namespace GUI::ScriptTables {
 namespace {
 
 const std::vector<Script::Method> kTable = ControlTable(
-    {"SetModulationColor", "SetPosition", "SetOpacity", "SetVisible", "SetEnabled", "UpdatePosition"}, nullptr, true);
+    {"SetModulationColor", "SetPosition", "SetOpacity", "SetVisible", "SetEnabled", "UpdatePosition"});
 
 const Script::ScriptClassRecord kRecord("Button", kTable.data());
 

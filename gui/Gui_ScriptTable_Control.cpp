@@ -9,7 +9,6 @@
 
 #include <cassert>
 #include <cstring>
-#include <iterator>
 
 namespace GUI::ScriptTables {
 
@@ -184,48 +183,6 @@ const Script::Method kControlMethods[] = {
 
 const Script::ScriptClassRecord kRecord("Control", kControlMethods);
 
-// What the push button's and the radio button's tables end with.
-const char* const kWidgetTail[] = {
-    "SetPositionX",
-    "SetPositionY",
-    "GetPosition",
-    "GetPositionX",
-    "GetPositionY",
-    "SetWidth",
-    "GetWidth",
-    "SetHeight",
-    "GetHeight",
-    "SetControlSize",
-    "GetControlSize",
-    "SetSkin",
-    "GetSkin",
-    "SetText",
-    "GetText",
-    "GetVisible",
-    "SetFont",
-    "GetFont",
-    "GetModulationColor",
-    "SetTextModulationColor",
-    "GetTextModulationColor",
-    "GetOpacity",
-    "GetEnabled",
-    "SetName",
-    "GetName",
-    "SetTabStop",
-    "GetTabStop",
-    "SetTabIndex",
-    "GetTabIndex",
-    "Destroy",
-    "GetRectangle",
-    "GetClientRectangle",
-    "GetFocused",
-    "SetUserData",
-    "GetUserData",
-    "AddControl",
-    "GetControl",
-    "GetParent",
-    "GetControlsCount",
-};
 
 const Script::Method* Find(const Script::Method* methods, const char* name) {
     for (const Script::Method* m = methods; m && m->name; ++m)
@@ -237,17 +194,24 @@ const Script::Method* Find(const Script::Method* methods, const char* name) {
 
 const Script::Method* ControlMethods() { return kControlMethods; }
 
-std::vector<Script::Method> ControlTable(std::initializer_list<const char*> names, const Script::Method* own,
-                                         bool widgetTail) {
-    std::vector<const char*> all(names);
-    if (widgetTail) all.insert(all.end(), std::begin(kWidgetTail), std::end(kWidgetTail));
+std::vector<Script::Method> ControlTable(std::initializer_list<const char*> head, const Script::Method* own,
+                                         std::initializer_list<const char*> leftOut) {
     std::vector<Script::Method> table;
-    for (const char* name : all) {
+    for (const char* name : head) {
         const Script::Method* method = Find(own, name);
         if (!method) method = Find(kControlMethods, name);
         assert(method && "a control table names a method nobody has");
         if (method) table.push_back(*method);
     }
+    const auto named = [](std::initializer_list<const char*> names, const char* name) {
+        for (const char* n : names)
+            if (std::strcmp(n, name) == 0) return true;
+        return false;
+    };
+    for (const Script::Method* m = own; m && m->name; ++m)
+        if (!named(head, m->name)) table.push_back(*m);
+    for (const Script::Method* m = kControlMethods; m->name; ++m)
+        if (!named(head, m->name) && !named(leftOut, m->name)) table.push_back(*m);
     table.push_back({nullptr, nullptr});
     return table;
 }

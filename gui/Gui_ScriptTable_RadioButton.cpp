@@ -17,9 +17,8 @@ const Script::Method kRadioMethods[] = {
     {nullptr, nullptr},
 };
 
-const std::vector<Script::Method> kTable = ControlTable({"UpdatePosition", "SetModulationColor", "SetPosition", "SetOpacity", "SetVisible",
-                                                         "SetEnabled", "SetChecked", "GetChecked"},
-                                                        kRadioMethods, true);
+const std::vector<Script::Method> kTable = ControlTable(
+    {"UpdatePosition", "SetModulationColor", "SetPosition", "SetOpacity", "SetVisible", "SetEnabled"}, kRadioMethods);
 
 const Script::ScriptClassRecord kRecord("RadioButton", kTable.data());
 

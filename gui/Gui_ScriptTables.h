@@ -37,12 +37,12 @@ int PushRectangle(lua_State* L, const NRectangle& rectangle);
 // The "Control" table, in its order (ended by a null entry).
 const Script::Method* ControlMethods();
 
-// A table of the methods named, in that order: each from `own` when it has
-// it, else the control method of that name (ended by a null entry). With
-// `widgetTail`, the names the push button's and radio button's tables end
-// with follow.
-std::vector<Script::Method> ControlTable(std::initializer_list<const char*> names, const Script::Method* own = nullptr,
-                                         bool widgetTail = false);
+// A table that starts with the methods `head` names, each from `own` when
+// it has it, else the control method of that name, and goes on with the
+// rest of `own`, then the other control methods in their order but those
+// `leftOut` names (ended by a null entry).
+std::vector<Script::Method> ControlTable(std::initializer_list<const char*> head, const Script::Method* own = nullptr,
+                                         std::initializer_list<const char*> leftOut = {});
 
 // "GetControl" and "GetForm": the argument is a 0-based index (its integer
 // part) or a name; the control found is pushed, nothing outside the list,

@@ -111,18 +111,23 @@ TEST_F(GuiScriptTablesTest, EveryTableSurvivesTheSweep) {
         const char* key;
         Core::Scriptable* object;
         int methods;
+        const char* first;
         const char* otherClass;  // a userdata the table must refuse as self or argument
     };
     const Row rows[] = {
-        {"HUD", f.hud.get(), 5, "main"},        {"Control", plain.Get(), 45, "rect"},
-        {"Form", form.Get(), 63, "rect"},       {"Button", button.Get(), 45, "rect"},
-        {"RadioButton", radio.Get(), 47, "rect"}, {"NRectangle", rectangle, 19, "main"},
+        {"HUD", f.hud.get(), 5, "ShowCursor", "main"},
+        {"Control", plain.Get(), 45, "SetPosition", "rect"},
+        {"Form", form.Get(), 63, "Close", "rect"},
+        {"Button", button.Get(), 45, "SetModulationColor", "rect"},
+        {"RadioButton", radio.Get(), 47, "UpdatePosition", "rect"},
+        {"NRectangle", rectangle, 19, "LuaZeroize", "main"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
         const Script::ScriptClassRecord* record = KivoTest::FindClassRecord(row.key);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(KivoTest::MethodCount(*record), row.methods);
+        EXPECT_STREQ(record->methods[0].name, row.first);
         if (auto* object = dynamic_cast<Core::Object*>(row.object))
             EXPECT_STREQ(Core::GetScriptMetatableKey(object->GetClassName()), row.key);
         lua_getglobal(L, row.otherClass);
