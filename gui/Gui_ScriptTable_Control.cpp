@@ -183,7 +183,6 @@ const Script::Method kControlMethods[] = {
 
 const Script::ScriptClassRecord kRecord("Control", kControlMethods);
 
-
 const Script::Method* Find(const Script::Method* methods, const char* name) {
     for (const Script::Method* m = methods; m && m->name; ++m)
         if (std::strcmp(m->name, name) == 0) return m;
@@ -191,8 +190,6 @@ const Script::Method* Find(const Script::Method* methods, const char* name) {
 }
 
 }  // namespace
-
-const Script::Method* ControlMethods() { return kControlMethods; }
 
 std::vector<Script::Method> ControlTable(std::initializer_list<const char*> head, const Script::Method* own,
                                          std::initializer_list<const char*> leftOut) {

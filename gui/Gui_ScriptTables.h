@@ -34,9 +34,6 @@ public:
 
 int PushRectangle(lua_State* L, const NRectangle& rectangle);
 
-// The "Control" table, in its order (ended by a null entry).
-const Script::Method* ControlMethods();
-
 // A table that starts with the methods `head` names, each from `own` when
 // it has it, else the control method of that name, and goes on with the
 // rest of `own`, then the other control methods in their order but those

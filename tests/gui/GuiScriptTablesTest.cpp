@@ -73,11 +73,7 @@ protected:
     }
     void Click(const Control& control) {
         const GUI::NRectangle& r = control.GetRectangle();
-        f.MoveTo(r.x + r.width / 2, r.y + r.height / 2);
-        f.input.Press(0);
-        f.Frame();
-        f.input.Release(0);
-        f.Frame();
+        f.Click(r.x + r.width / 2, r.y + r.height / 2);
     }
 
     GuiTest::ResourceTree tree;

@@ -90,6 +90,15 @@ public:
         input.mouse = {x, y};
         for (int i = 0; i < frames; ++i) Frame();
     }
+    // A left click at (x, y): the pointer rests there, then a frame with the
+    // press and one with the release.
+    void Click(float x, float y) {
+        MoveTo(x, y);
+        input.Press(0);
+        Frame();
+        input.Release(0);
+        Frame();
+    }
 
     FakeInput input;
     std::unique_ptr<Engine::RenderQueue> queue;
