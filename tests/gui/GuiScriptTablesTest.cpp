@@ -71,7 +71,9 @@ protected:
         lua_settop(L, top);
         return truth;
     }
+    // A click on the middle of the control as the next frame lays it out.
     void Click(const Control& control) {
+        f.Frame();
         const GUI::NRectangle& r = control.GetRectangle();
         f.Click(r.x + r.width / 2, r.y + r.height / 2);
     }
@@ -179,13 +181,41 @@ TEST_F(GuiScriptTablesTest, ClickRunsTheScriptHandlerOnce) {
     EXPECT_EQ(button->GetHandlerCount(Control::kClick), 3u);
 
     const int top = lua_gettop(S);
-    button->UpdateLayout();
     Click(*button);
     EXPECT_EQ(lua_gettop(S), top);
     ASSERT_EQ(script->CallFunction("Clicks", 0, 2), 0);
     EXPECT_EQ(lua_tonumber(S, -2), 1);
     EXPECT_STREQ(lua_tostring(S, -1), "ok");
     lua_pop(S, 2);
+}
+
+// A handler that raises its own event again (a resize handler resizing)
+// ends: the script host bounds the nesting and the error stops it. Mouse
+// handlers get the button and the position.
+TEST_F(GuiScriptTablesTest, HandlersThatRaiseTheirOwnEventEnd) {
+    ScriptFiles::Table()["loop.lua"] = R"(
+        depth, button, x = 0, nil, nil
+        function OnResize(control) depth = depth + 1; control:SetWidth(depth) end
+        function OnDown(control, b, mx, my) button, x = b, mx end
+        function State() return depth, button, x end
+    )";
+    SmartPointer<LuaScript> script = CreateLuaScript();
+    ASSERT_EQ(script->Run("loop.lua"), 0);
+    ASSERT_TRUE(GUI::AddScriptHandler(*button, Control::kResize, script.Get(), "OnResize"));
+    ASSERT_TRUE(GUI::AddScriptHandler(*button, Control::kMouseDown, script.Get(), "OnDown"));
+    lua_State* S = script->GetState();
+    const int top = lua_gettop(S);
+    button->SetControlSize(70, 20);
+    Click(*button);
+    EXPECT_EQ(lua_gettop(S), top);
+    ASSERT_EQ(script->CallFunction("State", 0, 3), 0);
+    const double depth = lua_tonumber(S, -3);
+    EXPECT_GT(depth, 1);
+    EXPECT_LT(depth, 1000);
+    EXPECT_EQ(button->GetWidth(), static_cast<float>(depth));
+    EXPECT_EQ(lua_tonumber(S, -2), 0);  // the left button
+    EXPECT_EQ(lua_tonumber(S, -1), button->GetRectangle().x + button->GetRectangle().width / 2);
+    lua_pop(S, 3);
 }
 
 // "GetControl" and "GetForm" by index (its integer part) and by name:
