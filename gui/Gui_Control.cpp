@@ -401,6 +401,21 @@ void Control::Activate() {
 
 // --- events ------------------------------------------------------------------
 
+bool Control::AddHandler(Event list, std::unique_ptr<Handler> handler, const void* object, const void* function,
+                         std::size_t functionSize) {
+    if (!handler || !object || list < 0 || list >= kEventCount) return false;
+    if (HasHandler(list, object, function, functionSize)) return false;
+    handlers_[list].push_back(std::move(handler));
+    return true;
+}
+
+bool Control::HasHandler(Event list, const void* object, const void* function, std::size_t functionSize) const {
+    if (list < 0 || list >= kEventCount) return false;
+    for (const auto& h : handlers_[list])
+        if (h->Matches(object, function, functionSize)) return true;
+    return false;
+}
+
 void Control::Raise(Event list, const MouseEventArgs* args) {
     // By index: a handler may add handlers to the list it runs from.
     auto& handlers = handlers_[list];

@@ -220,11 +220,14 @@ public:
     // and member function; none is ignored. Handlers live with the control.
     template <typename Target>
     void AddHandler(Event list, Target* object, void (Target::*function)(Control*, const MouseEventArgs*)) {
-        if (!object || list < 0 || list >= kEventCount) return;
-        for (const auto& h : handlers_[list])
-            if (h->Matches(object, &function, sizeof function)) return;
+        if (!object || list < 0 || list >= kEventCount || HasHandler(list, object, &function, sizeof function)) return;
         handlers_[list].push_back(std::make_unique<MemberFunction1Param<Target, Control*>>(object, function));
     }
+    // Appends a handler of another kind (a script function, say), unless
+    // the list has one that Matches its `object` and `function` bytes.
+    bool AddHandler(Event list, std::unique_ptr<Handler> handler, const void* object, const void* function,
+                    std::size_t functionSize);
+    bool HasHandler(Event list, const void* object, const void* function, std::size_t functionSize) const;
     std::size_t GetHandlerCount(Event list) const { return handlers_[list].size(); }
 
     virtual void OnClick() { Raise(kClick); }

@@ -33,6 +33,8 @@ bool Holds(const List& list, const Control* control) {
 float GetUpdateCounter() { return g_updateCounter; }
 void SetUpdateCounter(float value) { g_updateCounter = value; }
 
+int HUD::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "HUD"); }
+
 HUD::HUD() {
     graphics_ = std::make_unique<Graphics>();
     cursorManager_ = ENGINE_NEW CursorManager();
@@ -43,6 +45,7 @@ HUD::HUD() {
 }
 
 HUD::~HUD() {
+    Core::ForgetScriptHandles(this);
     // Controls dying below ask the published HUD to forget them: this one
     // takes itself out of the lists first, then lets go of the trees.
     PointerList controls;

@@ -10,11 +10,15 @@
 // last is published (GetInstance) until it is destroyed; a second one (a
 // test's) unpublishes only itself.
 //
+// Scripts see it as a "HUD" userdata, which becomes a dead handle when the
+// HUD is destroyed.
+//
 // Destruction is deferred: QueueDestroy holds a counted reference until the
 // end of the update, and skips a control that left the GUI meanwhile (with
 // an ancestor queued before it, say).
 
 #include "Core_MemoryPool.h"
+#include "Core_Scriptable.h"
 #include "Core_SmartPointer.h"
 #include "Gui_Control.h"
 #include "Gui_Cursor.h"
@@ -35,7 +39,7 @@ namespace GUI {
 float GetUpdateCounter();
 void SetUpdateCounter(float value);
 
-class HUD {
+class HUD : public Core::Scriptable {
 public:
     using ControlList = Control::ControlList;
     using PointerList = std::vector<Control*, Core::PoolAllocator<Control*>>;
@@ -46,6 +50,7 @@ public:
     HUD& operator=(const HUD&) = delete;
 
     static HUD* GetInstance();
+    int PushToLua(lua_State* state) override;
 
     void Update(float dt);
     // Draws and empties the current render queue's screen records.

@@ -85,6 +85,15 @@ bool ReadColor(lua_State* L, int index, Math::Color& color) {
     return true;
 }
 
+bool ReadSize(lua_State* L, int index, float& width, float& height) {
+    static const char* const kNames[2] = {"Width", "Height"};
+    float values[2];
+    if (!ReadFields(L, index, kNames, values, 2)) return false;
+    width = values[0];
+    height = values[1];
+    return true;
+}
+
 int PushNumber(lua_State* L, double value) {
     lua_pushnumber(L, value);
     return 1;
@@ -107,6 +116,11 @@ int PushVector(lua_State* L, const Math::Vector2D& vector) {
 
 int PushColor(lua_State* L, const Math::Color& color) {
     if (!PushScriptColor(L, color.r, color.g, color.b, color.a)) lua_pushnil(L);
+    return 1;
+}
+
+int PushSize(lua_State* L, float width, float height) {
+    if (!PushScriptSize(L, width, height)) lua_pushnil(L);
     return 1;
 }
 

@@ -49,6 +49,8 @@ bool ReadInt(lua_State* L, int index, std::int32_t& value);
 bool ReadPoint(lua_State* L, int index, Math::Point2D& point, bool pair = true);
 bool ReadVector(lua_State* L, int index, Math::Vector2D& vector, bool pair = true);
 bool ReadColor(lua_State* L, int index, Math::Color& color);
+// A size table (CreateSize: Width and Height) at `index`.
+bool ReadSize(lua_State* L, int index, float& width, float& height);
 
 // Pushers: each pushes exactly one value and returns 1.
 int PushNumber(lua_State* L, double value);
@@ -56,6 +58,7 @@ int PushFlag(lua_State* L, bool value);
 int PushPoint(lua_State* L, const Math::Point2D& point);
 int PushVector(lua_State* L, const Math::Vector2D& vector);
 int PushColor(lua_State* L, const Math::Color& color);
+int PushSize(lua_State* L, float width, float height);
 // The object through its PushToLua, or nil.
 int PushObject(lua_State* L, Core::Scriptable* object);
 int PushText(lua_State* L, const Core::String& text);

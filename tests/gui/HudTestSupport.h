@@ -1,13 +1,13 @@
 #pragma once
-// Fixtures of the control and HUD tests: scripted input frame by frame, a
-// HUD with its render queue, and a handler log of (event, control, button,
-// x, y).
+// Fixtures of the control and HUD tests: a HUD with its render queue over
+// scripted input frame by frame (GuiTestInput.h), and a handler log of
+// (event, control, button, x, y).
 
 #include "Core_SmartPointer.h"
 #include "Engine_RenderQueue.h"
 #include "Gui_Control.h"
 #include "Gui_HUD.h"
-#include "Gui_Input.h"
+#include "GuiTestInput.h"
 
 #include <memory>
 #include <set>
@@ -15,42 +15,6 @@
 #include <vector>
 
 namespace GuiTest {
-
-// Input the test sets before each frame. Press and Release set the
-// one-frame "down" and "up" states, which Step clears after the frame.
-class FakeInput final : public GUI::InputSource {
-public:
-    FakeInput() { GUI::SetInput(this); }
-    ~FakeInput() override { GUI::SetInput(nullptr); }
-
-    Math::Point2D GetMousePosition() const override { return mouse; }
-    void SetMousePosition(const Math::Point2D& p) override { mouse = p; }
-    bool IsInWindow() const override { return inWindow; }
-    bool IsPressed(int b) const override { return held[b]; }
-    bool IsDown(int b) const override { return down[b]; }
-    bool IsUp(int b) const override { return up[b]; }
-    void ShowCursor(bool show) override { (show ? shows : hides) += 1; }
-    bool IsKeyTriggered(int code) const override { return keys.count(code) != 0; }
-
-    void Press(int b = 0) {
-        held[b] = true;
-        down[b] = true;
-    }
-    void Release(int b = 0) {
-        held[b] = false;
-        up[b] = true;
-    }
-    void EndFrame() {
-        for (int b = 0; b < 3; ++b) down[b] = up[b] = false;
-        keys.clear();
-    }
-
-    Math::Point2D mouse{-100.0f, -100.0f};
-    bool inWindow = true;
-    bool held[3] = {}, down[3] = {}, up[3] = {};
-    std::set<int> keys;
-    int shows = 0, hides = 0;
-};
 
 struct LogEntry {
     std::string event;
@@ -125,6 +89,15 @@ public:
     void MoveTo(float x, float y, int frames = 2) {
         input.mouse = {x, y};
         for (int i = 0; i < frames; ++i) Frame();
+    }
+    // A left click at (x, y): the pointer rests there, then a frame with the
+    // press and one with the release.
+    void Click(float x, float y) {
+        MoveTo(x, y);
+        input.Press(0);
+        Frame();
+        input.Release(0);
+        Frame();
     }
 
     FakeInput input;

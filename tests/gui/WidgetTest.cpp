@@ -39,13 +39,7 @@ public:
 class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(tree.Ok()); }
-    void Click(float x, float y) {
-        f.MoveTo(x, y);
-        f.input.Press(0);
-        f.Frame();
-        f.input.Release(0);
-        f.Frame();
-    }
+    void Click(float x, float y) { f.Click(x, y); }
     GuiTest::ResourceTree tree;
     RendererTest::GLWindow window{640, 480};
     GuiTest::HudFixture f;
