@@ -3,13 +3,23 @@
 // whatever the script-side creators do.
 
 #include "Collision_ScriptRecords.h"
+#include "Collision_TileMap.h"
+#include "Input_Keyboard.h"
+#include "Input_Mouse.h"
+#include "KivoPhysicsTestSupport.h"
+#include "KivoScriptSweep.h"
+#include "Kivo_CollisionQuery.h"
+#include "Kivo_Sprite.h"
+#include "Script_ClassTable.h"
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -228,6 +238,233 @@ TEST_F(ScriptRecordsTest, CreatorsAreUsedAndBrokenOnesLeaveABalancedStack) {
             EXPECT_TRUE(Truth(row.check));
         }
     }
+}
+
+// A game's table rows on those records. The fixture's first frame built a
+// level; objects are placed and one step run by each test.
+class ScriptRecordRowsTest : public ScriptRecordsTest {
+protected:
+    void SetGlobal(const char* name, Core::Scriptable* object) {
+        object->PushToLua(L);
+        lua_setglobal(L, name);
+    }
+};
+
+// A box crossing a static circle, a static segment and another box reads
+// each contact back from its script table: the other shape's id and user id,
+// where the points lie, and which of its own segments took part.
+TEST_F(ScriptRecordRowsTest, CollidedDataOfAStep) {
+    KivoTest::RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Layer& layer = running.Layer();
+    Collision2D::CollisionActor* actor = TestSupport::AddSquareActor(running.game);
+    const auto box = KivoTest::AddBox(layer, actor, "box", {0.0f, 0.0f}, false);
+    const auto other = KivoTest::AddBox(layer, actor, "other", {1.5f, 0.0f}, false);
+    const auto apart = KivoTest::AddBox(layer, actor, "apart", {40.0f, 40.0f}, false);
+    // Met by its bounding rectangle only.
+    const auto rectangle = KivoTest::AddBox(layer, actor, "rectangle", {0.5f, 1.0f}, false);
+    rectangle->GetCollisionObject()->SetCollisionType(0);
+    Core::SmartPointer<Kivo::Sprite> plain(ENGINE_NEW Kivo::Sprite());
+    layer.AddGameObject(plain.Get());
+    const std::uint32_t circle = layer.AddStaticCircle({-1.0f, 0.0f}, 0.5f, 1, 7);
+    const std::uint32_t segment = layer.AddStaticLineSegment({-3.0f, 0.5f}, {0.2f, 0.5f}, 1, 8);
+    running.game.Step(0.01f);
+    SetGlobal("s", box.Get());
+    SetGlobal("a", apart.Get());
+    SetGlobal("p", plain.Get());
+    lua_pushnumber(L, static_cast<std::int32_t>(circle));
+    lua_setglobal(L, "circleId");
+    lua_pushnumber(L, static_cast<std::int32_t>(segment));
+    lua_setglobal(L, "segmentId");
+    lua_pushnumber(L, static_cast<std::int32_t>(other->GetCollisionId()));
+    lua_setglobal(L, "otherId");
+    lua_pushnumber(L, static_cast<std::int32_t>(rectangle->GetCollisionId()));
+    lua_setglobal(L, "rectangleId");
+
+    ASSERT_TRUE(Truth("s:GetNumberOfCollidedCircles() == 1 and s:GetNumberOfCollidedLineSegments() == 1 and "
+                      "s:GetNumberOfCollidedSprites(true) == 1 and s:GetNumberOfCollidedSprites(false) == 1"));
+    const struct {
+        const char* what;
+        const char* check;
+    } rows[] = {
+        // The circle at (-1, 0), radius 0.5, meets the left side (user id 4)
+        // at y = -0.5 and 0.5.
+        {"circle", "(function() local c = s:GetCollidedCircleData(0)\n"
+                   "  return c.id == circleId and c.userId == 7 and c.numberOfIntersectedPoints == 2 and\n"
+                   "    c.contactPoint[1].X == -1 and c.contactPoint[2].X == -1 and\n"
+                   "    math.abs(c.contactPoint[1].Y * c.contactPoint[2].Y + 0.25) < 1e-5 and\n"
+                   "    c.myLineSegmentUserId[1] == 4 and c.myLineSegmentUserId[2] == 4 and\n"
+                   "    c.normal[1].className == 'Vector2D' end)()"},
+        // The segment along y = 0.5 from x = -3 to 0.2 crosses the left side
+        // (user id 4) at (-1, 0.5).
+        {"segment", "(function() local c = s:GetCollidedLineSegmentData(0)\n"
+                    "  local crossed = false\n"
+                    "  for i = 1, c.numberOfIntersectedPoints do\n"
+                    "    local p = c.contactPoint[i]\n"
+                    "    crossed = crossed or (p.X == -1 and p.Y == 0.5 and c.myLineSegmentUserId[i] == 4)\n"
+                    "  end\n"
+                    "  return c.id == segmentId and c.userId == 8 and crossed and #c.contactPoint == 4 end)()"},
+        // The other box's left side (x = 0.5) crosses this box's top and
+        // bottom.
+        {"shapes", "(function() local d = s:GetCollidedSpriteData(0, true)\n"
+                   "  local n = d.currentLineSegmentsNumber\n"
+                   "  return d.id == otherId and n >= 1 and #d.lineSegments >= n and\n"
+                   "    d.lineSegments[1].numberOfIntersectedPoints >= 1 end)()"},
+        // The rectangles share x -0.5 .. 1, y 0 .. 1.
+        {"rectangles", "(function() local b = s:GetCollidedSpriteData(0, false)\n"
+                       "  local r = b.rectangleIntersection\n"
+                       "  return b.id == rectangleId and r.left == -0.5 and r.right == 1 and r.top == 1 and\n"
+                       "    r.bottom == 0 and b.contactPosition.X == 0 and b.contactPosition.Y == 0 end)()"},
+        {"the owner of a shape contact", "s:GetCollidedSprite(0, true):GetName() == 'other'"},
+        // Past the count, and without contacts or collision object: nil.
+        {"past the count", "select('#', s:GetCollidedCircleData(1)) == 1 and s:GetCollidedCircleData(1) == nil and "
+                           "s:GetCollidedLineSegmentData(-1) == nil and s:GetCollidedSpriteData(1, true) == nil and "
+                           "s:GetCollidedTileMapData(0) == nil"},
+        {"no contacts", "a:GetCollidedCircleData(0) == nil and a:GetCollidedSpriteData(0, false) == nil"},
+        {"no collision object", "select('#', p:GetCollidedLineSegmentData(0)) == 1 and "
+                                "p:GetCollidedLineSegmentData(0) == nil and p:GetCollidedSpriteData(0, true) == nil"},
+        {"missing arguments", "select('#', s:GetCollidedCircleData()) == 0 and "
+                              "select('#', s:GetCollidedSpriteData(0)) == 0 and "
+                              "select('#', s:GetCollidedTileMapData('0')) == 0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(Truth(row.check));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
+// A tile-map contact (as a step leaves it) through the tile-map rows: the
+// owner of the tile map, the record, and the entry filters with their
+// arguments in place.
+TEST_F(ScriptRecordRowsTest, TileMapContactRows) {
+    KivoTest::RunningGame running;
+    L = Script::GetMasterState();
+    Kivo::Layer& layer = running.Layer();
+    Collision2D::CollisionActor* actor = TestSupport::AddSquareActor(running.game);
+    const auto box = KivoTest::AddBox(layer, actor, "box", {0.0f, 0.0f}, false);
+    Core::SmartPointer<Kivo::Sprite> mapOwner(ENGINE_NEW Kivo::Sprite());
+    mapOwner->SetName("ground");
+    auto* map = new Collision2D::TileMap();
+    map->SetOwner(mapOwner.Get());
+    Collision2D::CollisionEngine* engine = Kivo::Game::CurrentCollisionEngine();
+    const std::uint32_t mapId = engine->AddObject(map, layer.GetLayerCollision(), {0.0f, 0.0f});
+    ASSERT_NE(mapId, 0u);
+    running.game.Step(0.01f);
+
+    Collision2D::CollisionResults* results = box->GetCollisionQuery().GetResults();
+    ASSERT_NE(results, nullptr);
+    Collision2D::TMAP_C& contact = results->NextTileMap();
+    contact.id = mapId;
+    const std::int32_t fields[][5] = {{7, 1, 2, 3, 0}, {8, 1, 3, 4, 1}, {7, 2, 2, 3, 1}};
+    for (const auto& f : fields) {
+        Collision2D::TMAP_DATA entry;
+        entry.id = static_cast<std::uint8_t>(f[0]);
+        entry.cellX = f[1];
+        entry.cellY = f[2];
+        entry.collisionSide = f[3];
+        entry.hotSpotIndex = f[4];
+        entry.position = Math::Point2D(static_cast<float>(f[1]), static_cast<float>(f[2]));
+        contact.AddNewEntry(entry);
+        contact.AddStaticEntry(entry.id, f[1], f[2], f[3], f[4]);
+    }
+    results->CommitTileMap();
+    SetGlobal("s", box.Get());
+    Core::SmartPointer<Kivo::Sprite> plain(ENGINE_NEW Kivo::Sprite());
+    SetGlobal("p", plain.Get());
+    Do("function list(t) return t and table.concat(t, ',') end");
+
+    const struct {
+        const char* call;
+        const char* expected;  // null: no value at all
+    } rows[] = {
+        // (id, cell x, cell y, side, contact, start)
+        {"s:GetTileMapStaticEntries_UsingBoundingRectangle(7, -1, -1, 3, 0, 0)", "0,2"},
+        {"s:GetTileMapStaticEntries_UsingBoundingRectangle(255, -1, 2, 0, 0, 1)", "2"},
+        {"s:GetTileMapNewEntries_UsingBoundingRectangle(255, 1, -1, 0, 0, 0)", "0,1"},
+        {"s:GetTileMapNewEntries_UsingBoundingRectangle(-1, -1, -1, 4, 0, 0)", "1"},  // -1 as a byte: any
+        // (id, hot spot, cell x, cell y, side, contact, start)
+        {"s:GetTileMapNewEntries_UsingHotSpot(255, 1, -1, -1, 4, 0, 0)", "1"},
+        {"s:GetTileMapNewEntries_UsingHotSpot(7, 1, -1, -1, 0, 0, 0)", "2"},
+        // (id, hot spot, cell x, cell y, contact, start)
+        {"s:GetTileMapStaticEntries_UsingHotSpot(255, 1, 2, -1, 0, 0)", "2"},
+        {"s:GetTileMapStaticEntries_UsingHotSpot(255, -1, -1, -1, 0, 0)", "0,1,2"},
+        {"s:GetTileMapStaticEntries_UsingHotSpot(255, -1, -1, -1, 0, 2)", "2"},
+        {"s:GetTileMapStaticEntries_UsingHotSpot(255, -1, -1, -1, 1, 0)", ""},  // past the count
+        {"p:GetTileMapStaticEntries_UsingHotSpot(255, -1, -1, -1, 0, 0)", ""},  // no collision object
+        {"s:GetTileMapNewEntries_UsingHotSpot(255, -1, -1, -1, 0, 0)", nullptr},  // one argument short
+        {"s:GetTileMapStaticEntries_UsingBoundingRectangle(255, -1, -1, 0, 0, 'x')", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        const std::string call = row.call;
+        if (row.expected) {
+            EXPECT_TRUE(Truth("select('#', " + call + ") == 1 and list(" + call + ") == '" + row.expected + "'"));
+        } else {
+            EXPECT_TRUE(Truth("select('#', " + call + ") == 0"));
+        }
+    }
+
+    EXPECT_TRUE(Truth("s:GetCollidedTileMap(0):GetName() == 'ground' and select('#', s:GetCollidedTileMap(1)) == 0 "
+                      "and select('#', s:GetCollidedTileMap()) == 0"));
+    lua_pushnumber(L, static_cast<std::int32_t>(mapId));
+    lua_setglobal(L, "mapId");
+    EXPECT_TRUE(Truth("(function() local t = s:GetCollidedTileMapData(0)\n"
+                      "  return t.id == mapId and t.currentNewIdsNumber == 3 and t.currentStaticIdsNumber == 3 and\n"
+                      "    t.newEntries[2].id == 8 and t.newEntries[2].position.Y == 3 and\n"
+                      "    t.staticEntries[3].cellX == 2 and t.staticEntries[3].hotSpotIndex == 1 and\n"
+                      "    t.staticEntries[4].id == 0 end)()"));
+    // An owner gone from the engine: no value.
+    map->SetOwner(nullptr);
+    EXPECT_TRUE(Truth("select('#', s:GetCollidedTileMap(0)) == 0"));
+}
+
+// Outside a network game every object is steered by the game's own devices
+// and has no network owner.
+TEST_F(ScriptRecordRowsTest, NetworkDevicesOfALocalObject) {
+    KivoTest::RunningGame running;
+    L = Script::GetMasterState();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    running.Layer().AddGameObject(sprite.Get());
+    SetGlobal("s", sprite.Get());
+    Do("k = s:GetNetworkKeyboard(); m = s:GetNetworkMouse()");
+    lua_getglobal(L, "k");
+    EXPECT_EQ(Script::GetObject<Input::Keyboard>(L, -1), running.game.GetKeyboard().Get());
+    lua_getglobal(L, "m");
+    EXPECT_EQ(Script::GetObject<Input::Mouse>(L, -1), running.game.GetMouse().Get());
+    lua_settop(L, 0);
+    EXPECT_TRUE(Truth("select('#', s:GetNetworkOwner()) == 0"));
+}
+
+// The tables' entries in their order and number.
+TEST(ScriptRecordTablesTest, GameObjectAndSpriteTables) {
+    const Script::ScriptClassRecord* gameObject = KivoTest::FindClassRecord("GameObject");
+    const Script::ScriptClassRecord* sprite = KivoTest::FindClassRecord("Kivo::Sprite");
+    const Script::ScriptClassRecord* layer = KivoTest::FindClassRecord("Layer");
+    ASSERT_TRUE(gameObject && sprite && layer);
+    EXPECT_EQ(KivoTest::MethodCount(*gameObject), 111);
+    EXPECT_EQ(KivoTest::MethodCount(*sprite), 153);
+    EXPECT_EQ(KivoTest::MethodCount(*layer), 27);
+    const auto at = [](const Script::ScriptClassRecord& record, int index) {
+        return std::string(record.methods[index].name);
+    };
+    // The sprite's table: the game object's entries less one, with
+    // "AddManagedObject" moved behind "RunScript", then its own, "Clone" last.
+    std::vector<std::string> expected;
+    for (const Script::Method* m = gameObject->methods; m->name; ++m)
+        if (std::strcmp(m->name, "ChangeNetworkOwner") != 0 && std::strcmp(m->name, "AddManagedObject") != 0)
+            expected.push_back(m->name);
+    expected.push_back("AddManagedObject");
+    for (int i = 0; i < 110; ++i) EXPECT_EQ(at(*sprite, i), expected[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(at(*sprite, 110), "SaveNetworkData");
+    EXPECT_EQ(at(*sprite, 112), "SetFlipHorizontal");
+    EXPECT_EQ(at(*sprite, 151), "GetBoundingRectangleColor");
+    EXPECT_EQ(at(*sprite, 152), "Clone");
+    EXPECT_EQ(at(*gameObject, 83), "GetNetworkKeyboard");
+    EXPECT_EQ(at(*gameObject, 101), "GetTileMapNewEntries_UsingBoundingRectangle");
+    EXPECT_EQ(at(*gameObject, 108), "GetCollidedSpriteData");
+    EXPECT_EQ(at(*gameObject, 110), "RunScript");
+    EXPECT_EQ(at(*layer, 16), "GetCollisionId");
 }
 
 }  // namespace
