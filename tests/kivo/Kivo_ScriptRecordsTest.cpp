@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,25 +241,45 @@ TEST_F(ScriptRecordsTest, CreatorsAreUsedAndBrokenOnesLeaveABalancedStack) {
     }
 }
 
-// A game's table rows on those records. The fixture's first frame built a
-// level; objects are placed and one step run by each test.
+// A game's table rows on those records: a running game (its first frame
+// built a level) with a square box at the origin, "s" to scripts. Each test
+// places more and runs one step.
 class ScriptRecordRowsTest : public ScriptRecordsTest {
 protected:
+    void SetUp() override {
+        ScriptRecordsTest::SetUp();
+        running = std::make_unique<KivoTest::RunningGame>();
+        L = Script::GetMasterState();
+        actor = TestSupport::AddSquareActor(running->game);
+        box = KivoTest::AddBox(Layer(), actor, "box", {0.0f, 0.0f}, false);
+        SetGlobal("s", box.Get());
+    }
+    void TearDown() override {
+        box = Core::SmartPointer<Kivo::Sprite>();
+        running.reset();
+        ScriptRecordsTest::TearDown();
+    }
+
+    Kivo::Layer& Layer() { return running->Layer(); }
     void SetGlobal(const char* name, Core::Scriptable* object) {
         object->PushToLua(L);
         lua_setglobal(L, name);
     }
+    void SetGlobal(const char* name, std::uint32_t id) {
+        lua_pushnumber(L, static_cast<std::int32_t>(id));  // ids are shown signed
+        lua_setglobal(L, name);
+    }
+
+    std::unique_ptr<KivoTest::RunningGame> running;
+    Collision2D::CollisionActor* actor = nullptr;
+    Core::SmartPointer<Kivo::Sprite> box;
 };
 
 // A box crossing a static circle, a static segment and another box reads
 // each contact back from its script table: the other shape's id and user id,
 // where the points lie, and which of its own segments took part.
 TEST_F(ScriptRecordRowsTest, CollidedDataOfAStep) {
-    KivoTest::RunningGame running;
-    L = Script::GetMasterState();
-    Kivo::Layer& layer = running.Layer();
-    Collision2D::CollisionActor* actor = TestSupport::AddSquareActor(running.game);
-    const auto box = KivoTest::AddBox(layer, actor, "box", {0.0f, 0.0f}, false);
+    Kivo::Layer& layer = Layer();
     const auto other = KivoTest::AddBox(layer, actor, "other", {1.5f, 0.0f}, false);
     const auto apart = KivoTest::AddBox(layer, actor, "apart", {40.0f, 40.0f}, false);
     // Met by its bounding rectangle only.
@@ -268,18 +289,13 @@ TEST_F(ScriptRecordRowsTest, CollidedDataOfAStep) {
     layer.AddGameObject(plain.Get());
     const std::uint32_t circle = layer.AddStaticCircle({-1.0f, 0.0f}, 0.5f, 1, 7);
     const std::uint32_t segment = layer.AddStaticLineSegment({-3.0f, 0.5f}, {0.2f, 0.5f}, 1, 8);
-    running.game.Step(0.01f);
-    SetGlobal("s", box.Get());
+    running->game.Step(0.01f);
     SetGlobal("a", apart.Get());
     SetGlobal("p", plain.Get());
-    lua_pushnumber(L, static_cast<std::int32_t>(circle));
-    lua_setglobal(L, "circleId");
-    lua_pushnumber(L, static_cast<std::int32_t>(segment));
-    lua_setglobal(L, "segmentId");
-    lua_pushnumber(L, static_cast<std::int32_t>(other->GetCollisionId()));
-    lua_setglobal(L, "otherId");
-    lua_pushnumber(L, static_cast<std::int32_t>(rectangle->GetCollisionId()));
-    lua_setglobal(L, "rectangleId");
+    SetGlobal("circleId", circle);
+    SetGlobal("segmentId", segment);
+    SetGlobal("otherId", other->GetCollisionId());
+    SetGlobal("rectangleId", rectangle->GetCollisionId());
 
     ASSERT_TRUE(Truth("s:GetNumberOfCollidedCircles() == 1 and s:GetNumberOfCollidedLineSegments() == 1 and "
                       "s:GetNumberOfCollidedSprites(true) == 1 and s:GetNumberOfCollidedSprites(false) == 1"));
@@ -338,19 +354,14 @@ TEST_F(ScriptRecordRowsTest, CollidedDataOfAStep) {
 // owner of the tile map, the record, and the entry filters with their
 // arguments in place.
 TEST_F(ScriptRecordRowsTest, TileMapContactRows) {
-    KivoTest::RunningGame running;
-    L = Script::GetMasterState();
-    Kivo::Layer& layer = running.Layer();
-    Collision2D::CollisionActor* actor = TestSupport::AddSquareActor(running.game);
-    const auto box = KivoTest::AddBox(layer, actor, "box", {0.0f, 0.0f}, false);
     Core::SmartPointer<Kivo::Sprite> mapOwner(ENGINE_NEW Kivo::Sprite());
     mapOwner->SetName("ground");
     auto* map = new Collision2D::TileMap();
     map->SetOwner(mapOwner.Get());
     Collision2D::CollisionEngine* engine = Kivo::Game::CurrentCollisionEngine();
-    const std::uint32_t mapId = engine->AddObject(map, layer.GetLayerCollision(), {0.0f, 0.0f});
+    const std::uint32_t mapId = engine->AddObject(map, Layer().GetLayerCollision(), {0.0f, 0.0f});
     ASSERT_NE(mapId, 0u);
-    running.game.Step(0.01f);
+    running->game.Step(0.01f);
 
     Collision2D::CollisionResults* results = box->GetCollisionQuery().GetResults();
     ASSERT_NE(results, nullptr);
@@ -369,7 +380,6 @@ TEST_F(ScriptRecordRowsTest, TileMapContactRows) {
         contact.AddStaticEntry(entry.id, f[1], f[2], f[3], f[4]);
     }
     results->CommitTileMap();
-    SetGlobal("s", box.Get());
     Core::SmartPointer<Kivo::Sprite> plain(ENGINE_NEW Kivo::Sprite());
     SetGlobal("p", plain.Get());
     Do("function list(t) return t and table.concat(t, ',') end");
@@ -407,8 +417,7 @@ TEST_F(ScriptRecordRowsTest, TileMapContactRows) {
 
     EXPECT_TRUE(Truth("s:GetCollidedTileMap(0):GetName() == 'ground' and select('#', s:GetCollidedTileMap(1)) == 0 "
                       "and select('#', s:GetCollidedTileMap()) == 0"));
-    lua_pushnumber(L, static_cast<std::int32_t>(mapId));
-    lua_setglobal(L, "mapId");
+    SetGlobal("mapId", mapId);
     EXPECT_TRUE(Truth("(function() local t = s:GetCollidedTileMapData(0)\n"
                       "  return t.id == mapId and t.currentNewIdsNumber == 3 and t.currentStaticIdsNumber == 3 and\n"
                       "    t.newEntries[2].id == 8 and t.newEntries[2].position.Y == 3 and\n"
@@ -422,16 +431,11 @@ TEST_F(ScriptRecordRowsTest, TileMapContactRows) {
 // Outside a network game every object is steered by the game's own devices
 // and has no network owner.
 TEST_F(ScriptRecordRowsTest, NetworkDevicesOfALocalObject) {
-    KivoTest::RunningGame running;
-    L = Script::GetMasterState();
-    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
-    running.Layer().AddGameObject(sprite.Get());
-    SetGlobal("s", sprite.Get());
     Do("k = s:GetNetworkKeyboard(); m = s:GetNetworkMouse()");
     lua_getglobal(L, "k");
-    EXPECT_EQ(Script::GetObject<Input::Keyboard>(L, -1), running.game.GetKeyboard().Get());
+    EXPECT_EQ(Script::GetObject<Input::Keyboard>(L, -1), running->game.GetKeyboard().Get());
     lua_getglobal(L, "m");
-    EXPECT_EQ(Script::GetObject<Input::Mouse>(L, -1), running.game.GetMouse().Get());
+    EXPECT_EQ(Script::GetObject<Input::Mouse>(L, -1), running->game.GetMouse().Get());
     lua_settop(L, 0);
     EXPECT_TRUE(Truth("select('#', s:GetNetworkOwner()) == 0"));
 }
