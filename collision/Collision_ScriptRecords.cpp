@@ -17,6 +17,10 @@ constexpr int kFieldRoom = 12;
 // Spare entries a list shows at most past its count.
 constexpr std::int64_t kMaxSpareEntries = kMaxRecordBuffer;
 
+// Copied: every pusher works on a copy of its record, taken before the first
+// creator runs. A creator is script code, which may change the engine (end
+// the collision object whose results hold the record, say).
+
 // The record's table from its creator, or 0 (nothing pushed).
 int BeginRecord(lua_State* L, const void* record, const char* creator) {
     if (!record || !lua_checkstack(L, kFieldRoom + 1)) return 0;
@@ -111,6 +115,9 @@ void SetHead(lua_State* L, int table, const COLLISION_C& record) {
 }
 
 int PushShapeContact(lua_State* L, const ShapeContact* record, const char* creator) {
+    if (!record) return -1;
+    const ShapeContact copy = *record;  // creators run script code
+    record = &copy;
     const int table = BeginRecord(L, record, creator);
     if (table == 0) return -1;
     SetHead(L, table, *record);
@@ -134,6 +141,9 @@ void SetTileEntryBase(lua_State* L, int table, const TMAP_DATA_BASE& record) {
 }  // namespace
 
 int PushBRECT_C(lua_State* L, const BRECT_C* record) {
+    if (!record) return -1;
+    const BRECT_C copy = *record;  // creators run script code
+    record = &copy;
     const int table = BeginRecord(L, record, "CreateBRECT_C");
     if (table == 0) return -1;
     SetNumber(L, table, "id", static_cast<std::int32_t>(record->id));
@@ -154,6 +164,9 @@ int PushCIR_C(lua_State* L, const CIR_C* record) { return PushShapeContact(L, re
 int PushLNS_C(lua_State* L, const LNS_C* record) { return PushShapeContact(L, record, "CreateLNS_C"); }
 
 int PushDGEO_C(lua_State* L, const DGEO_C* record) {
+    if (!record) return -1;
+    const DGEO_C copy = *record;  // creators run script code
+    record = &copy;
     const int table = BeginRecord(L, record, "CreateDGEO_C");
     if (table == 0) return -1;
     SetHead(L, table, *record);
@@ -170,6 +183,9 @@ int PushDGEO_C(lua_State* L, const DGEO_C* record) {
 }
 
 int PushTMAP_C(lua_State* L, const TMAP_C* record) {
+    if (!record) return -1;
+    const TMAP_C copy = *record;  // creators run script code
+    record = &copy;
     const int table = BeginRecord(L, record, "CreateTMAP_C");
     if (table == 0) return -1;
     SetHead(L, table, *record);
@@ -186,6 +202,9 @@ int PushTMAP_C(lua_State* L, const TMAP_C* record) {
 }
 
 int PushTMAP_DATA(lua_State* L, const TMAP_DATA* record) {
+    if (!record) return -1;
+    const TMAP_DATA copy = *record;  // creators run script code
+    record = &copy;
     const int table = BeginRecord(L, record, "CreateTMAP_DATA");
     if (table == 0) return -1;
     SetTileEntryBase(L, table, *record);
@@ -196,6 +215,9 @@ int PushTMAP_DATA(lua_State* L, const TMAP_DATA* record) {
 }
 
 int PushTMAP_DATA_BASE(lua_State* L, const TMAP_DATA_BASE* record) {
+    if (!record) return -1;
+    const TMAP_DATA_BASE copy = *record;  // creators run script code
+    record = &copy;
     const int table = BeginRecord(L, record, "CreateTMAP_DATA_BASE");
     if (table == 0) return -1;
     SetTileEntryBase(L, table, *record);

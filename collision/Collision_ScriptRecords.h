@@ -6,7 +6,9 @@
 // missing, fails or answers no table), stores the record's fields in it by
 // name and returns the table's absolute stack index. A null record gives -1
 // and pushes nothing, and so does a stack without room. Apart from the one
-// table, the stack is left as it was found, whatever the creators do.
+// table, the stack is left as it was found, whatever the creators do; and
+// as they are script code that may change the engine, the record is copied
+// before the first of them runs.
 //
 // Points and vectors are made by CreatePoint and CreateVector; a fixed array
 // of four values is a table filled by CreateArrayTable, and a list of

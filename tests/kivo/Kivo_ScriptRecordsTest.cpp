@@ -348,6 +348,12 @@ TEST_F(ScriptRecordRowsTest, CollidedDataOfAStep) {
         EXPECT_TRUE(Truth(row.check));
         EXPECT_EQ(lua_gettop(L), 0);
     }
+    // A creator that ends the box's collision object (and with it the
+    // records being read) while its contact is pushed.
+    Do("CreateLNS_C = function() s:RemoveCollision() return {} end");
+    EXPECT_TRUE(Truth("(function() local d = s:GetCollidedSpriteData(0, true)\n"
+                      "  return d.id == otherId and #d.lineSegments == d.buffer_LineSegments and s:GetCollisionId() == 0 and\n"
+                      "    s:GetCollidedSpriteData(0, true) == nil end)()"));
 }
 
 // A tile-map contact (as a step leaves it) through the tile-map rows: the
