@@ -10,8 +10,8 @@
 #include "Kivo_GameObject.h"
 #include "Kivo_KivNet.h"
 #include "Kivo_KivPlayer.h"
-#include "Kivo_NetObjectID.h"
 #include "Kivo_Layer.h"
+#include "Kivo_NetObjectID.h"
 #include "Kivo_ScriptBinding.h"
 #include "Physics_Force.h"
 #include "Physics_MassProperties.h"
@@ -491,7 +491,6 @@ int GetNetworkOwner(lua_State* L) {
     KivPlayer* owner = self ? NetworkOwner(*self) : nullptr;
     return owner ? PushObject(L, owner) : 0;
 }
-
 
 int ChangeNetworkOwner(lua_State* L) {
     Object* self = Self<Object>(L);

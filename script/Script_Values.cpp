@@ -31,13 +31,15 @@ void SetRawNumber(lua_State* L, int table, const char* field, float value) {
 }
 
 // Calls the global function named by the light userdata at index 1 with the
-// values after it, answering `results` values (LUA_MULTRET: all of them).
+// values after it and answers `results` of its results. Run protected: the
+// lookup may fail too (a script may have given its globals an __index that
+// fails).
 template <int results>
 int CallNamedGlobal(lua_State* L) {
     lua_getglobal(L, static_cast<const char*>(lua_touserdata(L, 1)));
     lua_replace(L, 1);
     lua_call(L, lua_gettop(L) - 1, results);
-    return results == LUA_MULTRET ? lua_gettop(L) : results;
+    return results;
 }
 
 // The className of the table at the absolute `index`, or null.
@@ -91,8 +93,6 @@ Math::Color ReadScriptColor(lua_State* L, int index) {
 
 int PushScriptConstructed(lua_State* L, const char* constructor, const char* className) {
     if (!lua_checkstack(L, 4)) return 0;
-    // The lookup runs protected too: a script may have given its globals an
-    // __index that fails.
     lua_pushcfunction(L, &CallNamedGlobal<1>);
     lua_pushlightuserdata(L, const_cast<char*>(constructor));
     if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) {
