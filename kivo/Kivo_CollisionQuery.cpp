@@ -122,6 +122,11 @@ GameObject* CollisionQuery::GetCollidedSpriteOwner(std::int32_t index, bool shap
     return dynamic_cast<GameObject*>(OwnerOf(id, Collision2D::kTypeDynamic));
 }
 
+GameObject* CollisionQuery::GetCollidedTileMapOwner(std::int32_t index) const {
+    const Collision2D::TMAP_C* record = GetCollidedTileMap(index);
+    return record ? dynamic_cast<GameObject*>(OwnerOf(record->id, Collision2D::kTypeTileMap)) : nullptr;
+}
+
 bool CollisionQuery::IsCollidedWithSprite(const Core::String& name, bool shapes) const {
     const std::int32_t count = GetNumberOfCollidedSprites(shapes);
     for (std::int32_t i = 0; i < count; ++i)

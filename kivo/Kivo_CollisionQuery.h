@@ -42,6 +42,9 @@ public:
     // by its id in the current game's collision engine); null when that
     // object is gone or has no game-object owner.
     GameObject* GetCollidedSpriteOwner(std::int32_t index, bool shapes) const;
+    // The game object owning the tile map that tile-map contact `index`
+    // names; null when that tile map is gone or has no game-object owner.
+    GameObject* GetCollidedTileMapOwner(std::int32_t index) const;
     // One of this step's contacts names an existing object whose owner is
     // called `name`.
     bool IsCollidedWithSprite(const Core::String& name, bool shapes) const;

@@ -3,12 +3,15 @@
 // physics, network owner, scripts).
 
 #include "Collision_DynamicObject.h"
+#include "Collision_ScriptRecords.h"
 #include "Collision_TileMap.h"
 #include "Kivo_CollisionQuery.h"
 #include "Kivo_Game.h"
 #include "Kivo_GameObject.h"
+#include "Kivo_KivNet.h"
 #include "Kivo_KivPlayer.h"
 #include "Kivo_Layer.h"
+#include "Kivo_NetObjectID.h"
 #include "Kivo_ScriptBinding.h"
 #include "Physics_Force.h"
 #include "Physics_MassProperties.h"
@@ -389,7 +392,105 @@ int IsMyShapeCollided(lua_State* L) {
     return PushFlag(L, ReadInt(L, 3, other) ? (query.*Two)(mine, other) : (query.*One)(mine));
 }
 
+int GetCollidedTileMap(lua_State* L) {
+    Object* self = Self<Object>(L);
+    std::int32_t index = 0;
+    if (!self || !ReadInt(L, 2, index)) return 0;
+    GameObject* owner = self->GetCollisionQuery().GetCollidedTileMapOwner(index);
+    return owner ? PushObject(L, owner) : 0;
+}
+
+// The contact record at an index of this step's list as a script table, nil
+// without results or for an index outside the count.
+template <typename Record>
+int PushRecord(lua_State* L, const Record* record, int (*push)(lua_State*, const Record*)) {
+    if (push(L, record) < 0) lua_pushnil(L);
+    return 1;
+}
+
+template <auto Get, auto Push>
+int GetCollidedData(lua_State* L) {
+    Object* self = Self<Object>(L);
+    std::int32_t index = 0;
+    if (!self || !ReadInt(L, 2, index)) return 0;
+    return PushRecord(L, (self->GetCollisionQuery().*Get)(index), Push);
+}
+
+// (index, shapes): the shape contact or the bounding-rectangle contact.
+int GetCollidedSpriteData(lua_State* L) {
+    Object* self = Self<Object>(L);
+    std::int32_t index = 0;
+    bool shapes = false;
+    if (!self || !ReadInt(L, 2, index) || !ReadFlag(L, 3, shapes)) return 0;
+    const CollisionQuery query = self->GetCollisionQuery();
+    return shapes ? PushRecord(L, query.GetCollidedSprite(index), &Collision2D::PushDGEO_C)
+                  : PushRecord(L, query.GetCollidedSpriteRectangle(index), &Collision2D::PushBRECT_C);
+}
+
+// Tile-map entry filters. Arguments: the tile id (taken as a byte, 255 for
+// any), the hot spot (negative for any) when `hotSpot`, the cell x and y
+// (negative for any), the side (0 for any) when `side`, the index of the
+// tile-map contact and the first entry to examine. The indices of the
+// matching entries as a list.
+template <bool newEntries, bool hotSpot, bool side>
+int GetTileMapEntries(lua_State* L) {
+    Object* self = Self<Object>(L);
+    if (!self) return 0;
+    CollisionQuery::TileEntryFilter filter;
+    std::int32_t values[7] = {};
+    const int count = 5 + (hotSpot ? 1 : 0) + (side ? 1 : 0);
+    for (int i = 0; i < count; ++i)
+        if (!ReadInt(L, 2 + i, values[i])) return 0;
+    int next = 0;
+    filter.id = static_cast<std::uint8_t>(values[next++]);
+    if (hotSpot) filter.hotSpotIndex = values[next++];
+    filter.cellX = values[next++];
+    filter.cellY = values[next++];
+    if (side) filter.collisionSide = values[next++];
+    const std::int32_t tileMap = values[next++];
+    const std::int32_t start = values[next++];
+    const CollisionQuery query = self->GetCollisionQuery();
+    const std::vector<std::uint8_t> entries = newEntries ? query.GetTileMapNewEntries(filter, tileMap, start)
+                                                         : query.GetTileMapStaticEntries(filter, tileMap, start);
+    if (!lua_checkstack(L, 2)) return 0;
+    lua_createtable(L, static_cast<int>(entries.size()), 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        lua_pushinteger(L, entries[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 // --- network ---------------------------------------------------------------
+
+// The player owning the object's network identity, when the session knows
+// that player.
+KivPlayer* NetworkOwner(const Object& self) {
+    const NetObjectID* id = self.GetNetObjectId().Get();
+    const KivNet* network = KivNet::GetCurrent();
+    return id && network ? network->FindPlayer(id->GetOwnerId()) : nullptr;
+}
+
+// The input devices that steer the object: on the host of a network game
+// those of the player owning it, else the game's own.
+template <auto OfPlayer, auto OfGame>
+int GetNetworkDevice(lua_State* L) {
+    Object* self = Self<Object>(L);
+    if (!self) return 0;
+    Core::Scriptable* device = nullptr;
+    const KivNet* network = KivNet::GetCurrent();
+    if (network && network->IsNetworkGame() && network->IsServer())
+        if (KivPlayer* owner = NetworkOwner(*self)) device = (owner->*OfPlayer)();
+    if (!device)
+        if (Game* game = Game::GetGame()) device = (game->*OfGame)().Get();
+    return device ? PushObject(L, device) : 0;
+}
+
+int GetNetworkOwner(lua_State* L) {
+    Object* self = Self<Object>(L);
+    KivPlayer* owner = self ? NetworkOwner(*self) : nullptr;
+    return owner ? PushObject(L, owner) : 0;
+}
 
 int ChangeNetworkOwner(lua_State* L) {
     Object* self = Self<Object>(L);
@@ -484,13 +585,16 @@ const Script::Method kGameObjectMethods[] = {
     {"RemoveForce", &RemoveForce},
     {"RemoveAllForces", &RemoveAllForces},
     {"GetPhysicsId", &GetNumberOf<Object, &Object::GetPhysicsId>},
+    {"GetNetworkKeyboard", &GetNetworkDevice<&KivPlayer::GetKeyboard, &Game::GetKeyboard>},
+    {"GetNetworkMouse", &GetNetworkDevice<&KivPlayer::GetMouse, &Game::GetMouse>},
+    {"GetNetworkOwner", &GetNetworkOwner},
     {"ChangeNetworkOwner", &ChangeNetworkOwner},
     {"GetNumberOfCollidedSprites", &GetNumberOfCollidedSprites},
     {"GetNumberOfCollidedCircles", &GetNumberOfCollided<&CollisionQuery::GetNumberOfCollidedCircles>},
     {"GetNumberOfCollidedLineSegments", &GetNumberOfCollided<&CollisionQuery::GetNumberOfCollidedLineSegments>},
     {"GetNumberOfCollidedTileMaps", &GetNumberOfCollided<&CollisionQuery::GetNumberOfCollidedTileMaps>},
     {"GetCollidedSprite", &GetCollidedSprite},
-    {"GetCollidedTileMap", &Empty},  // a placeholder: no value
+    {"GetCollidedTileMap", &GetCollidedTileMap},
     {"IsCollidedWithSprite", &IsCollidedWithSprite},
     {"IsCollidedWithSpriteLineSegment", &IsCollidedById<&CollisionQuery::IsCollidedWithSpriteLineSegment>},
     {"IsCollidedWithSpriteCircle", &IsCollidedById<&CollisionQuery::IsCollidedWithSpriteCircle>},
@@ -500,6 +604,16 @@ const Script::Method kGameObjectMethods[] = {
     {"IsMyLineSegmentCollided",
      &IsMyShapeCollided<&CollisionQuery::IsMyLineSegmentCollided, &CollisionQuery::IsMyLineSegmentCollided>},
     {"IsMyCircleCollided", &IsMyShapeCollided<&CollisionQuery::IsMyCircleCollided, &CollisionQuery::IsMyCircleCollided>},
+    {"GetTileMapNewEntries_UsingBoundingRectangle", &GetTileMapEntries<true, false, true>},
+    {"GetTileMapStaticEntries_UsingBoundingRectangle", &GetTileMapEntries<false, false, true>},
+    {"GetTileMapNewEntries_UsingHotSpot", &GetTileMapEntries<true, true, true>},
+    {"GetTileMapStaticEntries_UsingHotSpot", &GetTileMapEntries<false, true, false>},
+    {"GetCollidedCircleData",
+     &GetCollidedData<&CollisionQuery::GetCollidedCircle, &Collision2D::PushCIR_C>},
+    {"GetCollidedLineSegmentData",
+     &GetCollidedData<&CollisionQuery::GetCollidedLineSegment, &Collision2D::PushLNS_C>},
+    {"GetCollidedTileMapData", &GetCollidedData<&CollisionQuery::GetCollidedTileMap, &Collision2D::PushTMAP_C>},
+    {"GetCollidedSpriteData", &GetCollidedSpriteData},
     {"SetScript", &SetScript},
     {"RunScript", &RunScript},
     {nullptr, nullptr},

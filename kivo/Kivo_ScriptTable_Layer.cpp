@@ -1,5 +1,7 @@
 // The "Layer" script table.
 
+#include "Collision_Engine.h"
+#include "Collision_Layer.h"
 #include "Kivo_Game.h"
 #include "Kivo_GameObject.h"
 #include "Kivo_KivPlayer.h"
@@ -96,6 +98,14 @@ int SetCollisionProperties(lua_State* L) {
     return 0;
 }
 
+// The collision engine's layer that holds this layer's static shapes.
+int GetLayerCollision(lua_State* L) {
+    Layer* self = Self<Layer>(L);
+    Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
+    Collision2D::CollisionLayer* layer = self && engine ? engine->GetLayer(self->GetLayerCollision()) : nullptr;
+    return layer ? PushObject(L, layer) : 0;
+}
+
 int GetGameObjects(lua_State* L) {
     Layer* self = Self<Layer>(L);
     if (!self) return 0;
@@ -114,13 +124,15 @@ const Script::Method kMethods[] = {
     {"SetRotation", &SetNumberOf<Layer, &Layer::SetRotation>},
     {"GetRotation", &GetNumberOf<Layer, &Layer::GetRotation>},
     {"GetIndex", &GetNumberOf<Layer, &Layer::GetIndex>},
-    {"GetLayerCollision", &GetNumberOf<Layer, &Layer::GetLayerCollision>},
+    {"GetLayerCollision", &GetLayerCollision},
     {"AddGameObject", &AddGameObject},
     {"AddNetworkGameObject", &AddNetworkGameObject},
     {"RemoveGameObject", &RemoveGameObject},
     {"AddCollisionData", &AddCollisionData},
     {"ReadInformation_StaticCollision", &ReadInformation_StaticCollision},
     {"SetCollisionProperties", &SetCollisionProperties},
+    // The number of the collision layer: what "AddCollision" takes.
+    {"GetCollisionId", &GetNumberOf<Layer, &Layer::GetLayerCollision>},
     {"GetGameObjects", &GetGameObjects},
     {"GetGameObjectsCount", &GetNumberOf<Layer, &Layer::GetGameObjectsCount>},
     {"SetVisibleCollisionData", &SetFlagOf<Layer, &Layer::SetVisibleCollisionData>},

@@ -9,6 +9,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstring>
+
 namespace Kivo::ScriptBinding {
 
 namespace {
@@ -83,56 +86,66 @@ int SetCollisionActorIndex(lua_State* L) {
     return 0;
 }
 
+// The sprite's own entries, after the game-object entries and before "Clone".
 const Script::Method kSpriteMethods[] = {
-    {"Clone", &Clone},
     {"SaveNetworkData", &SaveNetworkData},
     {"LoadNetworkData", &LoadNetworkData},
-    {"Play", &Play},
-    {"Stop", &CallOf<Sprite, &Sprite::Stop>},
-    {"Pause", &CallOf<Sprite, &Sprite::Pause>},
-    {"IsPlaying", &GetFlagOf<Sprite, &Sprite::IsPlaying>},
-    {"IsPaused", &GetFlagOf<Sprite, &Sprite::IsPaused>},
-    {"SetLoop", &SetFlagOf<Sprite, &Sprite::SetLoop>},
-    {"GetLoop", &GetFlagOf<Sprite, &Sprite::GetLoop>},
-    {"SetAnimationSpeed", &SetNumberOf<Sprite, &Sprite::SetAnimationSpeed>},
-    {"GetAnimationSpeed", &GetNumberOf<Sprite, &Sprite::GetAnimationSpeed>},
-    {"SetCurrentAnimationIndex", &SetIndex<&Sprite::SetCurrentAnimationIndex>},
-    {"GetCurrentAnimationIndex", &GetNumberOf<Sprite, &Sprite::GetCurrentAnimationIndex>},
-    {"SetCurrentAnimationName", &SetCurrentAnimationName},
-    {"GetCurrentAnimationName", &GetTextOf<Sprite, &Sprite::GetCurrentAnimationName>},
-    {"SetCurrentFrameIndex", &SetIndex<&Sprite::SetCurrentFrameIndex>},
-    {"GetCurrentFrameIndex", &GetNumberOf<Sprite, &Sprite::GetCurrentFrameIndex>},
-    {"GoToFirstFrame", &GoTo<&Sprite::GoToFirstFrame>},
-    {"GoToLastFrame", &GoTo<&Sprite::GoToLastFrame>},
-    {"IsEndOfAnimation", &GetFlagOf<Sprite, &Sprite::IsEndOfAnimation>},
     {"SetFlipHorizontal", &SetFlagOf<Sprite, &Sprite::SetFlipHorizontal>},
     {"GetFlipHorizontal", &GetFlagOf<Sprite, &Sprite::GetFlipHorizontal>},
     {"SetFlipVertical", &SetFlagOf<Sprite, &Sprite::SetFlipVertical>},
     {"GetFlipVertical", &GetFlagOf<Sprite, &Sprite::GetFlipVertical>},
-    {"GetAnimationsCount", &GetNumberOf<Sprite, &Sprite::GetAnimationsCount>},
+    {"GetCurrentFrameDelay", &GetNumberOf<Sprite, &Sprite::GetCurrentFrameDelay>},
+    {"GetFrameDelay", &GetFrameDelay},
     {"GetFramesCount", &GetOfAnimation<&Sprite::GetFramesCount>},
     {"GetFrameWidth", &GetOfAnimation<&Sprite::GetFrameWidth>},
     {"GetFrameHeight", &GetOfAnimation<&Sprite::GetFrameHeight>},
-    {"GetFrameDelay", &GetFrameDelay},
-    {"GetCurrentFrameDelay", &GetNumberOf<Sprite, &Sprite::GetCurrentFrameDelay>},
+    {"SetCurrentFrameIndex", &SetIndex<&Sprite::SetCurrentFrameIndex>},
+    {"GetCurrentFrameIndex", &GetNumberOf<Sprite, &Sprite::GetCurrentFrameIndex>},
+    {"IsEndOfAnimation", &GetFlagOf<Sprite, &Sprite::IsEndOfAnimation>},
+    {"SetLoop", &SetFlagOf<Sprite, &Sprite::SetLoop>},
+    {"GetLoop", &GetFlagOf<Sprite, &Sprite::GetLoop>},
+    {"GoToFirstFrame", &GoTo<&Sprite::GoToFirstFrame>},
+    {"GoToLastFrame", &GoTo<&Sprite::GoToLastFrame>},
+    {"SetAnimationSpeed", &SetNumberOf<Sprite, &Sprite::SetAnimationSpeed>},
+    {"GetAnimationSpeed", &GetNumberOf<Sprite, &Sprite::GetAnimationSpeed>},
+    {"Play", &Play},
+    {"Stop", &CallOf<Sprite, &Sprite::Stop>},
+    {"IsPlaying", &GetFlagOf<Sprite, &Sprite::IsPlaying>},
+    {"Pause", &CallOf<Sprite, &Sprite::Pause>},
+    {"IsPaused", &GetFlagOf<Sprite, &Sprite::IsPaused>},
+    {"GetAnimationsCount", &GetNumberOf<Sprite, &Sprite::GetAnimationsCount>},
+    {"SetCurrentAnimationIndex", &SetIndex<&Sprite::SetCurrentAnimationIndex>},
+    {"GetCurrentAnimationIndex", &GetNumberOf<Sprite, &Sprite::GetCurrentAnimationIndex>},
+    {"SetCurrentAnimationName", &SetCurrentAnimationName},
+    {"GetCurrentAnimationName", &GetTextOf<Sprite, &Sprite::GetCurrentAnimationName>},
+    {"IsInViewport", &IsInViewport},
     {"SetHUDObject", &SetFlagOf<Sprite, &Sprite::SetHUDObject>},
     {"IsHUDObject", &GetFlagOf<Sprite, &Sprite::IsHUDObject>},
-    {"IsInViewport", &IsInViewport},
     {"SetCollisionActorIndex", &SetCollisionActorIndex},
-    {"GetCollisionActorIndex", &GetNumberOf<Sprite, &Sprite::GetCollisionActorIndex>},
     {"SetVisibleCollisionData", &SetFlagOf<Sprite, &Sprite::SetVisibleCollisionData>},
     {"GetVisibleCollisionData", &GetFlagOf<Sprite, &Sprite::GetVisibleCollisionData>},
-    {"SetVisibleBoundingRectangle", &SetFlagOf<Sprite, &Sprite::SetVisibleBoundingRectangle>},
-    {"GetVisibleBoundingRectangle", &GetFlagOf<Sprite, &Sprite::GetVisibleBoundingRectangle>},
     {"SetCollisionDataColor", &SetColorOf<Sprite, &Sprite::SetCollisionDataColor>},
     {"GetCollisionDataColor", &GetColorOf<Sprite, &Sprite::GetCollisionDataColor>},
+    {"SetVisibleBoundingRectangle", &SetFlagOf<Sprite, &Sprite::SetVisibleBoundingRectangle>},
+    {"GetVisibleBoundingRectangle", &GetFlagOf<Sprite, &Sprite::GetVisibleBoundingRectangle>},
     {"SetBoundingRectangleColor", &SetColorOf<Sprite, &Sprite::SetBoundingRectangleColor>},
     {"GetBoundingRectangleColor", &GetColorOf<Sprite, &Sprite::GetBoundingRectangleColor>},
+    {"Clone", &Clone},
     {nullptr, nullptr},
 };
 
+// The game-object entries without "ChangeNetworkOwner" and with
+// "AddManagedObject" behind "RunScript", then the sprite's own.
 const Script::Method* SpriteTable() {
-    static const std::vector<Script::Method> table = JoinMethods({kGameObjectMethods, kSpriteMethods});
+    static const std::vector<Script::Method> table = [] {
+        std::vector<Script::Method> methods = JoinMethods({kGameObjectMethods, kSpriteMethods});
+        const auto left = std::find_if(methods.begin(), methods.end(), [](const Script::Method& m) {
+            return m.name && std::strcmp(m.name, "ChangeNetworkOwner") == 0;
+        });
+        if (left != methods.end()) methods.erase(left);
+        MoveMethodBehind(methods, "AddManagedObject", "RunScript");
+        return methods;
+    }();
     return table.data();
 }
 

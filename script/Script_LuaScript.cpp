@@ -191,6 +191,27 @@ int CreateSize(lua_State* L) {
     return 1;
 }
 
+// The creators of the collision engine's contact-record tables: each answers
+// a new empty table that the engine then fills field by field.
+int CreateRecordTable(lua_State* L) {
+    lua_newtable(L);
+    return 1;
+}
+
+// CreateArrayTable(t, a, b, c, d): t[1] .. t[4] = a .. d.
+// CreateArrayTableVar(t, ...): t[i] = the i-th value after t.
+template <int most>
+int FillArrayTable(lua_State* L) {
+    if (!lua_istable(L, 1)) return 0;
+    const int values = lua_gettop(L) - 1;
+    const int count = most > 0 && values > most ? most : values;
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, i + 1);
+        lua_rawseti(L, 1, i);
+    }
+    return 0;
+}
+
 int PrepareMaster(lua_State* L) {
     // Only what scripts need: no os, io, package or debug, and nothing that
     // reads files by itself.
@@ -216,6 +237,11 @@ int PrepareMaster(lua_State* L) {
     lua_register(L, "CreateVector", &CreateVector);
     lua_register(L, "CreateColor", &CreateColor);
     lua_register(L, "CreateSize", &CreateSize);
+    for (const char* creator : {"CreateBRECT_C", "CreateCIR_C", "CreateLNS_C", "CreateDGEO_C", "CreateTMAP_C",
+                                "CreateTMAP_DATA", "CreateTMAP_DATA_BASE"})
+        lua_register(L, creator, &CreateRecordTable);
+    lua_register(L, "CreateArrayTable", &FillArrayTable<4>);
+    lua_register(L, "CreateArrayTableVar", &FillArrayTable<0>);
 
     // The string metatable is shared by every script: protected like the
     // engine's own, so no script can change string methods for the others.

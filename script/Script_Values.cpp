@@ -30,31 +30,16 @@ void SetRawNumber(lua_State* L, int table, const char* field, float value) {
     lua_rawset(L, table);
 }
 
-// Pushes a new table from the global constructor `constructor`. A missing,
-// failing or misbehaving constructor gives a plain table that still carries
-// the class name, so the caller can always fill the table in.
-int CallConstructor(lua_State* L) {
+// Calls the global function named by the light userdata at index 1 with the
+// values after it and answers `results` of its results. Run protected: the
+// lookup may fail too (a script may have given its globals an __index that
+// fails).
+template <int results>
+int CallNamedGlobal(lua_State* L) {
     lua_getglobal(L, static_cast<const char*>(lua_touserdata(L, 1)));
-    lua_call(L, 0, 1);
-    return 1;
-}
-
-int PushConstructed(lua_State* L, const char* constructor, const char* className) {
-    if (!lua_checkstack(L, 4)) return 0;
-    // The lookup runs protected too: a script may have given its globals an
-    // __index that fails.
-    lua_pushcfunction(L, &CallConstructor);
-    lua_pushlightuserdata(L, const_cast<char*>(constructor));
-    if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        if (className) {
-            lua_pushstring(L, "className");
-            lua_pushstring(L, className);
-            lua_rawset(L, -3);
-        }
-    }
-    return lua_gettop(L);
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, results);
+    return results;
 }
 
 // The className of the table at the absolute `index`, or null.
@@ -106,8 +91,39 @@ Math::Color ReadScriptColor(lua_State* L, int index) {
                        RawNumber(L, index, "A"));
 }
 
+int PushScriptConstructed(lua_State* L, const char* constructor, const char* className) {
+    if (!lua_checkstack(L, 4)) return 0;
+    lua_pushcfunction(L, &CallNamedGlobal<1>);
+    lua_pushlightuserdata(L, const_cast<char*>(constructor));
+    if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        if (className) {
+            lua_pushstring(L, "className");
+            lua_pushstring(L, className);
+            lua_rawset(L, -3);
+        }
+    }
+    return lua_gettop(L);
+}
+
+bool CallScriptGlobal(lua_State* L, const char* name, int arguments) {
+    if (arguments < 0 || arguments > lua_gettop(L)) return false;
+    if (!lua_checkstack(L, 2)) {
+        lua_pop(L, arguments);
+        return false;
+    }
+    lua_pushcfunction(L, &CallNamedGlobal<0>);
+    lua_pushlightuserdata(L, const_cast<char*>(name));
+    lua_insert(L, -arguments - 2);
+    lua_insert(L, -arguments - 2);
+    if (lua_pcall(L, arguments + 1, 0, 0) == 0) return true;
+    lua_pop(L, 1);  // the error value
+    return false;
+}
+
 int PushScriptPoint2D(lua_State* L, float x, float y) {
-    const int table = PushConstructed(L, "CreatePoint", "Point2D");
+    const int table = PushScriptConstructed(L, "CreatePoint", "Point2D");
     if (table == 0) return 0;
     SetRawNumber(L, table, "X", x);
     SetRawNumber(L, table, "Y", y);
@@ -115,7 +131,7 @@ int PushScriptPoint2D(lua_State* L, float x, float y) {
 }
 
 int PushScriptVector2D(lua_State* L, float x, float y) {
-    const int table = PushConstructed(L, "CreateVector", "Vector2D");
+    const int table = PushScriptConstructed(L, "CreateVector", "Vector2D");
     if (table == 0) return 0;
     SetRawNumber(L, table, "X", x);
     SetRawNumber(L, table, "Y", y);
@@ -123,7 +139,7 @@ int PushScriptVector2D(lua_State* L, float x, float y) {
 }
 
 int PushScriptColor(lua_State* L, float r, float g, float b, float a) {
-    const int table = PushConstructed(L, "CreateColor", "Color");
+    const int table = PushScriptConstructed(L, "CreateColor", "Color");
     if (table == 0) return 0;
     SetRawNumber(L, table, "R", r);
     SetRawNumber(L, table, "G", g);
@@ -133,7 +149,7 @@ int PushScriptColor(lua_State* L, float r, float g, float b, float a) {
 }
 
 int PushScriptSize(lua_State* L, float width, float height) {
-    const int table = PushConstructed(L, "CreateSize", nullptr);
+    const int table = PushScriptConstructed(L, "CreateSize", nullptr);
     if (table == 0) return 0;
     SetRawNumber(L, table, "Width", width);
     SetRawNumber(L, table, "Height", height);

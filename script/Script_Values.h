@@ -35,6 +35,17 @@ int PushScriptVector2D(lua_State* state, float x, float y);
 int PushScriptColor(lua_State* state, float r, float g, float b, float a);
 int PushScriptSize(lua_State* state, float width, float height);
 
+// A new table made by the global function `constructor` (called protected,
+// without arguments); a plain table (with the className field when
+// `className` is not null) when it is missing, fails or answers no table.
+// Returns the table's (absolute) stack index, or 0 when the stack has no
+// room (nothing pushed).
+int PushScriptConstructed(lua_State* state, const char* constructor, const char* className);
+// Calls the global function `name`, protected and without results, with the
+// `arguments` values on the top of the stack; the values are popped in any
+// case. False when the function is missing or fails.
+bool CallScriptGlobal(lua_State* state, const char* name, int arguments);
+
 // Typed property accessors over a field of an object. Getters push the value
 // and return 1; setters take the value at stack index 3 (the value argument
 // of an assignment metamethod) and return 0.

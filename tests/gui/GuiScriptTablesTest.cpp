@@ -126,8 +126,9 @@ TEST_F(GuiScriptTablesTest, EveryTableSurvivesTheSweep) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(KivoTest::MethodCount(*record), row.methods);
         EXPECT_STREQ(record->methods[0].name, row.first);
-        if (auto* object = dynamic_cast<Core::Object*>(row.object))
+        if (auto* object = dynamic_cast<Core::Object*>(row.object)) {
             EXPECT_STREQ(Core::GetScriptMetatableKey(object->GetClassName()), row.key);
+        }
         lua_getglobal(L, row.otherClass);
         lua_setglobal(L, "e");
         const int top = lua_gettop(L);
