@@ -1,7 +1,5 @@
 #include "Core_Scriptable.h"
 
-#include "Core_Object.h"
-
 #include <lua.hpp>
 
 #include <atomic>
@@ -16,9 +14,10 @@ namespace {
 // can neither name nor reach (the metatables themselves are protected).
 const char kEngineMark = 0;
 
-// Script values of live objects. Every userdata pushed for a Core::Object is
-// listed under the object; the object's destructor clears them all, so a
-// script that kept one holds a dead handle instead of a dangling pointer.
+// Script values of live objects. Every userdata pushed for an object is
+// listed under it; the destructor of a Core::Object (and of every other class
+// that calls ForgetScriptHandles) clears them all, so a script that kept one
+// holds a dead handle instead of a dangling pointer.
 // Objects may be destroyed on any thread, so the list has its own lock; the
 // count lets destructors skip it while nothing is listed.
 std::mutex g_handleMutex;
@@ -82,7 +81,7 @@ int PushScriptObject(lua_State* state, Scriptable* object, const char* metatable
     *slot = nullptr;
     NewEngineMetatable(state, metatableName);
     lua_setmetatable(state, -2);
-    if (object && dynamic_cast<Object*>(object)) {
+    if (object) {
         std::lock_guard<std::mutex> lock(g_handleMutex);
         Handles().emplace(object, slot);
         g_handleCount.fetch_add(1);

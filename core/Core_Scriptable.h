@@ -10,7 +10,8 @@
 // never are. Engine metatables are protected: getmetatable gives scripts
 // `false`, so they can neither read nor change them.
 //
-// A script value of a Core::Object lives no longer than the object: when the
+// A script value of a Core::Object (or of any other class whose destructor
+// calls ForgetScriptHandles) lives no longer than the object: when the
 // object is destroyed every userdata pushed for it becomes a dead handle
 // (ToScriptObject gives null, and the class tables raise a script error on
 // any use).

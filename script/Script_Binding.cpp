@@ -143,6 +143,20 @@ int PushObjectArray(lua_State* L, Core::Scriptable* const* objects, int count) {
     return 1;
 }
 
+void* NewOwnedStorage(lua_State* L, std::size_t size) {
+    lua_checkstack(L, 4);
+    return lua_newuserdata(L, size);
+}
+
+int TieOwnedStorage(lua_State* L) {
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, -3);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    lua_remove(L, -2);
+    return 1;
+}
+
 std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Method*> lists) {
     std::vector<Script::Method> joined;
     for (const Script::Method* list : lists) {

@@ -17,7 +17,10 @@
 #include "Script_ClassTable.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 struct lua_State;
@@ -62,6 +65,19 @@ bool ReadText(lua_State* L, int index, Core::String& text);
 template <typename Range>
 int PushObjectList(lua_State* L, const Range& objects);
 int PushObjectArray(lua_State* L, Core::Scriptable* const* objects, int count);
+// Pushes a copy of `value` that belongs to the script: the copy lives in a
+// userdata of its own, kept alive by the environment of the object userdata
+// scripts see (the one T::PushToLua makes), and is collected with it. Never
+// a pointer into an object that may die, nor a heap copy nobody frees.
+template <typename T>
+int PushOwnedCopy(lua_State* L, const T& value);
+// The storage PushOwnedCopy uses: NewOwnedStorage pushes a userdata of
+// `size` bytes and returns its memory. TieOwnedStorage, with an object
+// userdata on top and any value below it, keeps that value alive with the
+// object userdata (at key 1 of its environment) and leaves the object
+// userdata alone in their place. Returns 1.
+void* NewOwnedStorage(lua_State* L, std::size_t size);
+int TieOwnedStorage(lua_State* L);
 // A method table of the given ones in order, ending with the null entry.
 // The lists end with a null entry themselves.
 std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Method*> lists);
@@ -129,6 +145,14 @@ template <typename C, auto Do>
 int CallOf(lua_State* L) {
     if (C* self = Self<C>(L)) (self->*Do)();
     return 0;
+}
+
+template <typename T>
+int PushOwnedCopy(lua_State* L, const T& value) {
+    static_assert(std::is_trivially_destructible_v<T>, "collected without running a destructor");
+    T* copy = ::new (NewOwnedStorage(L, sizeof(T))) T(value);
+    copy->PushToLua(L);
+    return TieOwnedStorage(L);
 }
 
 template <typename Range>

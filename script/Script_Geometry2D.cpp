@@ -11,13 +11,11 @@
 #include "Math_Line2D.h"
 #include "Math_LineSegment2D.h"
 #include "Math_Ray2D.h"
+#include "Script_Binding.h"
 #include "Script_ClassTable.h"
 #include "Script_Values.h"
 
 #include <lua.hpp>
-
-#include <new>
-#include <type_traits>
 
 namespace {
 
@@ -33,20 +31,10 @@ void PushPoint(lua_State* L, const Point2D& p) {
     if (!PushScriptPoint2D(L, p.x, p.y)) lua_pushnil(L);
 }
 
-// A shape made by a method belongs to the script: its storage is a userdata
-// of its own, kept alive by the environment table of the object userdata
-// that scripts see, and collected with it.
+// A shape made by a method belongs to the script (see PushOwnedCopy).
 template <typename T>
 void PushNewShape(lua_State* L, const T& value) {
-    static_assert(std::is_trivially_destructible_v<T>, "collected without running a destructor");
-    lua_checkstack(L, 4);
-    T* shape = ::new (lua_newuserdata(L, sizeof(T))) T(value);
-    shape->PushToLua(L);
-    lua_createtable(L, 1, 0);
-    lua_pushvalue(L, -3);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
-    lua_remove(L, -2);
+    Script::Binding::PushOwnedCopy(L, value);
 }
 
 template <typename T>
