@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "../kivo/KivoScriptSweep.h"
+#include "../script/ScriptTestSupport.h"
 #include "CollisionTestSupport.h"
 #include "Collision_DynamicObject.h"
 #include "Collision_TileMap.h"
 #include "Math_LineSegment2D.h"
 #include "PAL_Process.h"
-#include "Script_LuaScript.h"
 
 namespace {
 
@@ -33,16 +33,15 @@ const char kRing[] =
 
 bool Parse(TileMap& map, const std::string& text) { return map.ParseInformation(text.data(), text.size()); }
 
-class CollisionScriptTables : public ::testing::Test {
+class CollisionScriptTables : public ScriptTest {
 protected:
     void SetUp() override {
         ResetGlobals();
-        L = Script::GetMasterState();
-        ASSERT_NE(L, nullptr);
+        ScriptTest::SetUp();
         Global("e", &other);  // a userdata of a class no table here takes
     }
     void TearDown() override {
-        Script::CloseMasterState();
+        ScriptTest::TearDown();
         ResetGlobals();
     }
 
@@ -50,31 +49,10 @@ protected:
         object->PushToLua(L);
         lua_setglobal(L, name);
     }
-    void Do(const std::string& source) {
-        if (luaL_dostring(L, source.c_str()) != 0) {
-            ADD_FAILURE() << lua_tostring(L, -1) << "\n" << source;
-            lua_pop(L, 1);
-        }
-    }
-    double Number(const std::string& expression) {
-        Do("__value = " + expression);
-        lua_getglobal(L, "__value");
-        const double value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
-    bool Truth(const std::string& expression) {
-        Do("__value = (" + expression + ") and true or false");
-        lua_getglobal(L, "__value");
-        const bool value = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-        return value;
-    }
     // The number of values a call answers (the call must not fail).
     int Answers(const std::string& call) { return static_cast<int>(Number("select('#', " + call + ")")); }
 
     Math::LineSegment2D other;
-    lua_State* L = nullptr;
 };
 
 void ExpectRect(const KivRect& r, float top, float left, float right, float bottom) {
