@@ -16,8 +16,8 @@
 #include "Math_Vector2D.h"
 #include "Script_ClassTable.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
