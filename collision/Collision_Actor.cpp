@@ -4,7 +4,10 @@
 
 namespace Collision2D {
 
-CollisionFrame::~CollisionFrame() { DeleteShapes(); }
+CollisionFrame::~CollisionFrame() {
+    Core::ForgetScriptHandles(this);
+    DeleteShapes();
+}
 
 void CollisionFrame::DeleteShapes() {
     for (DynamicCollisionLineSegment* s : lineSegments) delete s;
@@ -124,6 +127,8 @@ bool CollisionFrame::Load(Core::File& file) {
     return true;
 }
 
+CollisionAnimation::~CollisionAnimation() { Core::ForgetScriptHandles(this); }
+
 int CollisionAnimation::PushToLua(lua_State* state) {
     return Core::PushScriptObject(state, this, "CollisionAnimation");
 }
@@ -134,6 +139,8 @@ CollisionFrame* CollisionAnimation::GetFrame(std::int32_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= frames.size()) return nullptr;
     return frames[static_cast<std::size_t>(index)];
 }
+
+CollisionActor::~CollisionActor() { Core::ForgetScriptHandles(this); }
 
 int CollisionActor::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "CollisionActor"); }
 
@@ -174,12 +181,12 @@ bool CollisionActor::Load(Core::File& file) {
     bool ok = ReadShapeCount(file, count, 4);
     for (std::int32_t i = 0; ok && i < count; ++i) {
         auto* animation = new CollisionAnimation();
-        animations.push_back(animation);
+        AddCollisionListItem(animations, animation);
         std::int32_t frames = 0;
         ok = ReadShapeCount(file, frames, 64 + 12);
         for (std::int32_t j = 0; ok && j < frames; ++j) {
             auto* frame = new CollisionFrame();
-            animation->frames.push_back(frame);
+            AddCollisionListItem(animation->frames, frame);
             ok = frame->Load(file);
         }
     }

@@ -23,7 +23,7 @@ public:
     CollisionFrame() = default;
     CollisionFrame(const CollisionFrame&) = delete;
     CollisionFrame& operator=(const CollisionFrame&) = delete;
-    // Deletes the frame's shapes.
+    // Deletes the frame's shapes; scripts keep dead handles.
     ~CollisionFrame();
 
     int PushToLua(lua_State* state) override;
@@ -47,6 +47,9 @@ public:
     PoolVector<DynamicCollisionLineSegment*> lineSegments;
     PoolVector<DynamicCollisionCircle*> circles;
     PoolVector<DynamicCollisionHotSpot*> hotSpots;
+    // Set once an animation lists the frame (AddCollisionListItem): a frame
+    // belongs to one animation of one actor tree, which deletes it.
+    bool listed = false;
 
 private:
     void DeleteShapes();
@@ -56,16 +59,28 @@ private:
 // them: see DestroyCollisionActor).
 class CollisionAnimation final : public Core::Base, public Core::Scriptable {
 public:
+    CollisionAnimation() = default;
+    CollisionAnimation(const CollisionAnimation&) = delete;
+    CollisionAnimation& operator=(const CollisionAnimation&) = delete;
+    ~CollisionAnimation();
+
     int PushToLua(lua_State* state) override;
     void AddCollisionFrame(CollisionFrame* frame);
     // The frame at `index`, or null.
     CollisionFrame* GetFrame(std::int32_t index) const;
 
     PoolVector<CollisionFrame*> frames;
+    // Set once an actor lists the animation (AddCollisionListItem).
+    bool listed = false;
 };
 
 class CollisionActor final : public Core::Base, public Core::Scriptable {
 public:
+    CollisionActor() = default;
+    CollisionActor(const CollisionActor&) = delete;
+    CollisionActor& operator=(const CollisionActor&) = delete;
+    ~CollisionActor();
+
     int PushToLua(lua_State* state) override;
     void AddCollisionAnimation(CollisionAnimation* animation);
     CollisionAnimation* GetAnimation(std::int32_t index) const;
@@ -81,10 +96,11 @@ public:
     PoolVector<CollisionAnimation*> animations;
 };
 
-// Appends an item to an actor's or an animation's list.
+// Appends an item to an actor's or an animation's list and marks it listed.
 template <typename List, typename Item>
 void AddCollisionListItem(List& list, Item* item) {
     list.push_back(item);
+    item->listed = true;
 }
 
 // Deletes a whole actor tree: every frame, then every animation, then the

@@ -118,13 +118,6 @@ void DynamicObject::ResetMotion() {
     deltaOrientation_ = 0.0f;
 }
 
-namespace {
-bool IsFinite(const KivRect& r) {
-    return Collision2D::IsFinite(r.top) && Collision2D::IsFinite(r.left) && Collision2D::IsFinite(r.right) &&
-           Collision2D::IsFinite(r.bottom);
-}
-}  // namespace
-
 bool DynamicObject::SetCollisionThickness(float f) {
     if (!IsFinite(f)) return Refuse("a collision thickness that is not finite");
     collisionThickness_ = f;

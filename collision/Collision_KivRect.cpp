@@ -6,6 +6,12 @@
 
 namespace Collision2D {
 
+bool IsFinite(const KivRect& r) {
+    return IsFinite(r.top) && IsFinite(r.left) && IsFinite(r.right) && IsFinite(r.bottom);
+}
+
+bool IsWellFormed(const KivRect& r) { return IsFinite(r) && r.left <= r.right && r.bottom <= r.top; }
+
 int KivRect::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "KivRect"); }
 
 void KivRect::Save(Core::File& file) const { file << top << left << right << bottom; }

@@ -38,6 +38,11 @@ public:
     float bottom = 0.0f;
 };
 
+// All four sides finite.
+bool IsFinite(const KivRect& r);
+// Finite, with left <= right and bottom <= top.
+bool IsWellFormed(const KivRect& r);
+
 // Closed intervals overlap on both axes (touching counts).
 bool RectanglesOverlap(const KivRect& a, const KivRect& b);
 // Writes the intersection into `out` in every case; true only when its width

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -19,6 +20,8 @@
 namespace Collision2D {
 
 // ---- Tile
+
+Tile::~Tile() { Core::ForgetScriptHandles(this); }
 
 int Tile::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "Tile"); }
 
@@ -95,6 +98,8 @@ bool Tile::Load(Core::File& file) {
     return true;
 }
 
+Cell::~Cell() { Core::ForgetScriptHandles(this); }
+
 int Cell::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "Cell"); }
 
 // ---- TileMap
@@ -102,6 +107,8 @@ int Cell::PushToLua(lua_State* state) { return Core::PushScriptObject(state, thi
 TileMap::TileMap() : id_(TakeRunningId(TileMapIdCounter)) { type = kTypeTileMap; }
 
 TileMap::TileMap(ForLoading) { type = kTypeTileMap; }
+
+TileMap::~TileMap() { Core::ForgetScriptHandles(this); }
 
 int TileMap::PushToLua(lua_State* state) { return Core::PushScriptObject(state, this, "CollisionTileMap"); }
 
@@ -122,8 +129,7 @@ bool TileMap::SetOffset(const Math::Point2D& o) {
 }
 
 bool TileMap::SetBoundingRectangle(const KivRect& r) {
-    if (!IsFinite(r.top) || !IsFinite(r.left) || !IsFinite(r.right) || !IsFinite(r.bottom))
-        return Refuse("a tile-map bounding rectangle that is not finite");
+    if (!IsFinite(r)) return Refuse("a tile-map bounding rectangle that is not finite");
     boundingRectangle_ = r;
     return true;
 }
@@ -132,6 +138,20 @@ Tile* TileMap::GetTile(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(tiles_.size())) return nullptr;
     return &tiles_[static_cast<std::size_t>(index)];
 }
+
+namespace {
+// The position of `item` in `items`, or -1 when it is not one of them.
+template <typename T>
+std::int64_t PositionIn(const PoolVector<T>& items, const T* item) {
+    const std::less<const T*> before;
+    if (items.empty() || before(item, items.data()) || !before(item, items.data() + items.size())) return -1;
+    return item - items.data();
+}
+}  // namespace
+
+std::int32_t TileMap::IndexOfTile(const Tile* tile) const { return static_cast<std::int32_t>(PositionIn(tiles_, tile)); }
+
+bool TileMap::HasCell(const Cell* cell) const { return PositionIn(cells_, cell) >= 0; }
 
 Cell* TileMap::GetCell(std::int32_t column, std::int32_t row) {
     return IsCellValid(column, row) ? &cells_[CellIndex(column, row)] : nullptr;

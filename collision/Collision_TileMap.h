@@ -26,7 +26,8 @@ public:
     Tile() = default;
     Tile(const Tile&) = default;
     Tile& operator=(const Tile&) = default;
-    ~Tile() = default;
+    // Scripts keep dead handles of a tile that is gone.
+    ~Tile();
 
     int PushToLua(lua_State* state) override;
 
@@ -56,6 +57,12 @@ public:
 
 class Cell final : public Core::Scriptable {
 public:
+    Cell() = default;
+    Cell(const Cell&) = default;
+    Cell& operator=(const Cell&) = default;
+    // Scripts keep dead handles of a cell that is gone.
+    ~Cell();
+
     int PushToLua(lua_State* state) override;
     // The tile's current id, 255 without a tile.
     std::uint8_t GetCurrentTileId() const { return MyTile ? MyTile->CurrentId() : 255; }
@@ -80,7 +87,8 @@ public:
     TileMap();
     TileMap(const TileMap&) = delete;
     TileMap& operator=(const TileMap&) = delete;
-    ~TileMap() = default;
+    // Scripts keep dead handles of the map, its tiles and its cells.
+    ~TileMap();
 
     int PushToLua(lua_State* state) override;
 
@@ -112,6 +120,10 @@ public:
     std::int32_t NumberOfColumns() const { return numberOfColumns_; }
     std::int32_t NumberOfTiles() const { return numberOfTiles_; }
     Tile* GetTile(std::int32_t index);
+    // The index of a tile of this map, or -1 for any other tile.
+    std::int32_t IndexOfTile(const Tile* tile) const;
+    // True when `cell` is one of this map's cells.
+    bool HasCell(const Cell* cell) const;
     // The cell, or null outside the map.
     Cell* GetCell(std::int32_t column, std::int32_t row);
     const Cell* GetCell(std::int32_t column, std::int32_t row) const;

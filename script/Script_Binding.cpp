@@ -164,6 +164,10 @@ void* PushOwnedStorage(lua_State* L, std::size_t size) {
 
 int AdoptOwnedStorage(lua_State* L, Core::Scriptable* object) {
     object->PushToLua(L);  // storage, handle
+    return TieOwnedStorage(L);
+}
+
+int TieOwnedStorage(lua_State* L) {
     lua_createtable(L, 1, 0);
     lua_pushvalue(L, -3);
     lua_rawseti(L, -2, 1);

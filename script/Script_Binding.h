@@ -79,6 +79,10 @@ int PushOwnedCopy(lua_State* L, const T& value);
 // storage alive, replacing the storage on the stack. Returns 1.
 void* PushOwnedStorage(lua_State* L, std::size_t size);
 int AdoptOwnedStorage(lua_State* L, Core::Scriptable* object);
+// Ties the value below the top (storage, or an owner that must outlive the
+// handle) to the handle on top, through the handle's environment, and
+// leaves only the handle. Returns 1.
+int TieOwnedStorage(lua_State* L);
 // A method table of the given ones in order, ending with the null entry.
 // The lists end with a null entry themselves.
 std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Method*> lists);

@@ -17,9 +17,6 @@
 
 #include <lua.hpp>
 
-#include <new>
-#include <type_traits>
-
 namespace {
 
 using Math::Circle2D;

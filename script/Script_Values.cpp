@@ -1,6 +1,7 @@
 #include "Script_Values.h"
 
 #include "Core_Scriptable.h"
+#include "Script_Binding.h"
 
 #include <lua.hpp>
 
@@ -162,7 +163,8 @@ int ScriptGetFloat(lua_State* L, void* field) {
 }
 
 int ScriptSetFloat(lua_State* L, void* field) {
-    *static_cast<float*>(field) = static_cast<float>(lua_tonumber(L, 3));
+    float value = 0.0f;
+    if (Script::Binding::ReadNumber(L, 3, value)) *static_cast<float*>(field) = value;
     return 0;
 }
 
@@ -182,7 +184,8 @@ int ScriptGetInt(lua_State* L, void* field) {
 }
 
 int ScriptSetInt(lua_State* L, void* field) {
-    *static_cast<int*>(field) = static_cast<int>(lua_tointeger(L, 3));
+    std::int32_t value = 0;
+    if (Script::Binding::ReadInt(L, 3, value)) *static_cast<int*>(field) = value;
     return 0;
 }
 

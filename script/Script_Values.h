@@ -48,7 +48,10 @@ bool CallScriptGlobal(lua_State* state, const char* name, int arguments);
 
 // Typed property accessors over a field of an object. Getters push the value
 // and return 1; setters take the value at stack index 3 (the value argument
-// of an assignment metamethod) and return 0.
+// of an assignment metamethod) and return 0. The float and int setters leave
+// the field as it is for a value that is not a number, a float that is not
+// finite (or beyond the float range) and an int beyond 32 bits; the bool
+// setter takes the value's truth.
 int ScriptGetFloat(lua_State* state, void* field);
 int ScriptSetFloat(lua_State* state, void* field);
 int ScriptGetBool(lua_State* state, void* field);

@@ -212,6 +212,8 @@ TEST_F(ScriptTest, ClassTablesDispatchMethodsAndProperties) {
     EXPECT_EQ(Number("g:Double()"), 1);
     Do("g.Level = 0.25; g.On = 1; g.Count = 99; g.Unknown = 1");
     EXPECT_FLOAT_EQ(gauge.level, 0.25f);
+    Do("g.Level = 0/0; g.Level = 1/0; g.Level = 1e300; g.Level = 'x'; g.Level = nil");  // left as it is
+    EXPECT_FLOAT_EQ(gauge.level, 0.25f);
     EXPECT_TRUE(gauge.on);
     EXPECT_EQ(gauge.count, 3);  // read-only
     EXPECT_EQ(Number("g.Count"), 3);
