@@ -115,11 +115,6 @@ bool ReadRectangle(lua_State* L, int index, KivRect& rectangle) {
     return true;
 }
 
-bool IsFinite(const KivRect& r) {
-    return Collision2D::IsFinite(r.top) && Collision2D::IsFinite(r.left) && Collision2D::IsFinite(r.right) &&
-           Collision2D::IsFinite(r.bottom);
-}
-
 DynamicObject* FindDynamicObject(const CollisionEngine& engine, CollisionObjectId id) {
     MainCollisionObject* object = engine.GetObject(id);
     return object && object->GetType() == kTypeDynamic ? static_cast<DynamicObject*>(object) : nullptr;

@@ -39,7 +39,6 @@ bool ReadIndex(lua_State* L, int index, std::int32_t& value);
 // fields top, left, right and bottom.
 bool ReadRectangle(lua_State* L, int index, KivRect& rectangle);
 
-bool IsFinite(const KivRect& rectangle);
 // Shapes a collision object may hold (see IsUsableCircle and
 // IsUsableLineSegment).
 inline bool IsUsableShape(const Math::Circle2D& circle) { return IsUsableCircle(circle); }

@@ -37,6 +37,8 @@ int GetFrameDelay(lua_State* L) {
 }
 
 const Script::Method kMethods[] = {
+    // Listed twice, as scripts written against the table's positions expect.
+    {"SetName", &SetTextOf<Animation, &Animation::SetName>},
     {"SetName", &SetTextOf<Animation, &Animation::SetName>},
     {"GetName", &GetTextOf<Animation, &Animation::GetName>},
     {"GetFrameWidth", &GetNumberOf<Animation, &Animation::GetFrameWidth>},

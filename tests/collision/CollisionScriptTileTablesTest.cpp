@@ -33,7 +33,7 @@ const char kRing[] =
 
 bool Parse(TileMap& map, const std::string& text) { return map.ParseInformation(text.data(), text.size()); }
 
-class CollisionScriptTables : public ScriptTest {
+class CollisionScriptTileTables : public ScriptTest {
 protected:
     void SetUp() override {
         ResetGlobals();
@@ -59,7 +59,7 @@ void ExpectRect(const KivRect& r, float top, float left, float right, float bott
     EXPECT_EQ(r, KivRect(top, left, right, bottom)) << r.top << " " << r.left << " " << r.right << " " << r.bottom;
 }
 
-TEST_F(CollisionScriptTables, FrameBuiltFromLua) {
+TEST_F(CollisionScriptTileTables, FrameBuiltFromLua) {
     RefusalsAllowed refusals;
     auto* actor = new CollisionActor();
     auto* animation = new CollisionAnimation();
@@ -153,7 +153,7 @@ TEST_F(CollisionScriptTables, FrameBuiltFromLua) {
     EXPECT_EQ(Number("r.right"), 6);
 }
 
-TEST_F(CollisionScriptTables, RectanglePropertiesTakeFiniteNumbersOnly) {
+TEST_F(CollisionScriptTileTables, RectanglePropertiesTakeFiniteNumbersOnly) {
     KivRect rectangle(4, 1, 3, 2);
     Global("r", &rectangle);
     EXPECT_EQ(Number("r.top + r.left * 10 + r.right * 100 + r.bottom * 1000"), 2314);
@@ -176,7 +176,7 @@ TEST_F(CollisionScriptTables, RectanglePropertiesTakeFiniteNumbersOnly) {
     EXPECT_TRUE(Truth("r.width == nil"));
 }
 
-TEST_F(CollisionScriptTables, TileMapCellsAndTiles) {
+TEST_F(CollisionScriptTileTables, TileMapCellsAndTiles) {
     RefusalsAllowed refusals;
     TileMap map;
     ASSERT_TRUE(Parse(map, kRing));
@@ -297,7 +297,7 @@ TEST_F(CollisionScriptTables, TileMapCellsAndTiles) {
     EXPECT_FALSE(Truth("map:GetBoundingRectangle() == map:GetBoundingRectangle()"));
 }
 
-TEST_F(CollisionScriptTables, IdListsMatchTheMapAndKeepTheStack) {
+TEST_F(CollisionScriptTileTables, IdListsMatchTheMapAndKeepTheStack) {
     // One row of 40 solid cells of 10: an object as wide as the map meets
     // them all going up (a list longer than a script's free stack slots).
     std::string text = "C: 40\nR: 1\nDim: 10\nNumOfTiles: 1\n\nT\nFcnt:1\nDurations: 1\nImagesIndex: 5\nIDs:7\n\n"
@@ -362,7 +362,7 @@ TEST_F(CollisionScriptTables, IdListsMatchTheMapAndKeepTheStack) {
     DestroyCollisionActor(actor);
 }
 
-TEST_F(CollisionScriptTables, FilesOnlyFromTheTileMapFolder) {
+TEST_F(CollisionScriptTileTables, FilesOnlyFromTheTileMapFolder) {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("tilemaps-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "Resources" / "Tile Maps");
@@ -391,7 +391,7 @@ TEST_F(CollisionScriptTables, FilesOnlyFromTheTileMapFolder) {
     std::filesystem::remove_all(root);
 }
 
-TEST_F(CollisionScriptTables, DeadTileMapsCellsAndTiles) {
+TEST_F(CollisionScriptTileTables, DeadTileMapsCellsAndTiles) {
     auto* map = new TileMap();
     ASSERT_TRUE(Parse(*map, kRing));
     Global("map", map);
@@ -410,7 +410,7 @@ TEST_F(CollisionScriptTables, DeadTileMapsCellsAndTiles) {
 
 // Every method of every table here with no and with wrong-kind arguments on
 // a live object, and on wrong selves; the table sizes.
-TEST_F(CollisionScriptTables, SweepEveryTable) {
+TEST_F(CollisionScriptTileTables, SweepEveryTable) {
     RefusalsAllowed refusals;
     auto* dead = new CollisionFrame();
     Global("dead", dead);

@@ -403,13 +403,6 @@ TEST_F(ScriptParticlesTest, ParticleSystemTableOrder) {
     EXPECT_EQ(seen, rest);
 }
 
-// Turned on once the shared game-object entries are all there (111 of
-// them): 111 - 5 + 2 + 38.
-TEST_F(ScriptParticlesTest, DISABLED_ParticleSystemTableHas146Entries) {
-    ASSERT_NE(FindClassRecord("ParticleSystem"), nullptr);
-    EXPECT_EQ(MethodCount(*FindClassRecord("ParticleSystem")), 146);
-}
-
 // Every method of the eight tables, with every kind of wrong argument and
 // on wrong selves: no error, no values, the stack unchanged.
 TEST_F(ScriptParticlesTest, EveryMethodSurvivesWrongArguments) {

@@ -102,11 +102,6 @@ TEST_F(ScriptSoundNetTest, TableSizesAndOrder) {
     }
     for (const char* absent : {"ChangeNetworkOwner", "GetCollidedCircleData", "GetCollidedSpriteData"})
         EXPECT_EQ(at(absent), static_cast<long>(names.size())) << absent;
-    // 108 shared entries + 15 once the game-object table has its 111 rows
-    // (the lead makes this unconditional after merging the full table).
-    if (MethodCount(*FindClassRecord("GameObject")) == 111) {
-        EXPECT_EQ(MethodCount(*sound), 123);
-    }
 }
 
 // A sound and a jukebox in a running game on the null backend: played,

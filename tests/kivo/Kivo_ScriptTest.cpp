@@ -642,3 +642,23 @@ TEST_F(KivoScriptTest, StaticContactsByUserId) {
 }
 
 }  // namespace
+
+// The framework's tables have the sizes scripts are written against.
+TEST(KivoScriptTables, EveryTableHasItsEntries) {
+    const struct {
+        const char* key;
+        int entries;
+    } rows[] = {{"Game", 60},          {"Level", 21},          {"Layer", 27},
+                {"Viewport", 20},      {"GameObject", 111},    {"Kivo::Sprite", 153},
+                {"Kivo::SpriteAnimation", 11}, {"Kivo::Text", 113}, {"Camera", 114},
+                {"ParticleSystem", 146}, {"Sound", 123},       {"JukeBox", 17},
+                {"KivPlayer", 5},      {"KivGroup", 7},        {"KivBroadcast", 5},
+                {"KivNet", 14},        {"ParticleEmitter", 6}, {"PointEmitter", 6},
+                {"LineEmitter", 6},    {"CircleEmitter", 6},   {"DiskEmitter", 6},
+                {"RectangleEmitter", 6}, {"FilledRectangleEmitter", 6}};
+    for (const auto& row : rows) {
+        const Script::ScriptClassRecord* record = FindClassRecord(row.key);
+        ASSERT_NE(record, nullptr) << row.key;
+        EXPECT_EQ(MethodCount(*record), row.entries) << row.key;
+    }
+}

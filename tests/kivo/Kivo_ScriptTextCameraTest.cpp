@@ -71,12 +71,6 @@ TEST_F(TextCameraScriptTest, TablesStartWithTheSharedEntriesAndEndWithTheirOwn) 
     for (const std::string& name : Names("GameObject"))
         if (!leftOut.count(name)) kept.push_back(name);
     EXPECT_EQ(shared, kept);
-    // TODO(lead): make these unconditional once the shared game-object table
-    // has its full 111 entries after the merge.
-    if (MethodCount(*gameObject) == 111) {
-        EXPECT_EQ(text.size(), 113u);
-        EXPECT_EQ(camera.size(), 114u);
-    }
 }
 
 // A text and cameras driven from Lua on a running game; each row is an
