@@ -90,6 +90,7 @@ bool ParticleEmitter::LoadClonedScript() {
     if (!scriptSource_ || scriptSource_->GetCompiledChunk().empty()) return false;
     if (!script_) script_ = CreateLuaScript().Get();
     script_->SetGlobalObject("self", this);
+    managed_.SetGlobals(*script_);
     script_->CloneFrom(scriptSource_);
     if (script_->IsNotLoaded()) return false;
     scriptCloned_ = true;
@@ -158,6 +159,7 @@ const Script::Method kMethods[] = {
     {"Clone", &EmitterClone},
     {"SetScript", &EmitterSetScript},
     {"RunScript", &EmitterRunScript},
+    {"AddManagedObject", &AddManagedObjectTo<ParticleEmitter>},
     {nullptr, nullptr},
 };
 

@@ -72,6 +72,18 @@ int CallOwnScript(lua_State* L, LuaScript* script);
 int SetScript(lua_State* L);
 int RunScript(lua_State* L);
 int AddManagedObject(lua_State* L);
+// "AddManagedObject" (object, name): the object at index 2 and the name at 3,
+// true when they may be attached to `self` (never itself, and only an object
+// the engine holds by counted references).
+bool ReadManagedObject(lua_State* L, const void* self, Core::Object*& object, Core::String& name);
+template <typename T>
+int AddManagedObjectTo(lua_State* L) {
+    T* self = Self<T>(L);
+    Core::Object* object = nullptr;
+    Core::String name;
+    if (ReadManagedObject(L, self, object, name)) self->AddManagedObject(object, name);
+    return 0;
+}
 int Clone(lua_State* L);
 
 }  // namespace Kivo::ScriptBinding

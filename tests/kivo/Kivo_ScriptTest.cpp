@@ -14,6 +14,7 @@
 #include "Kivo_Sprite.h"
 #include "Kivo_SpriteAnimation.h"
 #include "Kivo_Viewport.h"
+#include "Network_Settings.h"
 #include "PAL_MessagePump.h"
 #include "Physics_Force.h"
 #include "Script_ClassTable.h"
@@ -335,6 +336,7 @@ TEST_F(KivoScriptTest, ScriptNamesFromSavesAreCheckedAndLoadedWithoutQuitting) {
         ASSERT_GT(bytes.size(), nameBytes + 3);
         bytes[bytes.size() - 3 - nameBytes] = 1;  // scripted
         bytes[bytes.size() - 1] = 1;              // ready
+        bytes.insert(bytes.end(), 4, 0);          // no managed objects
         Kivo::GameObject loaded;
         Core::MemoryFile in(bytes);
         testing::internal::CaptureStderr();
@@ -365,7 +367,13 @@ TEST_F(KivoScriptTest, ScriptNamesFromSavesAreCheckedAndLoadedWithoutQuitting) {
 // nothing below its results touched, and no results for a wrong object.
 TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     Scripts::Files()["x"] = "";  // what "SetScript" names before "RunScript"
+    // "NetworkStart" listens on loopback only, on a port of its own.
+    const Network::Settings savedNetwork = Network::GetSettings();
+    Network::Settings loopback = savedNetwork;
+    loopback.bindAddress = loopback.hostAddress = loopback.broadcastDestination = "127.0.0.1";
+    Network::SetSettings(loopback);
     RunningGame running;
+    running.game.SetNetworkPorts(0, 0);
     L = Script::GetMasterState();
     Kivo::Layer& layer = running.Layer();
     Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
@@ -397,6 +405,8 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     EXPECT_FALSE(sprite->IsDestroyRequested());
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
+    running.game.NetworkShutdown();
+    Network::SetSettings(savedNetwork);
 }
 
 // A level script: "Constructor" once, then "Update" once per frame pass with

@@ -1,0 +1,89 @@
+#include "Kivo_ManagedObjects.h"
+
+#include "Core_ClassRegistry.h"
+#include "Core_File.h"
+#include "Script_LuaScript.h"
+
+#include <cstring>
+#include <utility>
+
+namespace Kivo {
+
+void ManagedObjects::Add(Core::Object* object, const Core::String& name) {
+    if (!object) return;
+    entries_.push_back({Core::SmartPointer<Core::Object>(object), name});
+}
+
+void ManagedObjects::Clear() {
+    // Emptied first: an object going away that reaches back to its holder
+    // finds the list empty, not half-released.
+    std::vector<Entry> entries;
+    entries.swap(entries_);
+    entries.clear();
+}
+
+namespace {
+
+// Clones under way inside clones: objects that manage each other would
+// otherwise be copied without end.
+int g_cloneDepth = 0;
+constexpr int kMaxCloneDepth = 8;
+
+}  // namespace
+
+void ManagedObjects::CloneFrom(const ManagedObjects& source) {
+    if (g_cloneDepth >= kMaxCloneDepth) return;
+    ++g_cloneDepth;
+    for (const Entry& entry : source.entries_) {
+        Core::Object* copy = entry.object->Clone();
+        if (copy) entries_.push_back({Core::SmartPointer<Core::Object>(copy), entry.name});
+    }
+    --g_cloneDepth;
+}
+
+void ManagedObjects::SetGlobals(LuaScript& script) const {
+    for (const Entry& entry : entries_) script.SetGlobalObject(entry.name.c_str(), entry.object.Get());
+}
+
+bool ManagedObjects::Contains(const Core::Object* object) const {
+    for (const Entry& entry : entries_)
+        if (entry.object.Get() == object) return true;
+    return false;
+}
+
+void ManagedObjects::Save(Core::File& file, bool withObjects) const {
+    if (!withObjects) {
+        file << std::uint32_t{0};
+        return;
+    }
+    file << static_cast<std::uint32_t>(entries_.size());
+    for (const Entry& entry : entries_) {
+        file << entry.object->GetClassName();
+        entry.object->Save(file);
+    }
+}
+
+void ManagedObjects::Load(Core::File& file, bool intoObjects) {
+    std::uint32_t count = 0;
+    // Each record holds at least its class name's length.
+    if (!Core::ReadCount(file, count, sizeof(std::uint32_t))) return;
+    for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
+        Core::String className;
+        file >> className;
+        if (file.HasFailed()) return;
+        if (intoObjects && i < entries_.size() &&
+            std::strcmp(entries_[i].object->GetClassName(), className.c_str()) == 0) {
+            const Core::SmartPointer<Core::Object> object = entries_[i].object;
+            object->Load(file);
+            continue;
+        }
+        const Core::SmartPointer<Core::Object> throwaway(Core::CreateObject(className.c_str()));
+        if (!throwaway) {
+            file.SetFailed();
+            return;
+        }
+        throwaway->Load(file);
+    }
+}
+
+}  // namespace Kivo
