@@ -103,7 +103,11 @@ bool ParticleEmitter::LoadFields(Core::File& file, float* values, std::size_t co
         file.SetFailed();
         return false;
     }
-    ApplyBase(record, file);
+    // A record with the managed objects' block runs its script before the
+    // block is read, so its base is stored first; any other record stores
+    // nothing unless the whole of it is sound.
+    const bool withBlock = CarriesManagedObjects(record.scripted, record.scriptReady, record.scriptName);
+    if (withBlock) ApplyBase(record, file);
     bool sound = !file.HasFailed();
     for (std::size_t i = 0; sound && i < count; ++i) {
         float value = 0.0f;
@@ -115,6 +119,7 @@ bool ParticleEmitter::LoadFields(Core::File& file, float* values, std::size_t co
         file.SetFailed();
         return false;
     }
+    if (!withBlock) ApplyBase(record, file);
     return true;
 }
 

@@ -100,8 +100,10 @@ protected:
     void SaveBase(Core::File& file);
     // The kinds' records: the base fields (with the managed objects' block
     // of a scripted record), then the kind's floats. LoadFields fails the
-    // file on a bad base record or a float that is missing or not finite;
-    // true when `values` were read.
+    // file on a bad base record or a float that is missing or not finite,
+    // and then stores nothing, unless the record carries the managed
+    // objects' block (its script runs before the block is read); true when
+    // `values` were read.
     void SaveFields(Core::File& file, const float* values, std::size_t count);
     bool LoadFields(Core::File& file, float* values, std::size_t count);
 
