@@ -336,7 +336,7 @@ int RunScript(lua_State* L) {
     return 0;
 }
 
-bool ReadManagedObject(lua_State* L, const void* self, Core::Object*& object, Core::String& name) {
+bool ReadManagedObject(lua_State* L, const Core::Object* self, Core::Object*& object, Core::String& name) {
     object = Script::GetObject<Core::Object>(L, 2);
     if (!self || !object || object == self || lua_type(L, 3) != LUA_TSTRING) return false;
     // Only objects the engine holds by counted references: a value a script

@@ -24,15 +24,16 @@ void ManagedObjects::Clear() {
 
 namespace {
 
-// Clones under way inside clones: objects that manage each other would
-// otherwise be copied without end.
+// Clones (and saves) under way inside clones (and saves): objects that
+// manage each other would otherwise be copied (or written) without end.
 int g_cloneDepth = 0;
-constexpr int kMaxCloneDepth = 8;
+int g_saveDepth = 0;
+constexpr int kMaxDepth = 8;
 
 }  // namespace
 
 void ManagedObjects::CloneFrom(const ManagedObjects& source) {
-    if (g_cloneDepth >= kMaxCloneDepth) return;
+    if (g_cloneDepth >= kMaxDepth) return;
     ++g_cloneDepth;
     for (const Entry& entry : source.entries_) {
         Core::Object* copy = entry.object->Clone();
@@ -52,15 +53,17 @@ bool ManagedObjects::Contains(const Core::Object* object) const {
 }
 
 void ManagedObjects::Save(Core::File& file, bool withObjects) const {
-    if (!withObjects) {
+    if (!withObjects || g_saveDepth >= kMaxDepth) {
         file << std::uint32_t{0};
         return;
     }
+    ++g_saveDepth;
     file << static_cast<std::uint32_t>(entries_.size());
     for (const Entry& entry : entries_) {
         file << entry.object->GetClassName();
         entry.object->Save(file);
     }
+    --g_saveDepth;
 }
 
 void ManagedObjects::Load(Core::File& file, bool intoObjects) {

@@ -48,7 +48,8 @@ public:
     const std::vector<Entry>& GetEntries() const { return entries_; }
     bool Contains(const Core::Object* object) const;
 
-    // The block: every object when `withObjects`, else a count of 0.
+    // The block: every object when `withObjects`, else a count of 0 (also
+    // for blocks nested a few levels deep inside managed objects' records).
     void Save(Core::File& file, bool withObjects) const;
     // Reads the block. With `intoObjects` a record of the same class as the
     // entry at its place loads into that entry; every other record is read

@@ -75,7 +75,7 @@ int AddManagedObject(lua_State* L);
 // "AddManagedObject" (object, name): the object at index 2 and the name at 3,
 // true when they may be attached to `self` (never itself, and only an object
 // the engine holds by counted references).
-bool ReadManagedObject(lua_State* L, const void* self, Core::Object*& object, Core::String& name);
+bool ReadManagedObject(lua_State* L, const Core::Object* self, Core::Object*& object, Core::String& name);
 template <typename T>
 int AddManagedObjectTo(lua_State* L) {
     T* self = Self<T>(L);

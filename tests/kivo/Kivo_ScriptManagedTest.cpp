@@ -164,6 +164,25 @@ TEST_F(ScriptManagedTest, ClonesTakeClonesOfTheirManagedObjects) {
     copy->Detach();
     sprite->Detach();
     lua_gc(L, LUA_GCCOLLECT, 0);
+
+    // Objects that manage each other are copied a few levels deep, not
+    // without end; letting go of the copy frees every level of it.
+    Tracked::live = 0;
+    {
+        Core::SmartPointer<Kivo::GameObject> a(ENGINE_NEW Kivo::GameObject());
+        Core::SmartPointer<Kivo::GameObject> b(ENGINE_NEW Kivo::GameObject());
+        a->AddManagedObject(b.Get(), "b");
+        b->AddManagedObject(a.Get(), "a");
+        a->AddManagedObject(ENGINE_NEW Tracked(), "t");
+        Core::SmartPointer<Core::Object> deep(a->Clone());
+        EXPECT_GT(Tracked::live, 1);
+        EXPECT_LT(Tracked::live, 16);
+        deep = nullptr;
+        EXPECT_EQ(Tracked::live, 1);
+        a->Detach();
+        b->Detach();
+    }
+    EXPECT_EQ(Tracked::live, 0);
 }
 
 // A level saved with its script runs it again on load: "Constructor", the
