@@ -362,10 +362,17 @@ int ReleaseHeld(lua_State* L) {
     return 0;
 }
 
-// Pushes `object` and ties a counted reference to the pushed value: the copy
-// lives while the script holds it, and longer when something else (a layer
-// it is added to) takes a reference too.
 }  // namespace
+
+void SetCollectingMetatable(lua_State* L, const char* key, lua_CFunction collect) {
+    if (luaL_newmetatable(L, key)) {
+        lua_pushcfunction(L, collect);
+        lua_setfield(L, -2, "__gc");
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_setmetatable(L, -2);
+}
 
 int PushHeldObject(lua_State* L, Core::Object* object) {
     lua_checkstack(L, 4);
@@ -373,17 +380,8 @@ int PushHeldObject(lua_State* L, Core::Object* object) {
     auto** held = static_cast<Core::Object**>(lua_newuserdata(L, sizeof(Core::Object*)));
     *held = object;
     object->AddRef();
-    if (luaL_newmetatable(L, "Kivo.HeldObject")) {
-        lua_pushcfunction(L, &ReleaseHeld);
-        lua_setfield(L, -2, "__gc");
-        lua_pushboolean(L, 0);
-        lua_setfield(L, -2, "__metatable");
-    }
-    lua_setmetatable(L, -2);
-    lua_createtable(L, 1, 0);
-    lua_insert(L, -2);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
+    SetCollectingMetatable(L, "Kivo.HeldObject", &ReleaseHeld);
+    KeepWithObject(L);
     return 1;
 }
 

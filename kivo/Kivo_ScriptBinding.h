@@ -24,6 +24,10 @@ using namespace ::Script::Binding;
 // object (a clone) lives while the script holds it, and longer when
 // something else takes a reference too.
 int PushHeldObject(lua_State* L, Core::Object* object);
+// Gives the userdata on top of the stack the private metatable `key` (made
+// on first use), whose __gc is `collect`; scripts can neither read nor
+// change it.
+void SetCollectingMetatable(lua_State* L, const char* key, int (*collect)(lua_State*));
 
 // The shared entries of the game-object tables, ending with a null entry.
 extern const Script::Method kGameObjectMethods[];

@@ -147,19 +147,10 @@ int CollectSessionRecord(lua_State* L) {
 int PushSessionRecord(lua_State* L, const KivBroadcast& session) {
     if (!lua_checkstack(L, 5)) return 0;
     auto* record = ::new (lua_newuserdata(L, sizeof(SessionRecord))) SessionRecord(session);
-    if (luaL_newmetatable(L, "Kivo.SessionRecord")) {
-        lua_pushcfunction(L, &CollectSessionRecord);
-        lua_setfield(L, -2, "__gc");
-        lua_pushboolean(L, 0);
-        lua_setfield(L, -2, "__metatable");
-    }
-    lua_setmetatable(L, -2);
+    SetCollectingMetatable(L, "Kivo.SessionRecord", &CollectSessionRecord);
     record->PushToLua(L);
-    lua_createtable(L, 1, 0);
-    lua_pushvalue(L, -3);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
-    lua_remove(L, -2);
+    lua_insert(L, -2);
+    KeepWithObject(L);
     return 1;
 }
 

@@ -152,4 +152,11 @@ std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Meth
     return joined;
 }
 
+void KeepWithObject(lua_State* L) {
+    lua_createtable(L, 1, 0);
+    lua_insert(L, -2);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+}
+
 }  // namespace Script::Binding

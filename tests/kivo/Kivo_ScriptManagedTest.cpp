@@ -4,6 +4,7 @@
 // the rows of the game, level and viewport tables.
 
 #include "KivoPhysicsTestSupport.h"
+#include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 
 #include "Core_MemoryFile.h"
@@ -11,15 +12,12 @@
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Sprite.h"
 #include "Kivo_Viewport.h"
-#include "Network_Settings.h"
 #include "Script_LuaScript.h"
-#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,30 +25,31 @@ namespace {
 
 using namespace KivoTest;
 
-bool ReadByFileName(const char* path, std::string& contents) {
-    std::string name = path;
-    const std::size_t cut = name.find_last_of("\\/");
-    if (cut != std::string::npos) name = name.substr(cut + 1);
-    return ScriptFiles::Read(name.c_str(), contents);
+class ScriptManagedTest : public KivoScriptTest {};
+
+constexpr std::uint32_t kMarker = 0xC0FFEEu;
+
+// The record of `object` with a marker behind it.
+std::vector<unsigned char> SavedBeforeMarker(Core::Object* object) {
+    Core::MemoryFile out;
+    out << object;
+    out << kMarker;
+    return out.GetBuffer().bytes;
 }
 
-class ScriptManagedTest : public ScriptTest {
-protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        Script::SetFileReader(&ReadByFileName);
-    }
-    void TearDown() override {
-        EXPECT_FALSE(QuitWasPosted());
-        EXPECT_TRUE(Boxes().empty());
-        ScriptTest::TearDown();
-    }
-    void SetGlobal(const char* name, Core::Scriptable* object) {
-        object->PushToLua(L);
-        lua_setglobal(L, name);
-    }
-    std::map<std::string, std::string>& Files() { return ScriptFiles::Table(); }
-};
+// Reads a T and the marker behind it: the stream must have stayed in step.
+template <typename T>
+Core::SmartPointer<T> ReadBeforeMarker(const std::vector<unsigned char>& bytes) {
+    Core::MemoryFile in(bytes);
+    Core::SmartPointer<T> object;
+    std::uint32_t marker = 0;
+    in >> object >> marker;
+    EXPECT_FALSE(in.HasFailed());
+    EXPECT_EQ(marker, kMarker);
+    return object;
+}
+
+bool IsLoaded(LuaScript* script) { return script && !script->IsNotLoaded(); }
 
 // An object that counts the live ones of its kind.
 struct Tracked : Core::Object {
@@ -124,7 +123,7 @@ TEST_F(ScriptManagedTest, ManagedObjectsAreCountedReferences) {
 // A copy of a scripted object has clones of its managed objects, and its
 // script sees its own ones under their names.
 TEST_F(ScriptManagedTest, ClonesTakeClonesOfTheirManagedObjects) {
-    Files()["keeper.lua"] = "function Helper() return helper end\n";
+    Scripts::Files()["keeper.lua"] = "function Helper() return helper end\n";
     Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
     Core::SmartPointer<Kivo::Sprite> helper(ENGINE_NEW Kivo::Sprite());
     helper->SetName("helper");
@@ -205,10 +204,9 @@ TEST_F(ScriptManagedTest, SavedManagedRecordsLoadOnlyWithTheirScript) {
         const char* atLoad;  // the script file when the save is read
         bool loaded;
     } rows[] = {{"keep.lua", good, true}, {"keep.lua", "function (", false}, {"..\\keep.lua", good, false}};
-    constexpr std::uint32_t kMarker = 0xC0FFEEu;
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + (row.loaded ? " loads" : " does not load"));
-        Files()["keep.lua"] = good;
+        Scripts::Files()["keep.lua"] = good;
         std::vector<unsigned char> levelBytes, emitterBytes;
         {
             Core::SmartPointer<Kivo::Level> level(ENGINE_NEW Kivo::Level());
@@ -218,32 +216,21 @@ TEST_F(ScriptManagedTest, SavedManagedRecordsLoadOnlyWithTheirScript) {
             level->SetScript(row.name);
             ASSERT_TRUE(level->RunScript());
             ASSERT_EQ(level->GetManagedObjectsCount(), 1u);
-            Core::MemoryFile out;
-            out << level.Get();
-            out << kMarker;
-            levelBytes = out.GetBuffer().bytes;
+            levelBytes = SavedBeforeMarker(level.Get());
             level->Clear();
 
             Core::SmartPointer<Kivo::ParticleEmitter> emitter(ENGINE_NEW Kivo::PointEmitter({5.0f, 6.0f}, 10.0f, 20.0f));
             emitter->SetScriptName(row.name);
             ASSERT_TRUE(emitter->RunScript());
             ASSERT_EQ(emitter->GetManagedObjectCount(), 1u);
-            Core::MemoryFile emitterOut;
-            emitterOut << emitter.Get();
-            emitterOut << kMarker;
-            emitterBytes = emitterOut.GetBuffer().bytes;
+            emitterBytes = SavedBeforeMarker(emitter.Get());
         }
-        Files()["keep.lua"] = row.atLoad;
+        Scripts::Files()["keep.lua"] = row.atLoad;
         testing::internal::CaptureStderr();
         {
-            Core::MemoryFile in(levelBytes);
-            Core::SmartPointer<Kivo::Level> level;
-            std::uint32_t marker = 0;
-            in >> level >> marker;
-            EXPECT_FALSE(in.HasFailed());
-            EXPECT_EQ(marker, kMarker);
+            const Core::SmartPointer<Kivo::Level> level = ReadBeforeMarker<Kivo::Level>(levelBytes);
             ASSERT_TRUE(level);
-            EXPECT_EQ(level->GetScript() && !level->GetScript()->IsNotLoaded(), row.loaded);
+            EXPECT_EQ(IsLoaded(level->GetScript()), row.loaded);
             EXPECT_EQ(level->GetManagedObjectsCount(), row.loaded ? 1u : 0u);
             ASSERT_NE(level->GetViewport(Core::String("spare")), nullptr);
             EXPECT_EQ(level->GetViewport(Core::String("spare"))->GetWidth(), 30);
@@ -254,14 +241,10 @@ TEST_F(ScriptManagedTest, SavedManagedRecordsLoadOnlyWithTheirScript) {
             level->Clear();
         }
         {
-            Core::MemoryFile in(emitterBytes);
-            Core::SmartPointer<Kivo::ParticleEmitter> emitter;
-            std::uint32_t marker = 0;
-            in >> emitter >> marker;
-            EXPECT_FALSE(in.HasFailed());
-            EXPECT_EQ(marker, kMarker);
+            const Core::SmartPointer<Kivo::ParticleEmitter> emitter =
+                ReadBeforeMarker<Kivo::ParticleEmitter>(emitterBytes);
             ASSERT_TRUE(emitter);
-            EXPECT_EQ(emitter->GetScript() && !emitter->GetScript()->IsNotLoaded(), row.loaded);
+            EXPECT_EQ(IsLoaded(emitter->GetScript()), row.loaded);
             EXPECT_EQ(emitter->GetManagedObjectCount(), row.loaded ? 1u : 0u);
             Math::Point2D position;
             Math::Vector2D direction;
@@ -363,10 +346,7 @@ TEST_F(ScriptManagedTest, TablesHoldTheirRowsInOrder) {
 
 // Without a session the network rows answer false or nothing.
 TEST_F(ScriptManagedTest, NetworkRowsWithoutASession) {
-    const Network::Settings saved = Network::GetSettings();
-    Network::Settings loopback = saved;
-    loopback.bindAddress = loopback.hostAddress = loopback.broadcastDestination = "127.0.0.1";
-    Network::SetSettings(loopback);
+    const LoopbackNetwork loopback;
     RunningGame running;
     running.game.SetNetworkPorts(0, 0);
     L = Script::GetMasterState();
@@ -390,7 +370,6 @@ TEST_F(ScriptManagedTest, NetworkRowsWithoutASession) {
         EXPECT_TRUE(Truth(row.expression));
     }
     lua_settop(L, 0);
-    Network::SetSettings(saved);
 }
 
 }  // namespace

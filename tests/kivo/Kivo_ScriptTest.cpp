@@ -3,6 +3,7 @@
 // called with every kind of wrong argument.
 
 #include "KivoPhysicsTestSupport.h"
+#include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 
 #include "Core_MemoryFile.h"
@@ -14,7 +15,6 @@
 #include "Kivo_Sprite.h"
 #include "Kivo_SpriteAnimation.h"
 #include "Kivo_Viewport.h"
-#include "Network_Settings.h"
 #include "PAL_MessagePump.h"
 #include "Physics_Force.h"
 #include "Script_ClassTable.h"
@@ -36,41 +36,6 @@
 namespace {
 
 using namespace KivoTest;
-
-// Script files by their file name (the part after the last separator), in
-// the script host tests' table.
-bool ReadByFileName(const char* path, std::string& contents) {
-    std::string name = path;
-    const std::size_t cut = name.find_last_of("\\/");
-    if (cut != std::string::npos) name = name.substr(cut + 1);
-    return ScriptFiles::Read(name.c_str(), contents);
-}
-
-struct Scripts {
-    static std::map<std::string, std::string>& Files() { return ScriptFiles::Table(); }
-    static std::map<std::string, int>& Reads() { return ScriptFiles::Reads(); }
-};
-
-// The script host tests' fixture (its file table, message boxes recorded),
-// with scripts found by file name under the game's script folder.
-class KivoScriptTest : public ScriptTest {
-protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        Script::SetFileReader(&ReadByFileName);  // the fixture restores the one before
-    }
-    void TearDown() override {
-        // No script ended the program or showed an error box.
-        EXPECT_FALSE(QuitWasPosted());
-        EXPECT_TRUE(Boxes().empty());
-        ScriptTest::TearDown();
-    }
-
-    void SetGlobal(const char* name, Core::Scriptable* object) {
-        object->PushToLua(L);
-        lua_setglobal(L, name);
-    }
-};
 
 // The bytes "SaveNetworkData" writes for the Lua argument list `arguments`.
 std::vector<unsigned char> Saved(lua_State* L, Kivo::GameObject& object, const std::string& arguments) {
@@ -367,11 +332,7 @@ TEST_F(KivoScriptTest, ScriptNamesFromSavesAreCheckedAndLoadedWithoutQuitting) {
 // nothing below its results touched, and no results for a wrong object.
 TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     Scripts::Files()["x"] = "";  // what "SetScript" names before "RunScript"
-    // "NetworkStart" listens on loopback only, on a port of its own.
-    const Network::Settings savedNetwork = Network::GetSettings();
-    Network::Settings loopback = savedNetwork;
-    loopback.bindAddress = loopback.hostAddress = loopback.broadcastDestination = "127.0.0.1";
-    Network::SetSettings(loopback);
+    const LoopbackNetwork loopback;  // "NetworkStart" listens on a port of its own
     RunningGame running;
     running.game.SetNetworkPorts(0, 0);
     L = Script::GetMasterState();
@@ -406,7 +367,6 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     running.game.NetworkShutdown();
-    Network::SetSettings(savedNetwork);
 }
 
 // A level script: "Constructor" once, then "Update" once per frame pass with
