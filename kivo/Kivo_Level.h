@@ -86,8 +86,7 @@ public:
     void SetJukeBox(const Core::SmartPointer<JukeBox>& jukeBox);
     const Core::SmartPointer<JukeBox>& GetJukeBox() const { return jukeBox_; }
 
-    // The level script's file name (the script itself comes with the script
-    // glue of the level).
+    // The level script's file name in "\Resources\Scripts\".
     void SetScript(const Core::String& name) { scriptName_ = name; }
     const Core::String& GetScriptName() const { return scriptName_; }
     // The level script (Kivo_LevelScript.cpp): made when there is none, the

@@ -24,10 +24,12 @@ void ManagedObjects::Clear() {
 
 namespace {
 
-// Clones (and saves) under way inside clones (and saves): objects that
-// manage each other would otherwise be copied (or written) without end.
+// Clones (saves, loads) under way inside clones (saves, loads): objects
+// that manage each other would otherwise be copied (or written) without end,
+// and a crafted stream could nest blocks until the stack runs out.
 int g_cloneDepth = 0;
 int g_saveDepth = 0;
+int g_loadDepth = 0;
 constexpr int kMaxDepth = 8;
 
 }  // namespace
@@ -70,23 +72,30 @@ void ManagedObjects::Load(Core::File& file, bool intoObjects) {
     std::uint32_t count = 0;
     // Each record holds at least its class name's length.
     if (!Core::ReadCount(file, count, sizeof(std::uint32_t))) return;
+    // Save writes no deeper blocks than this.
+    if (count > 0 && g_loadDepth >= kMaxDepth) {
+        file.SetFailed();
+        return;
+    }
+    ++g_loadDepth;
     for (std::uint32_t i = 0; i < count && !file.HasFailed(); ++i) {
         Core::String className;
         file >> className;
-        if (file.HasFailed()) return;
+        if (file.HasFailed()) break;
+        Core::SmartPointer<Core::Object> target;
         if (intoObjects && i < entries_.size() &&
             std::strcmp(entries_[i].object->GetClassName(), className.c_str()) == 0) {
-            const Core::SmartPointer<Core::Object> object = entries_[i].object;
-            object->Load(file);
-            continue;
+            target = entries_[i].object;
+        } else {
+            target = Core::CreateObject(className.c_str());  // a throwaway
         }
-        const Core::SmartPointer<Core::Object> throwaway(Core::CreateObject(className.c_str()));
-        if (!throwaway) {
+        if (!target) {
             file.SetFailed();
-            return;
+            break;
         }
-        throwaway->Load(file);
+        target->Load(file);
     }
+    --g_loadDepth;
 }
 
 }  // namespace Kivo

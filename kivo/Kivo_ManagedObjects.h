@@ -9,7 +9,8 @@
 // its registered class name and its own Save. A holder whose script did not
 // load (a bad name, a compile error) still reads the block: each record goes
 // through a throwaway object of the recorded class, so what follows it is
-// read in step. An unknown class fails the file.
+// read in step. An unknown class fails the file, and so do blocks nested
+// deeper than Save writes them.
 
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"

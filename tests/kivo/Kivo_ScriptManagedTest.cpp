@@ -7,6 +7,7 @@
 #include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 
+#include "Core_ClassRegistry.h"
 #include "Core_MemoryFile.h"
 #include "Kivo_ParticleEmitter.h"
 #include "Kivo_ScriptBinding.h"
@@ -18,8 +19,23 @@
 #include <lua.hpp>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
+
+namespace ManagedProbe {
+
+// A record that is nothing but a managed-object block.
+class Nest : public Core::Object {
+    CORE_DECLARE_CLASS(Nest)
+public:
+    void Load(Core::File& file) override { managed.Load(file, false); }
+    Kivo::ManagedObjects managed;
+};
+
+}  // namespace ManagedProbe
+
+CORE_IMPLEMENT_CLASS(ManagedProbe::Nest, "ManagedProbe::Nest")
 
 namespace {
 
@@ -259,13 +275,24 @@ TEST_F(ScriptManagedTest, SavedManagedRecordsLoadOnlyWithTheirScript) {
     }
 
     // A record naming a class nobody registered cannot be read past: the
-    // file fails instead of reading on out of step.
+    // file fails instead of reading on out of step. Blocks nested deeper
+    // than a save writes them fail too, before they exhaust the stack.
     Core::MemoryFile bad;
     bad << std::uint32_t{1} << "No::Such" << std::uint32_t{7};
     Core::MemoryFile in(bad.GetBuffer().bytes);
     Kivo::ManagedObjects managed;
     managed.Load(in, false);
     EXPECT_TRUE(in.HasFailed());
+    for (const auto& [depth, fails] : {std::pair{0, false}, {8, false}, {9, true}, {5000, true}}) {
+        SCOPED_TRACE(depth);
+        Core::MemoryFile nested;
+        for (int i = 0; i < depth; ++i) nested << std::uint32_t{1} << "ManagedProbe::Nest";
+        nested << std::uint32_t{0};
+        Core::MemoryFile nestedIn(nested.GetBuffer().bytes);
+        Kivo::ManagedObjects outer;
+        outer.Load(nestedIn, false);
+        EXPECT_EQ(nestedIn.HasFailed(), fails);
+    }
 }
 
 // "SetBackground" takes a plain file name in the current level's folder of
