@@ -1,6 +1,7 @@
 // The saved level model: a level with its layers, viewports, cameras and
 // game objects (mounted children, queued and live objects, sound objects)
-// and its jukebox with playlists, as a save game holds it. The first input byte chooses the reader: 0 reads a level
+// and its jukebox with playlists, and a level script's managed objects, as a
+// save game holds it. The first input byte chooses the reader: 0 reads a level
 // reference, 1 a layer reference, 2 a game object reference, 3 a network
 // creation record and then sync records into a fresh game object. What loads
 // is used (layers update their objects, every object is moved and turned so
@@ -26,6 +27,7 @@
 #include "Kivo_Text.h"
 #include "Kivo_Sound.h"
 #include "Kivo_Viewport.h"
+#include "Script_LuaScript.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -214,6 +216,23 @@ void WriteSeeds(const std::string& folder) {
         Core::MemoryFile file;
         file << level;
         seeds.push_back({"level-sound.bin", Record(0, file)});
+        level->Clear();
+    }
+    {
+        // A level whose script manages one of its viewports: the record
+        // carries the script name and the managed objects' block. Read here,
+        // the script is not found, and the block is read past.
+        Script::SetFileReader([](const char*, std::string& contents) {
+            contents = "function Constructor() self:AddManagedObject(self:GetViewport(0), 'view') end\n";
+            return true;
+        });
+        SmartPointer<Kivo::Level> level(ENGINE_NEW Kivo::Level());
+        level->AddViewport(SmartPointer<Kivo::Viewport>(ENGINE_NEW Kivo::Viewport(0, 0, 320, 200)));
+        level->SetScript("seed.lua");
+        level->RunScript();
+        Core::MemoryFile file;
+        file << level;
+        seeds.push_back({"level-script.bin", Record(0, file)});
         level->Clear();
     }
     FuzzSupport::WriteSeedsAndExit(folder, seeds);

@@ -179,26 +179,18 @@ void Game::Shutdown() {
     ClearCollisionAssets();
     factory_ = nullptr;
     replayFrames_.clear();
-    // Managed objects go while the engines still exist: a game object among
-    // them takes its collision object and rigid body out of them.
-    DeleteManagedObjects();
+    // Managed objects are let go while the engines still exist: a game
+    // object among them that nobody else holds takes its collision object
+    // and rigid body out of them.
+    managed_.Clear();
     network_.reset();
     soundEngine_.reset();
     physicsEngine_ = nullptr;
     collisionEngine_.reset();
 }
 
-void Game::DeleteManagedObjects() {
-    std::vector<Core::Object*> managed;
-    managed.swap(managedObjects_);
-    managedObjectNames_.clear();
-    for (Core::Object* object : managed) delete object;
-}
-
 void Game::AddManagedObject(Core::Object* object, const Core::String& name) {
-    if (!object) return;
-    managedObjects_.push_back(object);
-    managedObjectNames_.push_back(name);
+    if (object != this) managed_.Add(object, name);
 }
 
 // ---- hooks

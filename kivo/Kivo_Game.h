@@ -55,7 +55,7 @@
 //
 // Shutdown: HUD deleted; network shut down; the level's objects end, the
 // level ends, the game ends, the level is cleared and released; collision
-// assets freed; factory released; managed objects deleted; then the network
+// assets freed; factory released; managed objects released; then the network
 // manager, the sound, physics and collision engines. Engine accessors answer
 // null once their engine is gone.
 
@@ -65,6 +65,7 @@
 #include "Kivo_KivBroadcast.h"
 #include "Kivo_Level.h"
 #include "Kivo_LevelFactory.h"
+#include "Kivo_ManagedObjects.h"
 #include "Math_Color.h"
 
 #include <cstdint>
@@ -276,9 +277,11 @@ public:
 
     // ---- managed objects
 
-    // Deleted outright (not released) at shut-down, before the engines.
+    // Held by a counted reference each and released at shut-down, before
+    // the engines (an object held elsewhere too lives on). Nothing for null
+    // or the game itself.
     void AddManagedObject(Core::Object* object, const Core::String& name);
-    std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
+    std::size_t GetManagedObjectsCount() const { return managed_.Size(); }
 
     // ---- save games (Kivo_GameSaves.cpp)
     //
@@ -384,10 +387,8 @@ private:
     // nothing set) in a network game or for a name that is not plain.
     bool RequestFile(std::int32_t request, const Core::String& name, Core::String& path);
     void RefreshOnlineSessions();
-    void DeleteManagedObjects();
 
-    std::vector<Core::Object*> managedObjects_;
-    std::vector<Core::String> managedObjectNames_;
+    ManagedObjects managed_;
     Core::SmartPointer<LevelFactory> factory_;
     std::vector<KivBroadcast> onlineSessions_;
     Core::SmartPointer<Engine::SceneGraph> sceneGraph_;

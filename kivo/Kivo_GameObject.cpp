@@ -50,6 +50,9 @@ GameObject::GameObject(const GameObject& other)
       transform_(other.transform_),
       detached_(other.detached_) {
     node_->SetVisible(other.GetVisible(), true);
+    // The copy has its own managed objects, clones of the source's; they
+    // become globals of its script when that loads.
+    managed_.CloneFrom(other.managed_);
     // The engines copy the collision object and rigid body for the new owner
     // (an id of 0 copies nothing).
     if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine())
@@ -147,12 +150,9 @@ void GameObject::DetachGameObject() {
         RemoveLuaScript(script_);
         script_ = nullptr;
     }
-    // Managed objects are held by a counted reference each (taken when they
-    // were attached).
-    std::vector<Core::Object*> managed;
-    managed.swap(managedObjects_);
-    managedObjectNames_.clear();
-    for (Core::Object* object : managed) object->Release();
+    // Managed objects are held by a counted reference each: those held
+    // elsewhere too live on.
+    managed_.Clear();
     detached_ = true;
 }
 

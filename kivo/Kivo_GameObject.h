@@ -29,6 +29,7 @@
 #include "Core_SmartPointer.h"
 #include "Core_String.h"
 #include "Engine_TransformationGroup.h"
+#include "Kivo_ManagedObjects.h"
 #include "Math_Color.h"
 #include "Math_Point2D.h"
 #include "Math_Vector2D.h"
@@ -273,7 +274,8 @@ public:
     LuaScript* GetScriptSource() const { return scriptSource_; }
     // A script instance exists and has run.
     bool IsScriptLoaded() const;
-    std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
+    std::size_t GetManagedObjectsCount() const { return managed_.Size(); }
+    const ManagedObjects& GetManagedObjects() const { return managed_; }
 
     // ---- script glue (Kivo_GameObjectScript.cpp)
 
@@ -299,7 +301,7 @@ public:
     void CallScriptHook(const char* name, bool needsScripted = true, int argumentCount = 0);
     void CallScriptUpdate(float dt);
     // Attaches `object` under `name`, holding a counted reference to it until
-    // Detach.
+    // Detach; nothing for null or the object itself.
     void AddManagedObject(Core::Object* object, const Core::String& name);
     // The copy made by Clone gets its script from the source's chunk, with
     // itself as "self" and without "Constructor". False without a script.
@@ -380,8 +382,7 @@ private:
     // both network records.
     void WriteNetworkHead(Core::File& file) const;
 
-    std::vector<Core::Object*> managedObjects_;
-    std::vector<Core::String> managedObjectNames_;
+    ManagedObjects managed_;
     bool scriptCloned_ = false;
     LuaScript* scriptSource_ = nullptr;
     LuaScript* script_ = nullptr;

@@ -95,9 +95,8 @@ void GameObject::Save(Core::File& file) {
     const bool loaded = IsScriptLoaded();
     file << SentReady(scriptReady_, loaded);
     if (scripted_ && scriptReady_ && loaded) {
-        // Each managed object's own record, in list order; then the
-        // script's "Save" function.
-        for (Core::Object* object : managedObjects_) object->Save(file);
+        // The managed objects' block, then the script's "Save" function.
+        managed_.Save(file, true);
         CallScriptHook("Save");
     }
 }
@@ -193,10 +192,12 @@ void GameObject::Load(Core::File& file) {
     // A scripted, ready object loads its script here (its "Constructor"
     // recreates the managed objects) and reads their records. The name comes
     // from the file: only a plain name is loaded, and a script that does not
-    // compile leaves the object unscripted.
-    if (scripted_ && scriptReady_ && LoadScript(false, true)) {
-        for (Core::Object* object : managedObjects_) object->Load(file);
-        CallScriptHook("Load");
+    // compile leaves the object unscripted; the managed records are then
+    // read past, so the rest of the stream stays in step.
+    if (scripted_ && scriptReady_) {
+        const bool loaded = LoadScript(false, true);
+        managed_.Load(file, loaded);
+        if (loaded) CallScriptHook("Load");
     }
 }
 

@@ -88,18 +88,14 @@ void GameObject::CallScriptUpdate(float dt) {
 }
 
 void GameObject::AddManagedObject(Core::Object* object, const Core::String& name) {
-    if (!object) return;
-    object->AddRef();
-    managedObjects_.push_back(object);
-    managedObjectNames_.push_back(name);
+    if (object != this) managed_.Add(object, name);
 }
 
 bool GameObject::LoadClonedScript() {
     if (!scriptSource_ || scriptSource_->GetCompiledChunk().empty()) return false;
     if (!script_) script_ = CreateLuaScript().Get();
     script_->SetGlobalObject("self", this);
-    for (std::size_t i = 0; i < managedObjects_.size(); ++i)
-        script_->SetGlobalObject(managedObjectNames_[i].c_str(), managedObjects_[i]);
+    managed_.SetGlobals(*script_);
     if (script_->CloneFrom(scriptSource_) != 0 && script_->IsNotLoaded()) return false;
     scriptReady_ = true;
     return true;
@@ -340,16 +336,17 @@ int RunScript(lua_State* L) {
     return 0;
 }
 
-int AddManagedObject(lua_State* L) {
-    GameObject* self = Self<GameObject>(L);
-    Core::Object* object = Script::GetObject<Core::Object>(L, 2);
-    if (!self || !object || lua_type(L, 3) != LUA_TSTRING || object == self) return 0;
+bool ReadManagedObject(lua_State* L, const Core::Object* self, Core::Object*& object, Core::String& name) {
+    object = Script::GetObject<Core::Object>(L, 2);
+    if (!self || !object || object == self || lua_type(L, 3) != LUA_TSTRING) return false;
     // Only objects the engine holds by counted references: a value a script
     // owns (a copy living in its own userdata) is never the engine's to keep.
-    if (object->GetRefCount() <= 0) return 0;
-    self->AddManagedObject(object, lua_tostring(L, 3));
-    return 0;
+    if (object->GetRefCount() <= 0) return false;
+    name = lua_tostring(L, 3);
+    return true;
 }
+
+int AddManagedObject(lua_State* L) { return AddManagedObjectTo<GameObject>(L); }
 
 namespace {
 
@@ -365,10 +362,17 @@ int ReleaseHeld(lua_State* L) {
     return 0;
 }
 
-// Pushes `object` and ties a counted reference to the pushed value: the copy
-// lives while the script holds it, and longer when something else (a layer
-// it is added to) takes a reference too.
 }  // namespace
+
+void SetCollectingMetatable(lua_State* L, const char* key, lua_CFunction collect) {
+    if (luaL_newmetatable(L, key)) {
+        lua_pushcfunction(L, collect);
+        lua_setfield(L, -2, "__gc");
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_setmetatable(L, -2);
+}
 
 int PushHeldObject(lua_State* L, Core::Object* object) {
     lua_checkstack(L, 4);
@@ -376,17 +380,8 @@ int PushHeldObject(lua_State* L, Core::Object* object) {
     auto** held = static_cast<Core::Object**>(lua_newuserdata(L, sizeof(Core::Object*)));
     *held = object;
     object->AddRef();
-    if (luaL_newmetatable(L, "Kivo.HeldObject")) {
-        lua_pushcfunction(L, &ReleaseHeld);
-        lua_setfield(L, -2, "__gc");
-        lua_pushboolean(L, 0);
-        lua_setfield(L, -2, "__metatable");
-    }
-    lua_setmetatable(L, -2);
-    lua_createtable(L, 1, 0);
-    lua_insert(L, -2);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
+    SetCollectingMetatable(L, "Kivo.HeldObject", &ReleaseHeld);
+    KeepWithObject(L);
     return 1;
 }
 

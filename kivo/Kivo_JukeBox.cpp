@@ -325,13 +325,17 @@ void JukeBox::SetFadeTime(float seconds) {
     fadeTime_ = std::max(seconds, 0.0f);
 }
 
+// The neighbours of the current track are counted wide: a loaded track
+// index may be any 32-bit value.
 void JukeBox::NextTrack() {
-    if (currentPlaylist_ && static_cast<std::size_t>(currentTrack_ + 1) < currentPlaylist_->tracks_.size())
-        PlayMusic(currentTrack_ + 1);
+    const std::int64_t next = std::int64_t{currentTrack_} + 1;
+    if (currentPlaylist_ && next >= 0 && static_cast<std::uint64_t>(next) < currentPlaylist_->tracks_.size())
+        PlayMusic(static_cast<std::int32_t>(next));
 }
 
 void JukeBox::PreviousTrack() {
-    if (currentPlaylist_ && currentTrack_ - 1 >= 0) PlayMusic(currentTrack_ - 1);
+    const std::int64_t previous = std::int64_t{currentTrack_} - 1;
+    if (currentPlaylist_ && previous >= 0) PlayMusic(static_cast<std::int32_t>(previous));
 }
 
 void JukeBox::ChooseNextTrack(Audio::SoundEngine* engine) {

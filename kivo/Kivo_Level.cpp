@@ -49,8 +49,7 @@ Viewport* Level::GetViewport(const Core::String& name) const {
 }
 
 void Level::AddManagedObject(Core::Object* object, const Core::String& name) {
-    managedObjects_.push_back(object);
-    managedObjectNames_.push_back(name);
+    if (object != this) managed_.Add(object, name);
 }
 
 void Level::GetGameObjects(ObjectList& out) const {
@@ -126,10 +125,7 @@ void Level::Clear() {
     if (jukeBox_) jukeBox_->Unload();
     jukeBox_ = nullptr;
     if (Engine::SceneGraph* scene = Game::CurrentSceneGraph()) scene->RemoveAllChildren();
-    std::vector<Core::Object*> managed;
-    managed.swap(managedObjects_);
-    managedObjectNames_.clear();
-    for (Core::Object* object : managed) delete object;
+    managed_.Clear();
     RemoveScript();
 }
 

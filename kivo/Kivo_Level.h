@@ -8,7 +8,7 @@
 //
 // Clear runs once (at a level switch, at shut-down, and from the
 // destructor): layers cleared and released, viewports released, the scene
-// graph emptied, managed objects deleted.
+// graph emptied, managed objects released.
 
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"
@@ -16,6 +16,7 @@
 #include "Core_String.h"
 #include "Kivo_JukeBox.h"
 #include "Kivo_Layer.h"
+#include "Kivo_ManagedObjects.h"
 #include "Kivo_Viewport.h"
 #include "Math_Color.h"
 
@@ -36,10 +37,14 @@ public:
 
     // Layers and viewports as object references (their records follow their
     // first reference), the clear colour, the name, the jukebox, the flags
-    // and the script name. Load reads the whole record before it changes
+    // and the script name (empty without a script); after a name, the
+    // managed objects' block (Kivo_ManagedObjects.h) and the script's "Save".
+    // Load reads the fields up to the script name before it changes
     // anything: a short or corrupt stream (HasFailed) leaves the level as it
     // was. The layers read are added in order (re-indexed, their nodes under
-    // the game's scene graph) in place of the level's own.
+    // the game's scene graph) in place of the level's own. A script name
+    // read runs that script again (a plain name only, a compile failure
+    // reported), then the managed objects load and the script hears "Load".
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
 
@@ -81,8 +86,7 @@ public:
     void SetJukeBox(const Core::SmartPointer<JukeBox>& jukeBox);
     const Core::SmartPointer<JukeBox>& GetJukeBox() const { return jukeBox_; }
 
-    // The level script's file name (the script itself comes with the script
-    // glue of the level).
+    // The level script's file name in "\Resources\Scripts\".
     void SetScript(const Core::String& name) { scriptName_ = name; }
     const Core::String& GetScriptName() const { return scriptName_; }
     // The level script (Kivo_LevelScript.cpp): made when there is none, the
@@ -99,10 +103,11 @@ public:
     // Drops the level script (Clear does).
     void RemoveScript();
 
-    // Objects the level deletes outright when it clears (no reference
-    // release), with their names.
+    // Objects the level holds by a counted reference each until it clears,
+    // with their names; nothing for null or
+    // the level itself.
     void AddManagedObject(Core::Object* object, const Core::String& name);
-    std::size_t GetManagedObjectsCount() const { return managedObjects_.size(); }
+    std::size_t GetManagedObjectsCount() const { return managed_.Size(); }
 
     // ---- objects
 
@@ -132,8 +137,7 @@ public:
     bool IsCleared() const { return cleared_; }
 
 private:
-    std::vector<Core::Object*> managedObjects_;
-    std::vector<Core::String> managedObjectNames_;
+    ManagedObjects managed_;
     Core::String scriptName_;
     LuaScript* script_ = nullptr;
     std::vector<Core::SmartPointer<Layer>> layers_;

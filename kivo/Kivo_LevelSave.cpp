@@ -6,6 +6,7 @@
 #include "Engine_SceneGraph.h"
 #include "Kivo_Game.h"
 #include "Kivo_Records.h"
+#include "Script_LuaScript.h"
 
 namespace Kivo {
 
@@ -23,9 +24,14 @@ void Level::Save(Core::File& file) {
     file << name_;
     file << jukeBox_;
     file << cleared_ << clearBackBuffer_;
-    // Without a running script the name goes out empty, as a level whose
-    // script never ran has nothing of it to restore.
-    file << Core::String();
+    // The script name when the level has a script, else an empty name.
+    // After a name come the managed objects' block (empty unless the script
+    // is loaded) and the script's own "Save".
+    const bool loaded = script_ && !script_->IsNotLoaded();
+    file << (script_ ? scriptName_ : Core::String());
+    if (!script_ || scriptName_.empty()) return;
+    managed_.Save(file, loaded);
+    if (loaded) CallScriptFunction("Save");
 }
 
 void Level::Load(Core::File& file) {
@@ -56,8 +62,17 @@ void Level::Load(Core::File& file) {
     cleared_ = cleared;
     clearBackBuffer_ = clearBackBuffer;
     scriptName_ = scriptName;
-    // A named script runs again here, before its own data is read; that
-    // comes with the script glue of the level.
+    if (scriptName_.empty()) return;
+    // A named script runs again (with its "Constructor", which makes the
+    // managed objects afresh), then the managed objects read their records
+    // and the script hears "Load". The name comes from the file: only a
+    // plain name runs, and a script that does not compile leaves the level
+    // without one; the managed records are then read past.
+    RemoveScript();
+    managed_.Clear();
+    const bool loaded = RunScript(true);
+    managed_.Load(file, loaded);
+    if (loaded && !file.HasFailed()) CallScriptFunction("Load");
 }
 
 }  // namespace Kivo

@@ -40,20 +40,33 @@ ParticleEmitter::ParticleEmitter(const ParticleEmitter& other)
       scriptSource_(other.script_),
       script_(nullptr),
       scriptName_(other.scriptName_),
-      scripted_(other.scripted_) {}
+      scripted_(other.scripted_) {
+    if (other.scripted_ && other.script_) managed_.CloneFrom(other.managed_);
+}
 
 ParticleEmitter::~ParticleEmitter() {
+    managed_.Clear();
     if (script_) RemoveLuaScript(script_);
-    std::vector<Core::Object*> managed;
-    managed.swap(managedObjects_);
-    managedObjectNames_.clear();
-    for (Core::Object* object : managed) object->Release();
 }
+
+void ParticleEmitter::AddManagedObject(Core::Object* object, const Core::String& name) {
+    if (object != this) managed_.Add(object, name);
+}
+
+namespace {
+
+// A record whose script is loaded again by Load, and so carries the managed
+// objects' block.
+bool CarriesManagedObjects(bool scripted, bool ready, const Core::String& name) {
+    return scripted && ready && !name.empty();
+}
+
+}  // namespace
 
 void ParticleEmitter::SaveBase(Core::File& file) {
     file << scripted_ << scriptName_ << scriptCloned_ << scriptReady_;
-    // Managed objects write no records of their own: a loaded emitter's
-    // "Constructor" makes them again. The script hears of the save.
+    const bool loaded = script_ && !script_->IsNotLoaded();
+    if (CarriesManagedObjects(scripted_, scriptReady_, scriptName_)) managed_.Save(file, loaded);
     if (scripted_) CallScriptFunction("Save");
 }
 
@@ -64,15 +77,19 @@ bool ParticleEmitter::ReadBase(Core::File& file, BaseRecord& record) {
     return ReadFlag(file, record.scriptCloned) && ReadFlag(file, record.scriptReady);
 }
 
-void ParticleEmitter::ApplyBase(BaseRecord& record) {
+void ParticleEmitter::ApplyBase(BaseRecord& record, Core::File& file) {
     scripted_ = record.scripted;
     scriptName_ = std::move(record.scriptName);
     scriptCloned_ = record.scriptCloned;
     scriptReady_ = record.scriptReady;
     scriptSource_ = nullptr;
+    if (!CarriesManagedObjects(scripted_, scriptReady_, scriptName_)) return;
     // The name comes from the record: a plain name only, and a script that
-    // does not compile leaves the emitter without one.
-    if (scripted_ && scriptReady_ && !scriptName_.empty() && RunScript(true)) CallScriptFunction("Load");
+    // does not compile leaves the emitter without one (the managed records
+    // are then read past).
+    const bool loaded = RunScript(true);
+    managed_.Load(file, loaded);
+    if (loaded && !file.HasFailed()) CallScriptFunction("Load");
 }
 
 void ParticleEmitter::SaveFields(Core::File& file, const float* values, std::size_t count) {
@@ -82,7 +99,16 @@ void ParticleEmitter::SaveFields(Core::File& file, const float* values, std::siz
 
 bool ParticleEmitter::LoadFields(Core::File& file, float* values, std::size_t count) {
     BaseRecord record;
-    bool sound = ReadBase(file, record);
+    if (!ReadBase(file, record)) {
+        file.SetFailed();
+        return false;
+    }
+    // A record with the managed objects' block runs its script before the
+    // block is read, so its base is stored first; any other record stores
+    // nothing unless the whole of it is sound.
+    const bool withBlock = CarriesManagedObjects(record.scripted, record.scriptReady, record.scriptName);
+    if (withBlock) ApplyBase(record, file);
+    bool sound = !file.HasFailed();
     for (std::size_t i = 0; sound && i < count; ++i) {
         float value = 0.0f;
         file >> value;
@@ -93,7 +119,7 @@ bool ParticleEmitter::LoadFields(Core::File& file, float* values, std::size_t co
         file.SetFailed();
         return false;
     }
-    ApplyBase(record);
+    if (!withBlock) ApplyBase(record, file);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"
 #include "Core_String.h"
+#include "Kivo_ManagedObjects.h"
 #include "Math_Point2D.h"
 #include "Math_Vector2D.h"
 
@@ -39,8 +40,9 @@ public:
     ParticleEmitter() = default;
     // A clone's base part: the scripted flag, script name and ready flag are
     // copied, the source's script instance becomes the script source, the own
-    // script is null, the cloned flag is clear and there are no managed
-    // objects.
+    // script is null and the cloned flag is clear. The managed objects of a
+    // scripted source with a script instance are cloned (they become globals
+    // of the copy's script when that loads); other copies have none.
     ParticleEmitter(const ParticleEmitter& other);
     ParticleEmitter& operator=(const ParticleEmitter&) = delete;
     ~ParticleEmitter() override;
@@ -79,11 +81,11 @@ public:
     // Calls the loaded script's global function `name` (protected, no
     // arguments or results); errors and a missing function are ignored.
     void CallScriptFunction(const char* name);
-    // Attaches an object the script made (held by a counted reference until
-    // the emitter goes) under its script global name.
+    std::size_t GetManagedObjectCount() const { return managed_.Size(); }
+    const ManagedObjects& GetManagedObjects() const { return managed_; }
+    // Holds `object` under `name` by a counted reference while the emitter
+    // lives; nothing for null or the emitter itself.
     void AddManagedObject(Core::Object* object, const Core::String& name);
-    std::size_t GetManagedObjectCount() const { return managedObjects_.size(); }
-    Core::Object* GetManagedObject(std::size_t index) const { return managedObjects_[index]; }
 
 protected:
     struct BaseRecord {
@@ -94,17 +96,21 @@ protected:
     };
     // Reads the base fields without storing them (false on a bad record).
     bool ReadBase(Core::File& file, BaseRecord& record);
-    void ApplyBase(BaseRecord& record);
+    // Stores the base fields; a scripted, ready record with a name runs its
+    // script again and reads the managed objects' block that follows.
+    void ApplyBase(BaseRecord& record, Core::File& file);
     void SaveBase(Core::File& file);
-    // The kinds' records: the base fields, then the kind's floats. LoadFields
-    // stores nothing (and fails the file) unless the whole record is sound,
-    // every float finite; true when `values` were read.
+    // The kinds' records: the base fields (with the managed objects' block
+    // of a scripted record), then the kind's floats. LoadFields fails the
+    // file on a bad base record or a float that is missing or not finite,
+    // and then stores nothing, unless the record carries the managed
+    // objects' block (its script runs before the block is read); true when
+    // `values` were read.
     void SaveFields(Core::File& file, const float* values, std::size_t count);
     bool LoadFields(Core::File& file, float* values, std::size_t count);
 
 private:
-    std::vector<Core::Object*> managedObjects_;  // a counted reference each
-    std::vector<Core::String> managedObjectNames_;
+    ManagedObjects managed_;
     bool scriptCloned_ = false;
     bool scriptReady_ = false;
     LuaScript* scriptSource_ = nullptr;  // not owned

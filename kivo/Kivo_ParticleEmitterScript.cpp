@@ -87,13 +87,6 @@ void ParticleEmitter::CallScriptFunction(const char* name) {
     lua_settop(T, top);
 }
 
-void ParticleEmitter::AddManagedObject(Core::Object* object, const Core::String& name) {
-    if (!object) return;
-    object->AddRef();
-    managedObjects_.push_back(object);
-    managedObjectNames_.push_back(name);
-}
-
 bool ParticleEmitter::LoadClonedScript(ParticleEmitter& source) {
     LuaScript* chunk = source.scripted_ ? source.script_ : nullptr;
     if (!chunk || chunk->IsNotLoaded() || chunk->GetCompiledChunk().empty()) return false;
@@ -105,15 +98,10 @@ bool ParticleEmitter::LoadClonedScript(ParticleEmitter& source) {
     const Core::SmartPointer<ParticleEmitter> hold(source.GetRefCount() > 0 ? &source : nullptr);
     if (!script_) script_ = CreateLuaScript().Get();  // the registry holds it
     script_->SetGlobalObject("self", this);
+    managed_.SetGlobals(*script_);
     script_->CloneFrom(chunk);
     if (script_->IsNotLoaded()) return false;
     scriptCloned_ = true;
-    for (std::size_t i = 0; i < source.managedObjects_.size(); ++i) {
-        Core::Object* copy = source.managedObjects_[i]->Clone();
-        if (!copy) continue;
-        AddManagedObject(copy, source.managedObjectNames_[i]);
-        script_->SetGlobalObject(source.managedObjectNames_[i].c_str(), copy);
-    }
     lua_State* T = LoadedThread(script_, 2);
     if (T && script_->HasFunction("OnClone")) {
         const int top = lua_gettop(T);

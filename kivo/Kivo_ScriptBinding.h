@@ -24,6 +24,10 @@ using namespace ::Script::Binding;
 // object (a clone) lives while the script holds it, and longer when
 // something else takes a reference too.
 int PushHeldObject(lua_State* L, Core::Object* object);
+// Gives the userdata on top of the stack the private metatable `key` (made
+// on first use), whose __gc is `collect`; scripts can neither read nor
+// change it.
+void SetCollectingMetatable(lua_State* L, const char* key, int (*collect)(lua_State*));
 
 // The shared entries of the game-object tables, ending with a null entry.
 extern const Script::Method kGameObjectMethods[];
@@ -75,6 +79,18 @@ int CallOwnScript(lua_State* L, LuaScript* script);
 int SetScript(lua_State* L);
 int RunScript(lua_State* L);
 int AddManagedObject(lua_State* L);
+// "AddManagedObject" (object, name): the object at index 2 and the name at 3,
+// true when they may be attached to `self` (never itself, and only an object
+// the engine holds by counted references).
+bool ReadManagedObject(lua_State* L, const Core::Object* self, Core::Object*& object, Core::String& name);
+template <typename T>
+int AddManagedObjectTo(lua_State* L) {
+    T* self = Self<T>(L);
+    Core::Object* object = nullptr;
+    Core::String name;
+    if (ReadManagedObject(L, self, object, name)) self->AddManagedObject(object, name);
+    return 0;
+}
 int Clone(lua_State* L);
 
 }  // namespace Kivo::ScriptBinding

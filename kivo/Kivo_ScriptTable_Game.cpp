@@ -1,6 +1,6 @@
 // The "Game" script table: titles and folders, levels, engines, volume,
-// collision assets, the network state, frame rate and display, input
-// devices, save games, replays and their file lists.
+// collision assets, the network sessions, frame rate and display, input
+// devices, save games, replays and their file lists, managed objects.
 
 #include "Collision_Actor.h"
 #include "Input_Keyboard.h"
@@ -12,6 +12,8 @@
 #include "Physics_PhysicsEngine.h"
 
 #include <lua.hpp>
+
+#include <new>
 
 namespace Kivo {
 
@@ -104,6 +106,70 @@ int GetCollisionAssets(lua_State* L) {
     return PushObjectArray(L, list.data(), static_cast<int>(list.size()));
 }
 
+int NetworkStart(lua_State* L) {
+    Game* self = Self<Game>(L);
+    Core::String id;
+    if (!self || !ReadText(L, 2, id)) return 0;
+    return PushFlag(L, self->NetworkStart(id));
+}
+
+int NetworkShutdown(lua_State* L) {
+    Game* self = Self<Game>(L);
+    return self ? PushFlag(L, self->NetworkShutdown()) : 0;
+}
+
+int HostNetworkGame(lua_State* L) {
+    Game* self = Self<Game>(L);
+    Core::String session, player, password;
+    std::int32_t maxPlayers = 0;
+    if (!self || !ReadText(L, 2, session) || !ReadText(L, 3, player) || !ReadText(L, 4, password) ||
+        !ReadInt(L, 5, maxPlayers) || maxPlayers < 1)
+        return 0;
+    return PushFlag(L, self->HostNetworkGame(session, player, password, maxPlayers));
+}
+
+// A session record handed to a script: the script's own copy, living in a
+// userdata of its own that the record's userdata keeps alive.
+class SessionRecord final : public Core::Object {
+public:
+    explicit SessionRecord(const KivBroadcast& heard) : session(heard) {}
+    int PushToLua(lua_State* state) override { return Core::PushScriptObject(state, this, "KivBroadcast"); }
+    KivBroadcast session;
+};
+
+static_assert(alignof(SessionRecord) <= alignof(double), "Lua aligns userdata for doubles and pointers");
+
+int CollectSessionRecord(lua_State* L) {
+    static_cast<SessionRecord*>(lua_touserdata(L, 1))->~SessionRecord();
+    return 0;
+}
+
+int PushSessionRecord(lua_State* L, const KivBroadcast& session) {
+    if (!lua_checkstack(L, 5)) return 0;
+    auto* record = ::new (lua_newuserdata(L, sizeof(SessionRecord))) SessionRecord(session);
+    SetCollectingMetatable(L, "Kivo.SessionRecord", &CollectSessionRecord);
+    record->PushToLua(L);
+    lua_insert(L, -2);
+    KeepWithObject(L);
+    return 1;
+}
+
+int GetOnlineSession(lua_State* L) {
+    Game* self = Self<Game>(L);
+    std::int32_t index = 0;
+    if (!self || !ReadInt(L, 2, index) || index < 0) return 0;
+    const KivBroadcast* session = self->GetOnlineSession(static_cast<std::size_t>(index));
+    return session ? PushSessionRecord(L, *session) : 0;
+}
+
+int JoinNetworkGame(lua_State* L) {
+    Game* self = Self<Game>(L);
+    Core::String player, password;
+    auto* record = Script::GetObject<SessionRecord>(L, 3);
+    if (!self || !ReadText(L, 2, player) || !record || !ReadText(L, 4, password)) return 0;
+    return PushFlag(L, self->JoinNetworkGame(player, record->session, password));
+}
+
 int IsNetworkGame(lua_State* L) {
     Game* self = Self<Game>(L);
     return self ? PushFlag(L, self->GetNetwork() && self->GetNetwork()->IsNetworkGame()) : 0;
@@ -179,9 +245,14 @@ const Script::Method kMethods[] = {
     {"GetResolutionHeight", &GetNumberOf<Game, &Game::GetResolutionHeight>},
     {"AddCollisionAssets", &AddCollisionAssets},
     {"GetCollisionAssets", &GetCollisionAssets},
+    {"NetworkStart", &NetworkStart},
+    {"NetworkShutdown", &NetworkShutdown},
+    {"HostNetworkGame", &HostNetworkGame},
+    {"JoinNetworkGame", &JoinNetworkGame},
     {"IsNetworkGame", &IsNetworkGame},
     {"IsServer", &IsServer},
     {"GetOnlineSessionsCount", &GetNumberOf<Game, &Game::GetOnlineSessionsCount>},
+    {"GetOnlineSession", &GetOnlineSession},
     {"ReplayRecordingStart", &WithFileName<&Game::ReplayRecordingStart>},
     {"ReplayRecordingStop", &CallOf<Game, &Game::ReplayRecordingStop>},
     {"ReplayStart", &WithFileName<&Game::ReplayStart>},
@@ -202,6 +273,7 @@ const Script::Method kMethods[] = {
     {"GetReplayFiles", &GetReplayFiles},
     {"GetSavedGames", &GetSavedGames},
     {"SetOneWayCollision", &SetOneWayCollision},
+    {"AddManagedObject", &AddManagedObjectTo<Game>},
     {nullptr, nullptr},
 };
 

@@ -99,6 +99,7 @@ int RunScriptOfLevel(lua_State* L) {
 
 const Script::Method kMethods[] = {
     {"ObjectFunction", &ObjectFunctionOfLevel},
+    {"AddManagedObject", &AddManagedObjectTo<Level>},
     {"SetName", &SetTextOf<Level, &Level::SetName>},
     {"GetName", &GetTextOf<Level, &Level::GetName>},
     {"AddLayer", &AddLayer},

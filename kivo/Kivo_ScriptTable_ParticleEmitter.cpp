@@ -66,18 +66,6 @@ int EmitterRunScript(lua_State* L) {
     return 0;
 }
 
-int EmitterAddManagedObject(lua_State* L) {
-    ParticleEmitter* self = Self<ParticleEmitter>(L);
-    Core::Object* object = Script::GetObject<Core::Object>(L, 2);
-    Core::String name;
-    if (!self || !object || object == self || !ReadText(L, 3, name)) return 0;
-    // Only objects the engine holds by counted references: a value a script
-    // owns (a copy living in its own userdata) is never the engine's to keep.
-    if (object->GetRefCount() <= 0) return 0;
-    self->AddManagedObject(object, name);
-    return 0;
-}
-
 const Script::ScriptClassRecord kRecord("ParticleEmitter", kParticleEmitterMethods);
 
 }  // namespace
@@ -88,7 +76,7 @@ const Script::Method kParticleEmitterMethods[] = {
     {"Clone", &EmitterClone},
     {"SetScript", &EmitterSetScript},
     {"RunScript", &EmitterRunScript},
-    {"AddManagedObject", &EmitterAddManagedObject},
+    {"AddManagedObject", &AddManagedObjectTo<ParticleEmitter>},
     {nullptr, nullptr},
 };
 

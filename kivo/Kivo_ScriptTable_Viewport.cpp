@@ -2,6 +2,8 @@
 // (numbers truncated); negative sizes become 0.
 
 #include "Kivo_Camera.h"
+#include "Kivo_Game.h"
+#include "Kivo_Level.h"
 #include "Kivo_ScriptBinding.h"
 #include "Kivo_Viewport.h"
 
@@ -79,6 +81,18 @@ int GetCamera(lua_State* L) {
     return self && self->GetCamera() ? PushObject(L, self->GetCamera()) : 0;
 }
 
+// A file name in the backgrounds folder of the game's current level; only a
+// plain name is taken, and an empty one clears the background.
+int SetBackground(lua_State* L) {
+    Viewport* self = Self<Viewport>(L);
+    Core::String fileName;
+    if (!self || !ReadText(L, 2, fileName)) return 0;
+    const Game* game = Game::GetGame();
+    const Level* level = game ? game->GetCurrentLevel() : nullptr;
+    self->SetBackgroundFile(level ? level->GetName() : Core::String(), fileName);
+    return 0;
+}
+
 const Script::Method kMethods[] = {
     {"GetWidth", &GetNumberOf<Viewport, &Viewport::GetWidth>},
     {"GetHeight", &GetNumberOf<Viewport, &Viewport::GetHeight>},
@@ -98,6 +112,7 @@ const Script::Method kMethods[] = {
     {"GetCamera", &GetCamera},
     {"SetName", &SetTextOf<Viewport, &Viewport::SetName>},
     {"GetName", &GetTextOf<Viewport, &Viewport::GetName>},
+    {"SetBackground", &SetBackground},
     {"GetBackground", &GetTextOf<Viewport, &Viewport::GetBackground>},
     {nullptr, nullptr},
 };

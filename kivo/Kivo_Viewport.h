@@ -47,6 +47,12 @@ public:
     // Keeps the text and loads the texture of that name as the background.
     void SetBackground(const Core::String& path);
     const Core::String& GetBackground() const { return background_; }
+    // The background `fileName` of the level `levelName`: the game's
+    // directory + "\Resources\Viewports Backgrounds\" + level name + "\" +
+    // file name. An empty file name clears the background. False, changing
+    // nothing, when either name would leave that folder (a separator, a
+    // drive, "." or ".."; an empty level name is allowed).
+    bool SetBackgroundFile(const Core::String& levelName, const Core::String& fileName);
 
     void SetCamera(Camera* camera) { camera_ = camera; }
     Camera* GetCamera() const { return camera_.Get(); }

@@ -5,13 +5,23 @@
 #include "Core_File.h"
 #include "Kivo_Game.h"
 #include "Kivo_Level.h"
+#include "Gui_Graphics.h"
 #include "Kivo_Records.h"
 
 #include <algorithm>
 
 namespace Kivo {
 
-using Records::IsPlainName;
+namespace {
+
+// Names that keep a background inside its level's folder.
+bool IsBackgroundFile(const Core::String& levelName, const Core::String& fileName) {
+    if (fileName.empty()) return true;
+    return Records::IsPlainName(levelName) && levelName.find('\0') == Core::String::npos &&
+           levelName.find(':') == Core::String::npos && GUI::IsPlainName(fileName.View());
+}
+
+}  // namespace
 
 void Viewport::Save(Core::File& file) {
     file << name_;
@@ -35,20 +45,25 @@ void Viewport::Load(Core::File& file) {
     Records::ReadColor(file, clearColor);
     Core::String levelName, fileName;
     file >> levelName >> fileName;
-    if (!file.HasFailed() && !fileName.empty() && (!IsPlainName(levelName) || !IsPlainName(fileName)))
-        file.SetFailed();
+    if (!file.HasFailed() && !IsBackgroundFile(levelName, fileName)) file.SetFailed();
     if (file.HasFailed()) return;
 
     name_ = name;
     camera_ = camera;
     Set(x, y, width, height);
     SetClearColor(clearColor);
+    SetBackgroundFile(levelName, fileName);
+}
+
+bool Viewport::SetBackgroundFile(const Core::String& levelName, const Core::String& fileName) {
+    if (!IsBackgroundFile(levelName, fileName)) return false;
     if (fileName.empty()) {
         background_ = Core::String();
         viewport_->SetBackgroundTexture(nullptr);
     } else {
         SetBackground(Game::GetDirectory() + "\\Resources\\Viewports Backgrounds\\" + levelName + "\\" + fileName);
     }
+    return true;
 }
 
 }  // namespace Kivo

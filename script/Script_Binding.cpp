@@ -168,11 +168,8 @@ int AdoptOwnedStorage(lua_State* L, Core::Scriptable* object) {
 }
 
 int TieOwnedStorage(lua_State* L) {
-    lua_createtable(L, 1, 0);
-    lua_pushvalue(L, -3);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
-    lua_remove(L, -2);
+    lua_insert(L, -2);  // handle, storage
+    KeepWithObject(L);
     return 1;
 }
 
@@ -183,6 +180,13 @@ std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Meth
     }
     joined.push_back({nullptr, nullptr});
     return joined;
+}
+
+void KeepWithObject(lua_State* L) {
+    lua_createtable(L, 1, 0);
+    lua_insert(L, -2);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
 }
 
 }  // namespace Script::Binding

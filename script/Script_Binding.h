@@ -83,6 +83,11 @@ int AdoptOwnedStorage(lua_State* L, Core::Scriptable* object);
 // handle) to the handle on top, through the handle's environment, and
 // leaves only the handle. Returns 1.
 int TieOwnedStorage(lua_State* L);
+// Ties the value on top of the stack to the object userdata just below it
+// (through the userdata's environment table), so that the value lives as
+// long as the userdata: the storage of a copy a script owns, or a holder
+// that releases a reference when collected. Pops the value.
+void KeepWithObject(lua_State* L);
 // A method table of the given ones in order, ending with the null entry.
 // The lists end with a null entry themselves.
 std::vector<Script::Method> JoinMethods(std::initializer_list<const Script::Method*> lists);

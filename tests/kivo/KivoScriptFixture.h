@@ -2,17 +2,25 @@
 // The fixture of the framework's script tests: the script host tests' file
 // table (scripts found by their file name under the game's script folder)
 // and recorded message boxes; no test may end the program or show a box.
+// The session tests' loopback settings serve the rows that go online.
 
 #include "Core_Scriptable.h"
+#include "KivoSessionTestSupport.h"
 #include "Script_LuaScript.h"
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <map>
 #include <string>
 
 namespace KivoTest {
+
+struct Scripts {
+    static std::map<std::string, std::string>& Files() { return ScriptFiles::Table(); }
+    static std::map<std::string, int>& Reads() { return ScriptFiles::Reads(); }
+};
 
 // Script files by their file name (the part after the last separator).
 inline bool ReadScriptByFileName(const char* path, std::string& contents) {
@@ -47,5 +55,10 @@ protected:
         SetGlobal("e", other);
     }
 };
+
+using KivoScriptTest = KivoScriptFixture;
+
+// While it lives, the network binds, hosts and announces on 127.0.0.1 only.
+using LoopbackNetwork = KivoSessionTest::LoopbackSettings;
 
 }  // namespace KivoTest

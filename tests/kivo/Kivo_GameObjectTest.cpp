@@ -355,9 +355,10 @@ TEST(GameObjectRecordTest, GoldenRecordsClonesAndTheScriptFlags) {
 
     // An object whose record says scripted and ready, with no script loaded
     // (the state of a fresh clone): its clone saves ready as 0, and the next
-    // record in the stream still reads.
+    // record in the stream still reads. Such a record ends with the managed
+    // objects' block (here empty).
     Bytes scripted;
-    scripted.Raw(save.GetData(), save.GetSize() - 7).B(1).S("Door.lua").B(0).B(1);
+    scripted.Raw(save.GetData(), save.GetSize() - 7).B(1).S("Door.lua").B(0).B(1).U(0);
     Kivo::GameObject source;
     Core::MemoryFile scriptedIn(scripted.bytes);
     source.Load(scriptedIn);

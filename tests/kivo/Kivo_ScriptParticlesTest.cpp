@@ -292,10 +292,10 @@ TEST_F(ScriptParticlesTest, CloneRunsTheScriptsAsTheCopies) {
     EXPECT_TRUE(copied->IsScriptCloned());
     // Its managed object is a copy, stored under its name in its script.
     ASSERT_EQ(copied->GetManagedObjectCount(), 1u);
-    EXPECT_NE(copied->GetManagedObject(0), managed.Get());
+    EXPECT_NE(copied->GetManagedObjects().GetEntries()[0].object.Get(), managed.Get());
     lua_State* T = copied->GetScript()->GetState();
     lua_getglobal(T, "helper");
-    EXPECT_EQ(Script::GetObject<Kivo::Sprite>(T, -1), copied->GetManagedObject(0));
+    EXPECT_EQ(Script::GetObject<Kivo::Sprite>(T, -1), copied->GetManagedObjects().GetEntries()[0].object.Get());
     lua_getglobal(T, "cloned");
     EXPECT_TRUE(lua_toboolean(T, -1));
     lua_settop(T, 0);

@@ -3,6 +3,7 @@
 // called with every kind of wrong argument.
 
 #include "KivoPhysicsTestSupport.h"
+#include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 
 #include "Core_MemoryFile.h"
@@ -35,41 +36,6 @@
 namespace {
 
 using namespace KivoTest;
-
-// Script files by their file name (the part after the last separator), in
-// the script host tests' table.
-bool ReadByFileName(const char* path, std::string& contents) {
-    std::string name = path;
-    const std::size_t cut = name.find_last_of("\\/");
-    if (cut != std::string::npos) name = name.substr(cut + 1);
-    return ScriptFiles::Read(name.c_str(), contents);
-}
-
-struct Scripts {
-    static std::map<std::string, std::string>& Files() { return ScriptFiles::Table(); }
-    static std::map<std::string, int>& Reads() { return ScriptFiles::Reads(); }
-};
-
-// The script host tests' fixture (its file table, message boxes recorded),
-// with scripts found by file name under the game's script folder.
-class KivoScriptTest : public ScriptTest {
-protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        Script::SetFileReader(&ReadByFileName);  // the fixture restores the one before
-    }
-    void TearDown() override {
-        // No script ended the program or showed an error box.
-        EXPECT_FALSE(QuitWasPosted());
-        EXPECT_TRUE(Boxes().empty());
-        ScriptTest::TearDown();
-    }
-
-    void SetGlobal(const char* name, Core::Scriptable* object) {
-        object->PushToLua(L);
-        lua_setglobal(L, name);
-    }
-};
 
 // The bytes "SaveNetworkData" writes for the Lua argument list `arguments`.
 std::vector<unsigned char> Saved(lua_State* L, Kivo::GameObject& object, const std::string& arguments) {
@@ -335,6 +301,7 @@ TEST_F(KivoScriptTest, ScriptNamesFromSavesAreCheckedAndLoadedWithoutQuitting) {
         ASSERT_GT(bytes.size(), nameBytes + 3);
         bytes[bytes.size() - 3 - nameBytes] = 1;  // scripted
         bytes[bytes.size() - 1] = 1;              // ready
+        bytes.insert(bytes.end(), 4, 0);          // no managed objects
         Kivo::GameObject loaded;
         Core::MemoryFile in(bytes);
         testing::internal::CaptureStderr();
@@ -365,7 +332,9 @@ TEST_F(KivoScriptTest, ScriptNamesFromSavesAreCheckedAndLoadedWithoutQuitting) {
 // nothing below its results touched, and no results for a wrong object.
 TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     Scripts::Files()["x"] = "";  // what "SetScript" names before "RunScript"
+    const LoopbackNetwork loopback;  // "NetworkStart" listens on a port of its own
     RunningGame running;
+    running.game.SetNetworkPorts(0, 0);
     L = Script::GetMasterState();
     Kivo::Layer& layer = running.Layer();
     Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
@@ -397,6 +366,7 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     EXPECT_FALSE(sprite->IsDestroyRequested());
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
+    running.game.NetworkShutdown();
 }
 
 // A level script: "Constructor" once, then "Update" once per frame pass with
