@@ -265,9 +265,20 @@ TEST_F(KivoScriptTest, ClassesSharingAShortNameGetTheirOwnMetatables) {
     SetGlobal("s", sprite.Get());
     EXPECT_TRUE(Truth("select('#', k.GetFramesCount(s)) == 0"));
 
+    // Registry keys are unique; the names scripts see (the part after the
+    // namespace) repeat only for the classes that share a short name.
     std::set<std::string> keys;
-    for (const Script::ScriptClassRecord* record : Script::GetClassRecords())
+    std::map<std::string, int> shortNames;
+    for (const Script::ScriptClassRecord* record : Script::GetClassRecords()) {
         EXPECT_TRUE(keys.insert(record->name).second) << record->name;
+        const std::string key = record->name;
+        const std::size_t cut = key.rfind("::");
+        ++shortNames[cut == std::string::npos ? key : key.substr(cut + 2)];
+    }
+    const std::set<std::string> shared = {"Sprite", "Text", "SpriteAnimation"};
+    for (const auto& [name, count] : shortNames) {
+        if (count > 1) EXPECT_TRUE(shared.count(name)) << name << " seen by scripts for " << count << " classes";
+    }
 }
 
 // Names a save file may carry, and a save naming a script that does not
