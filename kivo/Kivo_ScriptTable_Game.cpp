@@ -9,11 +9,11 @@
 #include "Kivo_KivNet.h"
 #include "Kivo_Level.h"
 #include "Kivo_ScriptBinding.h"
+#include "Kivo_ScriptNetwork.h"
 #include "Physics_PhysicsEngine.h"
 
 #include <lua.hpp>
 
-#include <new>
 
 namespace Kivo {
 
@@ -128,30 +128,9 @@ int HostNetworkGame(lua_State* L) {
     return PushFlag(L, self->HostNetworkGame(session, player, password, maxPlayers));
 }
 
-// A session record handed to a script: the script's own copy, living in a
-// userdata of its own that the record's userdata keeps alive.
-class SessionRecord final : public Core::Object {
-public:
-    explicit SessionRecord(const KivBroadcast& heard) : session(heard) {}
-    int PushToLua(lua_State* state) override { return Core::PushScriptObject(state, this, "KivBroadcast"); }
-    KivBroadcast session;
-};
-
-static_assert(alignof(SessionRecord) <= alignof(double), "Lua aligns userdata for doubles and pointers");
-
-int CollectSessionRecord(lua_State* L) {
-    static_cast<SessionRecord*>(lua_touserdata(L, 1))->~SessionRecord();
-    return 0;
-}
-
-int PushSessionRecord(lua_State* L, const KivBroadcast& session) {
-    if (!lua_checkstack(L, 5)) return 0;
-    auto* record = ::new (lua_newuserdata(L, sizeof(SessionRecord))) SessionRecord(session);
-    SetCollectingMetatable(L, "Kivo.SessionRecord", &CollectSessionRecord);
-    record->PushToLua(L);
-    lua_insert(L, -2);
-    KeepWithObject(L);
-    return 1;
+int GetNetworkEngine(lua_State* L) {
+    Game* self = Self<Game>(L);
+    return self ? PushObject(L, self->GetNetwork()) : 0;
 }
 
 int GetOnlineSession(lua_State* L) {
@@ -159,15 +138,15 @@ int GetOnlineSession(lua_State* L) {
     std::int32_t index = 0;
     if (!self || !ReadInt(L, 2, index) || index < 0) return 0;
     const KivBroadcast* session = self->GetOnlineSession(static_cast<std::size_t>(index));
-    return session ? PushSessionRecord(L, *session) : 0;
+    return session ? PushBroadcast(L, *session) : 0;
 }
 
 int JoinNetworkGame(lua_State* L) {
     Game* self = Self<Game>(L);
     Core::String player, password;
-    auto* record = Script::GetObject<SessionRecord>(L, 3);
-    if (!self || !ReadText(L, 2, player) || !record || !ReadText(L, 4, password)) return 0;
-    return PushFlag(L, self->JoinNetworkGame(player, record->session, password));
+    const KivBroadcast* session = ToBroadcast(L, 3);
+    if (!self || !ReadText(L, 2, player) || !session || !ReadText(L, 4, password)) return 0;
+    return PushFlag(L, self->JoinNetworkGame(player, *session, password));
 }
 
 int IsNetworkGame(lua_State* L) {
@@ -237,7 +216,7 @@ const Script::Method kMethods[] = {
     {"GetCollisionEngine", &Empty},
     {"GetPhysicsEngine", &GetPhysicsEngine},
     {"GetSoundEngine", &Empty},
-    {"GetNetworkEngine", &Empty},
+    {"GetNetworkEngine", &GetNetworkEngine},
     {"GetSceneGraph", &Empty},
     {"SetMasterVolume", &SetMasterVolume},
     {"GetMasterVolume", &GetNumberOf<Game, &Game::GetMasterVolume>},
