@@ -63,6 +63,9 @@ bool GameObject::LoadScript(bool withoutConstructor, bool fromOutside) {
     if (script_->IsNotLoaded()) return false;
     (void)status;  // a run-time error in the main chunk leaves it loaded
     scriptReady_ = true;
+    // A script that runs is the object's script: its hooks are active from
+    // now on (a loaded record named it only when its flag was set).
+    scripted_ = true;
     if (!withoutConstructor) CallScriptHook("Constructor", false);
     return true;
 }

@@ -408,6 +408,24 @@ TEST_F(KivoScriptTest, LevelScriptHearsEveryFrame) {
     EXPECT_FALSE(level->RunScript(true));
 }
 
+// An object given its script from a script hears every frame of its layer.
+TEST_F(KivoScriptTest, ObjectScriptRunFromAScriptHearsEveryFrame) {
+    Scripts::Files()["ticker.lua"] =
+        "ticks = 0\n"
+        "function Update(dt) ticks = ticks + 1 end\n"
+        "function Ticks() return ticks end\n";
+    RunningGame running;
+    L = Script::GetMasterState();
+    Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
+    running.Layer().AddGameObject(sprite.Get());
+    SetGlobal("s", sprite.Get());
+    EXPECT_TRUE(Truth("(function() s:SetScript('ticker.lua'); s:RunScript(); return true end)()"));
+    for (int i = 0; i < 3; ++i) running.game.Step(0.05f);
+    EXPECT_TRUE(Truth("s:ObjectFunction('Ticks', 1) >= 3"));
+    lua_pushnil(L);
+    lua_setglobal(L, "s");
+}
+
 // A scripted emitter places the particles of a particle system; its script
 // hears every frame, and a clone runs the same chunk as itself.
 TEST_F(KivoScriptTest, ScriptedEmitterPlacesParticles) {
