@@ -285,5 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     }
+    // Whatever the input made is gone with it, its scripts too.
+    if (Script::GetLuaScriptCount() != 0) std::abort();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "PAL_Process.h"
 #include "Physics_Force.h"
 #include "Physics_MassProperties.h"
+#include "Script_LuaScript.h"
 #include "SquareActor.h"
 
 #include <cstdint>
@@ -139,6 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_game->GoToLevel(0u);
     g_game->Step(kDt);
     if (!g_game->GetCurrentLevel()) std::abort();
+    // The fresh level runs no script: every script the loaded game made
+    // went with it.
+    if (Script::GetLuaScriptCount() != 0) std::abort();
     Math::SetRandomState(randomState);
     return 0;
 }

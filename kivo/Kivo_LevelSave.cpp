@@ -59,7 +59,11 @@ void Level::Load(Core::File& file) {
     clearColor_ = clearColor;
     name_ = name;
     SetJukeBox(jukeBox);
-    cleared_ = cleared;
+    // The recorded flag is read past, not taken: a level that has just
+    // taken layers, viewports and a script is live, and its Clear (on a
+    // switch or in its destructor) must release them.
+    (void)cleared;
+    cleared_ = false;
     clearBackBuffer_ = clearBackBuffer;
     scriptName_ = scriptName;
     if (scriptName_.empty()) return;
@@ -72,7 +76,13 @@ void Level::Load(Core::File& file) {
     managed_.Clear();
     const bool loaded = RunScript(true);
     managed_.Load(file, loaded);
-    if (loaded && !file.HasFailed()) CallScriptFunction("Load");
+    if (file.HasFailed()) {
+        // The level took its layers and ran its script before the block
+        // failed: what it holds goes, so nothing half-loaded outlives it.
+        Clear();
+        return;
+    }
+    if (loaded) CallScriptFunction("Load");
 }
 
 }  // namespace Kivo

@@ -17,7 +17,9 @@
 # non-zero when anything was found.
 #
 # Environment: FUZZ_TIMEOUT (seconds per input, default 1), FUZZ_RSS_MB
-# (default 256), FUZZ_MAX_LEN (bytes, default 65536), FUZZ_PARALLEL (harnesses
+# (default 256; 512 for the harnesses that run a whole game, whose window,
+# software GL and engines take about 200 MB before the first input),
+# FUZZ_MAX_LEN (bytes, default 65536), FUZZ_PARALLEL (harnesses
 # run at once, default 1), FUZZ_BUILD_JOBS (build jobs, default all cores).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -27,6 +29,8 @@ seconds="${1:-60}"
 shift || true
 timeout_s="${FUZZ_TIMEOUT:-1}"
 rss_mb="${FUZZ_RSS_MB:-256}"
+game_rss_mb="${FUZZ_RSS_MB:-512}"
+game_harnesses=" kivo_save_game kivo_replay_data "
 max_len="${FUZZ_MAX_LEN:-65536}"
 parallel="${FUZZ_PARALLEL:-1}"
 build="$repo/build/fuzz"
@@ -64,6 +68,8 @@ fuzz_one() {
   local unpacked="$build/unpacked/$name"
   local log="$build/logs/$name"
   local status=0
+  local rss_mb="$rss_mb"
+  [[ "$game_harnesses" == *" $name "* ]] && rss_mb="$game_rss_mb"
   mkdir -p "$findings" "$work"
   rm -rf "$unpacked"
   mkdir -p "$unpacked"
@@ -100,7 +106,7 @@ fuzz_one() {
   echo "$status" >"$log.status"
 }
 export -f fuzz_one
-export build repo seconds timeout_s rss_mb max_len
+export build repo seconds timeout_s rss_mb game_rss_mb game_harnesses max_len
 
 echo "== fuzzing ${#harnesses[@]} harness(es), ${seconds} s each, $parallel at a time"
 printf '%s\n' "${harnesses[@]}" | xargs -P "$parallel" -I{} bash -c 'fuzz_one "$@"' _ {}
