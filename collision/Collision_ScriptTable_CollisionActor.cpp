@@ -11,6 +11,7 @@
 
 #include "Collision_Actor.h"
 #include "Collision_DynamicObject.h"
+#include "Collision_ScriptTableSupport.h"
 #include "Script_Binding.h"
 
 #include <lua.hpp>
@@ -42,7 +43,7 @@ int AddCollisionData(lua_State* L) {
         return 0;
     }
     std::int32_t userId = 0;
-    if (!ReadInt(L, 4, userId)) return 0;
+    if (!ScriptSupport::ReadUserId(L, 4, userId)) return 0;
     if (lua_istable(L, 3)) {
         Math::Point2D b;
         if (ReadPoint(L, 3, b, false) && IsUsableLineSegment(Math::LineSegment2D(a, b)) && HasRoom(self->lineSegments))

@@ -10,6 +10,7 @@
 // scripts use): a script never makes the reader open anything else.
 
 #include "Collision_DynamicObject.h"
+#include "Collision_ScriptTableSupport.h"
 #include "Collision_TileMap.h"
 #include "PAL_Process.h"
 #include "Script_Binding.h"
@@ -65,13 +66,6 @@ int SetPosition(lua_State* L) {
     if (!self || !ReadPoint(L, 2, p, false)) return 0;
     const Math::Point2D& offset = self->GetOffset();
     if (IsFinite(Math::Point2D(p.x - offset.x, p.y - offset.y))) self->SetPosition(p);
-    return 0;
-}
-
-int SetZCollision(lua_State* L) {
-    TileMap* self = Self<TileMap>(L);
-    std::int32_t z = 0;
-    if (self && ReadInt(L, 2, z) && z >= 0 && z <= 255) self->SetZCollision(static_cast<std::uint8_t>(z));
     return 0;
 }
 
@@ -142,7 +136,8 @@ int GetCollidedCells(lua_State* L) {
 const Script::Method kTileMapMethods[] = {
     {"ReadInformation", &ReadInformation},
     {"SetPosition", &SetPosition},
-    {"SetZCollision", &SetZCollision},
+    {"SetZCollision",
+     &ScriptSupport::SetChecked<TileMap, std::uint8_t, &ScriptSupport::ReadZ, &TileMap::SetZCollision>},
     {"Dimension", &GetNumberOf<TileMap, &TileMap::Dimension>},
     {"Width", &GetNumberOf<TileMap, &TileMap::Width>},
     {"Height", &GetNumberOf<TileMap, &TileMap::Height>},

@@ -15,6 +15,7 @@
 #include "Physics_Contact.h"
 #include "Physics_Globals.h"
 #include "Physics_PhysicsEngine.h"
+#include "Script_Binding.h"
 #include "Script_ClassTable.h"
 #include "Script_Values.h"
 
@@ -119,16 +120,10 @@ void PushMatrix(lua_State* L, const Math::Matrix3& m) {
 // own, kept alive by the environment of the object userdata scripts see.
 void PushMassPropertiesCopy(lua_State* L, const MassProperties& source) {
     static_assert(std::is_trivially_destructible_v<MassProperties>, "collected without running a destructor");
-    lua_checkstack(L, 4);
-    auto* copy = ::new (lua_newuserdata(L, sizeof(MassProperties))) MassProperties();
+    auto* copy = ::new (Script::Binding::PushOwnedStorage(L, sizeof(MassProperties))) MassProperties();
     copy->SetRaw(source.GetMass(), source.GetInverseMass(), source.GetInertia(), source.GetInverseInertia(),
                  source.GetCenterOfMass());
-    copy->PushToLua(L);
-    lua_createtable(L, 1, 0);
-    lua_pushvalue(L, -3);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
-    lua_remove(L, -2);
+    Script::Binding::AdoptOwnedStorage(L, copy);
 }
 
 // --- PhysicsEngine ---------------------------------------------------------
