@@ -8,6 +8,7 @@
 #include "Kivo_Camera.h"
 #include "Kivo_Level.h"
 #include "Kivo_Sprite.h"
+#include "Game_PlayerClass.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,44 @@ TEST(GameClassFrameRecords, EveryClassIsCreatedByNameOnItsBase) {
     // Qualified or differently cased names create nothing.
     for (const char* name : {"Game::BoxClass", "boxclass", "Level10Class", "MyGame"})
         EXPECT_FALSE(Core::SmartPointer<Core::Object>(Core::CreateObject(name))) << name;
+    Core::Shutdown(record);
+}
+
+// Every field of a new player is value-initialised (nothing is read before
+// OnStart sets it), and a copy's fields start afresh rather than copied.
+TEST(GameClassFrameRecords, PlayerFieldsStartValueInitialised) {
+    Core::StartupRecord record;
+    Core::Startup(record);
+    {
+        Core::SmartPointer<Core::Object> made(Core::CreateObject("PlayerClass"));
+        auto* player = dynamic_cast<PlayerClass*>(made.Get());
+        ASSERT_NE(player, nullptr);
+        for (int value : {player->moveX, player->moveY, player->walkSpeed, player->gravityStrength, player->jumpForce,
+                          player->jumpCount, player->maxJumps, player->cellColumn, player->cellRow, player->cellIndex,
+                          player->deviceKind, player->touchingExit, player->selectedCell})
+            EXPECT_EQ(value, 0);
+        for (bool flag : {player->moving, player->facingLeft, player->airborne, player->jumped, player->usingDevice,
+                          player->climbing, player->inputLocked, player->canClimbUp, player->hit,
+                          player->selectionChanged})
+            EXPECT_FALSE(flag);
+        EXPECT_TRUE(player->deviceName.View().empty());
+        EXPECT_EQ(player->startX, 0.0f);
+        EXPECT_EQ(player->startY, 0.0f);
+
+        player->SetDevice("device02", 1);
+        EXPECT_EQ(player->deviceName.ToStdString(), "device02");
+        EXPECT_EQ(player->deviceKind, 1);
+        player->touchingExit = 1;
+        Core::SmartPointer<Core::Object> copied(player->Clone());
+        auto* copy = dynamic_cast<PlayerClass*>(copied.Get());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(copy->deviceName.View().empty());
+        EXPECT_EQ(copy->deviceKind, 0);
+        EXPECT_EQ(copy->touchingExit, 0);
+        player->SetDevice("", 0);
+        EXPECT_TRUE(player->deviceName.View().empty());
+        EXPECT_EQ(player->deviceKind, 0);
+    }
     Core::Shutdown(record);
 }
 

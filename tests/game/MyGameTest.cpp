@@ -223,6 +223,14 @@ TEST(MyGameTest, TestModeKeepsTheLimiterOffAndGetMyGameIsChecked) {
         {
             Core::SmartPointer<MyGame> game = CreateCogsleyGame(GameTest::HarnessSettings(), 0);
             EXPECT_EQ(MyGame::GetMyGame(), game.Get());
+            // Before the first frame every field holds its value-initialised
+            // value; OnStart gives the first real ones.
+            EXPECT_EQ(game->levelNumber, 0);
+            EXPECT_EQ(game->volumeStep, 0);
+            EXPECT_EQ(game->restartState, 0);
+            EXPECT_FALSE(game->restartBusy || game->menuOpen || game->leavingLevel);
+            EXPECT_TRUE((*game->TileObjectNames(17))[9].empty());
+            EXPECT_FALSE(game->LevelSM || game->restartSM || game->optionMenuSM);
             EXPECT_DOUBLE_EQ(game->GetDesiredFrameRate(), 60.0);
             EXPECT_FALSE(game->IsFrameRateLocked());
             EXPECT_EQ(game->GetTitle().ToStdString(), "Cogsley");
