@@ -11,7 +11,7 @@
 #include "Collision_Actor.h"
 #include "Collision_DynamicObject.h"
 #include "Core_SmartPointer.h"
-#include "FuzzSupport.h"
+#include "FuzzSaveGames.h"
 #include "Game_BoxClass.h"
 #include "Game_CameraClass.h"
 #include "Game_LevelNames.h"
@@ -32,8 +32,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,12 +66,7 @@ public:
             sprite.SetName(names[i]);
             sprite.SetPosition(static_cast<float>(i) * 3.0f, 5.0f);
             sprite.SetCollisionActorIndex(0);
-            auto* dynamic = new Collision2D::DynamicObject();
-            dynamic->SetCollisionActor(actor, 0, 0);
-            dynamic->SetCollisionType(1);
-            dynamic->SetZCollision(1);
-            dynamic->SetCanCollid(1, true);
-            sprite.AddCollision(dynamic, layer->GetLayerCollision());
+            sprite.AddCollision(TestSupport::MakeDynamicObject(actor), layer->GetLayerCollision());
             std::vector<SmartPointer<Physics2D::Force>> forces;
             forces.emplace_back(ENGINE_NEW Physics2D::GravityForce(Math::Vector2D(0.0f, -1.0f), 9.8f));
             sprite.AddPhysicalProperties(Physics2D::MassProperties(1.0f, 0.0f, {}), forces);
@@ -101,27 +94,14 @@ public:
 
 MyGame* g_game = nullptr;
 
-std::string SavePath(const std::string& name) { return FuzzSupport::ScratchFolder() + "/Saves/" + name; }
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteSeeds(const std::string& folder) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
-    g_game->SaveGame("start");
-    g_game->Step(kDt);
-    seeds.push_back({"level1-start.bin", ReadAll(SavePath("start"))});
+    seeds.push_back({"level1-start.bin", FuzzSupport::SaveAndRead(*g_game, "start", kDt)});
     for (int i = 0; i < 20; ++i) g_game->Step(kDt);
-    g_game->SaveGame("falling");
-    g_game->Step(kDt);
-    seeds.push_back({"level1-falling.bin", ReadAll(SavePath("falling"))});
+    seeds.push_back({"level1-falling.bin", FuzzSupport::SaveAndRead(*g_game, "falling", kDt)});
     g_game->GoToLevel(kStoryRoomLevelIndex);
     g_game->Step(kDt);
-    g_game->SaveGame("storyroom");
-    g_game->Step(kDt);
-    seeds.push_back({"storyroom-empty.bin", ReadAll(SavePath("storyroom"))});
+    seeds.push_back({"storyroom-empty.bin", FuzzSupport::SaveAndRead(*g_game, "storyroom", kDt)});
     FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
@@ -140,15 +120,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1u << 16) return 0;
-    if (!FuzzSupport::WriteWholeFile(SavePath("fuzz"), data, size)) std::abort();
     const std::uint32_t randomState = Math::GetRandomState();
-    g_game->LoadGame("fuzz");
-    g_game->Step(kDt);
-    if (!g_game->GetCurrentLevel()) std::abort();
-    g_game->Step(kDt);
-    // What was loaded saves again, and the game goes back to a known state.
-    g_game->SaveGame("again");
-    g_game->Step(kDt);
+    FuzzSupport::LoadSaveInput(*g_game, data, size, kDt);
+    // The game goes back to a known state: level 1 built afresh.
     g_game->GoToLevel(1u);
     g_game->Step(kDt);
     if (!g_game->GetCurrentLevel() || g_game->GetCurrentLevelIndex() != 1u) std::abort();

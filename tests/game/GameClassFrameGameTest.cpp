@@ -253,13 +253,7 @@ TEST(GameClassFrame, RestartFrameRestoresTheStartPoseWithoutASweep) {
         for (const auto& placed : objects) {
             Core::SmartPointer<FrameFixture> object =
                 GameTest::Place<FrameFixture>(placed.name, placed.x, 0.0f, Kivo::Sprite::AnimationList{});
-            auto* dynamic = new Collision2D::DynamicObject();
-            dynamic->SetCollisionActor(actor, 0, 0);
-            dynamic->SetCollisionType(1);
-            dynamic->SetZCollision(1);
-            dynamic->SetCanCollid(1, true);
-            dynamic->SetUpdateOnIdle(true);
-            EXPECT_NE(object->AddCollision(dynamic, layer.GetLayerCollision()), 0u);
+            EXPECT_NE(object->AddCollision(TestSupport::MakeDynamicObject(actor), layer.GetLayerCollision()), 0u);
             layer.AddGameObject(object.Get());
         }
     });
