@@ -179,4 +179,20 @@ private:
     GameTest::GameTestHarness harness_;
 };
 
+// Level 1 (static geometry: no bounce, no friction) with a floor at y = 0
+// from -1000 to 1000, anything `more` adds, and the player standing at x
+// after `frames` frames of settling.
+inline SmartPointer<PlayerClass> StandOnFloor(PlayerRig& rig, float x = 0.0f, PlayerRig::Scene more = nullptr,
+                                              int frames = 10) {
+    SmartPointer<PlayerClass> player;
+    rig.Hold({});
+    rig.Switch(1, [&](Kivo::Layer& layer) {
+        AddFloor(layer, -1000.0f, 1000.0f, 0.0f);
+        if (more) more(layer);
+        player = AddPlayer(layer, x, kFeetBelowPosition + 0.5f, PlayerSettings{});
+    });
+    rig.Step(frames);
+    return player;
+}
+
 }  // namespace PlayerScenes
