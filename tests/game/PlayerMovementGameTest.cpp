@@ -374,8 +374,8 @@ TEST(PlayerMovement, StartValuesDoorAndJumpSound) {
     EXPECT_EQ(player->cellRow, 1);
     EXPECT_EQ(player->cellIndex, 1);
 
-    // Touching a sprite named "exit" (its bounding rectangle) shows at the
-    // end of the frame.
+    // Touching a sprite named "exit" (its bounding rectangle) shows in the
+    // update after the collision step that found it.
     player = StandOnFloor(rig, 0.0f, [](Kivo::Layer& layer) {
         // A door: bounding-rectangle contacts only.
         AddStillSurface(layer, "exit", 600.0f, 0.0f)->GetCollisionObject()->SetCollisionType(0);
@@ -383,10 +383,12 @@ TEST(PlayerMovement, StartValuesDoorAndJumpSound) {
     EXPECT_EQ(player->touchingExit, 0);
     player->SetPosition(Math::Point2D(500.0f, player->GetPositionY()));
     rig.Step();
+    EXPECT_EQ(player->touchingExit, 0);
+    rig.Step();
     EXPECT_EQ(player->touchingExit, 1);
-    // (The frame of the move back still sweeps through the door.)
+    // (The step of the move back still sweeps through the door.)
     player->SetPosition(Math::Point2D(0.0f, player->GetPositionY()));
-    rig.Step(2);
+    rig.Step(3);
     EXPECT_EQ(player->touchingExit, 0);
 
     player = StandOnFloor(
