@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,12 @@ public:
     MyGame& Game() { return harness_.Game(); }
 
     // Builds `scene` under level index `level` and steps the frame that
-    // makes it live (no key held).
+    // makes it live (no key held). The scene runs for this build only (it
+    // may refer to the caller's locals); a later rebuild of the index makes
+    // the plain level without it.
     void Switch(std::uint32_t level, Scene scene) {
-        factory_->SetLevel(level, [scene = std::move(scene)] {
+        auto once = std::make_shared<Scene>(std::move(scene));
+        factory_->SetLevel(level, [once] {
             SmartPointer<Kivo::Level> built(ENGINE_NEW Kivo::Level());
             built->SetName("scene");
             if (Kivo::Game* game = Kivo::Game::GetGame())
@@ -147,11 +151,12 @@ public:
             SmartPointer<Kivo::Layer> layer(ENGINE_NEW Kivo::Layer(0.0f));
             built->AddLayer(layer);
             SetSceneGrid(*layer);
-            if (scene) scene(*layer);
+            if (*once) (*once)(*layer);
             return built;
         });
         harness_.ReleaseAll();
         harness_.SwitchLevel(level);
+        *once = nullptr;
     }
 
     // Exactly these keys held in the following frames.
