@@ -92,24 +92,29 @@ TEST(PlayerMovement, WalkingKeys) {
 // The feet circle lands the player; the nose against a wall does not.
 TEST(PlayerMovement, LandingOnTheFeetCircle) {
     PlayerRig rig;
+    // side: 0 in place, 1 walking right (D), -1 walking left (A, the sprite
+    // and its shapes flipped).
     const struct {
         const char* what;
-        bool walking;
+        int side;
         bool wall;
         float landingVx;
     } rows[] = {
-        {"in place", false, false, 0.0f},
-        {"walking", true, false, kPushFrame},
-        {"walking against a wall", true, true, 0.0f},
+        {"in place", 0, false, 0.0f},
+        {"walking right", 1, false, kPushFrame},
+        {"walking left", -1, false, -kPushFrame},
+        {"walking right against a wall", 1, true, 0.0f},
+        {"walking left against a wall", -1, true, 0.0f},
     };
-    for (const auto& [what, walking, wall, landingVx] : rows) {
+    for (const auto& [what, side, wall, landingVx] : rows) {
         SCOPED_TRACE(what);
-        // The wall stands 21 units ahead of the nose.
-        SmartPointer<PlayerClass> player = StandOnFloor(rig, 0.0f, [wall = wall](Kivo::Layer& layer) {
-            if (wall) AddRiser(layer, 40.0f, 0.0f, 300.0f);
+        // The wall stands 21 units ahead of the nose, facing the player.
+        SmartPointer<PlayerClass> player = StandOnFloor(rig, 0.0f, [side = side, wall = wall](Kivo::Layer& layer) {
+            if (wall && side > 0) AddRiser(layer, 40.0f, 0.0f, 300.0f);
+            if (wall && side < 0) AddRiser(layer, -40.0f, 300.0f, 0.0f);
         });
         rig.Hold({});
-        if (walking) rig.Hold({kD});
+        if (side) rig.Hold({side > 0 ? kD : kA});
         rig.Harness().Press(kW);
         rig.Step();
         ASSERT_EQ(State(*player), PlayerClass::kJumping);
