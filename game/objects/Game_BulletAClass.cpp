@@ -1,6 +1,7 @@
 #include "Game_BulletAClass.h"
 
 #include "Game_MyGame.h"
+#include "Game_StateMachineTables.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_CollisionQuery.h"
 #include "Kivo_FindObject.h"
@@ -8,15 +9,6 @@
 CORE_IMPLEMENT_CLASS(BulletAClass, "BulletAClass")
 
 namespace {
-
-// Until the shared tables hold this machine.
-const Kivo::StateRow kStates[] = {
-    {"destroy", "EnterDestroy", nullptr, nullptr, 0.0f, nullptr},
-    {"normal", "DoNothingOneArgument", nullptr, nullptr, 0.0f, nullptr},
-};
-const Kivo::TransitionRow kTransitions[] = {{"normal", "destroy", "HasCircleContact", 0.0f}};
-const Kivo::MachineRows kRows[] = {{"BulletASM", "normal", kStates, kTransitions}};
-Kivo::StateMachineTable MachineTable() { return kRows; }
 
 const Kivo::StateCallbackName<BulletAClass> kCallbacks[] = {
     {"EnterDestroy", &BulletAClass::EnterDestroy},
@@ -33,10 +25,10 @@ const MachineHolder<BulletAClass> kMachineHolder(kMachines);
 
 }  // namespace
 
-BulletAClass::BulletAClass() { kMachineHolder.Build(*this, MachineTable(), kNames); }
+BulletAClass::BulletAClass() { kMachineHolder.Build(*this, GameMachineTable("BulletAClass"), kNames); }
 
 BulletAClass::BulletAClass(const AnimationList& animations) : Kivo::Sprite(animations) {
-    kMachineHolder.Build(*this, MachineTable(), kNames);
+    kMachineHolder.Build(*this, GameMachineTable("BulletAClass"), kNames);
 }
 
 BulletAClass::BulletAClass(const BulletAClass& other) : Kivo::Sprite(other) {

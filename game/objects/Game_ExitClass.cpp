@@ -1,6 +1,7 @@
 #include "Game_ExitClass.h"
 
 #include "Game_MyGame.h"
+#include "Game_StateMachineTables.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_FindObject.h"
 #include "Kivo_Sound.h"
@@ -8,20 +9,6 @@
 CORE_IMPLEMENT_CLASS(ExitClass, "ExitClass")
 
 namespace {
-
-// Until the shared tables hold this machine.
-const Kivo::StateRow kStates[] = {
-    {"NORMAL", "EnterNormal", nullptr, nullptr, 0.0f, nullptr},
-    {"DOOROPEN", "EnterDoorOpen", nullptr, nullptr, 0.6f, nullptr},
-    {"DOORCLOSE", "EnterDoorClose", nullptr, nullptr, 0.6f, nullptr},
-};
-const Kivo::TransitionRow kTransitions[] = {
-    {"NORMAL", "DOOROPEN", "IsPlayerNear", 0.0f},
-    {"DOOROPEN", "DOORCLOSE", "IsPlayerAway", 0.0f},
-    {"DOORCLOSE", "NORMAL", "AlwaysTrue", 0.0f},
-};
-const Kivo::MachineRows kRows[] = {{"AnimationSM", "NORMAL", kStates, kTransitions}};
-Kivo::StateMachineTable MachineTable() { return kRows; }
 
 const Kivo::StateCallbackName<ExitClass> kCallbacks[] = {
     {"EnterNormal", &ExitClass::EnterNormal},
@@ -44,10 +31,10 @@ void PlaySound(const char* name) {
 
 }  // namespace
 
-ExitClass::ExitClass() { kMachineHolder.Build(*this, MachineTable(), kNames); }
+ExitClass::ExitClass() { kMachineHolder.Build(*this, GameMachineTable("ExitClass"), kNames); }
 
 ExitClass::ExitClass(const AnimationList& animations) : Kivo::Sprite(animations) {
-    kMachineHolder.Build(*this, MachineTable(), kNames);
+    kMachineHolder.Build(*this, GameMachineTable("ExitClass"), kNames);
 }
 
 ExitClass::ExitClass(const ExitClass& other) : Kivo::Sprite(other) { kMachineHolder.CloneFrom(*this, other); }

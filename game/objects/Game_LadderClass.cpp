@@ -1,6 +1,7 @@
 #include "Game_LadderClass.h"
 
 #include "Game_MyGame.h"
+#include "Game_StateMachineTables.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_CollisionQuery.h"
 #include "Kivo_FindObject.h"
@@ -8,18 +9,6 @@
 CORE_IMPLEMENT_CLASS(LadderClass, "LadderClass")
 
 namespace {
-
-// Until the shared tables hold this machine.
-const Kivo::StateRow kStates[] = {
-    {"NORMAL", nullptr, "AllowClimbUp", nullptr, 0.0f, nullptr},
-    {"REACHTOP", "StopClimbUp", nullptr, nullptr, 0.0f, nullptr},
-};
-const Kivo::TransitionRow kTransitions[] = {
-    {"NORMAL", "REACHTOP", "HasReachedTop", 0.0f},
-    {"REACHTOP", "NORMAL", "HasLeftTop", 0.0f},
-};
-const Kivo::MachineRows kRows[] = {{"CLIMBSTATESM", "NORMAL", kStates, kTransitions}};
-Kivo::StateMachineTable MachineTable() { return kRows; }
 
 const Kivo::StateCallbackName<LadderClass> kCallbacks[] = {
     {"AllowClimbUp", &LadderClass::AllowClimbUp},
@@ -37,10 +26,10 @@ const MachineHolder<LadderClass> kMachineHolder(kMachines);
 
 }  // namespace
 
-LadderClass::LadderClass() { kMachineHolder.Build(*this, MachineTable(), kNames); }
+LadderClass::LadderClass() { kMachineHolder.Build(*this, GameMachineTable("LadderClass"), kNames); }
 
 LadderClass::LadderClass(const AnimationList& animations) : Kivo::Sprite(animations) {
-    kMachineHolder.Build(*this, MachineTable(), kNames);
+    kMachineHolder.Build(*this, GameMachineTable("LadderClass"), kNames);
 }
 
 LadderClass::LadderClass(const LadderClass& other) : Kivo::Sprite(other) {

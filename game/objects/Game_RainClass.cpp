@@ -1,24 +1,12 @@
 #include "Game_RainClass.h"
 
 #include "Game_MyGame.h"
+#include "Game_StateMachineTables.h"
 #include "Kivo_CollisionQuery.h"
 
 CORE_IMPLEMENT_CLASS(RainClass, "RainClass")
 
 namespace {
-
-// Until the shared tables hold this machine.
-const Kivo::StateRow kStates[] = {
-    {"Destroy", "EnterDestroy", nullptr, nullptr, 0.0f, nullptr},
-    {"Hit", "EnterHit", nullptr, nullptr, 0.0f, nullptr},
-    {"Falling", nullptr, nullptr, nullptr, 0.0f, nullptr},
-};
-const Kivo::TransitionRow kTransitions[] = {
-    {"Hit", "Destroy", "AlwaysTrue", 0.001f},
-    {"Falling", "Hit", "HasLanded", 0.0f},
-};
-const Kivo::MachineRows kRows[] = {{"rainSM", "Falling", kStates, kTransitions}};
-Kivo::StateMachineTable MachineTable() { return kRows; }
 
 const Kivo::StateCallbackName<RainClass> kCallbacks[] = {
     {"EnterDestroy", &RainClass::EnterDestroy},
@@ -35,10 +23,10 @@ const MachineHolder<RainClass> kMachineHolder(kMachines);
 
 }  // namespace
 
-RainClass::RainClass() { kMachineHolder.Build(*this, MachineTable(), kNames); }
+RainClass::RainClass() { kMachineHolder.Build(*this, GameMachineTable("RainClass"), kNames); }
 
 RainClass::RainClass(const AnimationList& animations) : Kivo::Sprite(animations) {
-    kMachineHolder.Build(*this, MachineTable(), kNames);
+    kMachineHolder.Build(*this, GameMachineTable("RainClass"), kNames);
 }
 
 RainClass::RainClass(const RainClass& other) : Kivo::Sprite(other) { kMachineHolder.CloneFrom(*this, other); }

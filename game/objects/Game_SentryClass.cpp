@@ -3,6 +3,7 @@
 #include "Collision_DynamicObject.h"
 #include "Game_BulletAClass.h"
 #include "Game_MyGame.h"
+#include "Game_StateMachineTables.h"
 #include "Kivo_FindObject.h"
 #include "Kivo_Layer.h"
 #include "Kivo_Sound.h"
@@ -12,18 +13,6 @@
 CORE_IMPLEMENT_CLASS(SentryClass, "SentryClass")
 
 namespace {
-
-// Until the shared tables hold this machine.
-const Kivo::StateRow kStates[] = {
-    {"standby", "EnterStandby", nullptr, nullptr, 0.0f, nullptr},
-    {"fire", "EnterFire", nullptr, nullptr, 0.0f, nullptr},
-};
-const Kivo::TransitionRow kTransitions[] = {
-    {"standby", "fire", "AlwaysTrue", 1.5f},
-    {"fire", "standby", "AlwaysTrue", 0.2f},
-};
-const Kivo::MachineRows kRows[] = {{"sentrySM", "standby", kStates, kTransitions}};
-Kivo::StateMachineTable MachineTable() { return kRows; }
 
 const Kivo::StateCallbackName<SentryClass> kCallbacks[] = {
     {"EnterStandby", &SentryClass::EnterStandby},
@@ -44,10 +33,10 @@ constexpr float kBulletLifeTime = 10.0f;
 
 }  // namespace
 
-SentryClass::SentryClass() { kMachineHolder.Build(*this, MachineTable(), kNames); }
+SentryClass::SentryClass() { kMachineHolder.Build(*this, GameMachineTable("SentryClass"), kNames); }
 
 SentryClass::SentryClass(const AnimationList& animations) : Kivo::Sprite(animations) {
-    kMachineHolder.Build(*this, MachineTable(), kNames);
+    kMachineHolder.Build(*this, GameMachineTable("SentryClass"), kNames);
 }
 
 SentryClass::SentryClass(const SentryClass& other) : Kivo::Sprite(other) {

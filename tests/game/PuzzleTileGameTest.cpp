@@ -174,6 +174,10 @@ TEST(PuzzleTileTest, DisabledAndTurningTilesLetThePlayerPass) {
         EXPECT_FLOAT_EQ(tile->GetOpacity(), row.disabled ? 0.1f : 1.0f);
         EXPECT_EQ(playerMet, row.playerHeld);
         EXPECT_EQ(boxMet, row.boxHeld);
+        // The tile is held still: the level's rules stop the movers on it
+        // without pushing it.
+        EXPECT_EQ(tile->GetPositionX(), 0.0f);
+        EXPECT_EQ(tile->GetPositionY(), 0.0f);
         // Held: standing on the floor line; passed: far below it.
         const float playerAbove = player->GetPositionY() - tile->GetPositionY() + 200.0f;
         const float boxAbove = box->GetPositionY() - tile->GetPositionY() + 200.0f;
