@@ -87,6 +87,7 @@ struct CollisionSpec {
     int actor = -1;  // none: no collision object
     int z = 0;
     std::vector<int> canCollide;
+    int type = 1;  // 0: bounding rectangles only (switches, ladders), 1: shapes
 };
 
 // `object` (already named and placed) gets its collision object of actor
@@ -96,7 +97,7 @@ inline void Attach(Kivo::Layer& layer, Kivo::Sprite& object, const CollisionSpec
         object.SetCollisionActorIndex(spec.actor);
         auto* dynamic = new Collision2D::DynamicObject();
         dynamic->SetCollisionActor(ContentActor(spec.actor), 0, 0);
-        dynamic->SetCollisionType(1);
+        dynamic->SetCollisionType(static_cast<std::uint8_t>(spec.type));
         dynamic->SetCollisionThickness(1.0f);
         dynamic->SetBoundingRectangleCheckingTileMap(true);
         dynamic->SetZCollision(static_cast<std::uint8_t>(spec.z));
