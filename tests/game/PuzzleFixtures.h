@@ -118,6 +118,13 @@ T* Add(Kivo::Layer& layer, const char* name, float x, float y, const CollisionSp
     return object.Get();
 }
 
+// Moves `object` to (x, y) without a sweep (the collision object's old and
+// new positions both there), as the restart does.
+inline void JumpTo(Kivo::GameObject& object, float x, float y) {
+    object.SetOldPosition(x, y);
+    object.SetPosition(x, y);
+}
+
 // A unit-mass body that does not turn, with a gravity force of `gravity`
 // (none for 0).
 inline void GiveBody(Kivo::GameObject& object, float gravity) {

@@ -62,7 +62,7 @@ TEST(PuzzleSwitchesTest, TouchedSwitchesNameThemselvesEveryFrame) {
     };
     for (const auto& frame : frames) {
         SCOPED_TRACE(frame.what);
-        player->SetOldPosition(frame.x, 0.0f);
+        JumpTo(*player, frame.x, 0.0f);
         player->SetDevice(frame.before, frame.beforeKind);
         h.Step();
         EXPECT_EQ(NameOf(*player), frame.after);
