@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -83,20 +84,44 @@ inline Collision2D::CollisionActor* ContentActor(int index) {
     return actor;
 }
 
+// A square actor of side 50 (edges with user id 0) with `frames` equal
+// frames, for a sprite whose frames all collide alike; handed to the game.
+// Returns its index in the game's collision assets.
+inline int AddSquareFramesActor(int frames) {
+    auto* actor = new Collision2D::CollisionActor();
+    auto* animation = new Collision2D::CollisionAnimation();
+    for (int f = 0; f < frames; ++f) {
+        auto* frame = new Collision2D::CollisionFrame();
+        frame->SetBoundingRectangle(Collision2D::KivRect(25, -25, 25, -25), true);
+        const Math::Point2D corners[] = {{-25, 25}, {25, 25}, {25, -25}, {-25, -25}};
+        for (int i = 0; i < 4; ++i) frame->AddLineSegment(corners[i], corners[(i + 1) % 4], 0, true);
+        animation->AddCollisionFrame(frame);
+    }
+    actor->AddCollisionAnimation(animation);
+    Kivo::Game::GetGame()->AddCollisionAsset(actor);
+    return static_cast<int>(Kivo::Game::GetGame()->GetCollisionAssets().size()) - 1;
+}
+
 struct CollisionSpec {
     int actor = -1;  // none: no collision object
     int z = 0;
     std::vector<int> canCollide;
     int type = 1;  // 0: bounding rectangles only (switches, ladders), 1: shapes
+    bool asset = false;  // `actor` is an index of the game's collision assets, not of the content
 };
 
 // `object` (already named and placed) gets its collision object of actor
 // `spec.actor` and is added to `layer`.
 inline void Attach(Kivo::Layer& layer, Kivo::Sprite& object, const CollisionSpec& spec) {
     if (spec.actor >= 0) {
-        object.SetCollisionActorIndex(spec.actor);
+        const auto& assets = Kivo::Game::GetGame()->GetCollisionAssets();
+        Collision2D::CollisionActor* actor =
+            spec.asset ? assets[static_cast<std::size_t>(spec.actor)] : ContentActor(spec.actor);
+        // The sprite names its actor by its place in the game's assets.
+        const auto index = std::find(assets.begin(), assets.end(), actor) - assets.begin();
+        object.SetCollisionActorIndex(static_cast<std::int32_t>(index));
         auto* dynamic = new Collision2D::DynamicObject();
-        dynamic->SetCollisionActor(ContentActor(spec.actor), 0, 0);
+        dynamic->SetCollisionActor(actor, 0, 0);
         dynamic->SetCollisionType(static_cast<std::uint8_t>(spec.type));
         dynamic->SetCollisionThickness(1.0f);
         dynamic->SetBoundingRectangleCheckingTileMap(true);

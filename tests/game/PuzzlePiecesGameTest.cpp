@@ -37,7 +37,8 @@ TEST(PuzzlePiecesTest, BoxAndButton) {
     EnterLevel(h, 4, [](Kivo::Layer& layer) {
         EXPECT_NE(layer.AddStaticLineSegment({-300.0f, 0.0f}, {300.0f, 0.0f}, 0, 0), 0u);
         // The button is first, so its table decides the pairs.
-        Add<ButtonClass>(layer, "button01", 500.0f, 0.0f, {kBoxActor, 0, {kBoxZ}},
+        // A button collides in both its frames.
+        Add<ButtonClass>(layer, "button01", 500.0f, 0.0f, {AddSquareFramesActor(2), 0, {kBoxZ}, 1, true},
                          Animations({{"BUTTON", "BUTTON", 1, 2, 2}}));
         BoxClass* box = Add<BoxClass>(layer, "box01", 0.0f, 60.0f, {kBoxActor, kBoxZ, {0}});
         GiveBody(*box, 9.8f);
