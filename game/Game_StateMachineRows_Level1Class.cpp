@@ -22,7 +22,7 @@ const StateRow kMenuStates[] = {
     {"Chapter_Splash_Gone", "EnterChapterSplashGone", "UpdateChapterSplashGone", nullptr, 0.0f, nullptr},
     {"GOTOOPTION", "EnterGoToOption", nullptr, nullptr, 0.0f, nullptr},
     {"Jump_Control_Fade_In", nullptr, "UpdateJumpControlFadeIn", nullptr, 0.0f, nullptr},
-    {"EXIT", "EnterExit", nullptr, nullptr, 0.0f, nullptr},
+    {"EXIT", "QuitGame", nullptr, nullptr, 0.0f, nullptr},
     {"Desetup_Yousure", nullptr, "UpdateDesetupYouSure", nullptr, 0.0f, nullptr},
     {"Resume", "ShowResumeButton", nullptr, "HideResumeButton", 0.0f, nullptr},
     {"Quit", "ShowMenuButton", nullptr, "HideMenuButton", 0.0f, nullptr},
