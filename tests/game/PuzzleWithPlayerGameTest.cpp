@@ -7,11 +7,9 @@
 #include "Kivo_CollisionQuery.h"
 #include "PlayerScenes.h"
 #include "PuzzleFixtures.h"
-#include "TestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,17 +67,14 @@ TEST(PuzzleWithPlayerTest, WalkingOntoADeviceNamesItInEveryFrameOfTheContact) {
     EXPECT_EQ(withdrawals, 1);
 }
 
-// A 50 x 100 ladder (its picture written for the test) stands on the floor;
+// A 50 x 100 ladder (its picture written for the test, LADDER2) stands on the floor;
 // the player stands in its zone. The ladder names itself, the player starts
 // climbing, climbs with W to the top line (ladder top + 21 below its feet
 // circle's position) and stops there when REACHTOP takes climbing up away,
 // and climbs down again with S, climbing up allowed again.
 TEST(PuzzleWithPlayerTest, ThePlayerClimbsToTheTopOfALadderAndDownAgain) {
     PlayerRig rig;
-    const std::filesystem::path dir = rig.Harness().Folder() / "Resources" / "Animations";
-    std::filesystem::create_directories(dir);
-    ASSERT_TRUE(TestSupport::WriteImage((dir / "LADDER2.png").string(), 50, 100,
-                                        std::vector<std::uint8_t>(50 * 100 * 4, 0x80)));
+    PuzzleTest::WriteLadderPictures(rig.Harness().Folder());
     PlayerScenes::StandOnFloor(rig, 0.0f, [](Kivo::Layer& layer) {
         Add<LadderClass>(layer, "ladder01", 0.0f, 50.0f, {kLadder2Actor, 2, {1}, 0, true},
                          Animations({{"LADDER2", "LADDER2", 1, 1, 1}}));
