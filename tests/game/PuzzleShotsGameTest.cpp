@@ -206,6 +206,9 @@ TEST(PuzzleShotsTest, AShotLeavesTheMuzzleAlongTheSentrysAngle) {
         EXPECT_EQ(shot->GetFlipHorizontal(), r.row.flipped);
         EXPECT_EQ(shot->GetRotationAngle(), r.row.angle);
         EXPECT_FLOAT_EQ(shot->GetLifeTime(), 10.0f);
+        // The copy runs its own machine.
+        ASSERT_TRUE(shot->bulletASM);
+        EXPECT_EQ(shot->bulletASM->GetOwner(), shot);
         if (!std::isnan(r.x)) {
             // Launched at the muzzle, then at most a frame or two of flight
             // along its velocity (3.75 units a frame).
