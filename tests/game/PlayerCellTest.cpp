@@ -1,5 +1,6 @@
-// The player's puzzle cell: 500-unit cells, column 1 from x = -225, row 1
-// from y = 300 down to above -200, numbered row by row from the top left.
+// The player without a game: its puzzle cell (500-unit cells, column 1 from
+// x = -225, row 1 from y = 300 down to above -200, numbered row by row from
+// the top left) and the values a level start gives its fields.
 
 #include "Game_PlayerClass.h"
 
@@ -38,10 +39,6 @@ TEST(PlayerMovement, CellFormulaAtItsBoundaries) {
         EXPECT_EQ(cell.index, row.index);
     }
 }
-
-}  // namespace
-
-namespace {
 
 // OnStart gives every field its start value; the door contact starts
 // cleared, so an action key in the first frame cannot count as at the door.

@@ -38,7 +38,6 @@ constexpr int kTileActor = 59;
 // The top edge of the tile actor's first frame lies this far below the
 // tile's position; the edge spans 249 units to either side.
 constexpr float kTileTopBelowCentre = 200.0f;
-constexpr float kTileHalfWidth = 249.0f;
 // The player's feet circle reaches this far below its position.
 constexpr float kFeetBelowPosition = 23.0f;
 // The nose segment's front end, ahead of the position.
@@ -61,8 +60,9 @@ inline std::uint32_t AddFloor(Kivo::Layer& layer, float x1, float x2, float y) {
     return layer.AddStaticLineSegment(Math::Point2D(x1, y), Math::Point2D(x2, y), 0, 0);
 }
 
-// A riser facing left (towards a player walking right), written bottom to
-// top.
+// A wall at x from y1 to y2. A static segment faces the left normal of its
+// direction: written upwards (y1 < y2) the wall faces left, towards a player
+// coming from the left; written downwards it faces right.
 inline std::uint32_t AddRiser(Kivo::Layer& layer, float x, float y1, float y2) {
     return layer.AddStaticLineSegment(Math::Point2D(x, y1), Math::Point2D(x, y2), 0, 0);
 }
