@@ -12,7 +12,6 @@
 #include "Kivo_Level.h"
 #include "Kivo_Viewport.h"
 #include "Math_Random.h"
-#include "Renderer_TextureCache.h"
 
 #include <algorithm>
 #include <cstring>
@@ -184,9 +183,6 @@ void MyLevelFactory::BuildAllCollisionActors() {
 Core::SmartPointer<Kivo::Level> MyLevelFactory::CreateLevel(std::uint32_t index) {
     BuildAllCollisionActors();
     if (index >= kLevelsCount) return nullptr;
-    // The pictures are decoded side by side before the builders ask for them
-    // one at a time.
-    Renderer::PreloadTextures(LevelPictures(index), true);
     return BuildLevel(index);
 }
 

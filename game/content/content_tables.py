@@ -652,7 +652,7 @@ def snapshot_lines(level, layers):
         rows = layers.get((level, layer), (None, []))[1]
         lines.append(f'layer {layer} rows {len(rows)}')
         for row in rows:
-            lines += object_lines(row, layer == 0)
+            lines += object_lines(row, layer)
     return lines
 
 
@@ -660,10 +660,11 @@ def pt(values):
     return ' '.join(fmt(v) for v in values)
 
 
-def object_lines(r, hud):
-    kind = r['kind']
+def object_lines(r, layer):
+    kind, hud = r['kind'], layer == 0
     out = [f'object {r["number"]} {kind} {quote(r["name"])}']
     add = lambda key, value: out.append(f'  {key} {value}')  # noqa: E731
+    add('layer', layer)
     yes = lambda v: 'yes' if v else 'no'  # noqa: E731
     if kind == 'sprite':
         add('class', r['class'])
@@ -684,8 +685,9 @@ def object_lines(r, hud):
         if r['body'] == 'none':
             add('body', 'none')
         else:
-            forces = 'gravity(0,-1,9.8)' if r['body'] == 'gravity' else '-'
-            add('body', f'mass=1 inverse-inertia=0 velocity=0,0 angular=0 forces={forces}')
+            forces = f'gravity({fmt(0)},{fmt(-1)},{fmt(9.8)})' if r['body'] == 'gravity' else '-'
+            add('body', f'mass={fmt(1)} inverse-inertia={fmt(0)} velocity={fmt(0)},{fmt(0)} angular={fmt(0)} '
+                        f'forces={forces}')
         frames = len(r['strips'][r['animation']]['durations'])
     add('position', pt(r['pos']))
     if kind != 'sound':
