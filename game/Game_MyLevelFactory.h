@@ -99,7 +99,8 @@ protected:
     void BuildJukeBox(std::uint32_t index);
     // The layer builder: the layer's rows, then its collision file.
     void BuildLayer(std::uint32_t level, std::uint32_t layer);
-    void LoadLayerCollision(std::uint32_t level, std::uint32_t layer);
+    // The layer's static collision file, read into `layers[layer]`.
+    virtual void LoadLayerCollision(std::uint32_t level, std::uint32_t layer);
 
     // The recipes (Game_ContentRecipes.cpp), each storing its object in
     // `slot` and adding it to `layers[layer]`.

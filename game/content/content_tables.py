@@ -150,6 +150,8 @@ def tokenize(text, src):
             while i < n:
                 c = text[i]
                 if c == '"':
+                    if depth == 0:
+                        break
                     _, i = read_string(text, i, src)
                     continue
                 if c in '([':
