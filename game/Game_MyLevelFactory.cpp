@@ -12,6 +12,7 @@
 #include "Kivo_Level.h"
 #include "Kivo_Viewport.h"
 #include "Math_Random.h"
+#include "Renderer_TextureCache.h"
 
 #include <algorithm>
 #include <cstring>
@@ -183,6 +184,9 @@ void MyLevelFactory::BuildAllCollisionActors() {
 Core::SmartPointer<Kivo::Level> MyLevelFactory::CreateLevel(std::uint32_t index) {
     BuildAllCollisionActors();
     if (index >= kLevelsCount) return nullptr;
+    // The level's pictures are decoded side by side before the builders ask
+    // for them one at a time.
+    Renderer::PreloadTextures(LevelPictures(index), true);
     return BuildLevel(index);
 }
 

@@ -50,6 +50,7 @@ The HUD flag comes from the layer (layer 0). Numbers become the nearest
 """
 
 import argparse
+import decimal
 import math
 import os
 import re
@@ -93,7 +94,9 @@ def cfloat(v):
         text = '%.*g' % (digits, v)
         if f32(float(text)) == v:
             break
-    if 'e' not in text and '.' not in text and 'inf' not in text and 'nan' not in text:
+    if 'e' in text:
+        text = format(decimal.Decimal(text), 'f')
+    if '.' not in text:
         text += '.0'
     return text + 'f'
 

@@ -15,6 +15,7 @@
 #include "Physics_Force.h"
 #include "Physics_PhysicsEngine.h"
 #include "Physics_RigidBody.h"
+#include "Renderer_TextureCache.h"
 #include "Audio_SoundSource.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,19 @@ TEST(ContentRecipes, CollisionBodiesAndOrder) {
     for (const auto& load : game.Factory().loads)
         loads.push_back(std::to_string(load.level) + "_" + std::to_string(load.layer) + " " + std::to_string(load.held));
     EXPECT_EQ(loads, (std::vector<std::string>{"2_0 3", "2_1 10", "2_2 1", "2_3 1"}));
+
+    // The level's pictures were handed to the preload before any builder
+    // ran: when the HUD layer is done, the backdrop's strip still waits there.
+    const std::string backdrop =
+        (Kivo::Game::GetDirectory() + "\\Resources\\Animations\\GRASS_TOP.png").ToStdString();
+    std::vector<bool> waiting;
+    game.Factory().onLoad = [&](std::uint32_t, std::uint32_t layer) {
+        if (layer == 0) waiting.push_back(Renderer::TextureCache::GetCurrent()->IsPreloaded(backdrop));
+    };
+    game.SwitchLevel(2);
+    EXPECT_EQ(waiting, std::vector<bool>{true});
+    EXPECT_FALSE(Renderer::TextureCache::GetCurrent()->IsPreloaded(backdrop));
+    EXPECT_TRUE(Renderer::TextureCache::GetCurrent()->Find(backdrop));
 }
 
 // Sounds: the one started at creation plays at the builder's return with its

@@ -52,6 +52,7 @@ public:
         std::set<Kivo::GameObject*> distinct;
         for (const auto& object : held) distinct.insert(object.Get());
         loads.push_back({level, layer, distinct.size()});
+        if (onLoad) onLoad(level, layer);
         MyLevelFactory::LoadLayerCollision(level, layer);
     }
     void OnLevelBuilt(std::uint32_t index) override {
@@ -79,6 +80,7 @@ public:
     std::map<std::uint32_t, std::string> dumps;
     std::map<std::uint32_t, bool> client;
     std::function<void(std::uint32_t)> onBuilt;
+    std::function<void(std::uint32_t level, std::uint32_t layer)> onLoad;
 };
 
 inline Engine::ApplicationSettings ContentSettings() { return {320, 240, 60, 0, false, false}; }
