@@ -5,6 +5,7 @@
 #include "Collision_DynamicObject.h"
 #include "ContentTestSupport.h"
 #include "Engine_Sprite.h"
+#include "Kivo_Camera.h"
 #include "Kivo_KivNet.h"
 #include "Kivo_ParticleSystem.h"
 #include "Kivo_Sound.h"
@@ -19,6 +20,8 @@
 #include "Audio_SoundSource.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using ContentTest::ContentGame;
 using GameContent::ContentFixtureTables;
@@ -221,4 +224,51 @@ TEST(ContentRecipes, SoundsAndHudFlag) {
             else continue;
             EXPECT_EQ(hud, y == 0) << object->GetName().ToStdString();
         }
+}
+
+// A HUD sprite at (0, 0) is drawn at the window's centre, and stays there
+// when the level camera moves (read back from the frame).
+TEST(ContentRecipes, HudSpriteStaysAtTheWindowCentre) {
+    ContentGame game(ContentFixtureTables(), 2, {}, nullptr, {1280, 768, 60, 0, false, false});
+    // Only still pictures: the particle systems are hidden.
+    for (const char* name : {"hudBubbles", "snow", "sparks"}) game.Find<Kivo::ParticleSystem>(name)->SetVisible(false);
+    auto* mark = game.Find<Kivo::Sprite>("hudMark");
+    auto* camera = game.Find<Kivo::Camera>("camera0");
+    ASSERT_NE(mark, nullptr);
+    ASSERT_NE(camera, nullptr);
+    const auto frame = [&](bool markVisible) {
+        mark->SetVisible(markVisible);
+        game.Step(2);
+        return game.Game().GetRenderer()->ReadPixels();
+    };
+    struct Box {
+        int left = 1 << 30, right = -1, bottom = 1 << 30, top = -1;
+    };
+    // Where two frames differ, within 300 x 300 pixels about the centre.
+    const auto footprint = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        Box box;
+        for (int y = 384 - 150; y < 384 + 150; ++y)
+            for (int x = 640 - 150; x < 640 + 150; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * 1280u + static_cast<std::size_t>(x)) * 3u;
+                if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
+                box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+                box.bottom = std::min(box.bottom, y), box.top = std::max(box.top, y);
+            }
+        return box;
+    };
+    const auto shown = frame(true), hidden = frame(false);
+    ASSERT_EQ(shown.size(), 1280u * 768u * 3u);
+    const Box at = footprint(shown, hidden);
+    ASSERT_GE(at.right, at.left) << "the mark is not drawn";
+    EXPECT_NEAR((at.left + at.right) / 2.0, 640.0, 2.0);
+    EXPECT_NEAR((at.bottom + at.top) / 2.0, 384.0, 2.0);
+
+    camera->SetPosition(Math::Point2D(700.0f, -450.0f));
+    const auto movedShown = frame(true), movedHidden = frame(false);
+    EXPECT_NE(footprint(hidden, movedHidden).right, -1) << "the camera did not move the scene";
+    const Box moved = footprint(movedShown, movedHidden);
+    EXPECT_EQ(moved.left, at.left);
+    EXPECT_EQ(moved.right, at.right);
+    EXPECT_EQ(moved.bottom, at.bottom);
+    EXPECT_EQ(moved.top, at.top);
 }

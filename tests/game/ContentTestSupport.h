@@ -113,14 +113,15 @@ class ContentGame {
 public:
     ContentGame(const GameContent::ContentTableSet& tables, std::uint32_t startLevel,
                 const std::vector<std::string>& ownResources = {},
-                std::function<void(ContentFolder&)> prepare = nullptr)
+                std::function<void(ContentFolder&)> prepare = nullptr,
+                const Engine::ApplicationSettings& settings = ContentSettings())
         : folder_(ownResources),
           prepared_([&] {
               if (prepare) prepare(folder_);
               return true;
           }()),
           factory_(ENGINE_NEW RecordingFactory(tables)),
-          game_(ENGINE_NEW MyGame(Core::SmartPointer<Kivo::LevelFactory>(factory_.Get()), ContentSettings(),
+          game_(ENGINE_NEW MyGame(Core::SmartPointer<Kivo::LevelFactory>(factory_.Get()), settings,
                                   startLevel)) {
         game_->Update();  // builds the start level; OnStart; no step
         CancelReleaseWait();
