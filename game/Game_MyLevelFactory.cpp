@@ -172,8 +172,9 @@ bool MyLevelFactory::GetLevelIndex(const Core::String& name, std::uint32_t* inde
 void MyLevelFactory::BuildAllCollisionActors() {
     Kivo::Game* game = Kivo::Game::GetGame();
     GameData::BuildAllCollisionActors([this, game](int index, Collision2D::CollisionActor* actor) {
-        if (!game) {
+        if (!game) {  // nothing would own it
             Collision2D::DestroyCollisionActor(actor);
+            collisionActors[index] = nullptr;
             return;
         }
         game->AddCollisionAsset(actor);

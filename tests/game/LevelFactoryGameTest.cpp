@@ -12,35 +12,28 @@ using ContentTest::ContentGame;
 using ContentTest::RecordingFactory;
 
 TEST(LevelFactory, CreateResetRebuildAndBuiltHook) {
-    ContentGame game(GameContent::ContentFixtureTables(), 2);
+    // The intro: no rows, so no object holds an actor and the game's list
+    // may be emptied.
+    ContentGame game(GameContent::ContentFixtureTables(), 0);
     RecordingFactory& factory = game.Factory();
-    ASSERT_EQ(factory.built, (std::vector<std::uint32_t>{2}));
-
-    // The hook comes last: every slot of the level is filled by then and its
-    // last layer has read its collision file.
-    std::vector<std::string> atHook;
-    factory.onBuilt = [&](std::uint32_t index) {
-        std::uint32_t filled = 0;
-        for (std::uint32_t s = 0; s < factory.GetObjectSlotsCount(); ++s) filled += factory.GetObjectSlot(s) ? 1 : 0;
-        atHook.push_back(std::to_string(index) + " filled " + std::to_string(filled) + " loads " +
-                         std::to_string(factory.loads.size()));
-    };
+    ASSERT_EQ(factory.built, (std::vector<std::uint32_t>{0}));
 
     // Indices past the levels: the actors are built, registered in order,
     // and no level comes back.
-    // (The level's own actors stay listed: its objects use them.)
-    ASSERT_EQ(game.Game().GetCollisionAssets().size(), 160u);
     for (std::uint32_t index : {11u, 4294967295u}) {
-        const std::size_t before = game.Game().GetCollisionAssets().size();
+        game.Game().ClearCollisionAssets();
         EXPECT_EQ(factory.CreateLevel(index).Get(), nullptr) << index;
         const auto& assets = game.Game().GetCollisionAssets();
-        ASSERT_EQ(assets.size(), before + 160u) << index;
+        ASSERT_EQ(assets.size(), 160u) << index;
         for (std::uint32_t k = 0; k < 160; ++k) {
-            EXPECT_EQ(assets[before + k], factory.collisionActors[k]) << index << " actor " << k;
-            EXPECT_NE(assets[before + k], nullptr);
+            EXPECT_EQ(assets[k], factory.collisionActors[k]) << index << " actor " << k;
+            EXPECT_NE(assets[k], nullptr);
         }
     }
-    EXPECT_EQ(factory.built, (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(factory.built, (std::vector<std::uint32_t>{0}));
+
+    game.SwitchLevel(2);
+    ASSERT_EQ(factory.built, (std::vector<std::uint32_t>{0, 2}));
 
     // Reset: every field and slot null, the actors kept.
     Collision2D::CollisionActor* actors[160];
@@ -63,11 +56,21 @@ TEST(LevelFactory, CreateResetRebuildAndBuiltHook) {
     for (std::uint32_t s = 0; s < factory.GetObjectSlotsCount(); ++s) EXPECT_EQ(factory.GetObjectSlot(s), nullptr);
     EXPECT_TRUE(std::equal(std::begin(actors), std::end(actors), std::begin(factory.collisionActors)));
 
+    // The hook comes last: every slot of the level is filled by then and its
+    // last layer has read its collision file.
+    std::vector<std::string> atHook;
+    factory.onBuilt = [&](std::uint32_t index) {
+        std::uint32_t filled = 0;
+        for (std::uint32_t s = 0; s < factory.GetObjectSlotsCount(); ++s) filled += factory.GetObjectSlot(s) ? 1 : 0;
+        atHook.push_back(std::to_string(index) + " filled " + std::to_string(filled) + " loads " +
+                         std::to_string(factory.loads.size()));
+    };
+
     // A rebuild of the level fills the level's slots again, with new objects
     // in its layers; the hook ran once, last, with the level's index.
     factory.loads.clear();
     game.SwitchLevel(2);
-    ASSERT_EQ(factory.built, (std::vector<std::uint32_t>{2, 2}));
+    ASSERT_EQ(factory.built, (std::vector<std::uint32_t>{0, 2, 2}));
     const GameContent::ContentTableSet& tables = factory.GetTables();
     std::uint32_t levelRows = 0;
     for (std::uint32_t y = 0; y < 4; ++y) {
