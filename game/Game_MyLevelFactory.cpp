@@ -4,6 +4,7 @@
 #include "Core_Base.h"
 #include "Game_CollisionActors.h"
 #include "Game_ContentClasses.h"
+#include "Game_LevelNames.h"
 #include "Kivo_Camera.h"
 #include "Kivo_Game.h"
 #include "Kivo_JukeBox.h"
@@ -39,8 +40,8 @@ struct CameraSpec {
 
 enum class JukeBoxKind { kNone, kRain, kShip };
 
+// Level L is named kGameLevelNames[L].
 struct LevelSpec {
-    const char* name;
     const char* className;
     bool clearBackBuffer;
     JukeBoxKind jukeBox;
@@ -71,51 +72,53 @@ constexpr CameraSpec ChapterCamera(Kivo::Camera* MyLevelFactory::*field) {
     return {"CameraClass", "camera0", 45.0f, 0.0f, 0.0f, field};
 }
 
+static_assert(MyLevelFactory::kLevelsCount == kGameLevelCount);
+
 const LevelSpec kLevels[MyLevelFactory::kLevelsCount] = {
-    {"Intro", "IntroClass", true, JukeBoxKind::kNone, 3,
+    {"IntroClass", true, JukeBoxKind::kNone, 3,
      {Named("Intro_HUD", kScreenHud), {"layer1", 0.0f, -640.0f, -384.0f, 1280, 768},
       {"layer2", kPlayLayerDepth, -640.0f, -384.0f, 1280, 768}},
      1, {{"Kivo::Camera", "camera0", 45.0f, 0.0f, 0.0f, &MyLevelFactory::introCamera}}, 0, false},
-    {"level1", "Level1Class", true, JukeBoxKind::kRain, 4,
+    {"Level1Class", true, JukeBoxKind::kRain, 4,
      {Named("level1_HUD", kScreenHud), {"layer1", 1.0f, -2887.0f, -945.0f, 4100, 2317},
       {"layer2", kPlayLayerDepth, -1580.0f, -300.0f, 1980, 600}, {"layer3", 0.0f, -3750.0f, -2250.0f, 6000, 4500}},
      2,
      {{"CameraClass", "camera0", 40.0f, 0.0f, 0.0f, &MyLevelFactory::level1Camera},
       {"Kivo::Camera", "menuCamera", 45.0f, -1000.0f, 200.0f, &MyLevelFactory::menuCamera}},
      1, true},
-    {"level2", "Level2Class", false, JukeBoxKind::kShip, 4,
+    {"Level2Class", false, JukeBoxKind::kShip, 4,
      {Named("level2_HUD", kSmallHud), {"layer1", 1.0f, -1300.0f, -1206.0f, 3541, 2006}, kLayer2Small,
       {"layer3", 0.0f, -2250.0f, -4431.0f, 5729, 6681}},
      1, {ChapterCamera(&MyLevelFactory::level2Camera)}, 0, true},
-    {"level3", "Level3Class", false, JukeBoxKind::kShip, 4,
+    {"Level3Class", false, JukeBoxKind::kShip, 4,
      {Named("level3_HUD", kSmallHud), {"layer1", 1.0f, -1322.0f, -1206.0f, 3734, 2006}, kLayer2Small,
       {"layer3", 0.0f, -2250.0f, -2250.0f, 6000, 4500}},
      1, {ChapterCamera(&MyLevelFactory::level3Camera)}, 0, true},
-    {"level4", "Level4Class", false, JukeBoxKind::kShip, 4,
+    {"Level4Class", false, JukeBoxKind::kShip, 4,
      {Named("level4_HUD", kScreenHud), {"layer1", 1.0f, -1300.0f, -1806.0f, 3530, 2599}, kLayer2Screen,
       {"layer3", 0.0f, -2250.0f, -2250.0f, 5644, 4500}},
      1, {ChapterCamera(&MyLevelFactory::level4Camera)}, 0, true},
-    {"level5", "Level5Class", false, JukeBoxKind::kShip, 4,
+    {"Level5Class", false, JukeBoxKind::kShip, 4,
      {Named("level5_HUD", kScreenHud), {"layer1", 1.0f, -1300.0f, -3806.0f, 5386, 4418}, kLayer2Screen,
       {"layer3", 0.001f, -1904.0f, -2038.0f, 6346, 3138}},
      1, {ChapterCamera(&MyLevelFactory::level5Camera)}, 0, true},
-    {"level6", "Level6Class", false, JukeBoxKind::kShip, 4,
+    {"Level6Class", false, JukeBoxKind::kShip, 4,
      {Named("level6_HUD", kSmallHud), {"layer1", 1.0f, -2597.0f, -12530.0f, 7847, 14780}, kLayer2Small,
       {"layer3", 0.0f, -2605.0f, -3750.0f, 6790, 6000}},
      1, {ChapterCamera(&MyLevelFactory::level6Camera)}, 0, true},
-    {"level7", "Level7Class", false, JukeBoxKind::kShip, 4,
+    {"Level7Class", false, JukeBoxKind::kShip, 4,
      {Named("level7_HUD", kScreenHud), {"layer1", 1.0f, -5015.0f, -1250.0f, 6765, 4265}, kLayer2Screen,
       {"layer3", 0.0f, -2250.0f, -2250.0f, 6000, 4500}},
      1, {ChapterCamera(&MyLevelFactory::level7Camera)}, 0, true},
-    {"level8", "Level8Class", false, JukeBoxKind::kShip, 4,
+    {"Level8Class", false, JukeBoxKind::kShip, 4,
      {Named("level8_HUD", kScreenHud), {"layer1", 1.0f, -4976.0f, -1250.0f, 6226, 3672}, kLayer2Screen,
       {"layer3", 0.0f, -1289.0f, -2012.0f, 4683, 3112}},
      1, {ChapterCamera(&MyLevelFactory::level8Camera)}, 0, true},
-    {"level9", "Level9Class", false, JukeBoxKind::kShip, 4,
+    {"Level9Class", false, JukeBoxKind::kShip, 4,
      {Named("level9_HUD", kScreenHud), {"layer1", 1.0f, -25000.0f, -1200.0f, 50000, 3622}, kLayer2Screen,
       {"layer4", 0.101f, -1500.0f, -812.0f, 12501, 2062}},
      1, {{"CreditsCameraClass", "camera0", 45.0f, 0.0f, 0.0f, &MyLevelFactory::level9Camera}}, 0, true},
-    {"storyroom", "StoryLevel", true, JukeBoxKind::kShip, 3,
+    {"StoryLevel", true, JukeBoxKind::kShip, 3,
      {Named("storyroom_HUD", kScreenHud), {"layer1", 0.0f, -4096.0f, -384.0f, 9096, 2403},
       {"layer2", kPlayLayerDepth, -640.0f, -384.0f, 1280, 768}},
      1, {{"Kivo::Camera", "camera0", 37.0f, 0.0f, 0.0f, &MyLevelFactory::storyRoomCamera}}, 0, false},
@@ -156,17 +159,14 @@ MyLevelFactory::MyLevelFactory(const GameContent::ContentTableSet& tables)
     : tables_(tables), objectSlots_(tables.slotCount, nullptr) {}
 
 const char* MyLevelFactory::GetLevelName(std::uint32_t index) {
-    return index < kLevelsCount ? kLevels[index].name : nullptr;
+    return index < kLevelsCount ? kGameLevelNames[index] : nullptr;
 }
 
 bool MyLevelFactory::GetLevelIndex(const Core::String& name, std::uint32_t* index) {
-    for (std::uint32_t i = 0; i < kLevelsCount; ++i) {
-        if (name == Core::String(kLevels[i].name)) {
-            if (index) *index = i;
-            return true;
-        }
-    }
-    return false;
+    std::uint32_t found = 0;
+    if (!FindGameLevelIndex(name.View(), found)) return false;
+    if (index) *index = found;
+    return true;
 }
 
 void MyLevelFactory::BuildAllCollisionActors() {
@@ -206,7 +206,7 @@ Core::SmartPointer<Kivo::Level> MyLevelFactory::BuildLevel(std::uint32_t index) 
     const LevelSpec& spec = kLevels[index];
     Core::SmartPointer<Kivo::Level> level = GameContent::MakeLevelObject(spec.className);
     levels[index] = level.Get();
-    level->SetName(spec.name);
+    level->SetName(kGameLevelNames[index]);
     level->SetClearBackBuffer(spec.clearBackBuffer);
     if (spec.clearBackBuffer) level->SetClearColor(kBlack);
     if (spec.jukeBox != JukeBoxKind::kNone) {

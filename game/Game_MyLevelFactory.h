@@ -34,7 +34,7 @@ class Viewport;
 
 class MyLevelFactory : public Kivo::LevelFactory {
 public:
-    static constexpr std::uint32_t kLevelsCount = 11;
+    static constexpr std::uint32_t kLevelsCount = 11;  // kGameLevelCount
     static constexpr std::uint32_t kActorsCount = 160;
     static constexpr std::uint32_t kLayersCount = 4;
 
