@@ -23,14 +23,14 @@ namespace {
 
 // ---- the levels' fixed data
 
-struct LayerSpec {
+struct LayerData {
     const char* name;
     float zOrder;
     float originX, originY;
     std::int32_t width, height;
 };
 
-struct CameraSpec {
+struct CameraData {
     const char* className;
     const char* name;
     float fieldOfView;
@@ -41,47 +41,51 @@ struct CameraSpec {
 enum class JukeBoxKind { kNone, kRain, kShip };
 
 // Level L is named kGameLevelNames[L].
-struct LevelSpec {
+struct LevelData {
     const char* className;
     bool clearBackBuffer;
     JukeBoxKind jukeBox;
     std::uint32_t layerCount;
-    LayerSpec layers[4];
+    LayerData layers[4];
     std::uint32_t cameraCount;
-    CameraSpec cameras[2];
+    CameraData cameras[2];
     std::uint32_t viewportCamera;  // index into cameras
     bool greyViewport;
 };
 
-constexpr float kPlayLayerDepth = 927.058f;  // 384 / tan(22.5 degrees): a unit is a pixel on layer 0 depth
-constexpr float kChapterCameraDepth = 928.058f;
+// The camera layer's depth: 384 / tan(22.5 degrees) = 927.058 above the play
+// layer, so that one unit of it is one pixel of the 768-pixel view through a
+// 45-degree camera (the play layer lies at 0 in the intro, level 1 and the
+// story room, at 1 in the chapter levels).
+constexpr float kCameraOverZero = 927.058f;
+constexpr float kCameraOverOne = 928.058f;
 constexpr std::int32_t kCellSize = 100;
 
-constexpr LayerSpec kScreenHud = {nullptr, 0.0f, -640.0f, -384.0f, 1280, 768};
-constexpr LayerSpec kSmallHud = {nullptr, 0.0f, -400.0f, -300.0f, 800, 600};
+constexpr LayerData kScreenHud = {nullptr, 0.0f, -640.0f, -384.0f, 1280, 768};
+constexpr LayerData kSmallHud = {nullptr, 0.0f, -400.0f, -300.0f, 800, 600};
 
-constexpr LayerSpec Named(const char* name, LayerSpec spec) {
-    spec.name = name;
-    return spec;
+constexpr LayerData Named(const char* name, LayerData data) {
+    data.name = name;
+    return data;
 }
 
-constexpr LayerSpec kLayer2Screen = {"layer2", kChapterCameraDepth, -640.0f, -384.0f, 1280, 768};
-constexpr LayerSpec kLayer2Small = {"layer2", kChapterCameraDepth, -400.0f, -300.0f, 800, 600};
+constexpr LayerData kLayer2Screen = {"layer2", kCameraOverOne, -640.0f, -384.0f, 1280, 768};
+constexpr LayerData kLayer2Small = {"layer2", kCameraOverOne, -400.0f, -300.0f, 800, 600};
 
-constexpr CameraSpec ChapterCamera(Kivo::Camera* MyLevelFactory::*field) {
+constexpr CameraData ChapterCamera(Kivo::Camera* MyLevelFactory::*field) {
     return {"CameraClass", "camera0", 45.0f, 0.0f, 0.0f, field};
 }
 
 static_assert(MyLevelFactory::kLevelsCount == kGameLevelCount);
 
-const LevelSpec kLevels[MyLevelFactory::kLevelsCount] = {
+const LevelData kLevels[MyLevelFactory::kLevelsCount] = {
     {"IntroClass", true, JukeBoxKind::kNone, 3,
      {Named("Intro_HUD", kScreenHud), {"layer1", 0.0f, -640.0f, -384.0f, 1280, 768},
-      {"layer2", kPlayLayerDepth, -640.0f, -384.0f, 1280, 768}},
+      {"layer2", kCameraOverZero, -640.0f, -384.0f, 1280, 768}},
      1, {{"Kivo::Camera", "camera0", 45.0f, 0.0f, 0.0f, &MyLevelFactory::introCamera}}, 0, false},
     {"Level1Class", true, JukeBoxKind::kRain, 4,
      {Named("level1_HUD", kScreenHud), {"layer1", 1.0f, -2887.0f, -945.0f, 4100, 2317},
-      {"layer2", kPlayLayerDepth, -1580.0f, -300.0f, 1980, 600}, {"layer3", 0.0f, -3750.0f, -2250.0f, 6000, 4500}},
+      {"layer2", kCameraOverZero, -1580.0f, -300.0f, 1980, 600}, {"layer3", 0.0f, -3750.0f, -2250.0f, 6000, 4500}},
      2,
      {{"CameraClass", "camera0", 40.0f, 0.0f, 0.0f, &MyLevelFactory::level1Camera},
       {"Kivo::Camera", "menuCamera", 45.0f, -1000.0f, 200.0f, &MyLevelFactory::menuCamera}},
@@ -120,7 +124,7 @@ const LevelSpec kLevels[MyLevelFactory::kLevelsCount] = {
      1, {{"CreditsCameraClass", "camera0", 45.0f, 0.0f, 0.0f, &MyLevelFactory::level9Camera}}, 0, true},
     {"StoryLevel", true, JukeBoxKind::kShip, 3,
      {Named("storyroom_HUD", kScreenHud), {"layer1", 0.0f, -4096.0f, -384.0f, 9096, 2403},
-      {"layer2", kPlayLayerDepth, -640.0f, -384.0f, 1280, 768}},
+      {"layer2", kCameraOverZero, -640.0f, -384.0f, 1280, 768}},
      1, {{"Kivo::Camera", "camera0", 37.0f, 0.0f, 0.0f, &MyLevelFactory::storyRoomCamera}}, 0, false},
 };
 
@@ -203,19 +207,19 @@ void MyLevelFactory::Reset() {
 }
 
 Core::SmartPointer<Kivo::Level> MyLevelFactory::BuildLevel(std::uint32_t index) {
-    const LevelSpec& spec = kLevels[index];
-    Core::SmartPointer<Kivo::Level> level = GameContent::MakeLevelObject(spec.className);
+    const LevelData& data = kLevels[index];
+    Core::SmartPointer<Kivo::Level> level = GameContent::MakeLevelObject(data.className);
     levels[index] = level.Get();
     level->SetName(kGameLevelNames[index]);
-    level->SetClearBackBuffer(spec.clearBackBuffer);
-    if (spec.clearBackBuffer) level->SetClearColor(kBlack);
-    if (spec.jukeBox != JukeBoxKind::kNone) {
+    level->SetClearBackBuffer(data.clearBackBuffer);
+    if (data.clearBackBuffer) level->SetClearColor(kBlack);
+    if (data.jukeBox != JukeBoxKind::kNone) {
         BuildJukeBox(index);
-        level->SetJukeBox(spec.jukeBox == JukeBoxKind::kRain ? level1JukeBox : jukeBox);
+        level->SetJukeBox(data.jukeBox == JukeBoxKind::kRain ? level1JukeBox : jukeBox);
     }
     Core::SmartPointer<Kivo::Layer> owned[kLayersCount];
-    for (std::uint32_t y = 0; y < spec.layerCount; ++y) {
-        const LayerSpec& l = spec.layers[y];
+    for (std::uint32_t y = 0; y < data.layerCount; ++y) {
+        const LayerData& l = data.layers[y];
         owned[y] = ENGINE_NEW Kivo::Layer(l.zOrder);
         layers[y] = owned[y].Get();
         layers[y]->SetName(l.name);
@@ -225,21 +229,21 @@ Core::SmartPointer<Kivo::Level> MyLevelFactory::BuildLevel(std::uint32_t index) 
         }
         layers[y]->SetCollisionProperties(Math::Point2D(l.originX, l.originY), l.width, l.height, kCellSize);
     }
-    for (std::uint32_t c = 0; c < spec.cameraCount; ++c) {
-        const CameraSpec& cs = spec.cameras[c];
-        Core::SmartPointer<Kivo::Camera> camera(GameContent::MakeCamera(cs.className, cs.fieldOfView));
-        this->*cs.field = camera.Get();
-        camera->SetName(cs.name);
-        camera->SetPosition(cs.x, cs.y);
+    for (std::uint32_t c = 0; c < data.cameraCount; ++c) {
+        const CameraData& cd = data.cameras[c];
+        Core::SmartPointer<Kivo::Camera> camera(GameContent::MakeCamera(cd.className, cd.fieldOfView));
+        this->*cd.field = camera.Get();
+        camera->SetName(cd.name);
+        camera->SetPosition(cd.x, cd.y);
         layers[2]->AddGameObject(camera.Get(), false, nullptr);
     }
     Core::SmartPointer<Kivo::Viewport> view(ENGINE_NEW Kivo::Viewport(0, 0, 1280, 768));
     viewport = view.Get();
-    viewport->SetClearColor(spec.greyViewport ? kGrey64 : kBlack);
-    viewport->SetCamera(this->*spec.cameras[spec.viewportCamera].field);
-    for (std::uint32_t y = 0; y < spec.layerCount; ++y) level->AddLayer(owned[y]);
+    viewport->SetClearColor(data.greyViewport ? kGrey64 : kBlack);
+    viewport->SetCamera(this->*data.cameras[data.viewportCamera].field);
+    for (std::uint32_t y = 0; y < data.layerCount; ++y) level->AddLayer(owned[y]);
     level->AddViewport(view);
-    for (std::uint32_t y = 0; y < spec.layerCount; ++y) BuildLayer(index, y);
+    for (std::uint32_t y = 0; y < data.layerCount; ++y) BuildLayer(index, y);
     OnLevelBuilt(index);
     return level;
 }

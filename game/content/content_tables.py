@@ -4,7 +4,7 @@ the generator of the C++ tables the level factory builds from.
 
     content_tables.py --tables DIR --resources resources.txt
                       --actors collision_actors.txt
-                      [--output OUT.cpp --function NAME]
+                      [--output OUT.cpp --function NAME] [--require-counts]
 
 Without --output it only checks. A fault stops it with "FILE:LINE: message"
 and exit status 1.
@@ -567,8 +567,9 @@ def check(layers, counts, resources, actors, tables_dir):
                     src.fail(f'level {level} layer {layer} is declared pending but its table has {len(have[1])} rows')
             got = len(have[1]) if have else 0
             if not pending and got != rows:
-                path = have[0] if have else os.path.join(tables_dir, f'level{level}_layer{layer}.txt')
-                raise TableError(path, 1, f'level {level} layer {layer} has {got} rows, not {rows}')
+                if not have:
+                    src.fail(f'level {level} layer {layer} has no table, but {rows} rows are listed')
+                raise TableError(have[0], 1, f'level {level} layer {layer} has {got} rows, not {rows}')
         for (level, layer), (path, _) in layers.items():
             if (level, layer) not in counts:
                 raise TableError(path, 1, f'level {level} layer {layer} is not listed in layers.txt')
@@ -624,8 +625,9 @@ def check_resources(row, resources, actors):
         fail_at(row, f'particle texture "{row["texture"]}" is not in resources.txt')
 
 
-def load(tables_dir, resources_path, actors_path):
-    """The checked tables: {(level, layer): (path, rows)}."""
+def load(tables_dir, resources_path, actors_path, require_counts=False):
+    """The checked tables: {(level, layer): (path, rows)}. With
+    `require_counts`, layers.txt must list every layer of every level."""
     blocks = read_blocks(os.path.join(tables_dir, 'blocks.txt'))
     layers = {}
     for name in sorted(os.listdir(tables_dir)):
@@ -639,7 +641,15 @@ def load(tables_dir, resources_path, actors_path):
         if level not in LEVEL_LAYERS or layer >= LEVEL_LAYERS[level]:
             raise TableError(path, 1, f'level {level} has no layer {layer}')
         layers[(level, layer)] = (path, read_table(path, blocks))
-    counts = read_counts(os.path.join(tables_dir, 'layers.txt'))
+    counts_path = os.path.join(tables_dir, 'layers.txt')
+    counts = read_counts(counts_path)
+    if require_counts:
+        if counts is None:
+            raise TableError(counts_path, 1, 'the row counts of the layers are missing')
+        for level, layer_count in LEVEL_LAYERS.items():
+            for layer in range(layer_count):
+                if (level, layer) not in counts:
+                    raise TableError(counts_path, 1, f'level {level} layer {layer} is not listed')
     resources = read_resources(resources_path)
     try:
         actors = {a.index: a.strips for a in collision_actors.load(actors_path)}
@@ -849,9 +859,11 @@ def main(argv):
     parser.add_argument('--output')
     parser.add_argument('--function', default='GameContentTables')
     parser.add_argument('--snapshot', type=int, help='print the snapshot of this level')
+    parser.add_argument('--require-counts', action='store_true',
+                        help='layers.txt must list every layer of every level (the game\'s tables)')
     args = parser.parse_args(argv[1:])
     try:
-        layers = load(args.tables, args.resources, args.actors)
+        layers = load(args.tables, args.resources, args.actors, args.require_counts)
         if args.output:
             text = generate_cpp(layers, args.function, os.path.basename(os.path.normpath(args.tables)))
     except TableError as error:

@@ -38,7 +38,7 @@ for value, text in ((928.058, '928.058f'), (927.058, '927.058f'), (0.001, '0.001
 
 # The game's tables and the fixtures go through, and the C++ holds every row.
 with tempfile.TemporaryDirectory() as out:
-    game = run(os.path.join(content_dir, 'levels'), '--output', os.path.join(out, 'game.cpp'))
+    game = run(os.path.join(content_dir, 'levels'), '--require-counts', '--output', os.path.join(out, 'game.cpp'))
     check(game.returncode == 0, f'the game tables are refused: {game.stderr}')
     fixtures = run(fixture_dir, '--output', os.path.join(out, 'fixtures.cpp'), '--function', 'Fixtures')
     check(fixtures.returncode == 0, f'the fixtures are refused: {fixtures.stderr}')
@@ -66,6 +66,9 @@ CASES = [
      'level2_layer1.txt', 1, 'has 1 rows, not 2'),
     ('pending layer with rows', {'level2_layer1.txt': GOOD_SPRITE + '\n', 'layers.txt': 'layer 2 1 1 pending\n'},
      'layers.txt', 1, 'pending'),
+    ('listed rows without a table', {'level2_layer3.txt': GOOD_SPRITE + '\n',
+                                      'layers.txt': 'layer 2 3 1\nlayer 2 1 4\n'},
+     'layers.txt', 2, 'has no table'),
     ('layer not listed', {'level2_layer1.txt': GOOD_SPRITE + '\n', 'layers.txt': 'layer 2 0 0\n'},
      'level2_layer1.txt', 1, 'not listed'),
     ('no such layer', {'level0_layer3.txt': GOOD_SPRITE + '\n'}, 'level0_layer3.txt', 1, 'has no layer 3'),
@@ -129,6 +132,14 @@ for label, files, file, line, word in CASES:
         check(result.stderr.startswith(where), f'{label}: "{result.stderr.strip()}" does not start with {where}')
         check(word in result.stderr, f'{label}: "{result.stderr.strip()}" does not say "{word}"')
         check(not os.path.exists(os.path.join(tables, 'out.cpp')), f'{label}: wrote its output')
+
+# The game's tables list every layer of every level.
+with tempfile.TemporaryDirectory() as tables:
+    with open(os.path.join(tables, 'layers.txt'), 'w') as f:
+        f.write('layer 0 0 0\n')
+    result = run(tables, '--require-counts')
+    check(result.returncode == 1 and 'level 0 layer 1 is not listed' in result.stderr,
+          f'a partial layers.txt passes --require-counts: {result.stderr.strip()}')
 
 for failure in failures:
     print(failure)
