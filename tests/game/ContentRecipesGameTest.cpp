@@ -192,8 +192,14 @@ TEST(ContentRecipes, CollisionBodiesAndOrder) {
     };
     game.SwitchLevel(2);
     EXPECT_EQ(waiting, std::vector<bool>{true});
-    EXPECT_FALSE(Renderer::TextureCache::GetCurrent()->IsPreloaded(backdrop));
-    EXPECT_TRUE(Renderer::TextureCache::GetCurrent()->Find(backdrop));
+    // Every preloaded name is the one its object asked for: all are live
+    // now, none still waits (strips, the font's atlas, particle textures).
+    const std::vector<std::string> pictures = game.Factory().LevelPictures(2);
+    EXPECT_EQ(pictures.size(), 16u);  // 13 strips, 2 particle textures, 1 font atlas
+    for (const std::string& name : pictures) {
+        EXPECT_FALSE(Renderer::TextureCache::GetCurrent()->IsPreloaded(name)) << name;
+        EXPECT_TRUE(Renderer::TextureCache::GetCurrent()->Find(name)) << name;
+    }
 }
 
 // Sounds: the one started at creation plays at the builder's return with its
