@@ -78,7 +78,8 @@ void TileClass::OnUpdate(float) {
             }
         } else {
             if (collision) collision->SetCanCollid(1, false);
-            TurnStep();
+            // A restart drops the turn (below): no step in its frames.
+            if (!IsRestartFrame()) TurnStep();
         }
         SetOpacity(1.0f);
     }

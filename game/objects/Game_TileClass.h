@@ -8,9 +8,12 @@
 // player passes.
 //
 // The tile keeps its start angle and start disabled flag and puts both back
-// in every restart frame; a restart also ends a turn under way, so that the
-// tile and what it carries never stop at an angle that is not a multiple of
-// the quarter turn.
+// in every restart frame; a restart also drops a turn under way (no step in
+// its frames), so that neither the tile nor what it carries stops at an
+// angle that is not a multiple of the quarter turn.
+//
+// A tile without a dynamic collision object turns and carries as any other;
+// only its collision table is left alone.
 
 #include "Game_ClassFrame.h"
 #include "Kivo_Sprite.h"

@@ -30,6 +30,17 @@ void BuildDoorLevel(GameTest::GameTestHarness& h, Kivo::Layer& layer) {
 
 std::string Animation(const ExitClass& door) { return door.GetCurrentAnimationName().ToStdString(); }
 
+// Steps while the door machine stays in `state` (counting the frame that
+// entered it); the frames it spent there.
+int FramesIn(GameTest::GameTestHarness& h, const ExitClass& door, int state) {
+    int frames = 1;
+    while (door.doorSM->GetCurrent() == state && frames < 200) {
+        h.Step();
+        ++frames;
+    }
+    return frames;
+}
+
 TEST(PuzzleExitTest, ThePlayerIsNearStrictlyWithin100By200) {
     GameTest::GameTestHarness h;
     EnterLevel(h, 5, [&h](Kivo::Layer& layer) { BuildDoorLevel(h, layer); });
@@ -65,7 +76,6 @@ TEST(PuzzleExitTest, ThePlayerIsNearStrictlyWithin100By200) {
 TEST(PuzzleExitTest, TheDoorOpensAndClosesForAtLeast0_6s) {
     GameTest::GameTestHarness h;
     EnterLevel(h, 5, [&h](Kivo::Layer& layer) { BuildDoorLevel(h, layer); });
-    MyGame& game = h.Game();
     ExitClass* door = h.Find<ExitClass>("exit");
     PlayerClass* player = h.Find<PlayerClass>("player");
     ASSERT_TRUE(door && player && door->doorSM);
@@ -94,12 +104,8 @@ TEST(PuzzleExitTest, TheDoorOpensAndClosesForAtLeast0_6s) {
     EXPECT_TRUE(TakePlayed(h, "openSound"));
 
     JumpTo(*player, 1000.0f, 0.0f);
-    int open = 1;
-    while (door->doorSM->GetCurrent() == kDoorOpen && open < 200) {
-        h.Step();
-        ++open;
-    }
     // 36 frames of 1/60 s make 0.6 s, give or take the sum's rounding.
+    const int open = FramesIn(h, *door, kDoorOpen);
     EXPECT_GE(open, 36);
     EXPECT_LE(open, 37);
     EXPECT_EQ(door->doorSM->GetCurrent(), kDoorClose);
@@ -107,18 +113,13 @@ TEST(PuzzleExitTest, TheDoorOpensAndClosesForAtLeast0_6s) {
     EXPECT_TRUE(TakePlayed(h, "closeSound"));
     // Near again while closing: it closes first.
     JumpTo(*player, -50.0f, 100.0f);
-    int closing = 1;
-    while (door->doorSM->GetCurrent() == kDoorClose && closing < 200) {
-        h.Step();
-        ++closing;
-    }
+    const int closing = FramesIn(h, *door, kDoorClose);
     EXPECT_GE(closing, 36);
     EXPECT_LE(closing, 37);
     EXPECT_EQ(door->doorSM->GetCurrent(), kNormal);
     EXPECT_EQ(Animation(*door), "EXIT");
     h.Step();
     EXPECT_EQ(door->doorSM->GetCurrent(), kDoorOpen);
-    (void)game;
 }
 
 // A door turned by its tile shows frame 1 of "EXIT", freezes its machine and

@@ -27,10 +27,12 @@
 #include "Kivo_SpriteAnimation.h"
 #include "Physics_Force.h"
 #include "Physics_MassProperties.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -182,6 +184,31 @@ inline void EnterLevel(GameTest::GameTestHarness& harness, std::uint32_t index,
         return level;
     });
     harness.SwitchLevel(index);
+}
+
+// The ladder pictures of the content (one frame each) with their sizes and
+// collision actors.
+struct LadderKind {
+    const char* picture;
+    int width;
+    int height;
+    int actor;
+};
+constexpr LadderKind kLadders[] = {
+    {"LADDER", 50, 50, 72},     {"LADDER2", 50, 100, 102},     {"LADDER3", 50, 150, 68},
+    {"LADDER9", 50, 450, 104},  {"LADDER2X", 100, 50, 139},    {"LADDER2X10", 100, 500, 140},
+};
+
+// Writes every ladder picture into Resources\Animations under `root` (the
+// game's executable directory).
+inline void WriteLadderPictures(const std::filesystem::path& root) {
+    const std::filesystem::path dir = root / "Resources" / "Animations";
+    std::filesystem::create_directories(dir);
+    for (const LadderKind& kind : kLadders) {
+        const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kind.width * kind.height * 4), 0x80);
+        EXPECT_TRUE(TestSupport::WriteImage((dir / (std::string(kind.picture) + ".png")).string(), kind.width,
+                                            kind.height, pixels));
+    }
 }
 
 // Whether the sound `name` of the current level plays; stops it so that the

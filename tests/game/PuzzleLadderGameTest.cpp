@@ -6,41 +6,15 @@
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "PuzzleFixtures.h"
-#include "TestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace PuzzleTest;
-
-// The ladder pictures of the content (one frame each) with their sizes and
-// collision actors.
-struct LadderKind {
-    const char* picture;
-    int width;
-    int height;
-    int actor;
-};
-constexpr LadderKind kLadders[] = {
-    {"LADDER", 50, 50, 72},     {"LADDER2", 50, 100, 102},     {"LADDER3", 50, 150, 68},
-    {"LADDER9", 50, 450, 104},  {"LADDER2X", 100, 50, 139},    {"LADDER2X10", 100, 500, 140},
-};
-
-// Writes every ladder picture into the game folder's Resources\Animations.
-void WriteLadderPictures(const std::filesystem::path& root) {
-    const std::filesystem::path dir = root / "Resources" / "Animations";
-    std::filesystem::create_directories(dir);
-    for (const LadderKind& kind : kLadders) {
-        const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kind.width * kind.height * 4), 0x80);
-        ASSERT_TRUE(TestSupport::WriteImage((dir / (std::string(kind.picture) + ".png")).string(), kind.width,
-                                            kind.height, pixels));
-    }
-}
 
 // Each ladder at (1000 k, 0), named ladder01.. in the order of kLadders; a
 // last one, "ladder07", of a picture that is not there.

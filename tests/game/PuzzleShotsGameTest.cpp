@@ -63,8 +63,9 @@ TEST(PuzzleShotsTest, ABulletEndsAtItsFirstCircleContact) {
         GameTest::GameTestHarness h;
         Core::SmartPointer<BulletAClass> bullet;
         EnterLevel(h, 7, [&](Kivo::Layer& layer) {
-            if (row.toucher == Toucher::kWall)
+            if (row.toucher == Toucher::kWall) {
                 EXPECT_NE(layer.AddStaticLineSegment({5.0f, -50.0f}, {5.0f, 50.0f}, 0, 0), 0u);
+            }
             const CollisionSpec spec = row.circleId == 1 ? CollisionSpec{kBulletActor, 3, {0, kPlayerZ}}
                                                          : CollisionSpec{AddBulletActor(row.circleId), 3,
                                                                          {0, kPlayerZ}, 1, true};
@@ -205,6 +206,9 @@ TEST(PuzzleShotsTest, AShotLeavesTheMuzzleAlongTheSentrysAngle) {
         EXPECT_EQ(shot->GetFlipHorizontal(), r.row.flipped);
         EXPECT_EQ(shot->GetRotationAngle(), r.row.angle);
         EXPECT_FLOAT_EQ(shot->GetLifeTime(), 10.0f);
+        // The copy runs its own machine.
+        ASSERT_TRUE(shot->bulletASM);
+        EXPECT_EQ(shot->bulletASM->GetOwner(), shot);
         if (!std::isnan(r.x)) {
             // Launched at the muzzle, then at most a frame or two of flight
             // along its velocity (3.75 units a frame).
@@ -232,7 +236,9 @@ TEST(PuzzleShotsTest, ARainDropSplashesForOneFrame) {
         Core::SmartPointer<RainClass> drop;
         EnterLevel(h, 1, [&](Kivo::Layer& layer) {
             // Across the drop's own segment, (1, -6) to (-1, -6).
-            if (lands) EXPECT_NE(layer.AddStaticLineSegment({0.0f, -20.0f}, {0.0f, 0.0f}, 0, 5), 0u);
+            if (lands) {
+                EXPECT_NE(layer.AddStaticLineSegment({0.0f, -20.0f}, {0.0f, 0.0f}, 0, 5), 0u);
+            }
             drop = Add<RainClass>(layer, "masterRain", 0.0f, 0.0f, {kRainActor, 0, {0}},
                                   Animations({{"RAIN", "RAIN", 2, 1, 2}}));
         });

@@ -196,44 +196,55 @@ TEST(PuzzleTileTest, DisabledAndTurningTilesLetThePlayerPass) {
 
 // Restart frames put back the start angle and disabled flag; a turn under
 // way when the restart comes is dropped, so that neither the tile nor what it
-// carries is left between quarter turns.
+// carries is left between quarter turns (it used to go on turning from the
+// start angle and end short of a quarter). The rows: restarts of one and of
+// six frames, with the carried door updating before and after the tile.
 TEST(PuzzleTileTest, ARestartInTheMiddleOfATurnLeavesTheTileSquare) {
-    GameTest::GameTestHarness h;
-    EnterLevel(h, 5, BuildTurnLevel);
-    MyGame& game = h.Game();
-    SetRow(game, 7, {"exit"});
-    TileClass* tile = h.Find<TileClass>("tile07");
-    ExitClass* exit = h.Find<ExitClass>("exit");
-    ASSERT_TRUE(tile && exit);
-    const float exitX = exit->GetPositionX();
-    const float exitY = exit->GetPositionY();
-    EXPECT_FALSE(tile->disabledAtStart);
+    for (const bool doorFirst : {false, true}) {
+        for (const int restartFrames : {1, 6}) {
+            SCOPED_TRACE(testing::Message() << (doorFirst ? "door first, " : "tile first, ") << restartFrames
+                                            << " restart frame(s)");
+            GameTest::GameTestHarness h;
+            EnterLevel(h, 5, [doorFirst](Kivo::Layer& layer) {
+                if (doorFirst) Add<ExitClass>(layer, "exit", kTileX, kTileY + 200.0f, {kExitActor, 4, {}});
+                Add<TileClass>(layer, "tile07", kTileX, kTileY, {kTileActor, 0, {kPlayerZ, kBoxZ}});
+                if (!doorFirst) Add<ExitClass>(layer, "exit", kTileX, kTileY + 200.0f, {kExitActor, 4, {}});
+            });
+            MyGame& game = h.Game();
+            SetRow(game, 7, {"exit"});
+            TileClass* tile = h.Find<TileClass>("tile07");
+            ExitClass* exit = h.Find<ExitClass>("exit");
+            ASSERT_TRUE(tile && exit);
+            EXPECT_FALSE(tile->disabledAtStart);
 
-    tile->turning = true;
-    h.Step(7);
-    ASSERT_EQ(tile->GetRotationAngle(), 35.0f);
-    tile->disabled = true;
-    game.restartState = 1;
-    h.Step(6);
-    game.restartState = 0;
-    EXPECT_EQ(tile->GetRotationAngle(), 0.0f);
-    EXPECT_FALSE(tile->disabled);
-    EXPECT_FALSE(tile->turning);
-    EXPECT_EQ(tile->turnStep, 0);
-    EXPECT_EQ(exit->GetRotationAngle(), 0.0f);
-    EXPECT_EQ(exit->GetPositionX(), exitX);
-    EXPECT_EQ(exit->GetPositionY(), exitY);
+            tile->turning = true;
+            h.Step(7);
+            ASSERT_EQ(tile->GetRotationAngle(), 35.0f);
+            ASSERT_EQ(exit->GetRotationAngle(), 35.0f);
+            tile->disabled = true;
+            game.restartState = 1;
+            h.Step(restartFrames);
+            game.restartState = 0;
+            EXPECT_EQ(tile->GetRotationAngle(), 0.0f);
+            EXPECT_FALSE(tile->disabled);
+            EXPECT_FALSE(tile->turning);
+            EXPECT_EQ(tile->turnStep, 0);
+            EXPECT_EQ(exit->GetRotationAngle(), 0.0f);
+            EXPECT_EQ(exit->GetPositionX(), kTileX);
+            EXPECT_EQ(exit->GetPositionY(), kTileY + 200.0f);
 
-    // Nothing turns on after the restart: tile and door stay upright.
-    h.Step(30);
-    EXPECT_EQ(tile->GetRotationAngle(), 0.0f);
-    EXPECT_EQ(exit->GetRotationAngle(), 0.0f);
-    // The next turn is a whole quarter turn again.
-    tile->turning = true;
-    h.Step(19);
-    EXPECT_FALSE(tile->turning);
-    EXPECT_EQ(tile->GetRotationAngle(), 90.0f);
-    EXPECT_EQ(exit->GetRotationAngle(), 90.0f);
+            // Nothing turns on after the restart: tile and door stay upright.
+            h.Step(30);
+            EXPECT_EQ(tile->GetRotationAngle(), 0.0f);
+            EXPECT_EQ(exit->GetRotationAngle(), 0.0f);
+            // The next turn is a whole quarter turn again.
+            tile->turning = true;
+            h.Step(19);
+            EXPECT_FALSE(tile->turning);
+            EXPECT_EQ(tile->GetRotationAngle(), 90.0f);
+            EXPECT_EQ(exit->GetRotationAngle(), 90.0f);
+        }
+    }
 }
 
 // A tile named in the disabled list starts disabled at opacity 0.1 and plays
