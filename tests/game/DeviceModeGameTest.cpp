@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,27 @@ TEST(DeviceModeGameTest, SelectionKeysAndTheirEdgeGuards) {
         // Device mode keeps the player in place: no walking, no jump.
         EXPECT_FALSE(rig.player->moving);
         EXPECT_FALSE(rig.player->jumped);
+    }
+
+    // Cells at the ends of the int range (a player flung far away): no
+    // neighbour there, nothing selected, switching on offers nothing.
+    target->SetName("tile08");
+    target->disabled = false;
+    rig.Teleport(kDeviceX, kStandY, true);
+    rig.Step(2);
+    ASSERT_TRUE(rig.player->usingDevice);
+    for (int extreme : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        for (int key : {kKeyW, kKeyS, kKeyA, kKeyD, kKeyI, kKeyI}) {
+            rig.player->cellIndex = extreme;
+            rig.player->cellColumn = extreme;
+            rig.player->cellRow = extreme;
+            rig.player->selectedCell = 99;
+            rig.Tap(key);
+            EXPECT_EQ(rig.player->selectedCell, 99);
+            rig.Step();
+        }
+        EXPECT_TRUE(rig.player->usingDevice);
+        EXPECT_TRUE(GearClonesPresent(rig).empty());
     }
 }
 

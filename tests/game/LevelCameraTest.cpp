@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(LevelCameraTest, OverviewZoomAndScalesByGridSize) {
@@ -49,6 +51,11 @@ TEST(LevelCameraTest, GlideTargetsOfTheGridCentre) {
         EXPECT_EQ(CameraClass::GridCentreX(row.cells), row.x);
         EXPECT_EQ(CameraClass::GridCentreY(row.cells), row.y);
     }
+    // No grid size overflows.
+    EXPECT_EQ(CameraClass::GridCentreX(std::numeric_limits<int>::max()), 536870911500LL);
+    EXPECT_EQ(CameraClass::GridCentreY(std::numeric_limits<int>::max()), -536870911500LL);
+    EXPECT_EQ(CameraClass::GridCentreX(std::numeric_limits<int>::min()), 250);
+    EXPECT_EQ(CameraClass::GridCentreY(std::numeric_limits<int>::min()), 0);
 }
 
 TEST(LevelCameraTest, ShakeLimitHasAValueBeforeAnyLevelSetsOne) {
