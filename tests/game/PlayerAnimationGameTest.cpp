@@ -27,6 +27,16 @@ constexpr int kCheckRestrict = 7;
 int State(const PlayerClass& player) { return player.animationSM->GetCurrent(); }
 std::string Animation(const PlayerClass& player) { return player.GetCurrentAnimationName().ToStdString(); }
 
+// Frames stepped until the machine leaves `state` (at most 100).
+int StepWhileIn(DeviceModeRig& rig, int state) {
+    int frames = 0;
+    while (State(*rig.player) == state && frames < 100) {
+        rig.Step();
+        ++frames;
+    }
+    return frames;
+}
+
 TEST(PlayerAnimationGameTest, TheAnimationFollowsThePlayer) {
     DeviceModeRig rig;
     rig.camera->followDisabled = true;
@@ -66,11 +76,7 @@ TEST(PlayerAnimationGameTest, TheAnimationFollowsThePlayer) {
     rig.Tap(kKeyW);
     EXPECT_EQ(State(player), kJumping);
     EXPECT_EQ(Animation(player), "PLAYER_JUMP");
-    int jumpFrames = 1;
-    while (State(player) == kJumping && jumpFrames < 100) {
-        rig.Step();
-        ++jumpFrames;
-    }
+    const int jumpFrames = 1 + StepWhileIn(rig, kJumping);
     EXPECT_EQ(State(player), kIdle);
     EXPECT_GE(jumpFrames, 18);
     EXPECT_LE(jumpFrames, 20);
@@ -92,11 +98,7 @@ TEST(PlayerAnimationGameTest, TheAnimationFollowsThePlayer) {
     // Back to IDLE 0.1 s after the ladder's top is reached, whatever the keys.
     player.canClimbUp = false;
     rig.Harness().Hold(GameTest::kKeyS);
-    int climbFrames = 0;
-    while (State(player) == kClimbing && climbFrames < 100) {
-        rig.Step();
-        ++climbFrames;
-    }
+    const int climbFrames = StepWhileIn(rig, kClimbing);
     EXPECT_EQ(State(player), kIdle);
     EXPECT_GE(climbFrames, 6);
     EXPECT_LE(climbFrames, 8);
@@ -124,11 +126,7 @@ TEST(PlayerAnimationGameTest, TheAnimationFollowsThePlayer) {
     rig.Step();
     EXPECT_EQ(State(player), kExitDoor);
     EXPECT_EQ(Animation(player), "ENTERDOOR");
-    int doorFrames = 1;
-    while (State(player) == kExitDoor && doorFrames < 100) {
-        rig.Step();
-        ++doorFrames;
-    }
+    const int doorFrames = 1 + StepWhileIn(rig, kExitDoor);
     EXPECT_EQ(State(player), kScaleExit);
     EXPECT_GE(doorFrames, 36);
     EXPECT_LE(doorFrames, 38);
