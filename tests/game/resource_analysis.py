@@ -11,8 +11,10 @@ Tiles: along every segment of every tile frame, 3 units in front (its open
 side) is clear unless another solid part lies there, 3 units behind opaque.
 Surfaces: the drawn top of whatever the player stands on (tiles, box,
 plates, devices) is where its collision frame puts it, frame by frame.
-Sounds: audible and clean (RMS, peak, quiet ends of effects, smooth loop
-joins), and no two families share a spectrum.
+Sounds: audible and clean (RMS, peak, effects faded in and out, smooth loop
+joins), the rhythm of metered loops unbroken across the join, square-wave
+tones band-limited, effects within 10 dB of loudness of each other, and no
+two families share a spectrum.
 Prints every fault and exits 1 when there is one.
 """
 
@@ -32,6 +34,7 @@ sys.path.insert(0, os.path.join(SOURCE, 'game', 'content'))
 
 import collision_actors  # noqa: E402
 import resgen_manifest  # noqa: E402
+import resgen_sounds  # noqa: E402
 
 FULL_FRAME = resgen_manifest.FULL_FRAME_FAMILIES
 TILE_ACTORS = (17, 37, 59, 69, 85, 103, 119, 138)
@@ -285,8 +288,49 @@ def surfaces(manifest, actors, resources):
         fault(f'only {samples} surface samples checked')
 
 
+# Loops with a pulse: their rhythm must run on across the join.
+METERED_FAMILIES = ('music', 'heartbeat')
+# Tones made of square waves: band-limited, nothing near the top of the band.
+SQUARE_FAMILIES = ('zap', 'blip', 'servo', 'whir')
+RATE = 22050
+
+
+def onsets(x, size=1024, hop=256):
+    """Onset times (s): peaks of the spectral flux (the summed rise of the
+    log magnitude), above 0.3 of its strongest peaks, 50 ms apart at least."""
+    frames = np.lib.stride_tricks.sliding_window_view(x, size)[::hop] * np.hanning(size)
+    magnitude = np.log1p(100 * np.abs(np.fft.rfft(frames, axis=1)))
+    flux = np.concatenate([[0.0], np.maximum(0, np.diff(magnitude, axis=0)).sum(axis=1)])
+    threshold = 0.3 * np.percentile(flux, 99.5)
+    times = []
+    for i in range(1, len(flux) - 1):
+        if flux[i] > threshold and flux[i - 1] <= flux[i] > flux[i + 1]:
+            t = (i * hop + size / 2) / RATE
+            if not times or t - times[-1] > 0.05:
+                times.append(t)
+    return np.array(times)
+
+
+def join_rhythm(path, x):
+    """The loop played twice: every onset spacing that reaches within 2 s of
+    the join is (within 10%) a spacing the loop has inside it."""
+    length = len(x) / RATE
+    times = onsets(np.concatenate([x, x]))
+    spacing = np.diff(times)
+    inside = spacing[(times[:-1] > 0.1 * length) & (times[1:] < 0.9 * length)]
+    if len(inside) < 4:
+        fault(f'{path}: no pulse found ({len(inside)} onset spacings inside the loop)')
+        return
+    near = (times[1:] > length - 2) & (times[:-1] < length + 2)
+    for start, gap in zip(times[:-1][near], spacing[near]):
+        if np.min(np.abs(inside - gap)) > 0.1 * gap:
+            fault(f'{path}: onsets {gap:.3f} s apart at {start - length:+.3f} s from the loop join; '
+                  f'inside the loop they are {sorted(set(np.round(inside, 2)))} s apart')
+
+
 def sounds(manifest, actors, resources):
     signatures = {}
+    effects = {}
     for sound in manifest.sounds:
         with open(os.path.join(resources, sound.path), 'rb') as f:
             data = f.read()
@@ -303,12 +347,34 @@ def sounds(manifest, actors, resources):
             join = abs(x[0] - x[-1])
             if join > max(ordinary, 1e-3):
                 fault(f'{sound.path}: loop join step {join:.4f} above the ordinary {ordinary:.4f}')
-        elif abs(x[0]) > 0.01 or abs(x[-1]) > 0.01:
-            fault(f'{sound.path}: starts or ends away from zero ({x[0]:.3f}, {x[-1]:.3f})')
+            if sound.family in METERED_FAMILIES:
+                join_rhythm(sound.path, x)
+        else:
+            if abs(x[0]) > 0.01 or abs(x[-1]) > 0.01:
+                fault(f'{sound.path}: starts or ends away from zero ({x[0]:.3f}, {x[-1]:.3f})')
+            # Faded out, not cut: the last 10 ms at least 24 dB below the
+            # loudest 10 ms.
+            n = int(0.01 * RATE)
+            level = np.sqrt(np.mean(x[:len(x) // n * n].reshape(-1, n) ** 2, axis=1))
+            end = float(np.sqrt(np.mean(x[-n:] ** 2)))
+            if end > level.max() * 10 ** (-24 / 20):
+                fault(f'{sound.path}: ends at {20 * math.log10(end / level.max()):.1f} dB of its loudest, '
+                      f'cut rather than faded out')
+            effects[sound.path] = resgen_sounds.loudness(x)
         spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)))) ** 2
-        freqs = np.fft.rfftfreq(len(x), 1 / 22050)
+        freqs = np.fft.rfftfreq(len(x), 1 / RATE)
+        if sound.family in SQUARE_FAMILIES:
+            share = spectrum[freqs > 9000].sum() / max(spectrum.sum(), 1e-12)
+            if share > 0.001:
+                fault(f'{sound.path}: {100 * share:.2f}% of its energy above 9 kHz, not band-limited')
         bands = np.array([spectrum[(freqs >= 43 * 2 ** k) & (freqs < 43 * 2 ** (k + 1))].sum() for k in range(8)])
         signatures.setdefault(sound.family, []).append(bands / max(bands.sum(), 1e-12))
+    # Effects played side by side sit within a band of 10 dB of loudness.
+    if effects:
+        quietest, loudest = min(effects, key=effects.get), max(effects, key=effects.get)
+        if effects[loudest] - effects[quietest] > 10:
+            fault(f'effects span {effects[loudest] - effects[quietest]:.1f} dB of loudness, from {quietest} '
+                  f'({effects[quietest]:.1f} dB) to {loudest} ({effects[loudest]:.1f} dB)')
     # A family's signature: its mean share per octave band. Two families
     # with nearly the same shares would sound alike.
     mean = {f: np.mean(v, axis=0) for f, v in signatures.items()}

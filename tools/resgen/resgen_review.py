@@ -5,7 +5,8 @@ contact_sheet_<theme>[_<n>].png: every strip of the theme, each frame in its
 grid cell as the engine cuts it, over a checkerboard so transparency shows,
 labelled with the strip's name, grid and frame size. Pages stay within
 4096 pixels a side; big strips are shown scaled down (the label says so).
-sounds.txt: name, family, duration, RMS and peak level and dominant band.
+sounds.txt: name, family, duration, loudness, RMS and peak level and dominant
+band.
 """
 
 import io
@@ -128,7 +129,8 @@ def _bands(x):
 
 
 def sound_listing(manifest, sounds):
-    lines = ['# name | family | seconds | RMS dBFS | peak dBFS | dominant band (Hz)']
+    from resgen_sounds import loudness
+    lines = ['# name | family | seconds | loudness dB | RMS dBFS | peak dBFS | dominant band (Hz)']
     for sound in manifest.sounds:
         data = sounds.get(sound.path)
         if data is None:
@@ -138,7 +140,7 @@ def sound_listing(manifest, sounds):
         peak = 20 * math.log10(max(1e-9, float(np.max(np.abs(x)))))
         shares, edges = _bands(x)
         k = int(np.argmax(shares))
-        lines.append(f'{sound.path} | {sound.family} | {len(x) / 22050:.2f} | {rms:.1f} | {peak:.1f} | '
+        lines.append(f'{sound.path} | {sound.family} | {len(x) / 22050:.2f} | {loudness(x):.1f} | {rms:.1f} | {peak:.1f} | '
                      f'{edges[k]}-{edges[k + 1]}')
     return ('\n'.join(lines) + '\n').encode('utf-8')
 
