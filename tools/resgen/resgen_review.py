@@ -53,12 +53,17 @@ def _layout(items):
     return pages
 
 
-def contact_sheets(manifest, sizes, pictures):
-    """{file name: PNG bytes} of the contact-sheet pages."""
+def themes(manifest):
+    """The themes with strips, one contact sheet (or more) each."""
+    return sorted({strip.theme for strip in manifest.strips})
+
+
+def contact_sheets(manifest, sizes, pictures, theme=None):
+    """{file name: PNG bytes} of the contact-sheet pages (of one theme)."""
     from resgen_image import png_from_array, to_rgba
     by_theme = {}
     for strip in manifest.strips:
-        if strip.name in pictures:
+        if strip.name in pictures and theme in (None, strip.theme):
             by_theme.setdefault(strip.theme, []).append(strip)
     out = {}
     for theme, strips in sorted(by_theme.items()):
@@ -143,13 +148,3 @@ def sound_listing(manifest, sounds):
         lines.append(f'{sound.path} | {sound.family} | {len(x) / 22050:.2f} | {loudness(x):.1f} | {rms:.1f} | {peak:.1f} | '
                      f'{edges[k]}-{edges[k + 1]}')
     return ('\n'.join(lines) + '\n').encode('utf-8')
-
-
-def write(folder, manifest, sizes, pictures, sounds, write_if_changed):
-    written = 0
-    if pictures:
-        for name, data in contact_sheets(manifest, sizes, pictures).items():
-            written += write_if_changed(os.path.join(folder, name), data)
-    if sounds:
-        written += write_if_changed(os.path.join(folder, 'sounds.txt'), sound_listing(manifest, sounds))
-    return written
