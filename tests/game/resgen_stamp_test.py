@@ -8,8 +8,8 @@ Stamp: a build takes another build's files only when their inputs hash the
 same and every file is there with its recorded hash; the depfile names the
 '#' files and review pages, escaped as Ninja reads them.
 Build (with --build): in that Ninja build, once built, the generator has
-nothing to do; a '#' sound or a review page newer than the stamp (to Ninja,
-the same as a deleted one) makes it run again. Checked with dry runs, the
+nothing to do; a '#' sound or a review page newer than the last run (to
+Ninja, the same as a deleted one) makes it run again. Checked with dry runs, the
 files' times put back afterwards.
 """
 
@@ -18,6 +18,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -48,11 +49,19 @@ class Stamp(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def test_files_are_taken_only_when_inputs_and_bytes_match(self):
-        self.assertEqual(resgen.reuse(self.stamp, 'inputs-1', True), self.files)
+    def test_files_are_taken_only_when_inputs_names_and_bytes_match(self):
+        expected = set(self.files)
+        self.assertEqual(resgen.reuse(self.stamp, 'inputs-1', expected), self.files)
         # Without review pages wanted, only the resources.
-        self.assertEqual(set(resgen.reuse(self.stamp, 'inputs-1', False)),
-                         {k for k in self.files if k[0] == 'output'})
+        resources = {k for k in self.files if k[0] == 'output'}
+        self.assertEqual(set(resgen.reuse(self.stamp, 'inputs-1', resources)), resources)
+        # A file the other build did not make.
+        self.assertIsNone(resgen.reuse(self.stamp, 'inputs-1', expected | {('output', 'Sounds/new.wav')}))
+        # Names the stamp lists beyond the expected ones are never read.
+        files = dict(self.files)
+        files[('output', '../../outside.txt')] = b'outside'
+        resgen.write_stamp(self.stamp, 'inputs-1', files, self.output, self.review)
+        self.assertEqual(resgen.reuse(self.stamp, 'inputs-1', expected), self.files)
         cases = []
         # Other inputs.
         cases.append(('other inputs', lambda: None, 'inputs-2'))
@@ -67,7 +76,7 @@ class Stamp(unittest.TestCase):
         for name, spoil, inputs in cases:
             with self.subTest(name):
                 spoil()
-                self.assertIsNone(resgen.reuse(self.stamp, inputs, True))
+                self.assertIsNone(resgen.reuse(self.stamp, inputs, expected))
 
     def test_unreadable_stamps_are_not_reused(self):
         for name, text in (('missing', None), ('empty', ''), ('other format', 'resgen stamp 0\ninputs x\n'),
@@ -80,7 +89,7 @@ class Stamp(unittest.TestCase):
                 if text is not None:
                     with open(path, 'wb') as f:
                         f.write(text.encode('utf-8', 'surrogateescape'))
-                self.assertIsNone(resgen.reuse(path, 'inputs-1', True))
+                self.assertIsNone(resgen.reuse(path, 'inputs-1', set(self.files)))
 
     def test_depfile_names_the_files_no_rule_lists(self):
         depfile = os.path.join(self.root, 'resgen.d')
@@ -128,12 +137,12 @@ class Build(unittest.TestCase):
         self.assertEqual(len(hashed), sum('#' in s.path for s in manifest.sounds))
         self.assertGreater(len(hashed), 0)
         pages = [os.path.join(roots['review'], r) for root, _, r in files if root == 'review']
-        stamp_time = os.stat(stamp).st_mtime_ns
         for path in (hashed[0], hashed[-1], pages[0]):
             with self.subTest(path):
                 before = os.stat(path)
                 try:
-                    os.utime(path, ns=(before.st_atime_ns, stamp_time + 1000000))
+                    # Now: newer than anything the last build recorded.
+                    os.utime(path, ns=(before.st_atime_ns, time.time_ns()))
                     out = self.dry_run()
                     self.assertIn(GENERATING, out)
                     self.assertIn(path, out)  # the name as Ninja read it from the depfile

@@ -150,16 +150,37 @@ def write_depfile(path, target, files, output, review):
     os.replace(path + '.tmp', path)
 
 
-def reuse(stamp_path, inputs, wants_review):
-    """{(root, relative path): bytes} from the build whose stamp this is, when
-    its inputs are the same and every file is there with its recorded hash;
-    None otherwise."""
+def expected_files(manifest, sizes, only, review):
+    """{(root, relative path)} of every file a run makes."""
+    import resgen_review
+    names = set()
+    if only in ('pictures', 'all'):
+        names |= {('output', 'Animations/' + s.name + '.png') for s in manifest.strips}
+        names |= {('output', 'ParticleSystems/' + name) for name, _ in manifest.particles}
+        names.add(('output', manifest.icon))
+        if review:
+            names.add(('review', 'row_order_strip.png'))
+            names |= {('review', resgen_review.sheet_name(*p)) for p in resgen_review.sheet_pages(manifest, sizes)}
+    if only in ('sounds', 'all'):
+        names |= {('output', s.path) for s in manifest.sounds}
+        if review:
+            names.add(('review', 'sounds.txt'))
+    return names
+
+
+def reuse(stamp_path, inputs, expected):
+    """{(root, relative path): bytes} of the expected files, from the build
+    whose stamp this is, when its inputs are the same and it lists every
+    expected file, each there with its recorded hash; None otherwise. Names
+    other than the expected ones are never read."""
     stamp = read_stamp(stamp_path)
-    if stamp is None or stamp[0] != inputs or (wants_review and not stamp[2]['review']):
+    if stamp is None or stamp[0] != inputs:
+        return None
+    if not {(root, relative) for root, _, relative in stamp[1]} >= expected:
         return None
     files = {}
     for root, digest, relative in stamp[1]:
-        if root == 'review' and not wants_review:
+        if (root, relative) not in expected:
             continue
         try:
             with open(os.path.join(stamp[2][root], relative), 'rb') as f:
@@ -193,40 +214,63 @@ def _job(task):
         surface = resgen_pictures.draw_strip(item, (w, h), frames)
         return [('output', 'Animations/' + item.name + '.png', resgen_image.png_bytes(surface))]
     if kind == 'sound':
+        import resgen_review
         import resgen_sounds
-        return [('output', item.path, resgen_sounds.wave_bytes(item))]
+        data = resgen_sounds.wave_bytes(item)
+        return [('output', item.path, data), ('listing', item.path, resgen_review.sound_line(item, data))]
     if kind == 'sheet':
         import resgen_review
-        theme, pictures = item
-        pages = resgen_review.contact_sheets(_manifest, _sizes, pictures, theme)
-        return [('review', name, data) for name, data in pages.items()]
+        theme, number, pictures = item
+        return [('review',) + resgen_review.contact_sheet(_manifest, _sizes, pictures, theme, number)]
     raise ValueError(kind)
 
 
-def _run(pool, tasks):
-    if pool is None:
-        return [_job(t) for t in tasks]
-    return pool.map(_job, tasks, chunksize=1)
-
-
 def generate(args, manifest, sizes, pool):
-    """{(root, relative path): bytes} of every file."""
+    """{(root, relative path): bytes} of every file. The pool makes the
+    strips and sounds, biggest first, and each contact-sheet page as soon as
+    the strips of its theme are there."""
     import resgen_image
     import resgen_pictures
     import resgen_review
 
-    files = {}
     tasks = []
-    # Longest first: the music and the big strips keep every worker busy.
     if args.only in ('sounds', 'all'):
-        tasks += [('sound', s) for s in sorted(manifest.sounds, key=lambda s: (not s.looped, s.family != 'music'))]
+        tasks += [('sound', s) for s in manifest.sounds]
     if args.only in ('pictures', 'all'):
         tasks += [('strip', s) for s in manifest.strips]
-    for results in _run(pool, tasks):
+    # Rough cost: pixels drawn, or a million for an effect (four for a loop).
+    tasks.sort(key=lambda t: -(4e6 if t[1].looped else 1e6) if t[0] == 'sound'
+               else -sizes[t[1].name][0] * sizes[t[1].name][1] * t[1].frames)
+    pages = resgen_review.sheet_pages(manifest, sizes) if args.review and args.only in ('pictures', 'all') else []
+    strips_of = {theme: [s.name for s in manifest.strips if s.theme == theme] for theme, _ in pages}
+    waiting = {theme: set(names) for theme, names in strips_of.items()}
+    files, lines, sheets = {}, {}, []
+
+    def collect(results):
         for root, relative, data in results:
+            if root == 'listing':
+                lines[relative] = data
+                continue
             files[(root, relative)] = data
-    pictures = {relative[len('Animations/'):-len('.png')]: data
-                for (root, relative), data in files.items() if relative.startswith('Animations/')}
+            if not relative.startswith('Animations/'):
+                continue
+            name = relative[len('Animations/'):-len('.png')]
+            for theme, names in waiting.items():
+                if name not in names:
+                    continue
+                names.discard(name)
+                if names:
+                    continue
+                pictures = {n: files[('output', 'Animations/' + n + '.png')] for n in strips_of[theme]}
+                for task in [('sheet', (theme, number, pictures)) for t, number in pages if t == theme]:
+                    sheets.append(pool.apply_async(_job, (task,)) if pool else _job(task))
+
+    if pool is None:
+        for task in tasks:
+            collect(_job(task))
+    else:
+        for results in pool.imap_unordered(_job, tasks):
+            collect(results)
     if args.only in ('pictures', 'all'):
         for name, size in manifest.particles:
             files[('output', 'ParticleSystems/' + name)] = resgen_image.png_bytes(
@@ -234,16 +278,11 @@ def generate(args, manifest, sizes, pool):
         files[('output', manifest.icon)] = resgen_image.icon_bytes()
     if args.review:
         files[('review', 'row_order_strip.png')] = resgen_image.png_bytes(resgen_pictures.draw_row_order_strip())
-        if pictures:
-            by_theme = [(theme, {s.name: pictures[s.name] for s in manifest.strips if s.theme == theme})
-                        for theme in resgen_review.themes(manifest)]
-            for results in _run(pool, [('sheet', item) for item in by_theme]):
-                for root, relative, data in results:
-                    files[(root, relative)] = data
-        sounds = {relative: data for (root, relative), data in files.items()
-                  if root == 'output' and relative.endswith('.wav')}
-        if sounds:
-            files[('review', 'sounds.txt')] = resgen_review.sound_listing(manifest, sounds)
+        for sheet in sheets:
+            for root, relative, data in (sheet.get() if pool else sheet):
+                files[(root, relative)] = data
+        if lines:
+            files[('review', 'sounds.txt')] = resgen_review.sound_listing(manifest, lines)
     return files
 
 
@@ -287,7 +326,7 @@ def main(argv=None):
     inputs = input_hash(args)
     files = None
     if args.reuse and os.path.abspath(args.reuse) != os.path.abspath(args.stamp or ''):
-        files = reuse(args.reuse, inputs, bool(args.review))
+        files = reuse(args.reuse, inputs, expected_files(manifest, sizes, args.only, args.review))
         if files is not None:
             print('resgen: the files of %s have the same inputs; copying them' % args.reuse)
     if files is None:
