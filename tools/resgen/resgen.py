@@ -140,7 +140,9 @@ def write_stamp(path, inputs, files, output, review):
 
 
 def write_depfile(path, target, files, output, review):
-    """target: the names of files no build rule lists as outputs."""
+    """A Makefile-style depfile: `target` (the stamp, named as the build
+    names it) depends on the files no build rule can list as outputs, the
+    review pages and the names holding a '#'."""
     def escape(name):
         return name.replace('\\', '\\\\').replace(' ', '\\ ').replace('#', '\\#').replace('$', '$$')
     names = [os.path.join(review if root == 'review' else output, relative)
