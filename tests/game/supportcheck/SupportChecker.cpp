@@ -63,6 +63,7 @@ std::string Format(const char* format, double value) {
 }
 
 std::string Line(const Entry& e) {
+    if (!e.placed) return e.name + " (" + e.className + "): no bounding rectangle; FAIL";
     std::string line = e.name + " (" + e.className + ") bottom " + Format("%.2f", e.rect.bottom) + ": ";
     if (!e.support.found) return line + "no support within reach; FAIL";
     return line + "on " + e.support.by + " at " + Format("%.2f", e.support.top) + ", gap " + Format("%.2f", e.gap) +
@@ -137,7 +138,8 @@ std::vector<Entry> CheckSupports(const Kivo::Layer& layer, const Options& option
         Entry entry;
         entry.name = object->GetName().ToStdString();
         entry.className = object->GetClassName();
-        if (WorldRectangle(*object, entry.rect)) {
+        entry.placed = WorldRectangle(*object, entry.rect);
+        if (entry.placed) {
             entry.support = FindSupport(layer, entry.rect, object.Get(), options);
             entry.gap = entry.support.found ? entry.rect.bottom - entry.support.top : 0.0f;
             entry.ok = entry.support.found;
