@@ -23,8 +23,8 @@ namespace SupportCheck {
 
 namespace {
 
-constexpr const char* kRestingClasses[] = {"PlayerClass", "DeviceClass",       "MachineClass",
-                                           "ExitClass",   "BoxClass",          "EnergySourceClass"};
+constexpr const char* kRestingClasses[] = {"PlayerClass", "DeviceClass", "MachineClass",
+                                           "ExitClass",   "BoxClass",    "EnergySourceClass"};
 constexpr const char* kRestingNames[] = {"storyTrigger", "jumpTrigger", "actionTrigger"};
 // An edge carries when its front normal's y is at least this (60 degrees
 // from the horizontal).
@@ -174,7 +174,8 @@ std::vector<Rest> RunAndCheckRest(const std::function<void()>& step, const std::
     std::vector<Rest> rests;
     Kivo::Game* game = Kivo::Game::GetGame();
     Kivo::Level* level = game ? game->GetCurrentLevel() : nullptr;
-    const Kivo::Layer* layer = level && options.layer < level->GetLayersCount() ? level->GetLayer(options.layer) : nullptr;
+    const Kivo::Layer* layer =
+        level && options.layer < level->GetLayersCount() ? level->GetLayer(options.layer) : nullptr;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Expectation& e = expected[i];
         Rest rest;
@@ -195,8 +196,8 @@ std::vector<Rest> RunAndCheckRest(const std::function<void()>& step, const std::
         Collision2D::KivRect rect;
         if (layer && WorldRectangle(*object, rect)) rest.support = FindSupport(*layer, rect, object, options);
         if (rest.highest - rest.lowest > e.tolerance)
-            rest.problem = "still moving: y from " + Format("%.2f", rest.lowest) + " to " + Format("%.2f", rest.highest) +
-                           " over the last frames";
+            rest.problem = "still moving: y from " + Format("%.2f", rest.lowest) + " to " +
+                           Format("%.2f", rest.highest) + " over the last frames";
         else if (std::fabs(rest.y - e.y) > e.tolerance)
             rest.problem = "settled at y " + Format("%.2f", rest.y) + ", not " + Format("%.2f", e.y);
         else if (!rest.support.found)
