@@ -19,6 +19,7 @@ namespace {
 
 // Every construction takes the next value; a level switch restarts it.
 std::uint32_t g_idCounter = 0;
+std::uint32_t g_largestReadId = 0;
 
 }  // namespace
 
@@ -75,7 +76,16 @@ GameObject::~GameObject() {
     children_.clear();
 }
 
-void GameObject::ResetIdCounter() { g_idCounter = 0; }
+void GameObject::ResetIdCounter() {
+    g_idCounter = 0;
+    g_largestReadId = 0;
+}
+
+std::uint32_t GameObject::GetLargestReadId() { return g_largestReadId; }
+
+void GameObject::NoteReadId(std::uint32_t id) {
+    if (id > g_largestReadId) g_largestReadId = id;
+}
 
 std::uint32_t GameObject::GetIdCounter() { return g_idCounter; }
 

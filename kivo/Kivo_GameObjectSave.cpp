@@ -176,6 +176,7 @@ void GameObject::Load(Core::File& file) {
     age_ = age;
     zOrder_ = zOrder;
     id_ = id;
+    NoteReadId(id);
     collisionId_ = collisionId;
     rigidBodyId_ = rigidBodyId;
     destroyed_ = destroyed;

@@ -16,6 +16,35 @@ Contact::Contact(const Math::Point2D& point, const Math::Vector2D& normal, const
       restitution_(restitution), friction_(friction), dynamicFlag_(dynamicFlag) {
     normal_.Normalize();
     tangent_ = Math::Vector2D(-normal_.y, normal_.x);
+    if (!IsInRange()) {
+        Refuse("a contact whose point, normal, positions, depth, restitution or friction is out of range");
+        *this = Contact();
+    }
+}
+
+bool Contact::IsInRange() const {
+    return InRange(point_.x) && InRange(point_.y) && InRange(normal_.x) && InRange(normal_.y) &&
+           (normal_.x != 0.0f || normal_.y != 0.0f) && InRange(position1_.x) && InRange(position1_.y) &&
+           InRange(position2_.x) && InRange(position2_.y) && InRange(depth_) && InRange(restitution_) &&
+           InRange(friction_);
+}
+
+bool Contact::SetPosition1(const Math::Point2D& position) {
+    if (!InRange(position.x) || !InRange(position.y)) return Refuse("a contact position out of range");
+    position1_ = position;
+    return true;
+}
+
+bool Contact::SetPosition2(const Math::Point2D& position) {
+    if (!InRange(position.x) || !InRange(position.y)) return Refuse("a contact position out of range");
+    position2_ = position;
+    return true;
+}
+
+bool Contact::SetDepth(float depth) {
+    if (!InRange(depth)) return Refuse("a contact depth out of range");
+    depth_ = depth;
+    return true;
 }
 
 void Contact::Initialize() {

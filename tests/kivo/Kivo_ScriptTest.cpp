@@ -197,17 +197,24 @@ TEST_F(KivoScriptTest, ScriptValueRecordsAndTheirEdges) {
 
     // What the caller gets equals what was pushed: a nil in the place of
     // each record that restores nothing, and a count beyond the bytes that
-    // follow is bounded by them.
+    // follow is bounded by them. More values than a script can take fail
+    // the file: their bytes are never read as the fields that follow.
+    std::vector<unsigned char> tooMany = {0xa4, 0x1f, 0, 0};  // 8100 nil records, then a field
+    for (int i = 0; i < 8100; ++i) tooMany.insert(tooMany.end(), {3, 0, 0, 0, 'n', 'i', 'l'});
+    tooMany.insert(tooMany.end(), {7, 0, 0, 0});
     const struct {
         const char* what;
         std::vector<unsigned char> bytes;
         int results;
+        bool fails;
     } records[] = {
-        {"count 0", {0, 0, 0, 0}, 0},
-        {"negative count", {0xff, 0xff, 0xff, 0xff}, 0},
-        {"tuser and tfun", {2, 0, 0, 0, 5, 0, 0, 0, 't', 'u', 's', 'e', 'r', 4, 0, 0, 0, 't', 'f', 'u', 'n'}, 2},
-        {"huge count, one record", {0xff, 0xff, 0xff, 0x7f, 3, 0, 0, 0, 'n', 'i', 'l'}, 1},
-        {"cut payload", {1, 0, 0, 0, 4, 0, 0, 0, 't', 'n', 'u', 'm', 1, 2}, 0},
+        {"count 0", {0, 0, 0, 0}, 0, false},
+        {"negative count", {0xff, 0xff, 0xff, 0xff}, 0, false},
+        {"tuser and tfun",
+         {2, 0, 0, 0, 5, 0, 0, 0, 't', 'u', 's', 'e', 'r', 4, 0, 0, 0, 't', 'f', 'u', 'n'}, 2, false},
+        {"huge count, one record", {0xff, 0xff, 0xff, 0x7f, 3, 0, 0, 0, 'n', 'i', 'l'}, 1, false},
+        {"cut payload", {1, 0, 0, 0, 4, 0, 0, 0, 't', 'n', 'u', 'm', 1, 2}, 0, true},
+        {"8100 values", tooMany, 0, true},
     };
     for (const auto& row : records) {
         SCOPED_TRACE(row.what);
@@ -221,6 +228,7 @@ TEST_F(KivoScriptTest, ScriptValueRecordsAndTheirEdges) {
         EXPECT_EQ(lua_gettop(L), 1 + row.results);
         for (int i = 2; i <= lua_gettop(L); ++i) EXPECT_TRUE(lua_isnil(L, i));
         EXPECT_EQ(lua_tointeger(L, 1), 77);
+        EXPECT_EQ(in.HasFailed(), row.fails);
         lua_settop(L, 0);
         sprite->SetNetworkFile(nullptr);
     }
