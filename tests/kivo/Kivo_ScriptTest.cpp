@@ -6,6 +6,7 @@
 #include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 
+#include "Collision_Common.h"
 #include "Core_MemoryFile.h"
 #include "Engine_Sprite.h"
 #include "Engine_SpriteAnimation.h"
@@ -546,6 +547,68 @@ TEST_F(KivoScriptTest, GameSavesAndLoadsByName) {
     Do("g:Load('slot')");
     running.game.Step(0.01f);
     EXPECT_EQ(running.game.GetCurrentLevelIndex(), 0u);
+}
+
+// Values a script may pass (finite, up to 3e38) but the engines do not take:
+// the methods answer nothing and change nothing, as for a value that is not
+// finite, and no engine hears of them.
+TEST_F(KivoScriptTest, ValuesBeyondTheEnginesAnswerNothing) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Collision2D::CollisionActor* actor = AddSquareActor(running.game);
+    const SmartPointer<Kivo::Sprite> box = AddBox(running.Layer(), actor, "box", {1.0f, 2.0f}, true, 0.0f);
+    const SmartPointer<Kivo::Sprite> rider = AddBox(running.Layer(), actor, "rider", {1.0f, 4.0f}, true, 0.0f);
+    box->Mount(rider.Get());
+    running.game.Step(1.0f / 60.0f);
+    SetGlobal("s", box.Get());
+    SetGlobal("g", &running.game);
+    Physics2D::MassProperties huge(1e30f, 1.0f, {});
+    SetGlobal("huge", &huge);
+    const Physics2D::RefusalHandler previous =
+        Physics2D::SetRefusalHandler([](const char* what) { ADD_FAILURE() << "the engine refused " << what; });
+    const char* const calls[] = {
+        "s:SetPosition(1e30, 0)",           "s:SetPosition(CreatePoint(0, 3e38))", "s:SetPositionX(1e20)",
+        "s:SetPositionY(-3e38)",            "s:SetOldPosition(1e30, 1)",           "s:SetRotationAngle(1e30)",
+        "s:SetOldRotationAngle(-1e20)",     "s:SetCenter(CreatePoint(1e30, 0))",   "s:SetCenterX(3e38)",
+        "s:SetVelocity(CreateVector(1e30, 0))", "s:SetVelocity(CreateVector(0, -3e38))",
+        "s:SetAngularVelocity(1e30)",       "s:SetSpeed(1e30)",
+        "s:SetMassProperties(huge)",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        EXPECT_TRUE(Truth(std::string("select('#', ") + call + ") == 0"));
+        EXPECT_EQ(box->GetPosition(), Math::Point2D(1.0f, 2.0f));
+        EXPECT_EQ(rider->GetPosition(), Math::Point2D(1.0f, 4.0f));
+        EXPECT_EQ(box->GetRotationAngle(), 0.0f);
+        EXPECT_EQ(box->GetCenter(), Math::Point2D(0.0f, 0.0f));
+        EXPECT_TRUE(Truth("s:GetPositionX() == 1 and s:GetPositionY() == 2 and s:GetVelocity().X == 0 and "
+                          "s:GetVelocity().Y == 0 and s:GetAngularVelocity() == 0"));
+        EXPECT_TRUE(Truth("(function() local b = g:GetPhysicsEngine():GetRigidBody(s:GetPhysicsId()); "
+                          "return b:GetPosition().X == 1 and b:GetPosition().Y == 2 end)()"));
+        Physics2D::MassProperties mass;
+        ASSERT_TRUE(running.game.GetPhysicsEngine()->GetMassProperties(
+            static_cast<std::uint32_t>(box->GetRigidBodyId()), mass));
+        EXPECT_EQ(mass.GetMass(), 1.0f);
+    }
+    // No body is made of a mass out of range.
+    ASSERT_TRUE(box->RemovePhysicalProperties());
+    EXPECT_TRUE(Truth("select('#', s:AddPhysicalProperties(huge)) == 0"));
+    EXPECT_EQ(box->GetRigidBodyId(), 0);
+    Physics2D::SetRefusalHandler(previous);
+    // Values in range still work.
+    EXPECT_TRUE(Truth("select('#', s:SetPosition(5, 6)) == 0 and s:GetPositionX() == 5"));
+    EXPECT_EQ(rider->GetPosition(), Math::Point2D(5.0f, 8.0f));
+}
+
+// The game's table answers its collision engine's table.
+TEST_F(KivoScriptTest, GameAnswersItsCollisionEngine) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    SetGlobal("g", &running.game);
+    EXPECT_TRUE(Truth("(function() local c = g:GetCollisionEngine(); return c ~= nil and "
+                      "c:GetMaximumInterpolationValue() == " +
+                      std::to_string(Collision2D::MaximumInterpolationValue) + " end)()"));
+    EXPECT_TRUE(Truth("select('#', g.GetCollisionEngine(e)) == 0"));
 }
 
 // A script hands a level a jukebox the engine holds; anything else is not
