@@ -359,6 +359,13 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     Kivo::Layer& layer = running.Layer();
     Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
     layer.AddGameObject(sprite.Get());
+    // One with a collision object and a body, carrying a mounted one: the
+    // rows' values reach both engines through it.
+    Collision2D::CollisionActor* actor = AddSquareActor(running.game);
+    const SmartPointer<Kivo::Sprite> bodied = AddBox(layer, actor, "bodied", {0.0f, 0.0f}, true, 0.0f);
+    const SmartPointer<Kivo::Sprite> rider = AddBox(layer, actor, "rider", {0.0f, 2.0f}, true, 0.0f);
+    bodied->Mount(rider.Get());
+    running.game.Step(1.0f / 60.0f);
     Core::SmartPointer<Kivo::SpriteAnimation> animation(
         ENGINE_NEW Kivo::SpriteAnimation("none.png", 1, 1, std::vector<float>{0.5f}));
     Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
@@ -375,15 +382,20 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     const struct {
         const char* key;
         Core::Scriptable* object;
-    } tables[] = {{"Kivo::Sprite", sprite.Get()}, {"Kivo::SpriteAnimation", animation.Get()},
-                  {"Level", level}, {"Layer", &layer}, {"Viewport", viewport.Get()},
-                  {"Game", &running.game}, {"PointEmitter", emitter.Get()}};
+    } tables[] = {{"Kivo::Sprite", sprite.Get()}, {"Kivo::Sprite", bodied.Get()},
+                  {"Kivo::SpriteAnimation", animation.Get()}, {"Level", level}, {"Layer", &layer},
+                  {"Viewport", viewport.Get()}, {"Game", &running.game}, {"PointEmitter", emitter.Get()}};
     int swept = 0;
     for (const auto& table : tables) {
         if (SweepMethods(L, table.key, table.object)) ++swept;
     }
-    EXPECT_EQ(swept, 7);  // the sprite's table holds the shared game-object entries
+    EXPECT_EQ(swept, 8);  // the sprite's table holds the shared game-object entries
     EXPECT_FALSE(sprite->IsDestroyRequested());
+    // Whatever the rows did, the bodied pair is still in the engines' range.
+    for (const Kivo::GameObject* object : {static_cast<Kivo::GameObject*>(bodied.Get()), static_cast<Kivo::GameObject*>(rider.Get())})
+        EXPECT_TRUE(Physics2D::InRange(object->GetPositionX()) && Physics2D::InRange(object->GetPositionY()) &&
+                    Physics2D::InRange(object->GetRotationAngle()));
+    running.game.Step(1.0f / 60.0f);
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     running.game.NetworkShutdown();
