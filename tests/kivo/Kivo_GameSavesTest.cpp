@@ -322,7 +322,6 @@ struct PhysicsRefusals {
 // stays, no engine refuses a value, and the save taken afterwards loads.
 TEST(GameSavesTest, PoseChangesTheEnginesWouldRefuseAreRefusedWhole) {
     RunningGame g;
-    Collision2D::CollisionActor* actor = AddSquareActor(g.game);
     const PhysicsRefusals refusals;
     struct Row {
         const char* name;
@@ -352,6 +351,8 @@ TEST(GameSavesTest, PoseChangesTheEnginesWouldRefuseAreRefusedWhole) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // A load and a restart replace the assets: each row makes its own.
+        Collision2D::CollisionActor* actor = AddSquareActor(g.game);
         SmartPointer<Object> parent(ENGINE_NEW Object());
         parent->SetName("parent");
         ASSERT_TRUE(parent->SetPosition(row.parentAt));
@@ -384,6 +385,7 @@ TEST(GameSavesTest, PoseChangesTheEnginesWouldRefuseAreRefusedWhole) {
         g.game.Step(kDt);
     }
     // A change in range still carries the child.
+    Collision2D::CollisionActor* actor = AddSquareActor(g.game);
     SmartPointer<Kivo::GameObject> parent(ENGINE_NEW Kivo::GameObject());
     g.Layer().AddGameObject(parent.Get());
     SmartPointer<Kivo::GameObject> child = AddPlain(g.Layer(), actor, "child", {1.0f, 2.0f}, true);
