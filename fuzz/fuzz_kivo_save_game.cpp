@@ -43,8 +43,8 @@ constexpr float kDt = 1.0f / 60.0f;
 
 using TestSupport::AddSquareActor;
 
-// Level 0: boxes with collision objects and bodies, a camera in a viewport,
-// a particle system; level 1: an empty layer.
+// Level 0: boxes (plain game objects) with collision objects and bodies, a
+// camera in a viewport, a particle system; level 1: an empty layer.
 class Factory : public Kivo::LevelFactory {
 public:
     std::uint32_t GetLevelsCount() override { return 2; }
@@ -105,6 +105,28 @@ void WriteSeeds(const std::string& folder) {
     g_game->SaveGame("falling");
     g_game->Step(kDt);
     seeds.push_back({"level0-falling.bin", ReadAll(SavePath("falling"))});
+    // Saves taken during a recording: its start state, and one in the
+    // middle of it (both carry the recording flag).
+    g_game->ReplayRecordingStart("rec");
+    g_game->Step(kDt);
+    seeds.push_back({"level0-recording-start.bin", ReadAll(SavePath("rec_gameSaved"))});
+    for (int i = 0; i < 5; ++i) g_game->Step(kDt);
+    g_game->SaveGame("recording");
+    g_game->Step(kDt);
+    seeds.push_back({"level0-recording.bin", ReadAll(SavePath("recording"))});
+    g_game->ReplayRecordingStop();
+    g_game->Step(kDt);
+    // A box carrying a mounted one: the children's poses and their
+    // collision objects' actors travel too.
+    {
+        Kivo::Layer::ObjectList boxes;
+        g_game->GetCurrentLevel()->GetLayer(0u)->GetGameObjectsByName("box", boxes);
+        if (boxes.size() >= 2) boxes[0]->Mount(boxes[1].Get());
+        g_game->Step(kDt);
+        g_game->SaveGame("mounted");
+        g_game->Step(kDt);
+        seeds.push_back({"level0-mounted.bin", ReadAll(SavePath("mounted"))});
+    }
     g_game->GoToLevel(1u);
     g_game->Step(kDt);
     g_game->SaveGame("empty");
