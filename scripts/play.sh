@@ -5,9 +5,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$repo/scripts/deps.sh"
 configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$repo/build/release" -j "$jobs"
-game="$repo/build/release/game/cogsley"
+game="$repo/build/release/cogsley"
 if [[ -x "$game" ]]; then
   exec "$game" "$@"
 fi
-echo "Everything is built. The game executable ($game) does not exist yet;"
-echo "once the game module lands this command starts it."
+echo "The build finished but left no game executable at $game." >&2
+exit 1
