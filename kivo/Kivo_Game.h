@@ -333,12 +333,12 @@ public:
     };
     using ReplayFrameList = std::vector<ReplayFrame>;
 
-    void ReplayRecordingStart(const Core::String& name);
-    void ReplayRecordingStop();
     // A save game keeps whether it was taken during a recording, but loading
     // one never starts a recording: a recording under way when a save game
     // is loaded (not a replay's start) is discarded with a message, since
     // the frames it captured no longer lead from its start state.
+    void ReplayRecordingStart(const Core::String& name);
+    void ReplayRecordingStop();
     // Saves the running state to "gameSaved_OnReplayStart", loads
     // N_gameSaved and plays N_replayData back; nothing in a network game.
     void ReplayStart(const Core::String& name);

@@ -27,7 +27,7 @@ constexpr int kExitOnLevelStatus = 0;
 constexpr int kFrameBudgetStatus = 3;
 constexpr int kStartUpRefusedStatus = 2;
 // Larger settings files and scripts are not what this mode reads.
-constexpr std::streamsize kLargestFile = 16 * 1024 * 1024;
+constexpr std::int64_t kLargestFile = 16 * 1024 * 1024;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
