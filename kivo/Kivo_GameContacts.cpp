@@ -40,8 +40,12 @@ struct Builder {
             float friction = kDefaultFriction;
             Game::SetOneWayCollision(false);
             if (!game.OnContact(a, b, &restitution, &friction)) continue;
-            // A hook's value that cannot be solved drops the point.
-            if (!Physics2D::InRange(restitution) || !Physics2D::InRange(friction)) continue;
+            // A hook's value, or a point far beyond the bodies' range (static
+            // geometry may lie anywhere), that cannot be solved drops the
+            // point.
+            if (!Physics2D::Contact::AcceptsValues(contact.contactPoint[j], contact.normal[j], anchorA, anchorB,
+                                                   contact.penetrationDistance, restitution, friction))
+                continue;
             Core::SmartPointer<Physics2D::Contact> made(ENGINE_NEW Physics2D::Contact(
                 contact.contactPoint[j], contact.normal[j], anchorA, anchorB, contact.penetrationDistance,
                 restitution, friction, dynamicFlag));

@@ -22,11 +22,19 @@ Contact::Contact(const Math::Point2D& point, const Math::Vector2D& normal, const
     }
 }
 
+bool Contact::AcceptsValues(const Math::Point2D& point, const Math::Vector2D& normal, const Math::Point2D& position1,
+                            const Math::Point2D& position2, float depth, float restitution, float friction) {
+    // The normal as the contact keeps it.
+    Math::Vector2D n = normal;
+    n.Normalize();
+    return InRange(point.x) && InRange(point.y) && InRange(n.x) && InRange(n.y) && (n.x != 0.0f || n.y != 0.0f) &&
+           InRange(position1.x) && InRange(position1.y) &&
+           InRange(position2.x) && InRange(position2.y) && InRange(depth) && InRange(restitution) &&
+           InRange(friction);
+}
+
 bool Contact::IsInRange() const {
-    return InRange(point_.x) && InRange(point_.y) && InRange(normal_.x) && InRange(normal_.y) &&
-           (normal_.x != 0.0f || normal_.y != 0.0f) && InRange(position1_.x) && InRange(position1_.y) &&
-           InRange(position2_.x) && InRange(position2_.y) && InRange(depth_) && InRange(restitution_) &&
-           InRange(friction_);
+    return AcceptsValues(point_, normal_, position1_, position2_, depth_, restitution_, friction_);
 }
 
 bool Contact::SetPosition1(const Math::Point2D& position) {

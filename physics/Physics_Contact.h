@@ -31,6 +31,10 @@ public:
     // True when every value the solver reads from the contact is in range
     // and the normal is not zero.
     bool IsInRange() const;
+    // True when a contact made of these values would be in range (nothing
+    // is refused).
+    static bool AcceptsValues(const Math::Point2D& point, const Math::Vector2D& normal, const Math::Point2D& position1,
+                              const Math::Point2D& position2, float depth, float restitution, float friction);
 
     // The setters refuse a value out of range (false; the old value stays).
     bool SetPosition1(const Math::Point2D& position);
