@@ -270,17 +270,9 @@ void WriteSeeds(const std::string& folder) {
     FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* folder = std::getenv("KIVO_LEVEL_WRITE_SEEDS")) WriteSeeds(folder);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 1u << 16) return 0;
-    const std::uint8_t selector = data[0] % 4;
-    Core::MemoryFile file(data + 1, static_cast<std::uint32_t>(size - 1));
+// Reads the input with the reader `selector` chooses and uses what loads.
+void ReadAndUse(std::uint8_t selector, const std::uint8_t* data, std::size_t size) {
+    Core::MemoryFile file(data, static_cast<std::uint32_t>(size));
     switch (selector) {
     case 0: {
         SmartPointer<Kivo::Level> level;
@@ -317,7 +309,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     }
-    // Whatever the input made is gone with it, its scripts too.
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* folder = std::getenv("KIVO_LEVEL_WRITE_SEEDS")) WriteSeeds(folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 1u << 16) return 0;
+    ReadAndUse(data[0] % 4, data + 1, size - 1);
+    // Whatever the input made is gone with it (the file that held what it
+    // read, a failed record's objects too, is gone), its scripts too.
     if (Script::GetLuaScriptCount() != 0) std::abort();
     return 0;
 }

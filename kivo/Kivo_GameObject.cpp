@@ -65,6 +65,12 @@ GameObject::GameObject(const GameObject& other)
 
 GameObject::~GameObject() {
     DetachGameObject();
+    // An object loaded as detached skips the detach above; a script it was
+    // given since goes with it all the same.
+    if (script_) {
+        RemoveLuaScript(script_);
+        script_ = nullptr;
+    }
     // A loaded object may come detached and still listed.
     if (listedBy_) listedBy_->Drop(this);
     // Children kept listed by the Detach must not name this object once it
