@@ -612,6 +612,43 @@ TEST_F(KivoScriptTest, ValuesBeyondTheEnginesAnswerNothing) {
     EXPECT_EQ(rider->GetPosition(), Math::Point2D(5.0f, 8.0f));
 }
 
+// A detached object given a script lets go of it when it goes, and one
+// whose record says it was detached loads none.
+TEST_F(KivoScriptTest, DetachedObjectsLeaveNoScriptBehind) {
+    Scripts::Files()["idle.lua"] = "ticks = 0\n";
+    const std::size_t before = Script::GetLuaScriptCount();
+    Core::MemoryFile record;
+    {
+        SmartPointer<Kivo::GameObject> object(ENGINE_NEW Kivo::GameObject());
+        object->SetScriptName("idle.lua");
+        ASSERT_TRUE(object->LoadScript());
+        object->Save(record);
+        object->Detach();
+        object->SetScriptName("idle.lua");
+        ASSERT_TRUE(object->LoadScript());
+        EXPECT_EQ(Script::GetLuaScriptCount(), before + 1);
+    }
+    EXPECT_EQ(Script::GetLuaScriptCount(), before);
+    // The record of a scripted object, its detached flag set: read whole,
+    // no script.
+    std::vector<unsigned char> bytes = record.GetBuffer().bytes;
+    Kivo::GameObject probe;
+    Core::MemoryFile probeOut;
+    probe.Save(probeOut);
+    const std::size_t flags = probeOut.GetSize() - 7 - 4;  // destroyed, requested, transform, detached
+    ASSERT_EQ(bytes[flags + 3], 0);
+    bytes[flags + 3] = 1;
+    {
+        Kivo::GameObject loaded;
+        Core::MemoryFile in(bytes);
+        loaded.Load(in);
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_FALSE(loaded.IsScriptLoaded());
+        EXPECT_EQ(Script::GetLuaScriptCount(), before);
+    }
+    EXPECT_EQ(Script::GetLuaScriptCount(), before);
+}
+
 // The game's table answers its collision engine's table.
 TEST_F(KivoScriptTest, GameAnswersItsCollisionEngine) {
     RunningGame running;
