@@ -5,7 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$repo/scripts/deps.sh"
 configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$repo/build/release" -j "$jobs"
-game="$repo/build/release/game/cogsley"
+game="$repo/build/release/cogsley"
 if [[ -x "$game" ]]; then
   exec "$game" "$@"
 fi

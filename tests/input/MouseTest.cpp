@@ -1,4 +1,4 @@
-#include "FakeInputBackend.h"
+#include "../support/FakeInputBackend.h"
 #include "Input_Mouse.h"
 
 #include <gtest/gtest.h>

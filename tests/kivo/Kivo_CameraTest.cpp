@@ -3,7 +3,7 @@
 
 #include "Kivo_Camera.h"
 
-#include "../input/FakeInputBackend.h"
+#include "../support/FakeInputBackend.h"
 #include "Core_ClassRegistry.h"
 #include "Core_MemoryFile.h"
 #include "Core_SmartPointer.h"

@@ -5,7 +5,7 @@
 #include "KivoPhysicsTestSupport.h"
 #include "KivoTestSupport.h"
 
-#include "../input/FakeInputBackend.h"
+#include "../support/FakeInputBackend.h"
 #include "Core_MemoryFile.h"
 #include "Kivo_ParticleEmitter.h"
 #include "Kivo_ParticleSystem.h"

@@ -5,7 +5,7 @@
 
 #include "ScriptTestSupport.h"
 
-#include "../input/FakeInputBackend.h"
+#include "../support/FakeInputBackend.h"
 #include "Core_SmartPointer.h"
 #include "Input_Keyboard.h"
 #include "Math_LineSegment2D.h"

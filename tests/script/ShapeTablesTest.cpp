@@ -3,7 +3,7 @@
 
 #include "ScriptTestSupport.h"
 
-#include "../input/FakeInputBackend.h"
+#include "../support/FakeInputBackend.h"
 #include "Input_Keyboard.h"
 #include "Input_Mouse.h"
 #include "Math_Circle2D.h"

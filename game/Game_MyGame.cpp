@@ -1,0 +1,129 @@
+#include "Game_MyGame.h"
+
+#include "Game_ContactRules.h"
+#include "Gui_HUD.h"
+#include "Kivo_GameObject.h"
+#include "Kivo_TestMode.h"
+#include "Physics_PhysicsEngine.h"
+
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr double kFramesPerSecond = 60.0;
+constexpr float kMasterVolume = 1.0f;
+constexpr float kPhysicsScale = 15.0f;
+constexpr std::uint32_t kSolverIterations = 150;
+constexpr int kStartVolumeStep = 3;
+
+const MachineSlot<MyGame> kGameMachines[] = {
+    {"LevelSM", &MyGame::LevelSM},
+    {"restartSM", &MyGame::restartSM},
+    {"optionMenuSM", &MyGame::optionMenuSM},
+};
+const MachineHolder<MyGame> kGameMachineHolder(kGameMachines);
+
+}  // namespace
+
+Engine::ApplicationSettings MyGame::Settings() { return {1280, 768, 85, 0, true, true}; }
+
+MyGame::MyGame(const Core::SmartPointer<Kivo::LevelFactory>& factory, const Engine::ApplicationSettings& settings,
+               std::uint32_t startingLevelIndex, const Engine::RenderingParts& parts)
+    : Kivo::Game(factory, settings, startingLevelIndex, parts) {
+    SetDesiredFrameRate(kFramesPerSecond);
+    // The test mode has turned the limiter off already and keeps it off.
+    if (!Kivo::TestMode::IsActive()) LockFrameRate(true);
+    SetMasterVolume(kMasterVolume);
+    if (Physics2D::PhysicsEngine* physics = GetPhysicsEngine()) {
+        physics->SetScale(kPhysicsScale);
+        physics->SetAccuracy(kSolverIterations);
+    }
+    SetTitle("Cogsley");
+    SetIcon(GetDirectory() + "\\Resources\\GameIcon\\GameIcon.ico");
+}
+
+MyGame::~MyGame() {
+    optionMenuSM = nullptr;
+    restartSM = nullptr;
+    LevelSM = nullptr;
+}
+
+MyGame* MyGame::GetMyGame() { return dynamic_cast<MyGame*>(Kivo::Game::GetGame()); }
+
+const MachineHolder<MyGame>& MyGame::Machines() { return kGameMachineHolder; }
+
+void MyGame::OnStart() {
+    gridColumns = 0;
+    gridRows = 0;
+    ClearNameTables();
+    levelNumber = 1;
+    leavingLevel = false;
+    restartState = 0;
+    volumeStep = kStartVolumeStep;
+    muted = false;
+    inPlayableLevel = false;
+    fading = false;
+    restartBusy = false;
+    storyExitReached = false;
+    whiteFade = false;
+    menuOpen = false;
+    if (GUI::HUD* hud = GUI::HUD::GetInstance()) hud->ShowCursor(false);
+}
+
+void MyGame::ClearNameTables() {
+    for (NameRow& row : tileObjectNames1to5) row.fill(kEmptyName);
+    for (NameRow& row : tileObjectNames6to17) row.fill(kEmptyName);
+    for (NameRow& row : machineTargetNames) row.fill(kEmptyName);
+    disabledTileNames.fill(kEmptyName);
+}
+
+void MyGame::RequestRestart() {
+    if (restartBusy) return;
+    restartState = 2;
+    restartBusy = true;
+}
+
+bool MyGame::IsGameKeyPressed(int key) const {
+    const auto& keyboard = GetKeyboard();
+    return !menuOpen && keyboard && keyboard->IsPressed(key);
+}
+
+bool MyGame::IsGameKeyTriggered(int key) const {
+    const auto& keyboard = GetKeyboard();
+    return !menuOpen && keyboard && keyboard->IsTriggered(key);
+}
+
+MyGame::NameRow* MyGame::TileObjectNames(int tile) {
+    if (tile >= 1 && tile <= 5) return &tileObjectNames1to5[static_cast<std::size_t>(tile - 1)];
+    if (tile >= 6 && tile <= kTileCount) return &tileObjectNames6to17[static_cast<std::size_t>(tile - 6)];
+    return nullptr;
+}
+
+MyGame::NameRow* MyGame::MachineTargetNames(int machine) {
+    if (machine >= 1 && machine <= kMachineCount) return &machineTargetNames[static_cast<std::size_t>(machine - 1)];
+    return nullptr;
+}
+
+bool MyGame::OnContact(Kivo::GameObject* a, Kivo::GameObject* b, float* restitution, float* friction) {
+    if (!a) return true;
+    std::optional<std::string_view> other;
+    if (b) other = b->GetName().View();
+    const ContactRuleAnswer answer = AskContactRule(GetCurrentLevelIndex(), a->GetName().View(), other);
+    if (answer.setsRestitution && restitution) *restitution = answer.restitution;
+    if (answer.setsFriction && friction) *friction = answer.friction;
+    if (answer.oneWay) Kivo::Game::SetOneWayCollision(true);
+    return answer.touch;
+}
+
+bool MyGame::OnPlayerConnecting(Kivo::KivPlayer*) { return false; }
+
+void MyGame::Save(Core::File& file) {
+    Kivo::Game::Save(file);
+    kGameMachineHolder.Save(*this, file);
+}
+
+void MyGame::Load(Core::File& file) {
+    Kivo::Game::Load(file);
+    kGameMachineHolder.Load(*this, file);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Level5Class: the level class of level 5. Registered by its bare name; the level
+// factory places it.
+
+#include "Kivo_Level.h"
+
+class Level5Class : public Kivo::Level {
+    CORE_DECLARE_CLASS_NO_CLONE(Level5Class)
+public:
+    Level5Class();
+};

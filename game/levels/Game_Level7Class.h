@@ -1,0 +1,11 @@
+#pragma once
+// Level7Class: the level class of level 7. Registered by its bare name; the level
+// factory places it.
+
+#include "Kivo_Level.h"
+
+class Level7Class : public Kivo::Level {
+    CORE_DECLARE_CLASS_NO_CLONE(Level7Class)
+public:
+    Level7Class();
+};

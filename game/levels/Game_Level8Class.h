@@ -1,0 +1,11 @@
+#pragma once
+// Level8Class: the level class of level 8. Registered by its bare name; the level
+// factory places it.
+
+#include "Kivo_Level.h"
+
+class Level8Class : public Kivo::Level {
+    CORE_DECLARE_CLASS_NO_CLONE(Level8Class)
+public:
+    Level8Class();
+};

@@ -1,0 +1,11 @@
+#pragma once
+// Level9Class: the level class of level 9 and the credits. Registered by its bare name; the level
+// factory places it.
+
+#include "Kivo_Level.h"
+
+class Level9Class : public Kivo::Level {
+    CORE_DECLARE_CLASS_NO_CLONE(Level9Class)
+public:
+    Level9Class();
+};

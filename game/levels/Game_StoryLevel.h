@@ -1,0 +1,11 @@
+#pragma once
+// StoryLevel: the level class of the story room between levels. Registered by its bare name; the level
+// factory places it.
+
+#include "Kivo_Level.h"
+
+class StoryLevel : public Kivo::Level {
+    CORE_DECLARE_CLASS_NO_CLONE(StoryLevel)
+public:
+    StoryLevel();
+};
