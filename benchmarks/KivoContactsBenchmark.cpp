@@ -61,12 +61,7 @@ public:
         for (int i = 0; i < kBoxes; ++i) {
             SmartPointer<Kivo::Sprite> box(ENGINE_NEW Kivo::Sprite(Kivo::Sprite::AnimationList{}));
             box->SetPosition(3.0f * static_cast<float>(i), 1.0f);
-            auto* dynamic = new Collision2D::DynamicObject();
-            dynamic->SetCollisionActor(actor, 0, 0);
-            dynamic->SetCollisionType(1);
-            dynamic->SetZCollision(1);
-            dynamic->SetCanCollid(1, true);
-            dynamic->SetUpdateOnIdle(true);
+            auto* dynamic = TestSupport::MakeDynamicObject(actor);
             if (box->AddCollision(dynamic, layer->GetLayerCollision()) == 0) delete dynamic;
             box->AddPhysicalProperties(
                 Physics2D::MassProperties(1.0f, 0.0f, {}),

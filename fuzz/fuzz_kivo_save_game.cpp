@@ -11,7 +11,7 @@
 #include "Collision_DynamicObject.h"
 #include "Collision_Engine.h"
 #include "Core_SmartPointer.h"
-#include "FuzzSupport.h"
+#include "FuzzSaveGames.h"
 #include "Kivo_Camera.h"
 #include "Kivo_Game.h"
 #include "Kivo_GameObject.h"
@@ -29,8 +29,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,27 +87,14 @@ public:
 
 Kivo::Game* g_game = nullptr;
 
-std::string SavePath(const std::string& name) { return FuzzSupport::ScratchFolder() + "/Saves/" + name; }
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteSeeds(const std::string& folder) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
-    g_game->SaveGame("start");
-    g_game->Step(kDt);
-    seeds.push_back({"level0-start.bin", ReadAll(SavePath("start"))});
+    seeds.push_back({"level0-start.bin", FuzzSupport::SaveAndRead(*g_game, "start", kDt)});
     for (int i = 0; i < 20; ++i) g_game->Step(kDt);
-    g_game->SaveGame("falling");
-    g_game->Step(kDt);
-    seeds.push_back({"level0-falling.bin", ReadAll(SavePath("falling"))});
+    seeds.push_back({"level0-falling.bin", FuzzSupport::SaveAndRead(*g_game, "falling", kDt)});
     g_game->GoToLevel(1u);
     g_game->Step(kDt);
-    g_game->SaveGame("empty");
-    g_game->Step(kDt);
-    seeds.push_back({"level1-empty.bin", ReadAll(SavePath("empty"))});
+    seeds.push_back({"level1-empty.bin", FuzzSupport::SaveAndRead(*g_game, "empty", kDt)});
     FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
@@ -127,15 +112,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1u << 16) return 0;
-    if (!FuzzSupport::WriteWholeFile(SavePath("fuzz"), data, size)) std::abort();
     const std::uint32_t randomState = Math::GetRandomState();
-    g_game->LoadGame("fuzz");
-    g_game->Step(kDt);
-    if (!g_game->GetCurrentLevel()) std::abort();
-    g_game->Step(kDt);
-    // What was loaded saves again, and the game goes back to a known state.
-    g_game->SaveGame("again");
-    g_game->Step(kDt);
+    FuzzSupport::LoadSaveInput(*g_game, data, size, kDt);
+    // The game goes back to a known state.
     g_game->RestartLevel();
     g_game->GoToLevel(0u);
     g_game->Step(kDt);

@@ -30,7 +30,7 @@ shift || true
 timeout_s="${FUZZ_TIMEOUT:-1}"
 rss_mb="${FUZZ_RSS_MB:-256}"
 game_rss_mb="${FUZZ_RSS_MB:-512}"
-game_harnesses=" kivo_save_game kivo_replay_data "
+game_harnesses=" kivo_save_game kivo_replay_data game_save "
 max_len="${FUZZ_MAX_LEN:-65536}"
 parallel="${FUZZ_PARALLEL:-1}"
 build="$repo/build/fuzz"

@@ -9,5 +9,5 @@ game="$repo/build/release/cogsley"
 if [[ -x "$game" ]]; then
   exec "$game" "$@"
 fi
-echo "Everything is built. The game executable ($game) does not exist yet;"
-echo "once the game module lands this command starts it."
+echo "The build finished but left no game executable at $game." >&2
+exit 1

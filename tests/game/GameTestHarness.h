@@ -60,22 +60,24 @@
 namespace GameTest {
 
 // Engine key codes of the game's keys.
-constexpr int kKeyReturn = 9;
-constexpr int kKeyEscape = 22;
+constexpr int Letter(char c) { return Input::Key::A + (c - 'A'); }
+constexpr int kKeyReturn = Input::Key::Return;
+constexpr int kKeyEscape = Input::Key::Escape;
 constexpr int kKeyLeft = 32;
 constexpr int kKeyUp = 33;
 constexpr int kKeyRight = 34;
 constexpr int kKeyDown = 35;
-constexpr int kKeyA = 53;
-constexpr int kKeyD = 56;
-constexpr int kKeyI = 61;
-constexpr int kKeyO = 67;
-constexpr int kKeyR = 70;
-constexpr int kKeyS = 71;
-constexpr int kKeyW = 75;
-constexpr int kKeyNumpad1 = 84;  // to kKeyNumpad1 + 8 for NUMPAD9
-constexpr int kKeyF11 = 109;
-constexpr int kKeyF12 = 110;
+constexpr int kKeyA = Letter('A');
+constexpr int kKeyD = Letter('D');
+constexpr int kKeyI = Letter('I');
+constexpr int kKeyO = Letter('O');
+constexpr int kKeyR = Letter('R');
+constexpr int kKeyS = Letter('S');
+constexpr int kKeyW = Letter('W');
+constexpr int kKeyNumpad1 = Input::Key::Numpad0 + 1;  // to kKeyNumpad1 + 8 for NUMPAD9
+constexpr int kKeyF11 = Input::Key::F1 + 10;
+constexpr int kKeyF12 = Input::Key::F1 + 11;
+static_assert(kKeyW == 75 && kKeyNumpad1 == 84 && kKeyF12 == 110);
 
 constexpr float kFrameDt = 1.0f / 60.0f;
 

@@ -4,7 +4,6 @@
 #include "GameTestHarness.h"
 
 #include "Game_Cogsley.h"
-#include "Game_ContactRules.h"
 #include "Gui_HUD.h"
 #include "Kivo_GameObject.h"
 #include "Kivo_TestMode.h"
@@ -14,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace {
@@ -176,7 +174,8 @@ TEST(MyGameTest, GameplayKeysAreSilentWhileTheMenuIsOpen) {
 
 // The contact hook hands the current level and both names to the contact
 // rules and applies the answer: restitution and friction only where the
-// answer sets them, the one-way flag when it asks for it.
+// answer sets them (else the presets 0.3 and 0.5 stay), the one-way flag when
+// it asks for it.
 TEST(MyGameTest, ContactHookAppliesTheRulesOfTheCurrentLevel) {
     GameTestHarness h;
     MyGame& game = h.Game();
@@ -186,27 +185,36 @@ TEST(MyGameTest, ContactHookAppliesTheRulesOfTheCurrentLevel) {
         std::uint32_t level;
         const char* a;
         const char* b;  // null: static geometry
+        bool touch;
+        bool oneWay;
+        float restitution;
+        float friction;
     };
     const Row rows[] = {
-        {0, "player", "tile01"},     {1, "masterRain", "startButton"}, {1, "startButton", "masterRain"},
-        {2, "player", nullptr},      {3, "box01", "tile02"},           {5, "energyPath01", "tile03"},
-        {7, "energypath01", "tile01"}, {9, "player", "bulletA"},        {10, "player", nullptr},
+        {0, "player", "tile01", true, false, 0.3f, 0.5f},
+        {1, "masterRain", "startButton", true, true, 0.3f, 0.5f},
+        {1, "startButton", "masterRain", false, false, 0.3f, 0.5f},
+        {1, "player", nullptr, true, false, 0.0f, 0.0f},
+        {2, "player", nullptr, true, false, 0.3f, 0.5f},
+        {3, "player", "tile02", true, true, 0.01f, 0.0f},
+        {4, "box01", "button01", true, true, 0.1f, 0.5f},
+        {4, "button01", "box01", false, false, 0.3f, 0.5f},
+        {7, "energypath01", "tile01", true, false, 0.3f, 0.5f},
+        {10, "player", nullptr, true, false, 0.3f, 0.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.level) + " " + row.a + " " + (row.b ? row.b : "(static)"));
-        h.SwitchLevel(row.level);
+        if (game.GetCurrentLevelIndex() != row.level) h.SwitchLevel(row.level);
         ASSERT_EQ(game.GetCurrentLevelIndex(), row.level);
         a->SetName(row.a);
         if (row.b) b->SetName(row.b);
-        const ContactRuleAnswer expected = AskContactRule(
-            row.level, row.a, row.b ? std::optional<std::string_view>(row.b) : std::nullopt);
         float restitution = 0.3f;
         float friction = 0.5f;
         Kivo::Game::SetOneWayCollision(false);
-        EXPECT_EQ(game.OnContact(a.Get(), row.b ? b.Get() : nullptr, &restitution, &friction), expected.touch);
-        EXPECT_FLOAT_EQ(restitution, expected.setsRestitution ? expected.restitution : 0.3f);
-        EXPECT_FLOAT_EQ(friction, expected.setsFriction ? expected.friction : 0.5f);
-        EXPECT_EQ(Kivo::Game::GetOneWayCollision(), expected.oneWay);
+        EXPECT_EQ(game.OnContact(a.Get(), row.b ? b.Get() : nullptr, &restitution, &friction), row.touch);
+        EXPECT_FLOAT_EQ(restitution, row.restitution);
+        EXPECT_FLOAT_EQ(friction, row.friction);
+        EXPECT_EQ(Kivo::Game::GetOneWayCollision(), row.oneWay);
     }
     Kivo::Game::SetOneWayCollision(false);
 }
@@ -224,6 +232,14 @@ TEST(MyGameTest, TestModeKeepsTheLimiterOffAndGetMyGameIsChecked) {
         {
             Core::SmartPointer<MyGame> game = CreateCogsleyGame(GameTest::HarnessSettings(), 0);
             EXPECT_EQ(MyGame::GetMyGame(), game.Get());
+            // Before the first frame every field holds its value-initialised
+            // value; OnStart gives the first real ones.
+            EXPECT_EQ(game->levelNumber, 0);
+            EXPECT_EQ(game->volumeStep, 0);
+            EXPECT_EQ(game->restartState, 0);
+            EXPECT_FALSE(game->restartBusy || game->menuOpen || game->leavingLevel);
+            EXPECT_TRUE((*game->TileObjectNames(17))[9].empty());
+            EXPECT_FALSE(game->LevelSM || game->restartSM || game->optionMenuSM);
             EXPECT_DOUBLE_EQ(game->GetDesiredFrameRate(), 60.0);
             EXPECT_FALSE(game->IsFrameRateLocked());
             EXPECT_EQ(game->GetTitle().ToStdString(), "Cogsley");

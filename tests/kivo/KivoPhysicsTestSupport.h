@@ -29,13 +29,7 @@ using TestSupport::AddSquareActor;
 
 // A collision object of `actor` meeting Z 1, tested even when at rest.
 inline Collision2D::DynamicObject* MakeDynamic(Collision2D::CollisionActor* actor) {
-    auto* dynamic = new Collision2D::DynamicObject();
-    dynamic->SetCollisionActor(actor, 0, 0);
-    dynamic->SetCollisionType(1);
-    dynamic->SetZCollision(1);
-    dynamic->SetCanCollid(1, true);
-    dynamic->SetUpdateOnIdle(true);
-    return dynamic;
+    return TestSupport::MakeDynamicObject(actor);
 }
 
 // A sprite (no animations) named `name` at `at` with a collision object of

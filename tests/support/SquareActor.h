@@ -3,9 +3,10 @@
 // harnesses and benchmarks: a square of side 2 x `half` about the origin, its
 // edges bottom, right, top, left with user ids 1 to 4, and a circle of user
 // id 5 at the centre when `circle` is set. Handed to the game, which deletes
-// it.
+// it. MakeDynamicObject gives an object a collision object of such an actor.
 
 #include "Collision_Actor.h"
+#include "Collision_DynamicObject.h"
 #include "Kivo_Game.h"
 #include "Math_Point2D.h"
 
@@ -23,6 +24,18 @@ inline Collision2D::CollisionActor* AddSquareActor(Kivo::Game& game, float half 
     actor->AddCollisionAnimation(animation);
     game.AddCollisionAsset(actor);
     return actor;
+}
+
+// A collision object of `actor` (animation 0, frame 0) of type 1 meeting Z 1,
+// tested even when at rest; for GameObject::AddCollision.
+inline Collision2D::DynamicObject* MakeDynamicObject(Collision2D::CollisionActor* actor) {
+    auto* dynamic = new Collision2D::DynamicObject();
+    dynamic->SetCollisionActor(actor, 0, 0);
+    dynamic->SetCollisionType(1);
+    dynamic->SetZCollision(1);
+    dynamic->SetCanCollid(1, true);
+    dynamic->SetUpdateOnIdle(true);
+    return dynamic;
 }
 
 }  // namespace TestSupport

@@ -1,0 +1,69 @@
+// The program `cogsley` as a process under the test mode: it starts, runs its
+// frames and ends with the test mode's status; bad settings stop it before a
+// window opens.
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct ProcessRun {
+    int status = -1;
+    std::string err;
+    std::string log;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ProcessRun RunCogsley(const TestSupport::TempFolder& folder, const std::string& name, const std::string& settings) {
+    const std::filesystem::path dir = folder.Root();
+    const std::filesystem::path settingsPath = dir / (name + ".settings");
+    const std::filesystem::path logPath = dir / (name + ".log");
+    std::ofstream(settingsPath) << settings << "\nlog = " << logPath.string() << "\n";
+    const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
+                                "' '" COGSLEY_PROGRAM "' >/dev/null 2>'" + (dir / (name + ".err")).string() + "'";
+    const int raw = std::system(command.c_str());
+    ProcessRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = ReadFile(dir / (name + ".err"));
+    run.log = ReadFile(logPath);
+    return run;
+}
+
+TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
+    TestSupport::TempFolder folder("cogsley");
+    const struct {
+        const char* name;
+        const char* settings;
+        int status;
+        long frames;  // lines of the frame log; -1: not checked
+    } rows[] = {
+        {"budget", "max_frames = 30", 3, 30},
+        {"story room", "start_level = 10\nmax_frames = 5\nrender = off", 3, 5},
+        {"intro reached", "exit_on_level = 0\nmax_frames = 30", 0, -1},
+        {"bad settings", "max_frames = thirty", 1, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProcessRun run = RunCogsley(folder, row.name, row.settings);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        if (row.frames >= 0) EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), row.frames);
+        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        if (row.status == 1) EXPECT_NE(run.err.find("max_frames"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
