@@ -1,1 +1,2 @@
 engine_benchmark(RenderQueueBenchmark DEPS engine)
+engine_benchmark(TexturePictures DEPS engine)

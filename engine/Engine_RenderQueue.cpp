@@ -128,6 +128,56 @@ bool RenderQueue::IsLastViewport() const {
     return *currentViewport_ == *viewportCount_ - 1;
 }
 
+namespace {
+
+// True when drawing with `effect` in a colour whose alpha is 0 leaves every
+// pixel, depth and stencil value as it was: one pass that blends by source
+// alpha (source x alpha + destination x (1 - alpha)), textures that only
+// modulate (so the fragment's alpha stays 0), and no depth written for the
+// fragment (depth writes off, or an alpha test that drops alpha 0).
+bool ClearColourDrawsNothing(const Renderer::Effect* effect) {
+    if (!effect || effect->GetTechniqueCount() < 1) return false;
+    const auto technique = effect->GetTechnique(0);
+    if (!technique || technique->GetPassCount() != 1) return false;
+    const auto pass = technique->GetPass(0);
+    if (!pass) return false;
+    bool blends = false, depthKept = false, alphaZeroDropped = false;
+    for (int i = 0; i < pass->GetStateCount(); ++i) {
+        const Renderer::State* state = pass->GetState(i).Get();
+        if (const auto* blending = dynamic_cast<const Renderer::AlphaBlendingState*>(state)) {
+            blends = blending->enabled && blending->sourceFactor == Renderer::kBlendSourceAlpha &&
+                     blending->destinationFactor == Renderer::kBlendOneMinusSourceAlpha;
+        } else if (const auto* depth = dynamic_cast<const Renderer::DepthBufferState*>(state)) {
+            depthKept = !depth->testEnabled || !depth->writeEnabled;
+        } else if (const auto* test = dynamic_cast<const Renderer::AlphaTestingState*>(state)) {
+            alphaZeroDropped = test->enabled && test->reference == 0.0f &&
+                               (test->compareFunction == Renderer::kCompareNotEqual ||
+                                test->compareFunction == Renderer::kCompareGreater);
+        } else if (const auto* texturing = dynamic_cast<const Renderer::TexturingState*>(state)) {
+            if (texturing->enabled && texturing->environmentMode != Renderer::kEnvironmentModulate) return false;
+        } else if (const auto* stencil = dynamic_cast<const Renderer::StencilBufferState*>(state)) {
+            if (stencil->enabled) return false;
+        }
+    }
+    return blends && (depthKept || alphaZeroDropped);
+}
+
+// A sprite quad whose world matrix folds the unit square onto a line or a
+// point covers no pixel.
+bool CollapsesTheQuad(const Math::Matrix4& world) {
+    const float* m = world.m;
+    const float cx = m[1] * m[6] - m[2] * m[5];
+    const float cy = m[2] * m[4] - m[0] * m[6];
+    const float cz = m[0] * m[5] - m[1] * m[4];
+    return cx == 0.0f && cy == 0.0f && cz == 0.0f;
+}
+
+}  // namespace
+
+bool RenderQueue::LeavesNoPixel(const Renderer::Effect* effect, const Math::Color& color) {
+    return color.a <= 0.0f && ClearColourDrawsNothing(effect);
+}
+
 bool RenderQueue::AcceptsMeshItem(const RenderItem& item) const {
     return item.effect && item.subMeshIndex >= 0 && item.subMeshIndex < item.mesh->GetSubMeshCount();
 }
@@ -138,6 +188,7 @@ void RenderQueue::Submit(RenderItem& item) {
         item.effect = spriteEffect_;
         item.mesh = unitQuad_;
         if (!AcceptsMeshItem(item)) return;
+        if (CollapsesTheQuad(item.worldMatrix) || LeavesNoPixel(item.effect.Get(), item.color)) return;
         if (!item.screenSpace) {
             blended_.push_back(item);
         } else if (last) {
@@ -196,7 +247,9 @@ void RenderQueue::SubmitBackground(const IScreenRecord& record) {
 }
 
 void RenderQueue::AddScreenObject(const Core::SmartPointer<IScreenRecord>& object) {
-    if (object && object->IsRenderable()) overlay_.push_back(object);
+    if (!object || !object->IsRenderable()) return;
+    if (LeavesNoPixel(object->GetEffect().Get(), object->GetColor())) return;
+    overlay_.push_back(object);
 }
 
 void RenderQueue::ClearScreenObjects() { overlay_.clear(); }

@@ -80,15 +80,20 @@ public:
     // Routes the item into a list (a copy) or drops it. May first replace the
     // caller's effect and mesh (sprite quads, particles). Dropped: screen-space
     // items outside the last viewport, mesh-less items that are neither lines
-    // nor points, and mesh items without an effect or whose sub-mesh index
-    // does not name a sub-mesh of the mesh.
+    // nor points, mesh items without an effect or whose sub-mesh index does
+    // not name a sub-mesh of the mesh, and sprite quads that change no pixel:
+    // a colour of alpha 0 under the sprite effect's alpha blending (see
+    // LeavesNoPixel), or a world matrix that folds the quad flat (a scale of
+    // 0).
     void Submit(RenderItem& item);
     // Keeps a copy of a viewport background, drawn with the queue's
     // background effect; a record without a texture, or that is not one quad
     // (at most 6 indices over 4 vertices), is ignored.
     void SubmitBackground(const IScreenRecord& background);
 
-    // The overlay list. AddScreenObject keeps renderable records only.
+    // The overlay list. AddScreenObject keeps renderable records only, and
+    // drops those that change no pixel (LeavesNoPixel of their effect and
+    // colour).
     void AddScreenObject(const Core::SmartPointer<IScreenRecord>& object);
     // Draws the overlay list by ascending depth (ties in order of adding) in
     // window pixels, then empties it. Records that share effect, effect
@@ -121,6 +126,12 @@ public:
     const Core::SmartPointer<Renderer::Effect>& GetBackgroundEffect() const { return backgroundEffect_; }
     const Core::SmartPointer<Renderer::ParticleEffect>& GetParticleEffect() const { return particleEffect_; }
     const Core::SmartPointer<Mesh>& GetUnitQuad() const { return unitQuad_; }
+
+    // True when drawing in `color` with `effect` cannot change a pixel: the
+    // colour's alpha is 0 (or below) and the effect's one pass blends by
+    // source alpha, only modulates its textures, uses no stencil and writes
+    // no depth for such a fragment.
+    static bool LeavesNoPixel(const Renderer::Effect* effect, const Math::Color& color);
 
     // The least overdraw (the area of a sprite batch's quads over the
     // viewport's) at which a batch draws its opaque cores first in depth

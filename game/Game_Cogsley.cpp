@@ -1,9 +1,9 @@
 #include "Game_Cogsley.h"
 
-#include "Game_StandInLevelFactory.h"
+#include "Game_MyLevelFactory.h"
 
 Core::SmartPointer<Kivo::LevelFactory> CreateCogsleyLevelFactory() {
-    return Core::SmartPointer<Kivo::LevelFactory>(ENGINE_NEW StandInLevelFactory());
+    return Core::SmartPointer<Kivo::LevelFactory>(ENGINE_NEW MyLevelFactory());
 }
 
 Core::SmartPointer<MyGame> CreateCogsleyGame() { return CreateCogsleyGame(MyGame::Settings(), 0); }

@@ -5,8 +5,11 @@
 
 #include <stb_image_resize.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace Renderer {
 
@@ -51,6 +54,112 @@ void ToBottomFirstFilled(const DecodedImage& source, std::uint8_t* out) {
             if (src[x * 4 + 3] == 0) FillTransparentPixel(in, width, height, x, row, dst + x * 4);
         }
     }
+}
+
+void HalveImage(const DecodedImage& source, DecodedImage& out) {
+    const int width = std::max(1, source.width / 2);
+    const int height = std::max(1, source.height / 2);
+    const int stepX = source.width > 1 ? 1 : 0;
+    const int stepY = source.height > 1 ? 1 : 0;
+    out.width = width;
+    out.height = height;
+    out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    const std::size_t pitch = static_cast<std::size_t>(source.width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* top = source.rgba.data() + static_cast<std::size_t>(y * (stepY + 1)) * pitch;
+        const std::uint8_t* bottom = top + stepY * pitch;
+        std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, dst += 4) {
+            const std::size_t left = static_cast<std::size_t>(x * (stepX + 1)) * 4;
+            const std::size_t right = left + static_cast<std::size_t>(stepX) * 4;
+            // With a side of 1 the block is that side's one pixel.
+            const std::uint8_t* block[4];
+            std::uint32_t n = 0;
+            block[n++] = top + left;
+            if (stepX) block[n++] = top + right;
+            if (stepY) block[n++] = bottom + left;
+            if (stepX && stepY) block[n++] = bottom + right;
+            std::uint32_t alpha = 0;
+            for (std::uint32_t i = 0; i < n; ++i) alpha += block[i][3];
+            for (int c = 0; c < 3; ++c) {
+                std::uint32_t sum = 0;
+                if (alpha > 0) {
+                    for (std::uint32_t i = 0; i < n; ++i) sum += static_cast<std::uint32_t>(block[i][c]) * block[i][3];
+                    dst[c] = static_cast<std::uint8_t>((sum + alpha / 2) / alpha);
+                } else {
+                    for (std::uint32_t i = 0; i < n; ++i) sum += block[i][c];
+                    dst[c] = static_cast<std::uint8_t>((sum + n / 2) / n);
+                }
+            }
+            dst[3] = static_cast<std::uint8_t>((alpha + n / 2) / n);
+        }
+    }
+}
+
+namespace {
+
+PictureLevel MakeLevel(const DecodedImage& image) {
+    PictureLevel level;
+    level.width = image.width;
+    level.height = image.height;
+    level.bgra.resize(image.rgba.size());
+    ToBottomFirstFilled(image, level.bgra.data());
+    // Handed over in blue-green-red-alpha order: software drivers keep such
+    // textures in the window's own byte order and sample them faster.
+    for (std::size_t p = 0; p + 3 < level.bgra.size(); p += 4) std::swap(level.bgra[p], level.bgra[p + 2]);
+    return level;
+}
+
+int LevelSide(int fitted, int level) {
+    const float divisor = std::ldexp(1.0f, level);
+    return std::max(1, static_cast<int>(std::floor(static_cast<float>(fitted) / divisor)));
+}
+
+}  // namespace
+
+void MakePictureLevels(DecodedImage&& source, int fittedWidth, int fittedHeight, bool mipmaps,
+                       std::vector<PictureLevel>& levels) {
+    levels.clear();
+    DecodedImage current;
+    if (source.width == fittedWidth && source.height == fittedHeight) {
+        current = std::move(source);
+    } else {
+        ScaleImage(source, fittedWidth, fittedHeight, current);
+        source = DecodedImage{};
+    }
+    levels.push_back(MakeLevel(current));
+    DecodedImage next;
+    for (int i = 1; mipmaps && i < 32 && (current.width > 1 || current.height > 1); ++i) {
+        const int width = LevelSide(fittedWidth, i);
+        const int height = LevelSide(fittedHeight, i);
+        const bool halvesX = current.width == 2 * width || current.width == 1;
+        const bool halvesY = current.height == 2 * height || current.height == 1;
+        if (halvesX && halvesY) {
+            HalveImage(current, next);
+        } else {
+            ScaleImage(current, width, height, next);
+        }
+        std::swap(current, next);
+        levels.push_back(MakeLevel(current));
+    }
+}
+
+bool PreparePicture(std::string_view name, bool npot, int maxSize, bool mipmaps, PreparedPicture& picture) {
+    picture = PreparedPicture{};
+    DecodedImage source;
+    if (!DecodeImageFile(name, source)) return false;
+    picture.width = source.width;
+    picture.height = source.height;
+    int fittedWidth = source.width;
+    int fittedHeight = source.height;
+    if (!npot) {
+        fittedWidth = NearestPowerOfTwo(fittedWidth);
+        fittedHeight = NearestPowerOfTwo(fittedHeight);
+    }
+    fittedWidth = std::max(1, std::min(fittedWidth, maxSize));
+    fittedHeight = std::max(1, std::min(fittedHeight, maxSize));
+    MakePictureLevels(std::move(source), fittedWidth, fittedHeight, mipmaps, picture.levels);
+    return true;
 }
 
 }  // namespace Renderer

@@ -39,4 +39,41 @@ void ScaleImage(const DecodedImage& source, int outWidth, int outHeight, Decoded
 // 4 bytes.
 void ToBottomFirstFilled(const DecodedImage& source, std::uint8_t* out);
 
+// Halves `source` where a side is even-sized into a 2 x 2 (or 2 x 1, 1 x 2)
+// average, a side of 1 staying 1: the output is max(1, width / 2) x max(1,
+// height / 2) and each side of the source must be twice the output's or 1.
+// Colours are weighted by alpha, as ScaleImage weights them; a block whose
+// pixels are all clear takes their plain average.
+void HalveImage(const DecodedImage& source, DecodedImage& out);
+
+// One level of a texture as uploaded: width x height pixels, rows bottom
+// first, blue, green, red, alpha bytes.
+struct PictureLevel {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgra;
+};
+
+// An image file made ready for upload: the file's own size and the levels.
+struct PreparedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<PictureLevel> levels;
+};
+
+// The levels of `source` fitted to `fittedWidth` x `fittedHeight` (level 0:
+// ScaleImage of the whole image, transparent pixels filled from their
+// neighbours). With mipmaps the chain goes on down to 1 x 1, level l being
+// max(1, floor(fitted / 2^l)) on each side, each made from the level above
+// (HalveImage where the sides halve exactly, ScaleImage otherwise) before its
+// transparent pixels are filled. Consumes `source`.
+void MakePictureLevels(DecodedImage&& source, int fittedWidth, int fittedHeight, bool mipmaps,
+                       std::vector<PictureLevel>& levels);
+
+// Decodes the image file `name` and makes its levels, fitted to powers of two
+// unless `npot`, each side limited to `maxSize`. False, `picture` emptied,
+// when the file does not decode (see DecodeImageFile). Touches no state but
+// its arguments: pictures are prepared on worker threads.
+bool PreparePicture(std::string_view name, bool npot, int maxSize, bool mipmaps, PreparedPicture& picture);
+
 }  // namespace Renderer

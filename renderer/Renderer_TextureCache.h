@@ -17,12 +17,15 @@
 #include "Renderer_ITexture.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace Renderer {
 
+class PictureLoader;
 class TextureOGL;
 
 class TextureCache {
@@ -44,6 +47,20 @@ public:
     // unreadable files give the test pattern, never none.
     Core::SmartPointer<ITexture> GetTexture(std::string_view name, bool mipmaps);
 
+    // Prepares the image files among `names` ahead of their first request:
+    // worker threads decode them and make their levels, and GetTexture
+    // uploads a name's picture when it first asks for it (waiting for it, or
+    // preparing it then, when the workers have not finished it). Returns at
+    // once. Preloading counts as the first request: it decides the mipmaps.
+    // Names already live or already preloaded, and names that are not image
+    // files (raw surfaces load at their first request), are passed over; a
+    // file that does not decode still gives the test pattern. A preloaded
+    // picture waits, in memory, until its name is requested or the cache
+    // ends.
+    void Preload(const std::vector<std::string>& names, bool mipmaps);
+    // Whether `name` waits in the preload (prepared or not yet).
+    bool IsPreloaded(std::string_view name) const;
+
     // The live texture of `name`, or none; loads nothing.
     Core::SmartPointer<ITexture> Find(std::string_view name) const;
     // The number of live textures.
@@ -57,6 +74,7 @@ public:
 
 private:
     friend class TextureOGL;
+    struct Preloaded;
     void Add(TextureOGL* texture);
     void Remove(TextureOGL* texture);
 
@@ -66,11 +84,17 @@ private:
     std::vector<TextureOGL*, Core::PoolAllocator<TextureOGL*>> textures_;
     NameMap names_;
     bool powerOfTwoForced_ = false;
+    // Names preloaded and not yet requested, with the size limits their
+    // pictures were fitted under.
+    std::unordered_map<std::string, std::shared_ptr<Preloaded>> preloaded_;
+    std::unique_ptr<PictureLoader> loader_;
 };
 
 // GetTexture of the current cache; none when there is no cache (no renderer,
 // so no GL context to load into).
 Core::SmartPointer<ITexture> GetTexture(std::string_view name, bool mipmaps);
+// Preload of the current cache; nothing when there is no cache.
+void PreloadTextures(const std::vector<std::string>& names, bool mipmaps);
 
 // Texture names stored in save games and network object streams are relative
 // to the resources folder ("Sprites\Player.png"), so that a saved name never

@@ -69,6 +69,21 @@ TextureOGL::TextureOGL(TextureCache& cache, std::string_view name, bool mipmaps)
     cache.Add(this);
 }
 
+TextureOGL::TextureOGL(TextureCache& cache, std::string_view name, bool mipmaps, const PreparedPicture* picture)
+    : name_(name), cache_(&cache) {
+    mipmapsRequested_ = hasMipmaps_ = mipmaps;
+    if (picture) {
+        UploadPicture(*picture);
+    } else {
+        // The image did not decode: the same test pattern as a first request
+        // gives.
+        Surface pattern;
+        pattern.MakeTestPattern();
+        UploadSurface(pattern, true, MaxTextureSize());
+    }
+    cache.Add(this);
+}
+
 TextureOGL::~TextureOGL() {
     // A texture that outlived its cache outlived the GL context too: there is
     // nothing left to unregister from or to delete in.
@@ -127,9 +142,15 @@ TextureCoverage* TextureOGL::GetCoverage() {
     return coverage_.get();
 }
 
+void TextureOGL::QueryFitting(const TextureCache& cache, bool& npot, int& maxSize) {
+    maxSize = MaxTextureSize();
+    npot = !cache.IsPowerOfTwoForced() && IsExtensionSupported("GL_ARB_texture_non_power_of_two");
+}
+
 void TextureOGL::Load(bool mipmaps) {
-    const int maxSize = MaxTextureSize();
-    const bool npot = !cache_->IsPowerOfTwoForced() && IsExtensionSupported("GL_ARB_texture_non_power_of_two");
+    int maxSize = 0;
+    bool npot = false;
+    QueryFitting(*cache_, npot, maxSize);
     mipmapsRequested_ = hasMipmaps_ = mipmaps;
     width_ = height_ = format_ = 0;
 
@@ -146,45 +167,27 @@ void TextureOGL::Load(bool mipmaps) {
 }
 
 bool TextureOGL::LoadImage(bool npot, int maxSize) {
-    DecodedImage source;
-    if (!DecodeImageFile(name_.View(), source)) return false;
-    width_ = source.width;
-    height_ = source.height;
+    PreparedPicture picture;
+    if (!PreparePicture(name_.View(), npot, maxSize, mipmapsRequested_, picture)) return false;
+    UploadPicture(picture);
+    return true;
+}
 
-    int fittedWidth = source.width;
-    int fittedHeight = source.height;
-    if (!npot) {
-        fittedWidth = NearestPowerOfTwo(fittedWidth);
-        fittedHeight = NearestPowerOfTwo(fittedHeight);
-    }
-    fittedWidth = std::min(fittedWidth, maxSize);
-    fittedHeight = std::min(fittedHeight, maxSize);
-
+void TextureOGL::UploadPicture(const PreparedPicture& picture) {
+    width_ = picture.width;
+    height_ = picture.height;
+    format_ = 0;
     TightUnpacking unpacking;
     KeepBinding binding;
     GLuint handle = 0;
     glGenTextures(1, &handle);
     handle_ = handle;
     glBindTexture(GL_TEXTURE_2D, handle);
-
-    // Every level is resampled from the full image, not from the level above.
-    DecodedImage level;
-    std::vector<std::uint8_t> rows;
-    for (int i = 0; i < 32; ++i) {
-        const float divisor = std::ldexp(1.0f, i);
-        const int levelWidth = std::max(1, static_cast<int>(std::floor(static_cast<float>(fittedWidth) / divisor)));
-        const int levelHeight = std::max(1, static_cast<int>(std::floor(static_cast<float>(fittedHeight) / divisor)));
-        ScaleImage(source, levelWidth, levelHeight, level);
-        rows.resize(level.rgba.size());
-        ToBottomFirstFilled(level, rows.data());
-        // Handed over in blue-green-red-alpha order: software drivers keep
-        // such textures in the window's own byte order and sample them
-        // faster.
-        for (std::size_t p = 0; p + 3 < rows.size(); p += 4) std::swap(rows[p], rows[p + 2]);
-        glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, levelWidth, levelHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-        if (!mipmapsRequested_ || (levelWidth == 1 && levelHeight == 1)) break;
+    for (std::size_t i = 0; i < picture.levels.size(); ++i) {
+        const PictureLevel& level = picture.levels[i];
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, level.width, level.height, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, level.bgra.data());
     }
-    return true;
 }
 
 void TextureOGL::UploadSurface(const Surface& surface, bool npot, int maxSize) {

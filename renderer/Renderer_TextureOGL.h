@@ -3,7 +3,7 @@
 // the texture cache (Renderer_TextureCache.h).
 //
 // Images (".PNG", ".BMP", ".JPG") are uploaded with their own mip levels, each
-// resampled from the full image; when the implementation lacks
+// made from the level above (Renderer_Image.h); when the implementation lacks
 // non-power-of-two textures, or the image exceeds GL_MAX_TEXTURE_SIZE, it is
 // fitted to the nearest power of two (limited to the maximum) while GetWidth
 // and GetHeight keep reporting the file's size. Other names are read as raw
@@ -23,6 +23,7 @@ namespace Renderer {
 
 class Surface;
 class TextureCache;
+struct PreparedPicture;
 
 class TextureOGL : public ITexture {
     CORE_DECLARE_CLASS_NAME(TextureOGL)
@@ -52,9 +53,17 @@ private:
     friend class TextureCache;
     // Loads at once; the GL context of `cache` must be current.
     TextureOGL(TextureCache& cache, std::string_view name, bool mipmaps);
+    // Uploads a picture the cache prepared ahead (its levels as made for
+    // `mipmaps`); without one, the image did not decode and the texture is
+    // the test pattern.
+    TextureOGL(TextureCache& cache, std::string_view name, bool mipmaps, const PreparedPicture* picture);
 
+    // Whether images keep their size and the largest side allowed, for
+    // images loaded through `cache` (the GL context must be current).
+    static void QueryFitting(const TextureCache& cache, bool& npot, int& maxSize);
     void Load(bool mipmaps);
     bool LoadImage(bool npot, int maxSize);
+    void UploadPicture(const PreparedPicture& picture);
     void UploadSurface(const Surface& surface, bool npot, int maxSize);
     void DeleteHandle();
 

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -226,3 +227,128 @@ TEST_F(TextureCacheTest, TheLastCacheMadeIsCurrentUntilItDies) {
 }
 
 }  // namespace
+
+// Pictures prepared ahead on the cache's workers: what GetTexture answers
+// afterwards is what it answers without the preload.
+class TexturePreloadTest : public TextureCacheTest {
+protected:
+    // A picture with a gradient and a clear corner, so that levels and the
+    // fringe fill show.
+    std::string Picture(const std::string& name, int width, int height) {
+        const std::string path = folder_.Path(name);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+                p[0] = static_cast<std::uint8_t>(x * 255 / width);
+                p[1] = static_cast<std::uint8_t>(y * 255 / height);
+                p[2] = static_cast<std::uint8_t>((x + y) % 256);
+                p[3] = (x < width / 4 && y < height / 4) ? 0 : 255;
+            }
+        EXPECT_TRUE(TestSupport::WriteImage(path, width, height, rgba));
+        return path;
+    }
+    static std::vector<std::uint8_t> LevelTexels(const Core::SmartPointer<Renderer::ITexture>& texture, int level) {
+        const auto [width, height] = LevelSize(texture, level);
+        std::vector<std::uint8_t> texels(static_cast<std::size_t>(width) * height * 4);
+        glBindTexture(GL_TEXTURE_2D, texture->GetHandle());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        return texels;
+    }
+    // Every level of `a` equals the same level of `b`.
+    static void ExpectSameLevels(const Core::SmartPointer<Renderer::ITexture>& a,
+                                 const Core::SmartPointer<Renderer::ITexture>& b, const std::string& what) {
+        EXPECT_EQ(a->GetWidth(), b->GetWidth()) << what;
+        EXPECT_EQ(a->GetHeight(), b->GetHeight()) << what;
+        EXPECT_EQ(a->HasMipmaps(), b->HasMipmaps()) << what;
+        for (int level = 0; level < 14; ++level) {
+            ASSERT_EQ(LevelSize(a, level), LevelSize(b, level)) << what << " level " << level;
+            EXPECT_TRUE(LevelTexels(a, level) == LevelTexels(b, level)) << what << " level " << level;
+        }
+    }
+};
+
+TEST_F(TexturePreloadTest, PreloadedTexturesEqualTexturesLoadedOnRequest) {
+    const std::string photo = Picture("photo.png", 300, 170);
+    const std::string odd = Picture("odd.png", 77, 45);
+    const std::string missing = folder_.Path("missing.png");
+    const std::string raw = folder_.Path("raw.surf");
+    TestSupport::WriteBytes(raw, TextureTest::RawSurfaceBytes(0, 2, 2, 8, std::vector<std::uint8_t>(16, 90)));
+    TestSupport::WriteBytes(folder_.Path("corrupt.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
+    const std::string corrupt = folder_.Path("corrupt.png");
+
+    // The same files loaded on request, in a cache of their own.
+    std::vector<Core::SmartPointer<Renderer::ITexture>> expected;
+    {
+        Renderer::TextureCache plain;
+        for (const std::string& name : {photo, odd, missing, corrupt}) expected.push_back(plain.GetTexture(name, true));
+        expected.push_back(plain.GetTexture(raw, false));
+        // Compared below while the plain cache lives (it is the current one
+        // now): the preload goes through the test's own cache explicitly.
+        cache_->Preload({photo, odd, missing, photo, corrupt, raw}, true);
+        EXPECT_TRUE(cache_->IsPreloaded(photo));
+        EXPECT_TRUE(cache_->IsPreloaded(missing));
+        EXPECT_FALSE(cache_->IsPreloaded(raw));  // raw surfaces load on request
+        EXPECT_EQ(cache_->GetTextureCount(), 0);  // nothing uploaded before it is asked for
+
+        // Asked in another order than preloaded, with another mipmap flag:
+        // the preload was the first request.
+        const std::string names[] = {corrupt, odd, photo, missing};
+        const int expectedIndex[] = {3, 1, 0, 2};
+        for (int i = 0; i < 4; ++i) {
+            auto texture = cache_->GetTexture(names[i], false);
+            ASSERT_TRUE(texture) << names[i];
+            EXPECT_FALSE(cache_->IsPreloaded(names[i]));
+            EXPECT_EQ(texture.Get(), cache_->GetTexture(names[i], true).Get()) << names[i];
+            ExpectSameLevels(texture, expected[static_cast<std::size_t>(expectedIndex[i])], names[i]);
+            expected.push_back(texture);  // held, so later requests share it
+        }
+        auto rawTexture = cache_->GetTexture(raw, false);
+        ExpectSameLevels(rawTexture, expected[4], raw);
+        EXPECT_EQ(expected[8]->GetWidth(), 256);  // the missing file: the test pattern
+        EXPECT_EQ(cache_->GetTextureCount(), 5);
+
+        // A name already live is not preloaded again.
+        cache_->Preload({photo}, false);
+        EXPECT_FALSE(cache_->IsPreloaded(photo));
+        EXPECT_EQ(cache_->GetTexture(photo, false).Get(), expected[7].Get());
+        for (auto& texture : expected) texture = nullptr;
+    }
+}
+
+TEST_F(TexturePreloadTest, RequestedBeforeItsPreloadFinishedAndCacheGoingAwayWithPreloadsPending) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) names.push_back(Picture("big" + std::to_string(i) + ".png", 640, 480));
+    // Asked at once, from the last: the workers are still busy with the first
+    // ones, the last is prepared by the request itself or waited for.
+    Renderer::PreloadTextures(names, true);
+    std::vector<Core::SmartPointer<Renderer::ITexture>> textures;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        textures.push_back(Renderer::GetTexture(*name, false));
+        EXPECT_TRUE(textures.back()->HasMipmaps()) << *name;
+        EXPECT_EQ(LevelSize(textures.back(), 9), std::make_pair(1, 1)) << *name;
+    }
+    const std::string plain = folder_.Path("plain.png");
+    std::filesystem::copy_file(names[0], plain);
+    ExpectSameLevels(textures.back(), Renderer::GetTexture(plain, true), names[0]);
+    textures.clear();
+
+    // A cache that goes away with pictures still being prepared waits for
+    // its workers and leaves nothing behind.
+    Renderer::PreloadTextures(names, true);
+    cache_.reset();
+    Renderer::PreloadTextures(names, true);  // no cache: nothing
+    EXPECT_FALSE(Renderer::GetTexture(names[0], true));
+}
+
+// The fitting changed between the preload and the request (power-of-two
+// sizes forced): the texture is fitted as the request finds things.
+TEST_F(TexturePreloadTest, FittingAsAtTheRequest) {
+    const std::string path = Picture("wide.png", 300, 200);
+    cache_->Preload({path}, false);
+    cache_->SetPowerOfTwoForced(true);
+    auto texture = cache_->GetTexture(path, false);
+    EXPECT_EQ(texture->GetWidth(), 300);
+    EXPECT_EQ(LevelSize(texture, 0), std::make_pair(256, 256));
+}
