@@ -1,9 +1,18 @@
 #include "Game_BoxClass.h"
 
+#include "Game_MyGame.h"
+#include "Physics_Force.h"
+
 CORE_IMPLEMENT_CLASS(BoxClass, "BoxClass")
 
-BoxClass::BoxClass() = default;
+void BoxClass::OnStart() {
+    RememberStartPose(*this, startX, startY, startAngle);
+}
 
-BoxClass::BoxClass(const AnimationList& animations) : Kivo::Sprite(animations) {}
-
-BoxClass::BoxClass(const BoxClass& other) : Kivo::Sprite(other) {}
+void BoxClass::OnUpdate(float) {
+    if (IsRestartFrame()) RestoreStartPose(*this, startX, startY, startAngle);
+    Core::SmartPointer<Physics2D::Force> gravity(
+        ENGINE_NEW Physics2D::GravityForce(Math::Vector2D(0.0f, -1.0f), 10.0f));
+    RemoveAllForces();
+    AddForce(gravity);
+}

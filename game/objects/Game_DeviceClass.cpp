@@ -1,9 +1,42 @@
 #include "Game_DeviceClass.h"
 
+#include "Game_MyGame.h"
+#include "Game_PlayerClass.h"
+#include "Game_TileClass.h"
+#include "Kivo_CollisionQuery.h"
+#include "Kivo_FindObject.h"
+
+#include <string>
+
 CORE_IMPLEMENT_CLASS(DeviceClass, "DeviceClass")
 
-DeviceClass::DeviceClass() = default;
+void ReportPlayerContact(Kivo::Sprite& self, bool& touching, int kind) {
+    PlayerClass* player = Kivo::FindObject<PlayerClass>("player");
+    if (!player) return;
+    if (self.GetCollisionQuery().IsCollidedWithSprite("player", false)) {
+        player->SetDevice(self.GetName(), kind);
+        touching = true;
+    } else if (touching) {
+        player->SetDevice("", 0);
+        touching = false;
+    }
+}
 
-DeviceClass::DeviceClass(const AnimationList& animations) : Kivo::Sprite(animations) {}
+void DeviceClass::OnStart() {
+    touchingPlayer = false;
+    SetZOrder(1.0f);
+    RememberStartPose(*this, startX, startY, startAngle);
+}
 
-DeviceClass::DeviceClass(const DeviceClass& other) : Kivo::Sprite(other) {}
+void DeviceClass::OnUpdate(float) {
+    CheckPlayerContact();
+    if (IsRestartFrame()) RestoreStartPose(*this, startX, startY, startAngle);
+}
+
+void DeviceClass::CheckPlayerContact() { ReportPlayerContact(*this, touchingPlayer, 1); }
+
+void DeviceClass::TurnTileByNumber(int n) {
+    const std::string name = (n < 10 ? "tile0" : "tile") + std::to_string(n);
+    TileClass* tile = Kivo::FindObject<TileClass>(name.c_str());
+    if (tile && !tile->disabled) tile->turning = true;
+}

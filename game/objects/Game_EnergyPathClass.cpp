@@ -1,9 +1,20 @@
 #include "Game_EnergyPathClass.h"
 
+#include "Game_MyGame.h"
+
 CORE_IMPLEMENT_CLASS(EnergyPathClass, "EnergyPathClass")
 
-EnergyPathClass::EnergyPathClass() = default;
+void EnergyPathClass::OnStart() {
+    powered = false;
+    RememberStartPose(*this, startX, startY, startAngle);
+    startPowered = powered;
+}
 
-EnergyPathClass::EnergyPathClass(const AnimationList& animations) : Kivo::Sprite(animations) {}
-
-EnergyPathClass::EnergyPathClass(const EnergyPathClass& other) : Kivo::Sprite(other) {}
+void EnergyPathClass::OnUpdate(float) {
+    SetOpacity(powered ? 1.0f : 0.85f);
+    SetCurrentFrameIndex(powered ? 1 : 0, false);
+    if (IsRestartFrame()) {
+        RestoreStartPose(*this, startX, startY, startAngle);
+        powered = startPowered;
+    }
+}
