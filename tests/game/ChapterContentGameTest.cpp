@@ -15,6 +15,7 @@
 #include "Audio_SoundSource.h"
 #include "Engine_Sprite.h"
 #include "Renderer_IRenderer.h"
+#include "SupportChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,22 @@ void ExpectLoopingVoice(Kivo::Sound* sound, float volume, float pitch) {
     EXPECT_FLOAT_EQ(sound->GetVoice()->GetPitch(), pitch);
 }
 
+// Without input the player drops from its content position onto what
+// carries it and settles `drop` units lower; every object that ought to
+// stand on something does.
+void ExpectSupports(ChapterGame& game, float playerY, float drop, const std::string& carrier,
+                    const std::vector<std::string>& skip = {}) {
+    testing::internal::CaptureStderr();
+    const auto rests = SupportCheck::RunAndCheckRest([&] { game.Step(); }, {{"player", playerY - drop, carrier}});
+    EXPECT_EQ(SupportCheck::Failures(rests), "");
+    SupportCheck::Options options;
+    options.skipNames = skip;
+    const auto entries = SupportCheck::CheckSupports(*game.Level()->GetLayer(1u), options);
+    EXPECT_EQ(SupportCheck::Failures(entries), "") << SupportCheck::Describe(entries);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.find("cannot be opened"), std::string::npos) << messages;
+}
+
 std::vector<int> CanCollide(const Kivo::GameObject* object) {
     std::vector<int> with;
     const Collision2D::DynamicObject* c = object ? object->GetCollisionObject() : nullptr;
@@ -174,6 +191,7 @@ TEST(Content_StoryRoom, BuildFacts) {
         EXPECT_EQ(game.Find<Kivo::Sprite>(name)->GetCollisionObject(), nullptr) << name;
 
     ExpectWindowBlack(game);
+    ExpectSupports(game, -228.0f, 2.0f, "static");
 }
 
 TEST(Content_Level2, BuildFacts) {
@@ -235,6 +253,7 @@ TEST(Content_Level2, BuildFacts) {
     for (const auto& [name, z] : depths) EXPECT_EQ(game.Find<Kivo::Sprite>(name.c_str())->GetZOrder(), z.first) << name;
     ExpectWindowBlack(game);
     for (const auto& [name, z] : depths) EXPECT_EQ(game.Find<Kivo::Sprite>(name.c_str())->GetZOrder(), z.second) << name;
+    ExpectSupports(game, 77.0f, 4.0f, "tile01");
 
     // The story room's HUD sprites are these, value for value.
     game.SwitchLevel(kStoryRoom);
@@ -290,4 +309,6 @@ TEST(Content_Level3, BuildFacts) {
     EXPECT_EQ(actors, (std::vector<int>{60, 61, 60, 61, 62, 63, 64, 65, 66, 67}));
 
     ExpectWindowBlack(game);
+    // The exit and device02 stand upside down until their tiles turn.
+    ExpectSupports(game, -174.0f, 3.0f, "tile01", {"exit", "device02"});
 }
