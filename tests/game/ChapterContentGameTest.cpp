@@ -3,7 +3,6 @@
 // facts the level scripts and the game's machines rely on, one Game per level.
 
 #include "Collision_DynamicObject.h"
-#include "ChapterTestSupport.h"
 #include "ContentTestSupport.h"
 #include "Game_ExitClass.h"
 #include "Game_PlayerClass.h"
@@ -34,11 +33,11 @@ namespace {
 
 constexpr std::uint32_t kStoryRoom = 10;
 
-// The game's tables; the level flow is parked so that it neither switches
-// the level nor fades the cover while a test looks.
+// A game over the game's tables (its level flow parked by the content
+// game: it neither switches the level nor fades the cover).
 class ChapterGame : public ContentGame {
 public:
-    explicit ChapterGame(std::uint32_t level) : ContentGame(GameContent::GameContentTables(), level) { ChapterTest::ParkLevelFlow(Game()); }
+    explicit ChapterGame(std::uint32_t level) : ContentGame(GameContent::GameContentTables(), level) {}
 
     std::vector<Kivo::GameObject*> Built(std::uint32_t layer) { return Factory().Built(Factory().built.back(), layer); }
     std::vector<std::string> Names(std::uint32_t layer) {
