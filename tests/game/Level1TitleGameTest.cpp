@@ -90,6 +90,20 @@ TEST(Level1, TitleFadeNavigationOptionsAndQuit) {
     EXPECT_EQ(g.MenuState(), "MENUBUTTON");
     EXPECT_EQ(LitButtons(g), "s");
 
+    // While the option menu is open the title stands still and hears no key.
+    game.menuOpen = true;
+    g.Step(2);
+    g.Press(GameTest::kKeyW);
+    g.Step(2);
+    g.Press(GameTest::kKeyReturn);
+    g.Step(2);
+    EXPECT_EQ(g.MenuState(), "MENUBUTTON");
+    g.Press(GameTest::kKeyEscape);
+    g.Step();
+    EXPECT_LE(g.StepUntil([&] { return !game.menuOpen; }, 300), 300);
+    g.Step();
+    EXPECT_EQ(g.MenuState(), "MENUBUTTON");
+
     // The keys, in turn. `click`: "menuSwitchSound" was started from the
     // beginning in that frame (stopped before each row).
     struct Row {
