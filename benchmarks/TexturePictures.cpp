@@ -14,7 +14,8 @@
 // through the render queue; with the argument 1 a full-screen fade sprite at
 // opacity 0 lies over all of it, as every level keeps one. The software
 // rasteriser runs on one thread (LP_NUM_THREADS=1 unless the environment says
-// otherwise), so CPU time is the frame's cost.
+// otherwise); the CPU time is the whole process's (the rasteriser's thread
+// included).
 
 #include "Engine_RenderItem.h"
 #include "Engine_RenderQueue.h"
@@ -117,12 +118,15 @@ bool HavePictures(benchmark::State& state, const std::vector<std::string>& names
     return true;
 }
 
-void BM_LoadPicturesOneByOne(benchmark::State& state) {
+// Loads the level's pictures once per iteration, through the preload first
+// when `preload` is set; the textures are released outside the timing.
+void LoadLevelPictures(benchmark::State& state, bool preload) {
     PixelWindow pixels;
     if (!pixels.Ready(state)) return;
     const std::vector<std::string> names = LargestPictures(kLevelPictures);
     if (!HavePictures(state, names)) return;
     for (auto _ : state) {
+        if (preload) Renderer::PreloadTextures(names, true);
         std::vector<Core::SmartPointer<Renderer::ITexture>> textures;
         for (const std::string& name : names) textures.push_back(Renderer::GetTexture(name, true));
         glFinish();
@@ -132,7 +136,12 @@ void BM_LoadPicturesOneByOne(benchmark::State& state) {
     }
     state.counters["pictures"] = static_cast<double>(names.size());
 }
+
+void BM_LoadPicturesOneByOne(benchmark::State& state) { LoadLevelPictures(state, false); }
 BENCHMARK(BM_LoadPicturesOneByOne)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadPicturesPreloaded(benchmark::State& state) { LoadLevelPictures(state, true); }
+BENCHMARK(BM_LoadPicturesPreloaded)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Textures of the frame: the pictures of a level, with mipmaps.
 struct LevelTextures {
@@ -219,6 +228,12 @@ void BM_LevelFrame(benchmark::State& state) {
         state.counters["items"] = static_cast<double>(scene.size());
     }
 }
-BENCHMARK(BM_LevelFrame)->ArgName("fade")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrame)
+    ->ArgName("fade")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,7 +61,6 @@ void HalveImage(const DecodedImage& source, DecodedImage& out) {
     const int height = std::max(1, source.height / 2);
     const int stepX = source.width > 1 ? 1 : 0;
     const int stepY = source.height > 1 ? 1 : 0;
-    const std::uint32_t count = static_cast<std::uint32_t>((stepX + 1) * (stepY + 1));
     out.width = width;
     out.height = height;
     out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
@@ -73,14 +72,13 @@ void HalveImage(const DecodedImage& source, DecodedImage& out) {
         for (int x = 0; x < width; ++x, dst += 4) {
             const std::size_t left = static_cast<std::size_t>(x * (stepX + 1)) * 4;
             const std::size_t right = left + static_cast<std::size_t>(stepX) * 4;
-            const std::uint8_t* p[4] = {top + left, top + right, bottom + left, bottom + right};
-            // With a side of 1 the same pixel is listed twice: count it once.
+            // With a side of 1 the block is that side's one pixel.
             const std::uint8_t* block[4];
             std::uint32_t n = 0;
-            block[n++] = p[0];
-            if (stepX) block[n++] = p[1];
-            if (stepY) block[n++] = p[2];
-            if (stepX && stepY) block[n++] = p[3];
+            block[n++] = top + left;
+            if (stepX) block[n++] = top + right;
+            if (stepY) block[n++] = bottom + left;
+            if (stepX && stepY) block[n++] = bottom + right;
             std::uint32_t alpha = 0;
             for (std::uint32_t i = 0; i < n; ++i) alpha += block[i][3];
             for (int c = 0; c < 3; ++c) {
@@ -93,7 +91,7 @@ void HalveImage(const DecodedImage& source, DecodedImage& out) {
                     dst[c] = static_cast<std::uint8_t>((sum + n / 2) / n);
                 }
             }
-            dst[3] = static_cast<std::uint8_t>((alpha + count / 2) / count);
+            dst[3] = static_cast<std::uint8_t>((alpha + n / 2) / n);
         }
     }
 }

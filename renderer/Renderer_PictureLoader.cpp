@@ -1,6 +1,7 @@
 #include "Renderer_PictureLoader.h"
 
 #include <algorithm>
+#include <new>
 #include <thread>
 
 namespace Renderer {
@@ -89,7 +90,14 @@ void PictureLoader::Wait(Job& job) {
 }
 
 void PictureLoader::Run(Job& job) {
-    job.decoded = PreparePicture(job.name, job.npot, job.maxSize, job.mipmaps, job.picture);
+    // Out of memory on a worker would end the process: the picture is then
+    // one that did not decode (the test pattern), as a failed load is.
+    try {
+        job.decoded = PreparePicture(job.name, job.npot, job.maxSize, job.mipmaps, job.picture);
+    } catch (const std::bad_alloc&) {
+        job.decoded = false;
+        job.picture = PreparedPicture{};
+    }
 }
 
 void PictureLoader::WorkerEntry(PAL::Thread* thread) {

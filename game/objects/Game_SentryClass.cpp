@@ -64,7 +64,6 @@ void SentryClass::OnUpdate(float dt) {
 
 void SentryClass::Fire() {
     BulletAClass* master = Kivo::FindObject<BulletAClass>("bulletA");
-    const double a = GetRotationAngle() * kDegreesToRadians;
     if (!master) return;
     Core::SmartPointer<Core::Object> cloned(master->Clone());
     auto* bullet = dynamic_cast<BulletAClass*>(cloned.Get());
@@ -80,6 +79,7 @@ void SentryClass::Fire() {
         bullet->SetFlipHorizontal(true);
         bullet->SetVelocity(Math::Vector2D(-kBulletSpeed, 0.0f));
     } else {
+        const double a = GetRotationAngle() * kDegreesToRadians;
         bullet->SetVelocity(Math::Vector2D(kBulletSpeed * static_cast<float>(std::cos(a)),
                                            kBulletSpeed * static_cast<float>(std::sin(a))));
     }

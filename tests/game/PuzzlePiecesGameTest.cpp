@@ -2,10 +2,17 @@
 // the button's latch, and the energy path and source.
 
 #include "Game_BoxClass.h"
+#include "Game_BulletAClass.h"
 #include "Game_ButtonClass.h"
+#include "Game_DeviceClass.h"
 #include "Game_EnergyPathClass.h"
 #include "Game_EnergySourceClass.h"
+#include "Game_ExitClass.h"
+#include "Game_LadderClass.h"
+#include "Game_MachineClass.h"
 #include "Game_MyGame.h"
+#include "Game_RainClass.h"
+#include "Game_SentryClass.h"
 #include "Kivo_CollisionQuery.h"
 #include "Physics_PhysicsEngine.h"
 #include "Physics_RigidBody.h"
@@ -145,6 +152,61 @@ TEST(PuzzlePiecesTest, EnergyPathAndSource) {
         EXPECT_EQ(source->GetCurrentFrameIndex(), frame.sourceFrame);
         EXPECT_FLOAT_EQ(source->GetOpacity(), 1.0f);
         EXPECT_EQ(TakePlayed(h, "electricSound"), frame.sound);
+    }
+}
+
+// Every piece is pushed and turned, then one restart frame: the pieces that
+// take part stand at their start poses again; machines, bullets and rain
+// drops do not take part and stay where they were put.
+TEST(PuzzlePiecesTest, RestartFramesPutThePiecesBack) {
+    const struct {
+        const char* name;
+        bool restores;
+    } rows[] = {
+        {"box01", true},     {"button01", true},       {"device01", true},   {"energypath01", true},
+        {"energysource01", true}, {"exit", true},      {"ladder01", true},   {"sentry01", true},
+        {"machine01", false}, {"bulletA", false},      {"masterRain", false},
+    };
+    GameTest::GameTestHarness h;
+    EnterLevel(h, 7, [](Kivo::Layer& layer) {
+        float x = 0.0f;
+        const auto next = [&x]() { return x += 300.0f; };
+        Add<BoxClass>(layer, "box01", next(), 100.0f, {});
+        Add<ButtonClass>(layer, "button01", next(), 100.0f, {});
+        Add<DeviceClass>(layer, "device01", next(), 100.0f, {});
+        Add<EnergyPathClass>(layer, "energypath01", next(), 100.0f, {});
+        Add<EnergySourceClass>(layer, "energysource01", next(), 100.0f, {});
+        Add<ExitClass>(layer, "exit", next(), 100.0f, {});
+        Add<LadderClass>(layer, "ladder01", next(), 100.0f, {});
+        Add<SentryClass>(layer, "sentry01", next(), 100.0f, {});
+        Add<MachineClass>(layer, "machine01", next(), 100.0f, {});
+        Add<BulletAClass>(layer, "bulletA", next(), 100.0f, {});
+        Add<RainClass>(layer, "masterRain", next(), 100.0f, {});
+    });
+    MyGame& game = h.Game();
+    std::vector<std::pair<Kivo::Sprite*, Math::Point2D>> pieces;
+    for (const auto& row : rows) {
+        Kivo::Sprite* piece = h.Find<Kivo::Sprite>(row.name);
+        ASSERT_NE(piece, nullptr) << row.name;
+        pieces.emplace_back(piece, piece->GetPosition());
+        JumpTo(*piece, piece->GetPositionX() + 37.0f, piece->GetPositionY() - 21.0f);
+        piece->SetRotationAngle(30.0f);
+    }
+    game.restartState = 1;
+    h.Step();
+    game.restartState = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const auto& [piece, start] = pieces[i];
+        if (rows[i].restores) {
+            EXPECT_EQ(piece->GetPositionX(), start.x);
+            EXPECT_EQ(piece->GetPositionY(), start.y);
+            EXPECT_EQ(piece->GetRotationAngle(), 0.0f);
+        } else {
+            EXPECT_EQ(piece->GetPositionX(), start.x + 37.0f);
+            EXPECT_EQ(piece->GetPositionY(), start.y - 21.0f);
+            EXPECT_EQ(piece->GetRotationAngle(), 30.0f);
+        }
     }
 }
 

@@ -341,3 +341,14 @@ TEST_F(TexturePreloadTest, RequestedBeforeItsPreloadFinishedAndCacheGoingAwayWit
     Renderer::PreloadTextures(names, true);  // no cache: nothing
     EXPECT_FALSE(Renderer::GetTexture(names[0], true));
 }
+
+// The fitting changed between the preload and the request (power-of-two
+// sizes forced): the texture is fitted as the request finds things.
+TEST_F(TexturePreloadTest, FittingAsAtTheRequest) {
+    const std::string path = Picture("wide.png", 300, 200);
+    cache_->Preload({path}, false);
+    cache_->SetPowerOfTwoForced(true);
+    auto texture = cache_->GetTexture(path, false);
+    EXPECT_EQ(texture->GetWidth(), 300);
+    EXPECT_EQ(LevelSize(texture, 0), std::make_pair(256, 256));
+}

@@ -14,10 +14,16 @@ def to_rgba(surface):
     w, h = surface.get_width(), surface.get_height()
     stride = surface.get_stride()
     data = numpy.frombuffer(surface.get_data(), numpy.uint8).reshape(h, stride)[:, :w * 4].reshape(h, w, 4)
-    b, g, r, a = (data[..., k].astype(numpy.uint32) for k in range(4))
-    safe = numpy.maximum(a, 1)
-    un = lambda c: numpy.where(a > 0, numpy.minimum(255, (c * 255 + safe // 2) // safe), 0).astype(numpy.uint8)
-    return numpy.dstack([un(r), un(g), un(b), a.astype(numpy.uint8)])
+    rgba = data[..., [2, 1, 0, 3]]
+    # Opaque and clear pixels are already straight (a clear one is all
+    # zero); only the partly covered ones are divided by their alpha.
+    partial = (rgba[..., 3] > 0) & (rgba[..., 3] < 255)
+    if partial.any():
+        pixels = rgba[partial].astype(numpy.uint32)
+        a = pixels[:, 3:4]
+        pixels[:, :3] = numpy.minimum(255, (pixels[:, :3] * 255 + a // 2) // a)
+        rgba[partial] = pixels.astype(numpy.uint8)
+    return rgba
 
 
 def png_bytes(surface, level=3):

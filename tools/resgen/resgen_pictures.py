@@ -72,13 +72,19 @@ def player_pose(kind, i, n):
         p['arms'] = 1.0
         p['eyes'] = 'back'
         p['dy'] = (0, 2, 0, 2)[i % 4]
-    elif kind in ('PLAYER_SLEEPING', 'PLAYER_SLEEP'):
+    elif kind == 'PLAYER_SLEEPING':
         p['eyes'] = 'closed'
         p['dy'] = 5 + 1.5 * s
         p['lean'] = 0.05 * s
-        if kind == 'PLAYER_SLEEP' and i >= n - 4:
-            p['eyes'] = 'open'
-            p['dy'] = 4 - (i - (n - 4))
+    elif kind == 'PLAYER_SLEEP':
+        # Falling asleep, played once and held on its last frame: awake, a
+        # yawn, drowsy eyes, then sinking into the sleeping pose.
+        u = i / max(1, n - 1)
+        settle = u * u * (3 - 2 * u)
+        p['eyes'] = 'open' if u < 0.3 else ('half' if u < 0.55 else 'closed')
+        p['dy'] = 5 * settle
+        p['arms'] = math.sin(math.pi * (u - 0.1) / 0.3) if 0.1 < u < 0.4 else 0.0
+        p['lean'] = 0.06 * settle
     elif kind == 'PLAYER_WAKING':
         p['eyes'] = 'closed' if i < n * 0.45 else ('half' if i < n * 0.7 else 'open')
         p['dy'] = max(0.0, 6 * (1 - i / (n * 0.8)))
@@ -435,12 +441,45 @@ def dome_on_base(ctx, w, h, inset, base_top, dome_y, dome_r, base, dome, width=O
     solid(ctx, dome, width)
 
 
+def shape_rows(frame, h):
+    """(top, bottom) pixel rows of a collision frame's segments in a cell
+    h pixels high (local y up from the cell's centre): the plate's top is
+    the first solid row."""
+    ys = [v for s in frame.segments for v in (s[1], s[3])]
+    return h / 2 - max(ys), h / 2 - min(ys)
+
+
 def draw_energysource(ctx, w, h, i, n, info):
+    # A pressure plate in a low housing: the plate's top is the actor's
+    # collision top in each frame, so frame 1 (pressed, lit) sits lower.
     lit_on = i == 1
-    dome_on_base(ctx, w, h, 4, h * 0.45, h * 0.42, h * 0.3, MACHINE['steel'], ACCENT if lit_on else ACCENT_OFF, 2)
+    frame = info['frames'][i]
+    top, bottom = shape_rows(frame, h)
+    left = w / 2 + min(min(s[0], s[2]) for s in frame.segments)
+    right = w / 2 + max(max(s[0], s[2]) for s in frame.segments)
+    lip = bottom - 5.5   # the housing's front lip, the same in every frame
+    width = 2.0
+    # The plate: its outline's outer edge on the top row.
+    rounded_rect(ctx, left + width / 2, top + width / 2, right - left - width, bottom - top - width, 3)
+    solid(ctx, MACHINE['brass'] if lit_on else shade(MACHINE['brass'], 0.8), width)
+    # The lamp strip along the plate's face, just under its top.
+    ctx.save()
+    rounded_rect(ctx, left, top, right - left, lip - top, 3)
+    ctx.clip()
+    rounded_rect(ctx, left + 12, top + 2.5, right - left - 24, 3.0, 1.5)
+    source(ctx, ACCENT if lit_on else ACCENT_OFF)
+    ctx.fill()
     if lit_on:
-        glow(ctx, w / 2, h * 0.35, h * 0.4, ACCENT, 0.7)
-    rivets(ctx, [(12, h * 0.75), (w - 12, h * 0.75)], 2)
+        glow(ctx, w / 2, top + 4, (right - left) * 0.45, ACCENT, 0.45)
+    ctx.restore()
+    # The housing's lip in front of the plate's lower part.
+    rounded_rect(ctx, left + width / 2, lip, right - left - width, bottom - lip - width / 2, 2)
+    solid(ctx, MACHINE['steel_dark'], width)
+    for x in (left + 8, right - 8):
+        ctx.arc(x, (lip + bottom) / 2, 1.8, 0, 2 * math.pi)
+        source(ctx, ACCENT if lit_on else shade(WARN, 0.6))
+        ctx.fill()
+    rivets(ctx, [(w / 2 - 20, (lip + bottom) / 2), (w / 2 + 20, (lip + bottom) / 2)], 1.5)
 
 
 def draw_energypath(ctx, w, h, i, n, info):

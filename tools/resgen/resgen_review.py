@@ -5,7 +5,8 @@ contact_sheet_<theme>[_<n>].png: every strip of the theme, each frame in its
 grid cell as the engine cuts it, over a checkerboard so transparency shows,
 labelled with the strip's name, grid and frame size. Pages stay within
 4096 pixels a side; big strips are shown scaled down (the label says so).
-sounds.txt: name, family, duration, RMS and peak level and dominant band.
+sounds.txt: name, family, duration, loudness, RMS and peak level and dominant
+band.
 """
 
 import io
@@ -52,67 +53,78 @@ def _layout(items):
     return pages
 
 
-def contact_sheets(manifest, sizes, pictures):
-    """{file name: PNG bytes} of the contact-sheet pages."""
-    from resgen_image import png_from_array, to_rgba
-    by_theme = {}
+def _pages(manifest, sizes, theme):
+    """The laid-out pages of a theme's strips: [[(item, x, y)]]."""
+    items = []
     for strip in manifest.strips:
-        if strip.name in pictures:
-            by_theme.setdefault(strip.theme, []).append(strip)
-    out = {}
-    for theme, strips in sorted(by_theme.items()):
-        items = []
-        for strip in strips:
-            w, h = sizes[strip.name][:2]
-            # Small frames are enlarged (whole steps) so their detail shows.
-            scale = min(1.0, MAX_CELL / max(w, h)) if max(w, h) > 120 else float(max(1, min(3, 150 // max(w, h))))
-            cw, ch = max(1, int(w * scale)), max(1, int(h * scale))
-            gw, gh = cw * strip.columns + (strip.columns - 1) * 2, ch * strip.rows + (strip.rows - 1) * 2
-            label = f'{strip.name}  {strip.columns}x{strip.rows} {strip.frames}f  {w}x{h}' + (
-                f'  (at {scale:.2f})' if scale != 1 else '')
-            items.append({'strip': strip, 'scale': scale, 'cell': (cw, ch), 'grid': (gw, gh), 'label': label,
-                          'box': (max(gw, 9 * len(label) + 8), gh + LABEL)})
-        for number, page in enumerate(_layout(items)):
-            width = max(x + it['box'][0] for it, x, y in page) + GAP
-            height = max(y + it['box'][1] for it, x, y in page) + GAP
-            surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
-            ctx = cairo.Context(surface)
-            ctx.set_source_rgb(0.16, 0.17, 0.2)
-            ctx.paint()
-            for it, x, y in page:
-                strip, (cw, ch) = it['strip'], it['cell']
-                ctx.select_font_face('DejaVu Sans', cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
-                ctx.set_font_size(15)
-                ctx.set_source_rgb(1, 1, 1)
-                ctx.move_to(x, y + 22)
-                ctx.show_text(it['label'])
-                picture = cairo.ImageSurface.create_from_png(io.BytesIO(pictures[strip.name]))
-                w, h = sizes[strip.name][:2]
-                for r in range(strip.rows):
-                    for c in range(strip.columns):
-                        cx, cy = x + c * (cw + 2), y + LABEL + r * (ch + 2)
-                        _checker(ctx, cx, cy, cw, ch)
-                        ctx.save()
-                        ctx.rectangle(cx, cy, cw, ch)
-                        ctx.clip()
-                        ctx.translate(cx, cy)
-                        ctx.scale(it['scale'], it['scale'])
-                        ctx.set_source_surface(picture, -c * w, -r * h)
-                        ctx.paint()
-                        ctx.restore()
-                        # Frame numbers as the engine counts them: rows from the bottom.
-                        index = (strip.rows - 1 - r) * strip.columns + c
-                        ctx.set_font_size(12)
-                        ctx.set_source_rgba(0, 0, 0, 0.7)
-                        ctx.rectangle(cx, cy, 22, 15)
-                        ctx.fill()
-                        ctx.set_source_rgb(1, 1, 0.4) if index < strip.frames else ctx.set_source_rgb(1, 0.4, 0.4)
-                        ctx.move_to(cx + 2, cy + 12)
-                        ctx.show_text(str(index))
-            surface.flush()
-            name = f'contact_sheet_{theme}' + (f'_{number + 1}' if number else '') + '.png'
-            out[name] = png_from_array(to_rgba(surface), 3)
-    return out
+        if strip.theme != theme:
+            continue
+        w, h = sizes[strip.name][:2]
+        # Small frames are enlarged (whole steps) so their detail shows.
+        scale = min(1.0, MAX_CELL / max(w, h)) if max(w, h) > 120 else float(max(1, min(3, 150 // max(w, h))))
+        cw, ch = max(1, int(w * scale)), max(1, int(h * scale))
+        gw, gh = cw * strip.columns + (strip.columns - 1) * 2, ch * strip.rows + (strip.rows - 1) * 2
+        label = f'{strip.name}  {strip.columns}x{strip.rows} {strip.frames}f  {w}x{h}' + (
+            f'  (at {scale:.2f})' if scale != 1 else '')
+        items.append({'strip': strip, 'scale': scale, 'cell': (cw, ch), 'grid': (gw, gh), 'label': label,
+                      'box': (max(gw, 9 * len(label) + 8), gh + LABEL)})
+    return _layout(items)
+
+
+def sheet_pages(manifest, sizes):
+    """[(theme, page number)] of every contact-sheet page, each made on its
+    own by contact_sheet()."""
+    return [(theme, number) for theme in sorted({s.theme for s in manifest.strips})
+            for number in range(len(_pages(manifest, sizes, theme)))]
+
+
+def sheet_name(theme, number):
+    return f'contact_sheet_{theme}' + (f'_{number + 1}' if number else '') + '.png'
+
+
+def contact_sheet(manifest, sizes, pictures, theme, number):
+    """(file name, PNG bytes) of a contact-sheet page; `pictures` holds the
+    PNG bytes of at least the theme's strips."""
+    from resgen_image import png_from_array, to_rgba
+    page = _pages(manifest, sizes, theme)[number]
+    width = max(x + it['box'][0] for it, x, y in page) + GAP
+    height = max(y + it['box'][1] for it, x, y in page) + GAP
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgb(0.16, 0.17, 0.2)
+    ctx.paint()
+    for it, x, y in page:
+        strip, (cw, ch) = it['strip'], it['cell']
+        ctx.select_font_face('DejaVu Sans', cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+        ctx.set_font_size(15)
+        ctx.set_source_rgb(1, 1, 1)
+        ctx.move_to(x, y + 22)
+        ctx.show_text(it['label'])
+        picture = cairo.ImageSurface.create_from_png(io.BytesIO(pictures[strip.name]))
+        w, h = sizes[strip.name][:2]
+        for r in range(strip.rows):
+            for c in range(strip.columns):
+                cx, cy = x + c * (cw + 2), y + LABEL + r * (ch + 2)
+                _checker(ctx, cx, cy, cw, ch)
+                ctx.save()
+                ctx.rectangle(cx, cy, cw, ch)
+                ctx.clip()
+                ctx.translate(cx, cy)
+                ctx.scale(it['scale'], it['scale'])
+                ctx.set_source_surface(picture, -c * w, -r * h)
+                ctx.paint()
+                ctx.restore()
+                # Frame numbers as the engine counts them: rows from the bottom.
+                index = (strip.rows - 1 - r) * strip.columns + c
+                ctx.set_font_size(12)
+                ctx.set_source_rgba(0, 0, 0, 0.7)
+                ctx.rectangle(cx, cy, 22, 15)
+                ctx.fill()
+                ctx.set_source_rgb(1, 1, 0.4) if index < strip.frames else ctx.set_source_rgb(1, 0.4, 0.4)
+                ctx.move_to(cx + 2, cy + 12)
+                ctx.show_text(str(index))
+    surface.flush()
+    return sheet_name(theme, number), png_from_array(to_rgba(surface), 3)
 
 
 def _bands(x):
@@ -127,27 +139,22 @@ def _bands(x):
     return [s / total for s in shares], edges
 
 
-def sound_listing(manifest, sounds):
-    lines = ['# name | family | seconds | RMS dBFS | peak dBFS | dominant band (Hz)']
-    for sound in manifest.sounds:
-        data = sounds.get(sound.path)
-        if data is None:
-            continue
-        x = np.frombuffer(data[44:], '<i2').astype(np.float64) / 32768
-        rms = 20 * math.log10(max(1e-9, float(np.sqrt(np.mean(x * x)))))
-        peak = 20 * math.log10(max(1e-9, float(np.max(np.abs(x)))))
-        shares, edges = _bands(x)
-        k = int(np.argmax(shares))
-        lines.append(f'{sound.path} | {sound.family} | {len(x) / 22050:.2f} | {rms:.1f} | {peak:.1f} | '
-                     f'{edges[k]}-{edges[k + 1]}')
-    return ('\n'.join(lines) + '\n').encode('utf-8')
+LISTING_HEADER = '# name | family | seconds | loudness dB | RMS dBFS | peak dBFS | dominant band (Hz)'
 
 
-def write(folder, manifest, sizes, pictures, sounds, write_if_changed):
-    written = 0
-    if pictures:
-        for name, data in contact_sheets(manifest, sizes, pictures).items():
-            written += write_if_changed(os.path.join(folder, name), data)
-    if sounds:
-        written += write_if_changed(os.path.join(folder, 'sounds.txt'), sound_listing(manifest, sounds))
-    return written
+def sound_line(sound, data):
+    """The listing's line of a sound from its wave file's bytes."""
+    from resgen_sounds import loudness
+    x = np.frombuffer(data[44:], '<i2').astype(np.float64) / 32768
+    rms = 20 * math.log10(max(1e-9, float(np.sqrt(np.mean(x * x)))))
+    peak = 20 * math.log10(max(1e-9, float(np.max(np.abs(x)))))
+    shares, edges = _bands(x)
+    k = int(np.argmax(shares))
+    return (f'{sound.path} | {sound.family} | {len(x) / 22050:.2f} | {loudness(x):.1f} | {rms:.1f} | {peak:.1f} | '
+            f'{edges[k]}-{edges[k + 1]}')
+
+
+def sound_listing(manifest, lines):
+    """sounds.txt from {path: line}, in the manifest's order."""
+    text = [LISTING_HEADER] + [lines[s.path] for s in manifest.sounds if s.path in lines]
+    return ('\n'.join(text) + '\n').encode('utf-8')

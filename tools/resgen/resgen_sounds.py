@@ -2,9 +2,15 @@
 
 Every family has its own recipe (door, chimes, grunt, creak, ...); the
 variants of a family (the name's suffix) shift pitch and length a little.
-Effects last 0.1 to 3 s and fade in and out over a few milliseconds; looped
-sounds last 8 to 20 s and their end is cross-faded into their start, so the
-loop joins without a click. Everything is normalised to a peak of -3 dBFS.
+Square-wave tones are band-limited (odd harmonics below CUTOFF only), so
+nothing aliases. Effects last 0.1 to 3 s, start with a 6 ms fade-in and end
+with a raised-cosine fade-out of up to a quarter second. Metered loops (the
+music, the heartbeat) are whole bars rendered round a circle: whatever rings
+past the end sounds again at the start, so the rhythm runs on across the
+join; the other loops (weather, hums) cross-fade their last second into
+their start. Everything is normalised by loudness (loudness(): the loudest
+0.4 s of the K-weighted signal) to its family's level, and never peaks above
+-3 dBFS.
 """
 
 import io
@@ -16,6 +22,14 @@ import numpy as np
 
 RATE = 22050
 PEAK = 10 ** (-3 / 20)
+CUTOFF = 8000.0            # Hz: the highest harmonic of a square-wave tone
+EFFECT_LOUDNESS = -21.0    # dB (K-weighted, loudest 0.4 s) of an effect at level 0
+LOOP_LOUDNESS = -23.0      # ... of a looped ambience
+# Levels (dB from the target) of the families that stand out on purpose:
+# the big events a little louder, the interface and small clicks softer.
+LEVELS = {'cannon': 3.0, 'thunder': 3.0, 'machinestart': 1.5, 'machinestop': 1.5,
+          'blip': -4.0, 'clink': -1.5, 'music': 3.0}
+METERED = ('music', 'heartbeat')   # loops rendered round a circle of whole bars
 
 
 def _rng(key):
@@ -37,6 +51,20 @@ def _sine(f, t, phase=0.0):
 def _sweep(f0, f1, t):
     f = np.linspace(f0, f1, len(t))
     return np.sin(2 * np.pi * np.cumsum(f) / RATE)
+
+
+def _square(phase, f):
+    """A band-limited square wave: the odd harmonics of the running phase
+    (radians) whose frequency (f, Hz, scalar or per sample) stays below
+    CUTOFF, each faded out over the last quarter below it."""
+    f = np.broadcast_to(np.asarray(f, dtype=np.float64), np.shape(phase))
+    out = np.zeros(np.shape(phase))
+    k = 1
+    while k * float(np.min(f)) < CUTOFF:
+        gain = np.clip((CUTOFF - k * f) / (0.25 * CUTOFF), 0.0, 1.0)
+        out += gain * np.sin(k * phase) / k
+        k += 2
+    return out * (4 / np.pi)
 
 
 def _noise(rng, n):
@@ -143,13 +171,14 @@ def spell(rng, v):
 
 def zap(rng, v):
     t = _t(0.35)
-    return np.sign(_sweep(2600 - 300 * v['k'], 300, t)) * _env(t, 0.002, 0.15)
+    f = np.linspace(2600 - 300 * v['k'], 300, len(t))
+    return _square(2 * np.pi * np.cumsum(f) / RATE, f) * _env(t, 0.002, 0.15)
 
 
 def blip(rng, v):
     t = _t(0.12 + 0.01 * v['k'])
     f = 800 * 2 ** (v['k'] / 24)
-    return np.sign(_sine(f, t)) * 0.5 * _env(t, 0.002, 0.06)
+    return _square(2 * np.pi * f * t, f) * 0.5 * _env(t, 0.002, 0.06)
 
 
 def cannon(rng, v):
@@ -162,7 +191,7 @@ def servo(rng, v):
     t = _t(2.8)
     f = 180 + 120 * np.clip(np.sin(np.pi * t / 2.8) * 1.3, 0, 1)
     phase = 2 * np.pi * np.cumsum(f) / RATE
-    return np.sign(np.sin(phase)) * 0.6 + 0.1 * _noise(rng, len(t))
+    return _square(phase, f) * 0.6 + 0.1 * _lowpass(_noise(rng, len(t)), 0.3)
 
 
 def fire(rng, v):
@@ -194,7 +223,7 @@ def whir(rng, v):
     t = _t(1.2)
     f = np.linspace(200, 1200, len(t))
     phase = 2 * np.pi * np.cumsum(f) / RATE
-    return np.sign(np.sin(phase)) * 0.4 * np.minimum(1, t / 0.2)
+    return _square(phase, f) * 0.4 * np.minimum(1, t / 0.2)
 
 
 def clink(rng, v):
@@ -216,23 +245,43 @@ def engine(rng, v):
 
 # Looped sounds.
 
+def _ring(out, start, note):
+    """Adds the note's samples from sample `start` on, round the circle of
+    len(out) samples: what rings past the end sounds again at the start."""
+    n = len(out)
+    start %= n
+    while len(note):
+        take = min(len(note), n - start)
+        out[start:start + take] += note[:take]
+        note, start = note[take:], 0
+
+
+def _release(n, fade):
+    """Ones, then a raised-cosine fade to zero over the last `fade` samples."""
+    env = np.ones(n)
+    fade = min(n, fade)
+    env[n - fade:] = 0.5 * (1 + np.cos(np.pi * np.arange(1, fade + 1) / fade))
+    return env
+
+
 def music(rng, v):
+    """Eight bars of four beats: a chord pad a bar and a melody note a beat,
+    every note ending in a release, rendered round the loop."""
     bpm = 96 + 6 * v['k']
     beat = 60.0 / bpm
-    t = _t(beat * 32)
+    out = np.zeros(int(round(32 * beat * RATE)))
     chords = ((220.0, 277.18, 329.63), (196.0, 246.94, 293.66), (174.61, 220.0, 261.63), (196.0, 246.94, 329.63))
-    out = np.zeros_like(t)
+    bar_t = _t(4 * beat + 0.15)
+    pad_env = np.minimum(1, bar_t / 0.05) * _release(len(bar_t), int(0.2 * RATE))
     for bar, chord in enumerate(chords + chords):
-        start = bar * 4 * beat
-        tt = t - start
-        on = (tt >= 0) & (tt < 4 * beat)
-        for f in chord:
-            out += on * 0.2 * (_sine(f, tt) + 0.2 * _sine(2 * f, tt)) * np.minimum(1, np.maximum(tt, 0) / 0.05)
+        pad = sum(_sine(f, bar_t) + 0.2 * _sine(2 * f, bar_t) for f in chord)
+        _ring(out, int(round(bar * 4 * beat * RATE)), 0.2 * pad * pad_env)
     melody = (659.25, 587.33, 523.25, 587.33, 659.25, 659.25, 783.99, 659.25,
               587.33, 523.25, 493.88, 523.25, 587.33, 659.25, 587.33, 523.25)
+    note_t = _t(2.5 * beat)
+    note_env = _env(note_t, 0.01, beat * 0.5) * _release(len(note_t), int(0.5 * beat * RATE))
     for k, f in enumerate(melody + melody[::-1]):
-        tt = t - k * beat
-        out += (tt >= 0) * 0.35 * _sine(f, np.maximum(tt, 0)) * _env(np.maximum(tt, 0), 0.01, beat * 0.5)
+        _ring(out, int(round(k * beat * RATE)), 0.35 * _sine(f, note_t) * note_env)
     return out
 
 
@@ -254,12 +303,13 @@ def drone(rng, v):
 
 
 def heartbeat(rng, v):
-    t = _t(10.0)
-    out = np.zeros_like(t)
-    for s in np.arange(0, 10.0, 0.9):
+    """Eleven beats of 0.9 s (a thump and its echo), round the loop."""
+    out = np.zeros(int(round(11 * 0.9 * RATE)))
+    thump_t = _t(0.6)
+    thump = _sine(50, thump_t) * _env(thump_t, 0.005, 0.09) * _release(len(thump_t), int(0.1 * RATE))
+    for k in range(11):
         for d in (0.0, 0.22):
-            tt = np.maximum(0, t - s - d)
-            out += (t >= s + d) * _sine(50, tt) * _env(tt, 0.005, 0.09)
+            _ring(out, int(round((0.9 * k + d) * RATE)), thump)
     return out
 
 
@@ -295,25 +345,53 @@ def _variant(name):
     return (sum(digits) + len(digits)) % 9
 
 
+def _k_weighted(x):
+    """x through the loudness weighting: a second-order high-pass at 38 Hz
+    (the ear hears little of the lowest bass) and a +4 dB shelf above
+    1.7 kHz, applied in the frequency domain."""
+    n = len(x)
+    spectrum = np.fft.rfft(x, 2 * n)
+    f = np.fft.rfftfreq(2 * n, 1 / RATE)
+    f0, q = 38.1, 0.5
+    highpass = f ** 2 / np.sqrt((f0 ** 2 - f ** 2) ** 2 + (f * f0 / q) ** 2 + 1e-30)
+    a, s = 10 ** (4 / 40), 1j * f / 1681.0
+    shelf = a * (a * s * s + np.sqrt(a) / 0.707 * s + 1) / (s * s + np.sqrt(a) / 0.707 * s + a)
+    return np.fft.irfft(spectrum * highpass * shelf, 2 * n)[:n]
+
+
+def loudness(x):
+    """Loudness in dB of samples x (full scale 1.0): the mean square of the
+    K-weighted signal over its loudest 0.4 s (the whole sound when shorter),
+    windows 0.1 s apart."""
+    y = _k_weighted(np.asarray(x, dtype=np.float64))
+    window, hop = min(len(y), int(0.4 * RATE)), int(0.1 * RATE)
+    energy = np.concatenate([[0.0], np.cumsum(y * y)])
+    starts = np.arange(0, len(y) - window + 1, hop)
+    loudest = float(np.max(energy[starts + window] - energy[starts])) / max(1, window)
+    return 10 * np.log10(max(loudest, 1e-20))
+
+
 def samples(sound):
     name = os.path.basename(sound.path)
     rng = _rng(sound.path)
     x = np.asarray(RECIPES[sound.family](rng, {'name': name, 'k': _variant(name)}), dtype=np.float64)
     x = x - x.mean()
-    if sound.looped:
+    if sound.looped and sound.family not in METERED:
         # Cross-fade the last second into the start: the loop joins smoothly.
         fade = RATE
         head, tail = x[:fade], x[-fade:]
         w = np.linspace(0, 1, fade)
         x = x[:-fade].copy()
         x[:fade] = head * w + tail * (1 - w)
-    else:
-        fade = int(0.006 * RATE)
-        ramp = np.linspace(0, 1, fade)
-        x[:fade] *= ramp
-        x[-fade:] *= ramp[::-1]
-    peak = np.max(np.abs(x)) or 1.0
-    return np.round(x / peak * PEAK * 32767).astype('<i2')
+    elif not sound.looped:
+        attack = int(0.006 * RATE)
+        x[:attack] *= np.linspace(0, 1, attack)
+        x *= _release(len(x), min(int(0.25 * RATE), len(x) // 4))
+    target = (LOOP_LOUDNESS if sound.looped else EFFECT_LOUDNESS) + LEVELS.get(sound.family, 0.0)
+    gain = 10 ** ((target - loudness(x)) / 20)
+    peak = float(np.max(np.abs(x))) or 1.0
+    gain = min(gain, PEAK / peak)
+    return np.round(np.clip(x * gain, -1, 1) * 32767).astype('<i2')
 
 
 def wave_bytes(sound):
