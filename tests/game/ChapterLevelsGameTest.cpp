@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,9 @@ struct ChapterRig {
 
 }  // namespace
 
-// At the start of each visit: the shadows and the page's frame by chapter,
-// the page rolled up, the clink only before the last level, and the exit and
-// leaving flags cleared.
+// At the start of each visit: the shadows and the page's frame by chapter
+// (any number a save may bring), the page rolled up, the clink only before
+// the last level, and the exit and leaving flags cleared.
 TEST(StoryRoom, ShadowsPageAndClinkByChapter) {
     ChapterRig rig;
     struct Row {
@@ -133,7 +134,7 @@ TEST(StoryRoom, ShadowsPageAndClinkByChapter) {
     const Row rows[] = {{0, 0, 0, false}, {1, 0, 0, false},  {2, 0, 0, false},  {3, 1, 1, false},
                         {4, 2, 2, false}, {5, 3, 3, false},  {6, 4, 4, false},  {7, 5, 5, false},
                         {8, 6, 6, false}, {9, 6, 7, true},   {10, 6, 0, false}, {11, 0, 0, false},
-                        {12, 0, 0, false}};
+                        {12, 0, 0, false}, {-1, 0, 0, false}, {INT_MIN, 0, 0, false}, {INT_MAX, 0, 0, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE("levelNumber " + std::to_string(row.chapter));
         rig.Game().storyExitReached = true;
