@@ -113,6 +113,8 @@ constexpr int Count(const char* const (&)[N]) {
 
 }  // namespace
 
+// The fields start at OnStart's values (a level made by a load gets no
+// OnStart).
 Level9Class::Level9Class() { kLevel9Holder.Build(*this, GameMachineTable("Level9Class"), kNames); }
 
 Level9Class::~Level9Class() {
@@ -123,7 +125,11 @@ Level9Class::~Level9Class() {
 
 void Level9Class::Save(Core::File& file) { SaveLevelAndMachines(*this, kLevel9Holder, file); }
 
-void Level9Class::Load(Core::File& file) { LoadLevelAndMachines(*this, kLevel9Holder, file); }
+void Level9Class::Load(Core::File& file) {
+    LoadLevelAndMachines(*this, kLevel9Holder, file);
+    // The walk is not saved: it goes on until the stop at the end.
+    if (!file.HasFailed() && eventSM) walkingIn = eventSM->GetCurrent() == eventSM->FindState("Idle");
+}
 
 void Level9Class::OnStart() {
     walkingIn = true;

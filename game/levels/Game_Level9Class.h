@@ -28,6 +28,11 @@
 //
 // The level keeps no pointer to any object: each step finds what it needs by
 // name and skips what is missing.
+//
+// Save record: Kivo::Level's, then backgroundSM, CreditsSM and EventSM. The
+// plain fields are not saved: a level made by a load (which gets no OnStart)
+// starts from OnStart's values, and walks on while EventSM has not stopped
+// the player; the anchors of a cross-fade under way start again from 0.
 
 #include "Game_LevelFrame.h"
 
@@ -108,13 +113,13 @@ public:
 
     bool AlwaysTrue(float dt);
 
-    // Set by OnStart (the constructor leaves them as below).
-    bool walkingIn = false;
-    float fadeStep = 0.0f;
-    float parallaxDivisor = 1.0f;
+    // Set by OnStart (and by the constructor to the same values).
+    bool walkingIn = true;
+    float fadeStep = 0.004f;
+    float parallaxDivisor = 1.5f;
     float anchorX = 0.0f;
     float previousAnchorX = 0.0f;
-    float parallaxOffset = 0.0f;
+    float parallaxOffset = 300.0f;
 
     MachineRef<Level9Class> backgroundSM;
     MachineRef<Level9Class> creditsSM;

@@ -451,3 +451,52 @@ TEST(Credits, StateOrderByTheWalkAndTheHolds) {
     EXPECT_EQ(state(), "clear_you");
     EXPECT_LT(f.Text("thank")->GetOpacity(), 0.0f);
 }
+
+// A save holds the level's record and its three machines; a loaded level
+// (which gets no OnStart) goes on from there: walking while EventSM has not
+// stopped the player, fading by the same step.
+TEST(Level9Save, MachinesAfterTheLevelRecordAndTheWalkGoesOn) {
+    Level9Fixture f;
+    Level9Class* level = &f.Enter();
+    f.StepAt(kStartX);
+    for (int i = 0; i < 5; ++i) f.StepAt(2600.0f);  // a group a frame: credits at "devteam"
+    auto states = [&] {
+        return Level9Fixture::State(level->backgroundSM) + " " + Level9Fixture::State(level->creditsSM) + " " +
+               Level9Fixture::State(level->eventSM);
+    };
+    ASSERT_EQ(states(), "third devteam Idle");
+    f.h.Game().SaveGame("walking");
+    f.h.Step();
+    f.StepAt(10000.0f);  // the next background, and the stop
+    ASSERT_FALSE(level->walkingIn);
+    f.h.Game().SaveGame("stopped");
+    f.h.Step();
+    const std::string stopped = states();
+
+    struct Row {
+        const char* save;
+        std::string states;
+        bool walking;
+    };
+    for (const Row& row : {Row{"walking", "third devteam Idle", true}, Row{"stopped", stopped, false}}) {
+        SCOPED_TRACE(row.save);
+        f.h.Game().LoadGame(row.save);
+        f.h.Step();
+        level = dynamic_cast<Level9Class*>(f.h.Level());
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(states(), row.states);
+        EXPECT_EQ(level->walkingIn, row.walking);
+        EXPECT_FLOAT_EQ(level->fadeStep, kStep);
+        EXPECT_FLOAT_EQ(level->parallaxDivisor, 1.5f);
+        EXPECT_FLOAT_EQ(level->parallaxOffset, 300.0f);
+    }
+    // The loaded walk: the credits go on fading by the level's step.
+    f.h.Game().LoadGame("walking");
+    f.h.Step();
+    level = dynamic_cast<Level9Class*>(f.h.Level());
+    ASSERT_NE(level, nullptr);
+    const float before = f.Text("devTeam0")->GetOpacity();
+    f.StepAt(2800.0f);
+    EXPECT_NEAR(f.Text("devTeam0")->GetOpacity(), before + 2.0f * kStep, 1e-6f);
+    EXPECT_TRUE(f.Player()->inputLocked);
+}
