@@ -66,6 +66,10 @@ void Build(Kivo::Layer& layer, const Content& content) {
         sprite->SetOpacity(std::string(name) == "cheese" ? 1.0f : 0.0f);
         layer.AddGameObject(sprite.Get());
     }
+    // The cover the restart fades.
+    auto black = GameTest::Place<Kivo::Sprite>("blackLoad", 0.0f, 0.0f, Kivo::Sprite::AnimationList{});
+    black->SetOpacity(0.0f);
+    layer.AddGameObject(black.Get());
     if (!content.texts) return;
     std::vector<std::string> names = {"stennick0", "stennick1", "instructor0", "instructor1", "instructor2",
                                       "devTeam0",  "devTeam1",  "devTeam11",   "devTeam2",    "devTeam21",
@@ -258,13 +262,13 @@ TEST(Level9Event, ReturnSkipStopSleepAndTheFallTest) {
     EXPECT_EQ(player->GetCurrentAnimationName().View(), "PLAYER_SLEEP");
     EXPECT_FALSE(player->GetLoop());
     EXPECT_TRUE(player->IsPlaying());
-    int frames = 1;
-    while (game.levelNumber == 9 && frames < 400) {
+    int sleeping = 1;
+    while (game.levelNumber == 9 && sleeping < 400) {
         f.StepAt(10000.0f);
-        ++frames;
+        ++sleeping;
     }
     EXPECT_EQ(game.levelNumber, 10);
-    EXPECT_NEAR(frames, kSleepFrames * 30, 2);
+    EXPECT_NEAR(sleeping, kSleepFrames * 30, 2);
     EXPECT_EQ(Level9Fixture::State(level.eventSM), "exit_stage");
     EXPECT_EQ(player->GetCurrentAnimationName().View(), "PLAYER_SLEEP");
     for (int i = 0; i < 120; ++i) f.StepAt(10000.0f);
@@ -280,6 +284,29 @@ TEST(Level9Event, ReturnSkipStopSleepAndTheFallTest) {
     EXPECT_EQ(game.restartState, 0);
     f.StepAt(0.0f, -500.5f);
     EXPECT_EQ(game.restartState, 2);
+    for (int i = 0; i < 600 && game.restartState != 0; ++i) f.h.Step();
+
+    // A fall restart puts the player back at its start; the level has no
+    // restart of its own: its machines, anchors and walk keep their state.
+    Level9Class& walking = f.Enter();
+    for (int i = 0; i < 6; ++i) f.StepAt(2600.0f);
+    const float anchor = walking.anchorX;
+    const std::string backgrounds = Level9Fixture::State(walking.backgroundSM);
+    const std::string credits = Level9Fixture::State(walking.creditsSM);
+    ASSERT_EQ(backgrounds + " " + credits, "third devteam");
+    f.StepAt(2600.0f, -600.0f);
+    EXPECT_EQ(game.restartState, 2);
+    int frames = 0;
+    while (game.restartState != 0 && frames < 600) {
+        f.h.Step();
+        ++frames;
+    }
+    EXPECT_EQ(game.restartState, 0);
+    EXPECT_FLOAT_EQ(f.Player()->GetPositionX(), kStartX);
+    EXPECT_EQ(Level9Fixture::State(walking.backgroundSM), backgrounds);
+    EXPECT_EQ(Level9Fixture::State(walking.creditsSM), credits);
+    EXPECT_FLOAT_EQ(walking.anchorX, anchor);
+    EXPECT_TRUE(walking.walkingIn);
 
     // Without a player the level only runs its machines.
     Level9Class& empty = f.Enter({.player = false});
