@@ -10,8 +10,8 @@
 #include "Kivo_Camera.h"
 #include "Kivo_Sound.h"
 #include "Kivo_Sprite.h"
-#include "Kivo_TestMode.h"
 #include "Kivo_Text.h"
+#include "Level1Scenes.h"
 #include "SupportChecker.h"
 
 #include "Audio_SoundSource.h"
@@ -38,47 +38,9 @@
 namespace {
 
 using ContentTest::ContentGame;
-
-// The objects a layer holds, each once, in the order they were added.
-std::vector<Kivo::GameObject*> LayerObjects(Kivo::Level& level, std::uint32_t layer) {
-    Kivo::Layer::ObjectList held;
-    level.GetLayer(layer)->GetHeldObjects(held);
-    std::vector<Kivo::GameObject*> objects;
-    for (const auto& object : held)
-        if (std::find(objects.begin(), objects.end(), object.Get()) == objects.end()) objects.push_back(object.Get());
-    return objects;
-}
-
-std::map<std::uint32_t, std::size_t> HeldAtCollisionLoad(const ContentTest::RecordingFactory& factory,
-                                                         std::uint32_t level) {
-    std::map<std::uint32_t, std::size_t> held;
-    for (const auto& load : factory.loads)
-        if (load.level == level) held[load.layer] = load.held;
-    return held;
-}
+using ContentTest::LayerObjects;
 
 std::string Name(const Kivo::GameObject* object) { return std::string(object->GetName().View()); }
-
-// The test mode with the drawing off, for the life of the scope (configured
-// before the game is made).
-class NoDrawing {
-public:
-    NoDrawing() {
-        Kivo::TestMode::Settings settings;
-        settings.render = false;
-        std::string error;
-        active_ = Kivo::TestMode::Configure(settings, error);
-        EXPECT_TRUE(active_) << error;
-    }
-    ~NoDrawing() {
-        if (active_) Kivo::TestMode::Disable();
-    }
-    NoDrawing(const NoDrawing&) = delete;
-    NoDrawing& operator=(const NoDrawing&) = delete;
-
-private:
-    bool active_ = false;
-};
 
 }  // namespace
 
@@ -86,7 +48,7 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
     ContentGame game(GameContent::GameContentTables(), 9);
     ContentTest::RecordingFactory& factory = game.Factory();
     EXPECT_EQ(factory.CheckSnapshot(9), "");
-    const auto held = HeldAtCollisionLoad(factory, 9);
+    const auto held = factory.HeldAtCollisionLoad(9);
     EXPECT_EQ(held.at(0), 62u);
     EXPECT_EQ(held.at(1), 22u);
     EXPECT_EQ(held.at(2), 1u);  // the camera alone, and its file still read
@@ -242,7 +204,7 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
 // backgrounds change six times, it lies down and sleeps, and the chapter
 // number is raised once; no restart on the way.
 TEST(Level9Walk, UnattendedWithTheRealEnginesAndContent) {
-    NoDrawing noDrawing;
+    Level1Scenes::NoDrawingScope noDrawing(true);
     ContentGame game(GameContent::GameContentTables(), 9);
     MyGame& my = game.Game();
     my.LevelSM->ChangeState("LEVEL9");
