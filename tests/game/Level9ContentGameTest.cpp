@@ -197,6 +197,8 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
     game.Step();
     const auto entries = SupportCheck::CheckSupports(*game.Level()->GetLayer(1u));
     EXPECT_EQ(SupportCheck::Failures(entries), "") << SupportCheck::Describe(entries);
+    const auto rests = SupportCheck::RunAndCheckRest([&] { game.Step(); }, {{"player", -71.0f}});
+    EXPECT_EQ(SupportCheck::Failures(rests), "");
 }
 
 // The whole level left alone, entered through the level flow as the game
