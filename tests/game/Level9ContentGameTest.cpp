@@ -270,5 +270,6 @@ TEST(Level9Walk, UnattendedWithTheRealEnginesAndContent) {
     // Raised once: the flow leaves for the ending, and nothing raises it again.
     game.Step(60);
     EXPECT_EQ(my.levelNumber, 10);
+    EXPECT_EQ(my.LevelSM->GetState(my.LevelSM->GetCurrent())->GetName().View(), "LEVEL_9_FADE_OUT");
 #endif
 }
