@@ -38,8 +38,6 @@
 
 #include <initializer_list>
 
-class PlayerClass;
-
 class Level9Class : public GameLevel {
     CORE_DECLARE_CLASS_NO_CLONE(Level9Class)
 public:
