@@ -80,6 +80,15 @@ public:
         return objects;
     }
 
+    // Per layer of `level`, how many objects it held when its collision
+    // file was read (the level's last build).
+    std::map<std::uint32_t, std::size_t> HeldAtCollisionLoad(std::uint32_t level) const {
+        std::map<std::uint32_t, std::size_t> held;
+        for (const auto& load : loads)
+            if (load.level == level) held[load.layer] = load.held;
+        return held;
+    }
+
     struct Load {
         std::uint32_t level, layer;
         std::size_t held;
@@ -91,6 +100,17 @@ public:
     std::function<void(std::uint32_t)> onBuilt;
     std::function<void(std::uint32_t level, std::uint32_t layer)> onLoad;
 };
+
+// The objects a layer of `level` holds, each once, in the order they were
+// added.
+inline std::vector<Kivo::GameObject*> LayerObjects(Kivo::Level& level, std::uint32_t layer) {
+    Kivo::Layer::ObjectList held;
+    level.GetLayer(layer)->GetHeldObjects(held);
+    std::vector<Kivo::GameObject*> objects;
+    for (const auto& object : held)
+        if (std::find(objects.begin(), objects.end(), object.Get()) == objects.end()) objects.push_back(object.Get());
+    return objects;
+}
 
 inline Engine::ApplicationSettings ContentSettings() { return {320, 240, 60, 0, false, false}; }
 
