@@ -3,6 +3,7 @@
 #include "Game_ButtonClass.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
+#include "Game_SharedMachineSteps.h"
 #include "Game_StateMachineTables.h"
 #include "Game_TileClass.h"
 #include "Kivo_CollisionQuery.h"
@@ -132,7 +133,7 @@ void Level4Class::WatchBox() {
     }
     // Held with no button under the box: R restarts the level.
     MyGame* game = MyGame::GetMyGame();
-    if (game && game->IsGameKeyTriggered(kKeyR)) game->RequestRestart();
+    if (game && game->IsGameKeyTriggered(GameKey::R)) game->RequestRestart();
 }
 
 void Level4Class::PlaceHints() {
@@ -189,7 +190,7 @@ bool Level4Class::IsRestartFrame(float) { return ::IsRestartFrame(); }
 
 bool Level4Class::IsRestartKeyTriggered(float) {
     const MyGame* game = MyGame::GetMyGame();
-    return game && game->IsGameKeyTriggered(kKeyR);
+    return game && game->IsGameKeyTriggered(GameKey::R);
 }
 
 bool Level4Class::AlwaysTrue(float) { return true; }

@@ -34,8 +34,6 @@
 class Level4Class : public GameLevel {
     CORE_DECLARE_CLASS_NO_CLONE(Level4Class)
 public:
-    // Engine key code of R.
-    static constexpr int kKeyR = 70;
     // Below this y (strictly) the player has fallen out of the level.
     static constexpr float kFallLimitY = -900.0f;
     // The angle of "tile02" that starts the event (exactly).
