@@ -192,7 +192,7 @@ TEST(Level4, PlayOnTheBuiltLevel) {
         g.TurnTile02();
         g.TurnTile02();
         ASSERT_EQ(g.Tile("tile02").GetRotationAngle(), 180.0f);
-        g.Step(240);
+        g.Step(120);
         EXPECT_TRUE(g.Player().inputLocked);
         EXPECT_TRUE(g.Player().usingDevice);
         EXPECT_FALSE(g.Find<ButtonClass>("button01")->pressed);
