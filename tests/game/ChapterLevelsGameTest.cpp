@@ -405,3 +405,34 @@ TEST(Level2And3, FallThresholdsAreStrict) {
         for (int frame = 0; frame < 600 && h.Game().restartBusy; ++frame) h.Step();
     }
 }
+
+// A saved level 2 brings its hint machine back in the state it was saved in.
+TEST(Level2, EventMachineComesBackFromASave) {
+    Core::SmartPointer<GameTest::FixtureFactory> factory(ENGINE_NEW GameTest::FixtureFactory());
+    factory->Set(2, [](Kivo::Level&, Kivo::Layer& layer) { BuildLevel2(layer); });
+    GameTestHarness h(factory, 2);
+    PlayerClass* player = h.Find<PlayerClass>("player");
+    ASSERT_NE(player, nullptr);
+    JumpTo(*player, kDeviceX, 0.0f);
+    h.Step(3);
+    ASSERT_EQ(StateOf(*dynamic_cast<Level2Class*>(h.Level())), "actiontrigger");
+    // Away from the device: a machine started afresh would stay idle.
+    JumpTo(*player, kAway, 0.0f);
+    h.Step(2);
+    h.Game().SaveGame("level2");
+    h.Step();
+    h.Press(kKeyI);
+    h.Step(2);
+    ASSERT_EQ(StateOf(*dynamic_cast<Level2Class*>(h.Level())), "fadeout");
+
+    const int builds = h.Factory().builds;
+    h.Game().LoadGame("level2");
+    h.Step();
+    EXPECT_EQ(h.Factory().builds, builds) << "served from the file";
+    auto* level = dynamic_cast<Level2Class*>(h.Level());
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->eventSM);
+    EXPECT_EQ(StateOf(*level), "actiontrigger");
+    h.Step(3);
+    EXPECT_EQ(StateOf(*level), "actiontrigger");
+}
