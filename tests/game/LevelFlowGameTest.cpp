@@ -138,7 +138,10 @@ TEST(LevelFlow, EntriesChaptersAndTheLevelSelect) {
     const Entry entries[] = {
         {2, 3, 1, {{1, {"device01"}}}},
         {3, 2, 2, {{1, {"device01"}}, {2, {"device02"}}, {7, {"exit"}}}},
-        {4, 3, 2, {}},
+        // Level 4's class writes its own wiring when the level starts.
+        {4, 3, 2,
+         {{1, {"device01"}}, {2, {"exit", "box01"}}, {3, {"device02"}}, {6, {"device03"}},
+          {8, {"ladder02", "ladder03"}}}},
         {5, 3, 3, {}},
         {6, 3, 4,
          {{7, {"exit"}},
