@@ -5,7 +5,9 @@
 //
 // The seeds are written through this harness:
 //   KIVO_COLLISION_FILE_WRITE_SEEDS=<source>/fuzz/corpus/kivo_collision_file fuzz/fuzz_kivo_collision_file
-// (in the build folder) writes them and exits.
+// (in the build folder) writes them and exits. Two of them are the game's
+// shipped forms, copied from <source>/game/content/layer_collisions: the
+// empty file and level 1's play layer.
 
 #include "Collision_Engine.h"
 #include "FuzzSupport.h"
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -36,6 +40,16 @@ void WriteSeeds(const std::string& folder) {
     };
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
     for (const auto& [name, text] : texts) seeds.push_back({name, std::vector<std::uint8_t>(text.begin(), text.end())});
+    const std::string shipped = folder + "/../../../game/content/layer_collisions/";
+    for (const auto& [name, file] : {std::pair<const char*, const char*>{"shipped-empty.txt", "level0_layer0.txt"},
+                                     {"shipped-level1_layer1.txt", "level1_layer1.txt"}}) {
+        std::ifstream in(shipped + file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s%s\n", shipped.c_str(), file);
+            std::exit(1);
+        }
+        seeds.push_back({name, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {})});
+    }
     FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
