@@ -55,13 +55,14 @@ struct Point {
     float x, y;
 };
 const std::optional<Point> kPlayerStart[kLevels] = {
-    std::nullopt,  {{-1234, -26}}, {{-145, 77}},  {{-122, -174}}, {{343, 137}}, {{-112, 32}},
-    {{-122, -382}}, {{-115, -520}}, {{-140, -169}}, {{-142, -65}}, {{-426, -228}},
+    std::nullopt,   {{-1234, -26}}, {{-145, 77}},   {{-122, -174}}, {{343, 137}},   {{-112, 32}},
+    {{-122, -382}}, {{-115, -520}}, {{-140, -169}}, {{-142, -65}},  {{-426, -228}},
 };
 // A level restarts when the player falls strictly below this (the story
 // room has no such line).
-const std::optional<float> kFallLine[kLevels] = {std::nullopt, -200.0f, -200.0f, -850.0f, -900.0f, -600.0f,
-                                                 -1700.0f,     -1350.0f, -2000.0f, -500.0f, std::nullopt};
+const std::optional<float> kFallLine[kLevels] = {
+    std::nullopt, -200.0f, -200.0f, -850.0f, -900.0f, -600.0f, -1700.0f, -1350.0f, -2000.0f, -500.0f, std::nullopt,
+};
 // The player's feet reach this far below its position.
 constexpr float kFeetBelow = 23.0f;
 
@@ -95,7 +96,7 @@ struct Circle {
     int z;
 };
 struct Shapes {
-    bool read = false;   // the reader answered true
+    bool read = false;      // the reader answered true
     bool trailing = false;  // something follows the last record
     std::vector<Segment> segments;
     std::vector<Circle> circles;
@@ -179,7 +180,8 @@ std::vector<std::string> Problems(const Shapes& shapes, int level, int layer) {
     for (const Segment& s : shapes.segments) {
         std::ostringstream name;
         name << "segment (" << s.x1 << ", " << s.y1 << ") -> (" << s.x2 << ", " << s.y2 << ")";
-        if (!Inside(grid, s.x1, s.y1) || !Inside(grid, s.x2, s.y2)) problems.push_back(where + name.str() + " leaves the grid");
+        if (!Inside(grid, s.x1, s.y1) || !Inside(grid, s.x2, s.y2))
+            problems.push_back(where + name.str() + " leaves the grid");
         if (s.z != 0) problems.push_back(where + name.str() + " has Z " + std::to_string(s.z));
         if (layer == 1 && kPlayerStart[level]) {
             // The front (the left normal of the direction) faces the room
@@ -231,7 +233,8 @@ const fs::path kSource = fs::path(ENGINE_SOURCE_DIR) / "game" / "content" / "lay
 std::set<std::string> AllNames() {
     std::set<std::string> names;
     for (int level = 0; level < kLevels; ++level)
-        for (int layer = 0; layer < static_cast<int>(kGrids[level].size()); ++layer) names.insert(FileName(level, layer));
+        for (int layer = 0; layer < static_cast<int>(kGrids[level].size()); ++layer)
+            names.insert(FileName(level, layer));
     return names;
 }
 

@@ -93,7 +93,8 @@ TEST(SupportChecker, FixtureLevels) {
               "player: rests on static, not tile01\nmissing: not in the level for the whole run\n");
 
     options.extraNames = {"near", "far", "underside", "turned"};
-    const std::vector<SupportCheck::Entry> entries = SupportCheck::CheckSupports(*rig.Game().GetCurrentLevel()->GetLayer(0u), options);
+    const std::vector<SupportCheck::Entry> entries =
+        SupportCheck::CheckSupports(*rig.Game().GetCurrentLevel()->GetLayer(0u), options);
     SCOPED_TRACE(SupportCheck::Describe(entries));
     struct Row {
         const char* name;
@@ -102,11 +103,11 @@ TEST(SupportChecker, FixtureLevels) {
         float gap;
     };
     const Row rows[] = {
-        {"near", true, "static", 3.0f},         // 3 units above a floor
-        {"far", false, "", 0.0f},               // 20 above: out of reach
-        {"underside", false, "", 0.0f},         // above a floor that faces down
-        {"turned", true, "tile01", 3.0f},       // the tile's shapes as it stands now
-        {"player", true, "static", -2.0f},      // its rectangle reaches 2 below its feet
+        {"near", true, "static", 3.0f},     // 3 units above a floor
+        {"far", false, "", 0.0f},           // 20 above: out of reach
+        {"underside", false, "", 0.0f},     // above a floor that faces down
+        {"turned", true, "tile01", 3.0f},   // the tile's shapes as it stands now
+        {"player", true, "static", -2.0f},  // its rectangle reaches 2 below its feet
     };
     EXPECT_EQ(entries.size(), std::size(rows));  // the tile is not listed
     for (const Row& row : rows) {
@@ -134,7 +135,7 @@ TEST(SupportChecker, FixtureLevels) {
 TEST(SupportChecker, LevelsWithStaticFloors) {
     struct Row {
         std::uint32_t level;
-        float restY;  // the feet 23 below the position on the floor
+        float restY;  // the feet 23 below the position, on the floor
         std::vector<std::pair<std::string, std::string>> supports;  // name, what carries it
     };
     const Row rows[] = {

@@ -23,8 +23,8 @@ namespace SupportCheck {
 
 namespace {
 
-constexpr const char* kRestingClasses[] = {"PlayerClass", "DeviceClass",       "MachineClass",
-                                           "ExitClass",   "BoxClass",          "EnergySourceClass"};
+constexpr const char* kRestingClasses[] = {"PlayerClass", "DeviceClass", "MachineClass",
+                                           "ExitClass",   "BoxClass",    "EnergySourceClass"};
 constexpr const char* kRestingNames[] = {"storyTrigger", "jumpTrigger", "actionTrigger"};
 // An edge carries when its front normal's y is at least this (60 degrees
 // from the horizontal).
@@ -63,6 +63,7 @@ std::string Format(const char* format, double value) {
 }
 
 std::string Line(const Entry& e) {
+    if (!e.placed) return e.name + " (" + e.className + "): no bounding rectangle; FAIL";
     std::string line = e.name + " (" + e.className + ") bottom " + Format("%.2f", e.rect.bottom) + ": ";
     if (!e.support.found) return line + "no support within reach; FAIL";
     return line + "on " + e.support.by + " at " + Format("%.2f", e.support.top) + ", gap " + Format("%.2f", e.gap) +
@@ -137,7 +138,8 @@ std::vector<Entry> CheckSupports(const Kivo::Layer& layer, const Options& option
         Entry entry;
         entry.name = object->GetName().ToStdString();
         entry.className = object->GetClassName();
-        if (WorldRectangle(*object, entry.rect)) {
+        entry.placed = WorldRectangle(*object, entry.rect);
+        if (entry.placed) {
             entry.support = FindSupport(layer, entry.rect, object.Get(), options);
             entry.gap = entry.support.found ? entry.rect.bottom - entry.support.top : 0.0f;
             entry.ok = entry.support.found;
@@ -172,7 +174,8 @@ std::vector<Rest> RunAndCheckRest(const std::function<void()>& step, const std::
     std::vector<Rest> rests;
     Kivo::Game* game = Kivo::Game::GetGame();
     Kivo::Level* level = game ? game->GetCurrentLevel() : nullptr;
-    const Kivo::Layer* layer = level && options.layer < level->GetLayersCount() ? level->GetLayer(options.layer) : nullptr;
+    const Kivo::Layer* layer =
+        level && options.layer < level->GetLayersCount() ? level->GetLayer(options.layer) : nullptr;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Expectation& e = expected[i];
         Rest rest;
@@ -193,8 +196,8 @@ std::vector<Rest> RunAndCheckRest(const std::function<void()>& step, const std::
         Collision2D::KivRect rect;
         if (layer && WorldRectangle(*object, rect)) rest.support = FindSupport(*layer, rect, object, options);
         if (rest.highest - rest.lowest > e.tolerance)
-            rest.problem = "still moving: y from " + Format("%.2f", rest.lowest) + " to " + Format("%.2f", rest.highest) +
-                           " over the last frames";
+            rest.problem = "still moving: y from " + Format("%.2f", rest.lowest) + " to " +
+                           Format("%.2f", rest.highest) + " over the last frames";
         else if (std::fabs(rest.y - e.y) > e.tolerance)
             rest.problem = "settled at y " + Format("%.2f", rest.y) + ", not " + Format("%.2f", e.y);
         else if (!rest.support.found)

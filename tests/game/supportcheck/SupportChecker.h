@@ -58,6 +58,7 @@ struct Support {
 struct Entry {
     std::string name;
     std::string className;
+    bool placed = false;        // it has a bounding rectangle (a collision object or an actor)
     Collision2D::KivRect rect;  // world bounding rectangle
     Support support;
     float gap = 0.0f;
