@@ -91,10 +91,11 @@ void Level6Class::ShowTurnAsPicture(TileClass& tile) {
     else if (frame == kMirrorFrame)
         tile.SetCurrentFrameIndex(kPictureFrame);
     tile.SetRotationAngle(0.0f);
-    // A tile that starts turned (tile08) keeps the converted pose as its
-    // start: the restart would otherwise put it back at 90 degrees after the
-    // level has set its restart picture, and the next update would swap that
-    // picture into the wrong one.
+    // A tile that started turned (tile08, when it started before the level's
+    // first update, as in a first frame with the game paused) keeps the
+    // converted pose as its start: its restart would otherwise put it back at
+    // 90 degrees after the level has set its restart picture, and the next
+    // update would swap that picture into the other one.
     if (tile.startAngle >= 90.0f) tile.startAngle = 0.0f;
 }
 

@@ -13,7 +13,8 @@
 // once such a tile stands at 90 degrees or more, frames 1 and 6 (a picture and
 // its mirror) swap and the angle goes back to 0. tile08 starts as frame 1 at
 // 90 degrees and shows frame 6 at 0 from the first update; that converted
-// pose is also the one it keeps for restarts. In restart frames the three
+// pose is also the one it keeps for restarts (also when the tile started
+// before that update). In restart frames the three
 // tiles show frames 1, 6 and 1 (tile03, tile08, tile12). The player below
 // y -1700 asks for a restart. FISHIESSM runs across restarts, and the copies
 // stay. Registered by its bare name; the level factory places it.
