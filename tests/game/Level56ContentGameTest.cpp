@@ -5,9 +5,16 @@
 #include "Audio_SoundSource.h"
 #include "Collision_DynamicObject.h"
 #include "ContentTestSupport.h"
+#include "Game_DeviceClass.h"
+#include "Game_EnergyPathClass.h"
+#include "Game_EnergySourceClass.h"
+#include "Game_ExitClass.h"
+#include "Game_Level5Class.h"
 #include "Game_Level6Class.h"
+#include "Game_MachineClass.h"
 #include "Game_PlayerClass.h"
 #include "Game_TileClass.h"
+#include "SupportChecker.h"
 #include "Kivo_ParticleSystem.h"
 #include "Kivo_Sound.h"
 #include "Kivo_Sprite.h"
@@ -189,6 +196,55 @@ TEST(Content_Level5, BuildFacts) {
     std::set<int> expected;
     for (int actor = 90; actor <= 101; ++actor) expected.insert(actor);
     EXPECT_EQ(actors, expected);
+
+    // Supports: the player drops 9 onto tile01, the box 9 onto the floor of
+    // tile02's pocket; the source floats in tile04's slot.
+    SupportCheck::Options options;
+    options.skipNames = {"energysource01"};
+    const auto rests = SupportCheck::RunAndCheckRest([&] { game.Step(); },
+                                                     {{"player", 23.0f, "tile01"}, {"box01", 40.0f, "tile02"}}, 60, options);
+    EXPECT_EQ(SupportCheck::Failures(rests), "");
+    const auto entries = SupportCheck::CheckSupports(*game.Level()->GetLayer(1u), options);
+    EXPECT_EQ(SupportCheck::Failures(entries), "") << SupportCheck::Describe(entries);
+
+    // The drop with the real engines: tile02 turned twice from device01 (the
+    // box turns with it and settles in the pocket), then disabled by
+    // machine01; the box falls through it into tile04's slot onto the source,
+    // which is powered, and the exit opens.
+    auto* device = game.Find<DeviceClass>("device01");
+    auto* tile = game.Find<TileClass>("tile02");
+    auto* box = game.Find<Kivo::Sprite>("box01");
+    auto* source = game.Find<EnergySourceClass>("energysource01");
+    ASSERT_TRUE(device && tile && box && source);
+    for (int turn = 0; turn < 2; ++turn) {
+        device->TurnTileByNumber(2);
+        game.Step(40);
+        EXPECT_FALSE(tile->turning);
+    }
+    EXPECT_EQ(tile->GetRotationAngle(), 180.0f);
+    // The box has dropped onto the pocket's other side (its top at 180
+    // degrees), 25 above the pocket's floor.
+    game.Step(150);
+    EXPECT_NEAR(box->GetPositionY(), -175.0f, 1.0f);
+    EXPECT_GE(box->GetPositionX(), 474.0f);
+    EXPECT_LE(box->GetPositionX(), 526.0f);
+    EXPECT_FALSE(source->powered);
+    EXPECT_FALSE(game.Find<ExitClass>("exit")->enabled);
+    game.Find<MachineClass>("machine01")->activated = true;
+    game.Step();
+    EXPECT_TRUE(tile->disabled);
+    auto* level = dynamic_cast<Level5Class*>(game.Level());
+    ASSERT_NE(level, nullptr);
+    for (int frame = 0; frame < 600 && !source->powered; ++frame) game.Step();
+    EXPECT_TRUE(level->boxDropped);
+    EXPECT_TRUE(source->powered) << box->GetPositionX() << ", " << box->GetPositionY();
+    game.Step(30);
+    EXPECT_NEAR(box->GetPositionX(), 500.0f, 25.0f) << "inside tile04's slot (x 450..550)";
+    EXPECT_LT(box->GetPositionY(), -251.0f) << "inside tile04's slot";
+    EXPECT_TRUE(level->sourcePowered);
+    EXPECT_TRUE(game.Find<ExitClass>("exit")->enabled);
+    EXPECT_TRUE(game.Find<EnergyPathClass>("energyPath01")->powered);
+    EXPECT_TRUE(game.Find<MachineClass>("machine01")->enabled);
 }
 
 TEST(Content_Level6, BuildFacts) {
@@ -293,6 +349,17 @@ TEST(Content_Level6, BuildFacts) {
     game.Step();
     EXPECT_EQ(tile08->GetCurrentFrameIndex(), 6);
     EXPECT_EQ(tile08->GetRotationAngle(), 0.0f);
+
+    // Supports, tile08 in that pose: the player drops 45 into tile06's
+    // corridor. The exit (180 degrees), device02 (180) and device03 (270)
+    // hang from a ceiling or a wall until their tiles are turned.
+    SupportCheck::Options options;
+    options.skipNames = {"exit", "device02", "device03"};
+    const auto rests =
+        SupportCheck::RunAndCheckRest([&] { game.Step(); }, {{"player", -427.0f, "tile06"}}, 60, options);
+    EXPECT_EQ(SupportCheck::Failures(rests), "");
+    const auto entries = SupportCheck::CheckSupports(*game.Level()->GetLayer(1u), options);
+    EXPECT_EQ(SupportCheck::Failures(entries), "") << SupportCheck::Describe(entries);
 
     // The bubbles: never more than the 128 records, all alive after 2 s.
     std::uint32_t most = 0;
