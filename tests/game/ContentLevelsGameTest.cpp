@@ -181,12 +181,17 @@ TEST(Content_Level1, RowsSnapshotAndTheSetUpTheScriptsUse) {
     }
     EXPECT_EQ(withCollision, 27);
 
-    game.Step();
+    // The level flow starts at the intro: straight to level 1, which is built
+    // again and started.
+    game.Game().LevelSM->ChangeState("LEVEL1");
+    game.Step(2);
+    ASSERT_EQ(factory.built, (std::vector<std::uint32_t>{1, 1}));
     EXPECT_FLOAT_EQ(game.Find<ExitClass>("exit")->GetZOrder(), 2.0f);
     EXPECT_FLOAT_EQ(game.Find<PlayerClass>("player")->GetZOrder(), 5.0f);
     // Rain falls; a look-up of "masterRain" still finds the original.
     game.Step(3);
-    EXPECT_EQ(game.Find<Kivo::GameObject>("masterRain"), play[15]);
-    EXPECT_EQ(game.Find<RainClass>("masterRain"), play[15]);
+    const std::vector<Kivo::GameObject*> started = LayerObjects(*game.Level(), 1);
+    EXPECT_GT(started.size(), 53u);
+    EXPECT_EQ(game.Find<RainClass>("masterRain"), started[15]);
     EXPECT_TRUE(HasCollisionObject("tile02"));
 }

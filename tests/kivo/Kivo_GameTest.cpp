@@ -30,6 +30,18 @@ namespace {
 
 using namespace KivoTest;
 
+// A rigid body moving along x at 10 units a second, and a contact-list
+// callback that logs the physics post-collision step.
+SmartPointer<Physics2D::RigidBody> AddMovingBody(TestGame& game) {
+    Physics2D::PhysicsEngine* physics = game.GetPhysicsEngine();
+    SmartPointer<Physics2D::RigidBody> body(
+        ENGINE_NEW Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, {}), 0, nullptr, nullptr, nullptr));
+    const std::uint32_t bodyId = physics->AddRigidBody(body);
+    physics->SetRigidBodyVelocity(bodyId, {10.0f, 0.0f});
+    physics->SetContactListUpdate([](Physics2D::PhysicsEngine*, void*) { Write("physics post-collision"); });
+    return body;
+}
+
 TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     GameFolder folder;
     SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
@@ -48,12 +60,7 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     // physics update, the contact callback for the post-collision update, a
     // depth that reaches the scene node only through the transform pass, and
     // a scene leaf for the scene-graph update and the drawing walk.
-    Physics2D::PhysicsEngine* physics = game.GetPhysicsEngine();
-    SmartPointer<Physics2D::RigidBody> body(
-        ENGINE_NEW Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, {}), 0, nullptr, nullptr, nullptr));
-    const std::uint32_t bodyId = physics->AddRigidBody(body);
-    physics->SetRigidBodyVelocity(bodyId, {10.0f, 0.0f});
-    physics->SetContactListUpdate([](Physics2D::PhysicsEngine*, void*) { Write("physics post-collision"); });
+    SmartPointer<Physics2D::RigidBody> body = AddMovingBody(game);
     float bodyXBeforePhysics = 0.0f;
     // A dynamic collision object moved before the step: the collision step
     // makes its pose the old one.
@@ -440,12 +447,7 @@ TEST(GamePauseTest, PausedFramesStandTheWorldStill) {
     a->SetLifeTime(100.0f);
     SmartPointer<LoggingNode> leaf(ENGINE_NEW LoggingNode());
     a->GetSceneNode()->AddChild(leaf);
-    Physics2D::PhysicsEngine* physics = game.GetPhysicsEngine();
-    SmartPointer<Physics2D::RigidBody> body(
-        ENGINE_NEW Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, {}), 0, nullptr, nullptr, nullptr));
-    const std::uint32_t bodyId = physics->AddRigidBody(body);
-    physics->SetRigidBodyVelocity(bodyId, {10.0f, 0.0f});
-    physics->SetContactListUpdate([](Physics2D::PhysicsEngine*, void*) { Write("physics post-collision"); });
+    SmartPointer<Physics2D::RigidBody> body = AddMovingBody(game);
     EXPECT_FALSE(game.IsPaused());
     game.SetPaused(true);
     TakeLog();
