@@ -139,7 +139,7 @@ TEST(LevelFlow, EntriesChaptersAndTheLevelSelect) {
         {2, 3, 1, {{1, {"device01"}}}},
         {3, 2, 2, {{1, {"device01"}}, {2, {"device02"}}, {7, {"exit"}}}},
         {4, 3, 2, {}},
-        {5, 3, 3, {}},
+        {5, 3, 3, {{2, {"box01"}}}},  // written by level 5's own OnStart
         {6, 3, 4,
          {{7, {"exit"}},
           {8, {"device01", "device02", "ladder06", "ladder07"}},
