@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -125,17 +126,21 @@ void ExpectChapterHud(LevelContent& game, float textX, float textY, const char* 
     EXPECT_EQ(colliding, (std::vector<std::string>{"blackLoad", "youSureMenu"}));
 }
 
+// The level built from the game's tables as its snapshot says, by its
+// class, with these row counts in layers 0 to 3.
+void ExpectBuilt(LevelContent& game, std::uint32_t level, const char* className, const std::array<std::size_t, 4>& rows) {
+    ASSERT_EQ(game.Factory().built.back(), level);
+    EXPECT_EQ(game.Factory().CheckSnapshot(level), "");
+    EXPECT_STREQ(game.Level()->GetClassName(), className);
+    for (std::uint32_t layer = 0; layer < 4; ++layer) ASSERT_EQ(game.Built(layer).size(), rows[layer]) << "layer " << layer;
+}
+
 }  // namespace
 
 TEST(Content_Level5, BuildFacts) {
     LevelContent game(5);
-    ASSERT_EQ(game.Factory().built.back(), 5u);
-    EXPECT_EQ(game.Factory().CheckSnapshot(5), "");
-    EXPECT_STREQ(game.Level()->GetClassName(), "Level5Class");
-    ASSERT_EQ(game.Built(0).size(), 12u);
-    ASSERT_EQ(game.Built(1).size(), 39u);
-    EXPECT_EQ(game.Built(2).size(), 0u);
-    ASSERT_EQ(game.Built(3).size(), 18u);
+    ExpectBuilt(game, 5, "Level5Class", {12, 39, 0, 18});
+    if (HasFatalFailure()) return;
     for (std::uint32_t layer = 0; layer < 4; ++layer) EXPECT_GE(game.HeldAtLoad(layer), 0) << "layer " << layer;
     EXPECT_EQ(game.HeldAtLoad(1), 39);
 
@@ -249,13 +254,8 @@ TEST(Content_Level5, BuildFacts) {
 
 TEST(Content_Level6, BuildFacts) {
     LevelContent game(6);
-    ASSERT_EQ(game.Factory().built.back(), 6u);
-    EXPECT_EQ(game.Factory().CheckSnapshot(6), "");
-    EXPECT_STREQ(game.Level()->GetClassName(), "Level6Class");
-    ASSERT_EQ(game.Built(0).size(), 13u);
-    ASSERT_EQ(game.Built(1).size(), 47u);
-    EXPECT_EQ(game.Built(2).size(), 0u);
-    ASSERT_EQ(game.Built(3).size(), 21u);
+    ExpectBuilt(game, 6, "Level6Class", {13, 47, 0, 21});
+    if (HasFatalFailure()) return;
 
     // The HUD: level 4's with myText moved, then the bubble emitter last.
     ExpectChapterHud(game, -194.0f, 143.0f, "DefaultFont");
