@@ -146,7 +146,9 @@ TEST(Level5Script, DropTimelinePowerLatchAndRestart) {
             g.h.Step();
             if (g.Drop() == kContinue && continueAt == 0) continueAt = held;
             if (g.Player()->inputLocked) ++held;
-            if (g.Drop() == kBoxDropped) EXPECT_TRUE(g.h.Find<CameraClass>("camera0")->overviewForced);
+            if (g.Drop() == kBoxDropped) {
+                EXPECT_TRUE(g.h.Find<CameraClass>("camera0")->overviewForced);
+            }
             if (held == 2) {
                 EXPECT_EQ(level->sourcePowered, onSource);
                 EXPECT_EQ(g.Lit(), onSource);
@@ -270,7 +272,9 @@ TEST(Level5Script, RestartHintHintsAndFall) {
     JumpTo(*player, -500, 0);
     for (int frame = 0; frame < 400 && game.restartBusy; ++frame) {
         g.h.Step();
-        if (game.restartState != 0) EXPECT_NE(g.Event(), kTrigger);
+        if (game.restartState != 0) {
+            EXPECT_NE(g.Event(), kTrigger);
+        }
         JumpTo(*player, -500, 0);
     }
     EXPECT_FALSE(game.restartBusy);
