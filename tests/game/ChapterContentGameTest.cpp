@@ -378,6 +378,13 @@ TEST(StoryRoom, RealFlowFromLevel1ThroughTheRoomToLevel3) {
     EXPECT_GE(reached["LEVEL3"], kNumpad3Frame);
     EXPECT_EQ(game->levelNumber, 3);
     EXPECT_STREQ(game->GetCurrentLevel()->GetClassName(), "Level3Class");
+    // Level 3's pieces that turn with their tiles, named as its content
+    // names them.
+    for (const auto& [tile, name] : std::vector<std::pair<int, std::string>>{{1, "device01"}, {2, "device02"}, {7, "exit"}}) {
+        ASSERT_NE(game->TileObjectNames(tile), nullptr);
+        EXPECT_EQ((*game->TileObjectNames(tile))[0], name) << tile;
+        EXPECT_NE(Kivo::FindObject<Kivo::Sprite>(Core::String(name.c_str())), nullptr) << name;
+    }
 
     game->Shutdown();
     game = nullptr;
