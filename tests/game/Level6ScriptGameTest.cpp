@@ -294,3 +294,25 @@ TEST(Level6Script, TilePicturesRestartFramesAndFall) {
     f.h.Step();
     EXPECT_TRUE(game.restartBusy);
 }
+
+// A level 6 of one layer with only a fish master: the bubble's and the
+// jellyfish's parts are skipped with their draws, the fish have no layer 1
+// to join and are dropped; nothing else happens.
+TEST(Level6Script, MissingMastersAndLayers) {
+    GameTestHarness h;
+    h.Factory().Set(kLevel, [](Kivo::Level&, Kivo::Layer& layer) {
+        auto master = GameTest::Place<Kivo::Sprite>("masterFish", 0, 0);
+        layer.AddGameObject(master.Get());
+    });
+    h.SwitchLevel(kLevel);
+    auto* level = dynamic_cast<Level6Class*>(h.Game().GetCurrentLevel());
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->GetLayersCount(), 1u);
+    const int draws[] = {1, 2, 3, 4, 5, 6};
+    Kivo::ScopedRandomDraws given(draws);
+    level->SpawnSeaLife();
+    EXPECT_EQ(given.GetDrawCount(), 2u);
+    EXPECT_EQ(Copies(*level, 0, h.Find<Kivo::Sprite>("masterFish")).size(), 0u);
+    h.Step(130);
+    EXPECT_EQ(Copies(*level, 0, h.Find<Kivo::Sprite>("masterFish")).size(), 0u);
+}
