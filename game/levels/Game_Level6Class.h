@@ -1,23 +1,25 @@
 #pragma once
 // Level6Class: the level class of level 6, under water.
 //
-// FISHIESSM sends a batch of sea life through the level every 1 s plus one
-// frame (61 frames at 60 a second): two fish swimming left in layer 1, a
-// bubble rising in the backdrop (layer 3), and about one batch in four a
-// jellyfish in layer 1, each a copy of a hidden master sprite ("masterFish",
-// "masterBubble", "masterJelly") that removes itself after 40 or 50 s. The
-// draws come from the framework's random functions in a fixed order (see
-// SpawnSeaLife), the source seeded from the clock when the level starts.
+// FISHIESSM sends a batch of sea life through the level each time its 1 s
+// wait in NO_FISH runs out, FISH lasting one frame (every 62 frames of
+// 1/60 s: sixty of them add up to just under 1 s in floats): two fish
+// swimming left in layer 1, a bubble rising in the backdrop (layer 3), and
+// about one batch in four a jellyfish in layer 1, each a copy of a hidden
+// master sprite ("masterFish", "masterBubble", "masterJelly") that removes
+// itself after 40 or 50 s. The draws come from the framework's random
+// functions in a fixed order (see SpawnSeaLife), the source seeded from the
+// clock when the level starts.
 //
 // "tile12", "tile08" and "tile03" show a quarter turn by a change of picture:
 // once such a tile stands at 90 degrees or more, frames 1 and 6 (a picture and
 // its mirror) swap and the angle goes back to 0. tile08 starts as frame 1 at
 // 90 degrees and shows frame 6 at 0 from the first update; that converted
 // pose is also the one it keeps for restarts (also when the tile started
-// before that update). In restart frames the three
-// tiles show frames 1, 6 and 1 (tile03, tile08, tile12). The player below
-// y -1700 asks for a restart. FISHIESSM runs across restarts, and the copies
-// stay. Registered by its bare name; the level factory places it.
+// before that update). In restart frames the three tiles show frames 1, 6
+// and 1 (tile03, tile08, tile12). The player below y -1700 asks for a
+// restart. FISHIESSM runs across restarts, and the copies stay. Registered
+// by its bare name; the level factory places it.
 
 #include "Game_LevelFrame.h"
 
