@@ -138,11 +138,11 @@ TEST(LevelFlow, EntriesChaptersAndTheLevelSelect) {
     const Entry entries[] = {
         {2, 3, 1, {{1, {"device01"}}}},
         {3, 2, 2, {{1, {"device01"}}, {2, {"device02"}}, {7, {"exit"}}}},
-        // Level 4's class writes its own wiring when the level starts.
+        // Levels 4 and 5 write their own wiring when they start.
         {4, 3, 2,
          {{1, {"device01"}}, {2, {"exit", "box01"}}, {3, {"device02"}}, {6, {"device03"}},
           {8, {"ladder02", "ladder03"}}}},
-        {5, 3, 3, {}},
+        {5, 3, 3, {{2, {"box01"}}}},
         {6, 3, 4,
          {{7, {"exit"}},
           {8, {"device01", "device02", "ladder06", "ladder07"}},
