@@ -32,13 +32,6 @@ const MachineSlot<PlayerClass> kPlayerMachines[] = {
 };
 const MachineHolder<PlayerClass> kPlayerMachineHolder(kPlayerMachines);
 
-// The machines the player builds so far: the movement machine. The others
-// stay empty (skipped by clone, save and load) until their callbacks exist.
-const MachineSlot<PlayerClass> kBuiltMachines[] = {
-    {"PlatformSM", &PlayerClass::platformSM},
-};
-const MachineHolder<PlayerClass> kBuiltMachineHolder(kBuiltMachines);
-
 const Kivo::StateCallbackName<PlayerClass> kCallbackNames[] = {
     {"EnterClimbing", &PlayerClass::EnterClimbing},
     {"UpdateClimbing", &PlayerClass::UpdateClimbing},
@@ -49,6 +42,19 @@ const Kivo::StateCallbackName<PlayerClass> kCallbackNames[] = {
     {"UpdateExitingDoor", &PlayerClass::UpdateExitingDoor},
     {"EnterOnGround", &PlayerClass::EnterOnGround},
     {"UpdateOnGround", &PlayerClass::UpdateOnGround},
+    {"EnterDeadAnimation", &PlayerClass::EnterDeadAnimation},
+    {"EnterIdleAnimation", &PlayerClass::EnterIdleAnimation},
+    {"EnterJumpAnimation", &PlayerClass::EnterJumpAnimation},
+    {"EnterWalkAnimation", &PlayerClass::EnterWalkAnimation},
+    {"EnterClimbAnimation", &PlayerClass::EnterClimbAnimation},
+    {"EnterExitDoorAnimation", &PlayerClass::EnterExitDoorAnimation},
+    {"ShrinkIntoDoor", &PlayerClass::ShrinkIntoDoor},
+    {"DoNothingOneArgument", &PlayerClass::DoNothingOneArgument},
+    {"EnterWave", &PlayerClass::EnterWave},
+    {"UpdateWave", &PlayerClass::UpdateWave},
+    {"EnterWaveReturn", &PlayerClass::EnterWaveReturn},
+    {"UpdateWaveReturn", &PlayerClass::UpdateWaveReturn},
+    {"HideWaveRings", &PlayerClass::HideWaveRings},
 };
 
 const Kivo::StateConditionName<PlayerClass> kConditionNames[] = {
@@ -62,6 +68,18 @@ const Kivo::StateConditionName<PlayerClass> kConditionNames[] = {
     {"IsLeavingLevel", &PlayerClass::IsLeavingLevel},
     {"IsNotLeavingLevel", &PlayerClass::IsNotLeavingLevel},
     {"HasLanded", &PlayerClass::HasLanded},
+    {"IsMoving", &PlayerClass::IsMoving},
+    {"IsNotMoving", &PlayerClass::IsNotMoving},
+    {"IsStandingStill", &PlayerClass::IsStandingStill},
+    {"IsWalkingWithoutJump", &PlayerClass::IsWalkingWithoutJump},
+    {"IsInputLocked", &PlayerClass::IsInputLocked},
+    {"IsInputFree", &PlayerClass::IsInputFree},
+    {"IsClimbKeyHeldWhileClimbing", &PlayerClass::IsClimbKeyHeldWhileClimbing},
+    {"CannotClimbUp", &PlayerClass::CannotClimbUp},
+    {"IsUsingDevice", &PlayerClass::IsUsingDevice},
+    {"IsNotUsingDevice", &PlayerClass::IsNotUsingDevice},
+    {"HasWaveFaded", &PlayerClass::HasWaveFaded},
+    {"HasWaveReturned", &PlayerClass::HasWaveReturned},
 };
 
 const Kivo::StateMachineNames<PlayerClass> kPlayerNames{kCallbackNames, kConditionNames};
@@ -72,10 +90,10 @@ Kivo::StateMachineTable PlayerMachineTable() { return GameMachineTable("PlayerCl
 
 CORE_IMPLEMENT_CLASS(PlayerClass, "PlayerClass")
 
-PlayerClass::PlayerClass() { kBuiltMachineHolder.Build(*this, PlayerMachineTable(), kPlayerNames); }
+PlayerClass::PlayerClass() { kPlayerMachineHolder.Build(*this, PlayerMachineTable(), kPlayerNames); }
 
 PlayerClass::PlayerClass(const AnimationList& animations) : Kivo::Sprite(animations) {
-    kBuiltMachineHolder.Build(*this, PlayerMachineTable(), kPlayerNames);
+    kPlayerMachineHolder.Build(*this, PlayerMachineTable(), kPlayerNames);
 }
 
 PlayerClass::PlayerClass(const PlayerClass& other) : Kivo::Sprite(other) {
@@ -142,12 +160,16 @@ void PlayerClass::OnUpdate(float dt) {
     moving = false;
     jumped = false;
 
-    if (!inputLocked) {
+    if (!inputLocked && !cameraLocked) {
         HandleInput(touchingExit);
         if (platformSM) platformSM->UpdateWithOwner(dt);
+        if (animationSM) animationSM->UpdateWithOwner(dt);
     }
 
     if (usingDevice && deviceKind != kDeviceDevice) usingDevice = false;
+
+    // The activation wave runs also while the controls are locked.
+    if (activationWaveSM) activationWaveSM->UpdateWithOwner(dt);
 
     touchingExit = GetCollisionQuery().IsCollidedWithSprite(Core::String("exit"), false) ? 1 : 0;
 
@@ -160,6 +182,8 @@ void PlayerClass::OnUpdate(float dt) {
     }
 
     UpdateCell();
+
+    UpdateTileHints();
 
     // A restart frame: back to the start position (the angle and the
     // fields stay as they are).
@@ -216,8 +240,11 @@ void PlayerClass::UpdateCell() {
     cellIndex = cell.index;
 }
 
-void PlayerClass::HandleInput(int /*touchingExit*/) {
-    if (usingDevice) return;
+void PlayerClass::HandleInput(int touchingExit) {
+    if (usingDevice) {
+        HandleDeviceModeKeys();
+        return;
+    }
     if (KeyHeld(kKeyA)) {
         moveX -= walkSpeed;
         moving = true;
@@ -229,6 +256,7 @@ void PlayerClass::HandleInput(int /*touchingExit*/) {
         facingLeft = false;
     }
     if (KeyTriggered(kKeyW) && !climbing && deviceKind != kDeviceLadder) RequestJump();
+    if (KeyTriggered(kKeyI)) UseActionKey(touchingExit);
 }
 
 bool PlayerClass::KeyHeld(int key) const {

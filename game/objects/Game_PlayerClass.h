@@ -30,6 +30,7 @@ public:
     static constexpr int kKeyS = 71;
     static constexpr int kKeyW = 75;
     static constexpr int kKeyI = 61;
+    static constexpr int kKeyO = 67;
 
     // What SetDevice's kind names.
     static constexpr int kDeviceNone = 0;
@@ -98,7 +99,7 @@ public:
     void ClimbStep(int direction);
     // The puzzle cell of the current position.
     void UpdateCell();
-    // The walking-mode keys (device mode comes with the activation wave).
+    // The keys of the frame: walking mode, or device mode while usingDevice.
     void HandleInput(int touchingExit);
 
     // The cell formula over a position (y up).
@@ -132,6 +133,68 @@ public:
     bool IsNotLeavingLevel(float dt);
     bool HasLanded(float dt);
 
+    // ---- the action key (Game_PlayerActions.cpp)
+
+    // I in walking mode: device mode (on the ground), the exit door, a
+    // machine.
+    void UseActionKey(int touchingExit);
+
+    // ---- AnimationSM callbacks and conditions (Game_PlayerActions.cpp)
+
+    void EnterDeadAnimation(float dt);
+    void EnterIdleAnimation(float dt);
+    void EnterJumpAnimation(float dt);
+    void EnterWalkAnimation(float dt);
+    void EnterClimbAnimation(float dt);
+    void EnterExitDoorAnimation(float dt);
+    void ShrinkIntoDoor(float dt);
+    void DoNothingOneArgument(float dt);
+
+    bool IsMoving(float dt);
+    bool IsNotMoving(float dt);
+    bool IsStandingStill(float dt);
+    bool IsWalkingWithoutJump(float dt);
+    bool IsInputLocked(float dt);
+    bool IsInputFree(float dt);
+    bool IsClimbKeyHeldWhileClimbing(float dt);
+    bool CannotClimbUp(float dt);
+
+    // ---- device mode (Game_PlayerDeviceMode.cpp)
+
+    // Neighbour sides, in the order device mode offers them.
+    enum TileSide : int { kSideRight = 1, kSideTop = 2, kSideLeft = 3, kSideBottom = 4 };
+
+    // "tile" + n (two digits at least) exists and is not disabled.
+    bool IsTileAvailable(int n) const;
+    // On at a device (standing, no jump this frame): marks the available
+    // neighbours and selects the first of right, top, left, bottom;
+    // otherwise off.
+    void ToggleDeviceMode();
+    // A gear strip over the neighbour tile (column, row) and the side's key
+    // hint on the shared edge.
+    void ShowTileHint(int column, int row, int side);
+    // Per frame: the hints' pulse, the selected look, the gear sound; after
+    // device mode the strips go and the hints hide.
+    void UpdateTileHints();
+    // I, O, W, S, A, D while usingDevice.
+    void HandleDeviceModeKeys();
+    // The pulse phase (degrees) of a side's key hint, shared by every player
+    // of the program.
+    static float& TileHintPhase(int side);
+
+    // ---- ActivationWaveSM callbacks and conditions (Game_PlayerDeviceMode.cpp)
+
+    void EnterWave(float dt);
+    void UpdateWave(float dt);
+    void EnterWaveReturn(float dt);
+    void UpdateWaveReturn(float dt);
+    void HideWaveRings(float dt);
+
+    bool IsUsingDevice(float dt);
+    bool IsNotUsingDevice(float dt);
+    bool HasWaveFaded(float dt);
+    bool HasWaveReturned(float dt);
+
     // ---- fields, in this order (value-initialised here; OnStart gives the
     // start values)
 
@@ -164,6 +227,10 @@ public:
     MachineRef<PlayerClass> platformSM;
     MachineRef<PlayerClass> animationSM;
     MachineRef<PlayerClass> activationWaveSM;
+    // The level camera's own lock, written only by the cameras: the keys and
+    // the movement and animation machines stand still while either lock is
+    // set, and the camera never frees a lock it did not take.
+    bool cameraLocked = false;
 
 private:
     bool KeyHeld(int key) const;

@@ -412,8 +412,8 @@ TEST(PlayerMovement, StartValuesDoorAndJumpSound) {
     EXPECT_TRUE(jump->IsPlaying());
 }
 
-// The save record keeps the sprite and the movement machine, none of the
-// fields; a copy's machine runs on the copy.
+// The save record keeps the sprite and the machines, none of the fields; a
+// copy's machines run on the copy.
 TEST(PlayerMovement, SaveAndCopy) {
     PlayerRig rig;
     SmartPointer<PlayerClass> player = StandOnFloor(rig);
@@ -441,8 +441,11 @@ TEST(PlayerMovement, SaveAndCopy) {
     EXPECT_NE(copy->platformSM.Get(), player->platformSM.Get());
     EXPECT_EQ(copy->platformSM->GetOwner(), copy.Get());
     EXPECT_EQ(State(*copy), PlayerClass::kDeath);
-    EXPECT_FALSE(copy->animationSM);
-    EXPECT_FALSE(copy->activationWaveSM);
+    for (const MachineSlot<PlayerClass>& slot : PlayerClass::Machines().Slots()) {
+        ASSERT_TRUE(copy.Get()->*slot.field) << slot.name;
+        EXPECT_NE((copy.Get()->*slot.field).Get(), (player.Get()->*slot.field).Get()) << slot.name;
+        EXPECT_EQ((copy.Get()->*slot.field)->GetOwner(), copy.Get()) << slot.name;
+    }
 }
 
 }  // namespace
