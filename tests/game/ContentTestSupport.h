@@ -134,6 +134,10 @@ public:
                                   startLevel)) {
         game_->Update();  // builds the start level; OnStart; no step
         CancelReleaseWait();
+        // The level flow would ask for the intro at its first update: it
+        // starts parked in its level select, so the game stays on the start
+        // level.
+        if (game_->LevelSM) game_->LevelSM->ChangeState("Cheat");
     }
     ~ContentGame() {
         game_->Shutdown();

@@ -60,6 +60,8 @@ public:
             });
         }
         harness_ = std::make_unique<GameTestHarness>(factory_, start);
+        // The flow from its start (the harness parks it).
+        Game().LevelSM->ChangeState("INTRO");
     }
 
     GameTestHarness& H() { return *harness_; }

@@ -78,14 +78,19 @@ void ExpectDisplay(FlowGame& g, bool fullScreen) {
     EXPECT_EQ(g.Sprite("fullscreenTick")->GetVisible(), fullScreen);
 }
 
+// Level 4, in a window.
+MyGame& EnterWindowedLevel(FlowGame& g) {
+    g.Step(2);
+    g.Cheat(4);
+    EXPECT_FALSE(g.Game().IsFullScreen());
+    return g.Game();
+}
+
 // F12 switches the display once per press, also when held; the tick follows
 // and the game goes on stepping.
 TEST(GameKeys, FullScreenByKey) {
     FlowGame g;
-    MyGame& game = g.Game();
-    g.Step(2);
-    g.Cheat(4);
-    ASSERT_FALSE(game.IsFullScreen());
+    MyGame& game = EnterWindowedLevel(g);
     g.Press(GameTest::kKeyF12);
     g.Step();
     ExpectDisplay(g, true);
@@ -109,10 +114,7 @@ TEST(GameKeys, FullScreenByKey) {
 // press.
 TEST(GameKeys, FullScreenByTheMenuLine) {
     FlowGame g;
-    MyGame& game = g.Game();
-    g.Step(2);
-    g.Cheat(4);
-    ASSERT_FALSE(game.IsFullScreen());
+    MyGame& game = EnterWindowedLevel(g);
     g.Press(GameTest::kKeyEscape);
     g.StepUntil([&] { return StateOf(*game.optionMenuSM) == "VOLUME"; });
     g.Press(GameTest::kKeyS);

@@ -151,8 +151,6 @@ TEST(GamePause, WorldStandsStillBehindTheMenu) {
     ASSERT_NE(script, nullptr);
     PlayerClass* player = g.Player();
     Launch(*player, {0.0f, 300.0f}, true);
-    player->usingDevice = true;  // device mode: its keys must not reach the tiles
-    player->selectedCell = 3;
     // Music: a ten-second tone as the level's one track.
     const std::filesystem::path sounds = std::filesystem::path(Kivo::Game::GetDirectory().ToStdString()) / "Resources" / "Sounds";
     TestSupport::WriteBytes((sounds / "music.wav").string(),
@@ -181,6 +179,11 @@ TEST(GamePause, WorldStandsStillBehindTheMenu) {
     ASSERT_GT(held, 0.1f);
     const int scriptUpdates = script->updates, readerUpdates = reader->updates;
 
+    // Device mode (set in the frame the menu opens, which the player's own
+    // update no longer sees): its keys must not reach the tiles.
+    player->SetDevice(Core::String("device01"), 1);
+    player->usingDevice = true;
+    player->selectedCell = 3;
     game.SetMasterVolume(0.0f);
     music->SetFadeTime(2.0f);
     ASSERT_TRUE(music->PlayMusic(0));

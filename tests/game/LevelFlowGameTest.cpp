@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -364,6 +366,36 @@ TEST(LevelFlow, MachinesSaveAndLoadWholeOrNotAtAll) {
         EXPECT_TRUE(file.HasFailed());
         EXPECT_EQ(saveMachines(), before);
     }
+
+    // The whole game through the save folder: the machines come back
+    // mid-course (the menu open, a restart in its black hold) from the file,
+    // without a rebuild. GAME_SAVE_WRITE_SEEDS=<folder> also keeps the file
+    // there as a seed of the game-save fuzz harness.
+    g.Step(2);  // (past the level switch the last change asked for)
+    {
+        Core::MemoryFile file(saved);
+        ASSERT_TRUE(game.LoadMachines(file));
+    }
+    game.menuOpen = true;
+    g.Sprite("blackLoad")->SetOpacity(0.0f);  // (the level fade goes on after the load)
+    game.SaveGame("midcourse");
+    g.Step();
+    const std::filesystem::path savePath = g.H().Folder() / "Saves" / "midcourse";
+    ASSERT_TRUE(std::filesystem::exists(savePath));
+    if (const char* seeds = std::getenv("GAME_SAVE_WRITE_SEEDS"))
+        std::filesystem::copy_file(savePath, std::filesystem::path(seeds) / "mygame-menu-restart.bin",
+                                   std::filesystem::copy_options::overwrite_existing);
+    game.LevelSM->ChangeState("LEVEL9");
+    game.restartSM->ChangeState("standby");
+    game.optionMenuSM->ChangeState("DEINIT");
+    g.Step(3);
+    const int builds = g.H().Factory().builds;
+    game.LoadGame("midcourse");
+    g.Step();
+    EXPECT_EQ(g.H().Factory().builds, builds) << "loaded from the file, not rebuilt";
+    EXPECT_EQ(LevelState(g), "LEVEL_FADE_OUT");
+    EXPECT_EQ(StateOf(*game.restartSM), "wait_here");
+    EXPECT_EQ(StateOf(*game.optionMenuSM), "VOLUME");
 }
 
 }  // namespace

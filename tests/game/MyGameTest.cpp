@@ -239,7 +239,8 @@ TEST(MyGameTest, TestModeKeepsTheLimiterOffAndGetMyGameIsChecked) {
             EXPECT_EQ(game->restartState, 0);
             EXPECT_FALSE(game->restartBusy || game->menuOpen || game->leavingLevel);
             EXPECT_TRUE((*game->TileObjectNames(17))[9].empty());
-            EXPECT_FALSE(game->LevelSM || game->restartSM || game->optionMenuSM);
+            // The constructor built the three machines.
+            EXPECT_TRUE(game->LevelSM && game->restartSM && game->optionMenuSM);
             EXPECT_DOUBLE_EQ(game->GetDesiredFrameRate(), 60.0);
             EXPECT_FALSE(game->IsFrameRateLocked());
             EXPECT_EQ(game->GetTitle().ToStdString(), "Cogsley");
