@@ -19,6 +19,7 @@
 #include "Game_PlayerClass.h"
 #include "Game_StandInLevelFactory.h"
 #include "Game_TileClass.h"
+#include "Kivo_FindObject.h"
 #include "Kivo_Layer.h"
 #include "Kivo_Level.h"
 #include "Kivo_LevelFactory.h"
@@ -99,6 +100,12 @@ void WriteSeeds(const std::string& folder) {
     seeds.push_back({"level1-start.bin", FuzzSupport::SaveAndRead(*g_game, "start", kDt)});
     for (int i = 0; i < 20; ++i) g_game->Step(kDt);
     seeds.push_back({"level1-falling.bin", FuzzSupport::SaveAndRead(*g_game, "falling", kDt)});
+    // The level camera in the middle of a shake (its machine run as a level
+    // script runs it).
+    if (CameraClass* camera = Kivo::FindObject<CameraClass>(Core::String("camera0")); camera && camera->shakeSM) {
+        for (int i = 0; i < 5; ++i) camera->shakeSM->UpdateWithOwner(kDt);
+        seeds.push_back({"level1-shaking.bin", FuzzSupport::SaveAndRead(*g_game, "shaking", kDt)});
+    }
     g_game->GoToLevel(kStoryRoomLevelIndex);
     g_game->Step(kDt);
     seeds.push_back({"storyroom-empty.bin", FuzzSupport::SaveAndRead(*g_game, "storyroom", kDt)});

@@ -93,9 +93,14 @@ float CameraClass::ZoomOutScale(float zoom, int step) {
 
 float CameraClass::ZoomInScale(float zoom, int step) { return zoom / 25.0f * static_cast<float>(step) + 1.0f; }
 
-int CameraClass::GridCentreX(int gridColumns) { return gridColumns > 2 ? gridColumns * 500 / 2 - 250 : 250; }
+// (In 64 bits, so that no grid size overflows.)
+long long CameraClass::GridCentreX(int gridColumns) {
+    return gridColumns > 2 ? static_cast<long long>(gridColumns) * 500 / 2 - 250 : 250;
+}
 
-int CameraClass::GridCentreY(int gridRows) { return gridRows >= 2 ? 250 - gridRows * 500 / 2 : 0; }
+long long CameraClass::GridCentreY(int gridRows) {
+    return gridRows >= 2 ? 250 - static_cast<long long>(gridRows) * 500 / 2 : 0;
+}
 
 void CameraClass::LockPlayer(PlayerClass& player, bool locked) { player.cameraLocked = locked; }
 

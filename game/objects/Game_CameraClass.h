@@ -58,8 +58,8 @@ public:
     static float ZoomOutScale(float zoom, int step);
     static float ZoomInScale(float zoom, int step);
     // Where the glide to the grid's centre ends, in integer units.
-    static int GridCentreX(int gridColumns);
-    static int GridCentreY(int gridRows);
+    static long long GridCentreX(int gridColumns);
+    static long long GridCentreY(int gridRows);
 
     // The follow view, the zoom to the overview and back.
     void FollowPlayer();

@@ -76,6 +76,10 @@ void PlaySound(const char* name) {
     if (Kivo::Sound* sound = Kivo::FindObject<Kivo::Sound>(Core::String(name))) sound->Play(false);
 }
 
+// value + by, false when that leaves the int range (a player flung far
+// outside the grid has extreme cell numbers).
+bool Shifted(int value, int by, int& out) { return !__builtin_add_overflow(value, by, &out); }
+
 std::string TileName(int n) {
     char name[24];
     std::snprintf(name, sizeof name, n < 10 ? "tile0%d" : "tile%d", n);
@@ -117,9 +121,13 @@ void PlayerClass::ToggleDeviceMode() {
         bool selected = false;
         for (int side : kOfferOrder) {
             const SideInfo& info = Side(side);
-            const int cell = cellIndex + info.cellOffset;
-            if (!IsTileAvailable(cell)) continue;
-            ShowTileHint(cellColumn + info.columnOffset, cellRow + info.rowOffset, side);
+            int cell = 0;
+            int column = 0;
+            int row = 0;
+            if (!Shifted(cellIndex, info.cellOffset, cell) || !Shifted(cellColumn, info.columnOffset, column) ||
+                !Shifted(cellRow, info.rowOffset, row) || !IsTileAvailable(cell))
+                continue;
+            ShowTileHint(column, row, side);
             if (!selected) {
                 selectedCell = cell;
                 selected = true;
@@ -182,7 +190,7 @@ void PlayerClass::UpdateTileHints() {
             Kivo::Sprite* gears = FindSprite(info.gearClone);
             Kivo::Sprite* keyHint = FindSprite(info.keyHint);
             if (!gears || !keyHint) continue;
-            if (selectedCell - cellIndex == info.cellOffset) {
+            if (static_cast<long long>(selectedCell) - cellIndex == info.cellOffset) {
                 gears->Play(true);
                 gears->SetOpacity(1.0f);
                 gears->SetModulationColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -231,8 +239,11 @@ void PlayerClass::HandleDeviceModeKeys() {
         {kKeyD, cellColumn != 5, 1},
     };
     for (const auto& choice : choices) {
-        if (!KeyTriggered(choice.key) || !choice.inGrid || !IsTileAvailable(cellIndex + choice.offset)) continue;
-        selectedCell = cellIndex + choice.offset;
+        int cell = 0;
+        if (!KeyTriggered(choice.key) || !choice.inGrid || !Shifted(cellIndex, choice.offset, cell) ||
+            !IsTileAvailable(cell))
+            continue;
+        selectedCell = cell;
         selectionChanged = true;
     }
 }
