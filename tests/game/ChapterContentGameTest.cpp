@@ -11,15 +11,19 @@
 #include "Kivo_Sound.h"
 #include "Kivo_Sprite.h"
 #include "Kivo_SpriteAnimation.h"
+#include "Kivo_TestMode.h"
 #include "Kivo_Text.h"
 #include "Audio_SoundSource.h"
 #include "Engine_Sprite.h"
 #include "Renderer_IRenderer.h"
+#include "SupportChecker.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,6 +113,22 @@ void ExpectLoopingVoice(Kivo::Sound* sound, float volume, float pitch) {
     EXPECT_FLOAT_EQ(sound->GetVoice()->GetPitch(), pitch);
 }
 
+// Without input the player drops from its content position onto what
+// carries it and settles `drop` units lower; every object that ought to
+// stand on something does.
+void ExpectSupports(ChapterGame& game, float playerY, float drop, const std::string& carrier,
+                    const std::vector<std::string>& skip = {}) {
+    testing::internal::CaptureStderr();
+    const auto rests = SupportCheck::RunAndCheckRest([&] { game.Step(); }, {{"player", playerY - drop, carrier}});
+    EXPECT_EQ(SupportCheck::Failures(rests), "");
+    SupportCheck::Options options;
+    options.skipNames = skip;
+    const auto entries = SupportCheck::CheckSupports(*game.Level()->GetLayer(1u), options);
+    EXPECT_EQ(SupportCheck::Failures(entries), "") << SupportCheck::Describe(entries);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.find("cannot be opened"), std::string::npos) << messages;
+}
+
 std::vector<int> CanCollide(const Kivo::GameObject* object) {
     std::vector<int> with;
     const Collision2D::DynamicObject* c = object ? object->GetCollisionObject() : nullptr;
@@ -174,6 +194,7 @@ TEST(Content_StoryRoom, BuildFacts) {
         EXPECT_EQ(game.Find<Kivo::Sprite>(name)->GetCollisionObject(), nullptr) << name;
 
     ExpectWindowBlack(game);
+    ExpectSupports(game, -228.0f, 2.0f, "static");
 }
 
 TEST(Content_Level2, BuildFacts) {
@@ -235,6 +256,7 @@ TEST(Content_Level2, BuildFacts) {
     for (const auto& [name, z] : depths) EXPECT_EQ(game.Find<Kivo::Sprite>(name.c_str())->GetZOrder(), z.first) << name;
     ExpectWindowBlack(game);
     for (const auto& [name, z] : depths) EXPECT_EQ(game.Find<Kivo::Sprite>(name.c_str())->GetZOrder(), z.second) << name;
+    ExpectSupports(game, 77.0f, 4.0f, "tile01");
 
     // The story room's HUD sprites are these, value for value.
     game.SwitchLevel(kStoryRoom);
@@ -290,4 +312,81 @@ TEST(Content_Level3, BuildFacts) {
     EXPECT_EQ(actors, (std::vector<int>{60, 61, 60, 61, 62, 63, 64, 65, 66, 67}));
 
     ExpectWindowBlack(game);
+    // The exit and device02 stand upside down until their tiles turn.
+    ExpectSupports(game, -174.0f, 3.0f, "tile01", {"exit", "device02"});
+}
+
+namespace {
+
+std::string LevelState(const MyGame& game) {
+    if (!game.LevelSM) return "?";
+    const auto* state = game.LevelSM->GetState(game.LevelSM->GetCurrent());
+    return state ? state->GetName().ToStdString() : "?";
+}
+
+}  // namespace
+
+// The real level flow under the test mode (no drawing, keys from its input
+// script), the test driving the chapter and the player's position: level 1
+// left with levelNumber 2 leads to the story room; the player on the door
+// with I leads to level 2, the room's chapter caption given the chapter's
+// title on the way; in level 2, F11 and then number-pad 3 enter level 3.
+TEST(StoryRoom, RealFlowFromLevel1ThroughTheRoomToLevel3) {
+    // The frames of the script's keys, each well after the fade before it
+    // has ended (checked below).
+    constexpr std::uint64_t kDoorFrame = 400, kKeyIFrame = 410, kF11Frame = 700, kNumpad3Frame = 704;
+    ContentTest::ContentFolder folder;
+    const std::filesystem::path script = folder.Resources().parent_path() / "flow.input";
+    std::ofstream(script) << kKeyIFrame << " press I\n"
+                          << kF11Frame << " press vk122\n"
+                          << kNumpad3Frame << " press vk99\n";
+    Kivo::TestMode::Settings settings;
+    settings.render = false;
+    settings.input = script.string();
+    std::string error;
+    ASSERT_TRUE(Kivo::TestMode::Configure(settings, error)) << error;
+
+    Core::SmartPointer<MyGame> game(ENGINE_NEW MyGame(
+        Core::SmartPointer<Kivo::LevelFactory>(ENGINE_NEW MyLevelFactory()), ContentTest::ContentSettings(), 0));
+    game->Update();  // builds the intro
+
+    std::vector<std::uint32_t> levels;  // each level entered, in order
+    std::map<std::string, std::uint64_t> reached;  // LevelSM states: the first frame in each
+    std::string captionOnTheWay;
+    for (std::uint64_t frame = 1; frame <= 760; ++frame) {
+        // The intro done (after LevelSM's first frame has entered INTRO),
+        // then level 1.
+        if (frame == 2) game->levelNumber = 1;
+        if (frame == 10) game->levelNumber = 2;
+        if (frame == kDoorFrame && game->GetCurrentLevelIndex() == kStoryRoom)
+            if (PlayerClass* player = Kivo::FindObject<PlayerClass>(Core::String("player"))) {
+                player->SetOldPosition(86.0f, -229.0f);
+                player->SetPosition(86.0f, -229.0f);
+            }
+        game->Update();
+        ASSERT_EQ(Kivo::TestMode::GetFrame(), frame);
+        if (levels.empty() || levels.back() != game->GetCurrentLevelIndex()) levels.push_back(game->GetCurrentLevelIndex());
+        reached.emplace(LevelState(*game), frame);
+        if (game->GetCurrentLevelIndex() == kStoryRoom && LevelState(*game) == "Story_room_fade_out")
+            if (auto* caption = Kivo::FindObject<Kivo::Text>(Core::String("chapterText")))
+                captionOnTheWay = caption->GetText().ToStdString();
+    }
+    EXPECT_EQ(levels, (std::vector<std::uint32_t>{0, 1, kStoryRoom, 2, 3}));
+    // The room waited for the door and I.
+    ASSERT_TRUE(reached.count("STORY_ROOM_IDLE"));
+    EXPECT_LT(reached["STORY_ROOM_IDLE"], kDoorFrame);
+    ASSERT_TRUE(reached.count("Story_room_fade_out"));
+    EXPECT_GE(reached["Story_room_fade_out"], kKeyIFrame);
+    EXPECT_LE(reached["Story_room_fade_out"], kKeyIFrame + 2);
+    EXPECT_EQ(captionOnTheWay, MyGame::ChapterText(2));
+    ASSERT_TRUE(reached.count("LEVEL2"));
+    EXPECT_LT(reached["LEVEL2"], kF11Frame);
+    ASSERT_TRUE(reached.count("LEVEL3"));
+    EXPECT_GE(reached["LEVEL3"], kNumpad3Frame);
+    EXPECT_EQ(game->levelNumber, 3);
+    EXPECT_STREQ(game->GetCurrentLevel()->GetClassName(), "Level3Class");
+
+    game->Shutdown();
+    game = nullptr;
+    Kivo::TestMode::Disable();
 }
