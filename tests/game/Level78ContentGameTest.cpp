@@ -8,6 +8,7 @@
 #include "Game_ExitClass.h"
 #include "Game_Level7Class.h"
 #include "Game_Level8Class.h"
+#include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "Game_TileClass.h"
 #include "Kivo_Sound.h"
@@ -169,6 +170,30 @@ void TurnAndCheck(ContentGame& game, const std::vector<std::pair<const char*, in
     EXPECT_EQ(SupportCheck::Failures(entries), "") << SupportCheck::Describe(entries);
 }
 
+// Entered through the level flow (which clears the name tables before the
+// level starts) the level's wiring stands and the grid is 3 x 3; a restart
+// through MyGame's restart fade writes the wiring again.
+void EnterThroughFlowAndRestart(ContentGame& game, std::uint32_t level, int tile, int slot, const char* name) {
+    MyGame& myGame = game.Game();
+    myGame.LevelSM->ChangeState(level == 7 ? "LEVEL7" : "LEVEL8");
+    game.Step(2);
+    ASSERT_EQ(game.Factory().built, (std::vector<std::uint32_t>{level, level}));
+    EXPECT_EQ(myGame.gridColumns, 3);
+    EXPECT_EQ(myGame.gridRows, 3);
+    EXPECT_EQ((*myGame.TileObjectNames(tile))[static_cast<std::size_t>(slot)], name);
+    (*myGame.TileObjectNames(tile))[static_cast<std::size_t>(slot)] = "lost";
+    myGame.RequestRestart();
+    bool restarted = false;
+    for (int frame = 0; frame < 300 && (myGame.restartBusy || myGame.restartState != 0); ++frame) {
+        game.Step();
+        restarted = restarted || myGame.restartState == 1;
+    }
+    EXPECT_TRUE(restarted);
+    EXPECT_FALSE(myGame.restartBusy);
+    EXPECT_EQ((*myGame.TileObjectNames(tile))[static_cast<std::size_t>(slot)], name);
+    EXPECT_EQ(game.Factory().built.size(), 2u);  // a restart does not build the level again
+}
+
 }  // namespace
 
 TEST(Content_Level7, RowsSnapshotFactsAndSupports) {
@@ -222,6 +247,11 @@ TEST(Content_Level7, RowsSnapshotFactsAndSupports) {
     // The player's dying strip is found by name.
     player->SetCurrentAnimationName("DIE", false);
     EXPECT_EQ(player->GetCurrentAnimationIndex(), 4);
+
+    EnterThroughFlowAndRestart(game, 7, 7, 1, "device02");
+    auto* script = dynamic_cast<Level7Class*>(game.Level());
+    ASSERT_NE(script, nullptr);
+    EXPECT_FALSE(script->source1Hit || script->source2Hit || script->exitOpen);
 }
 
 TEST(Content_Level8, RowsSnapshotFactsAndSupports) {
@@ -265,4 +295,6 @@ TEST(Content_Level8, RowsSnapshotFactsAndSupports) {
     player->SetCurrentAnimationName("DIE", false);
     EXPECT_EQ(player->GetCurrentAnimationIndex(), 0);
     EXPECT_EQ(player->GetCurrentAnimationName().ToStdString(), "PLAYER_WALKING");
+
+    EnterThroughFlowAndRestart(game, 8, 11, 2, "device04");
 }
