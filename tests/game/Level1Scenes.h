@@ -9,13 +9,20 @@
 //   g.StepUntil([&] { return g.MenuState() == "MENUBUTTON"; });
 //   g.Press(GameTest::kKeyW);
 //   g.Step();
+//
+// Level1Game(Drawing::kOff) runs under the test mode with the drawing off
+// (long timelines then cost update time only); the content game's fake
+// input back-end, installed after the test mode's, still gives the keys.
 
 #include "ContentTestSupport.h"
 #include "FakeInputBackend.h"
 #include "GameTestHarness.h"
 #include "Game_Level1Class.h"
 #include "Input_Keys.h"
+#include "Kivo_TestMode.h"
 #include "PAL_InputBackend.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
@@ -23,9 +30,33 @@
 
 namespace Level1Scenes {
 
+enum class Drawing { kOn, kOff };
+
+// The test mode with the drawing off, for the life of the scope.
+class NoDrawingScope {
+public:
+    explicit NoDrawingScope(bool active) : active_(active) {
+        if (!active_) return;
+        Kivo::TestMode::Settings settings;
+        settings.render = false;
+        std::string error;
+        active_ = Kivo::TestMode::Configure(settings, error);
+        EXPECT_TRUE(active_) << error;
+    }
+    ~NoDrawingScope() {
+        if (active_) Kivo::TestMode::Disable();
+    }
+    NoDrawingScope(const NoDrawingScope&) = delete;
+    NoDrawingScope& operator=(const NoDrawingScope&) = delete;
+
+private:
+    bool active_;
+};
+
 class Level1Game {
 public:
-    Level1Game() : game_(GameContent::GameContentTables(), 0) {
+    explicit Level1Game(Drawing drawing = Drawing::kOn)
+        : noDrawing_(drawing == Drawing::kOff), game_(GameContent::GameContentTables(), 0) {
         game_.Step(2);
         game_.Game().levelNumber = 1;
         for (int i = 0; i < 10 && game_.Game().GetCurrentLevelIndex() != 1; ++i) game_.Step();
@@ -80,6 +111,7 @@ private:
                 if (const int vk = Input::GetVirtualKey(code); vk >= 0) input.held[vk] = 1;
     }
 
+    NoDrawingScope noDrawing_;
     ContentTest::ContentGame game_;
     std::set<int> held_;
     std::set<int> pressed_;

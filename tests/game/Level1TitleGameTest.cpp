@@ -4,6 +4,7 @@
 // fall test.
 #include "Level1Scenes.h"
 
+#include "GLTestSupport.h"
 #include "Game_CameraClass.h"
 #include "Game_PlayerClass.h"
 #include "Game_RainClass.h"
@@ -11,10 +12,14 @@
 #include "Kivo_Sound.h"
 #include "Kivo_Sprite.h"
 #include "PAL_MessagePump.h"
+#include "Renderer_IRenderer.h"
 #include "SupportChecker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,20 @@ TEST(Level1, TitleFadeNavigationOptionsAndQuit) {
     g.Step(30);
     EXPECT_EQ(g.MenuState(), "MENUBUTTON");
     EXPECT_EQ(LitButtons(g), "s");
+
+    // While the option menu is open the title stands still and hears no key.
+    game.menuOpen = true;
+    g.Step(2);
+    g.Press(GameTest::kKeyW);
+    g.Step(2);
+    g.Press(GameTest::kKeyReturn);
+    g.Step(2);
+    EXPECT_EQ(g.MenuState(), "MENUBUTTON");
+    g.Press(GameTest::kKeyEscape);
+    g.Step();
+    EXPECT_LE(g.StepUntil([&] { return !game.menuOpen; }, 300), 300);
+    g.Step();
+    EXPECT_EQ(g.MenuState(), "MENUBUTTON");
 
     // The keys, in turn. `click`: "menuSwitchSound" was started from the
     // beginning in that frame (stopped before each row).
@@ -288,4 +307,61 @@ TEST(Level1, RainLightningAndFallTest) {
     EXPECT_NEAR(startFrames, 174, 2) << "START lasts 2.9 s";
     EXPECT_EQ(g.MenuState(), "Chapter_Splash");
     EXPECT_LT(g.Find<Kivo::Sprite>("startButton")->GetOpacity(), 0.0f);
+}
+
+// What the window shows: level 1's first drawn frame is black in the middle
+// (the covers are up); once STAR's fade is over the title shows, neither
+// black nor one colour.
+TEST(Level1, WindowCoveredThenTitleShows) {
+    Level1Game g;
+    Renderer::IRenderer* renderer = g.Game().GetRenderer().Get();
+    ASSERT_NE(renderer, nullptr);
+    const Renderer::DisplaySettings display = renderer->GetDisplaySettings();
+    const int w = display.width, h = display.height;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    // The constructor's last frame built level 1 and drew its first frame.
+    ASSERT_EQ(g.MenuState(), "STAR");
+    std::vector<std::uint8_t> frame = renderer->ReadPixels();
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(w) * h * 3);
+    EXPECT_TRUE(RendererTest::Near(RendererTest::PixelAt(frame, w, w / 2, h / 2), {0, 0, 0}, 3));
+
+    g.WaitForTitle();
+    ASSERT_EQ(g.MenuState(), "MENUBUTTON");
+    frame = renderer->ReadPixels();
+    std::set<std::array<int, 3>> colours;
+    int bright = 0;
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4) {
+            const RendererTest::Rgb pixel = RendererTest::PixelAt(frame, w, x, y);
+            colours.insert(pixel);
+            bright += pixel[0] + pixel[1] + pixel[2] > 60;
+        }
+    EXPECT_GT(colours.size(), 10u) << "not one colour";
+    EXPECT_GT(bright, w * h / 16 / 10) << "not black";
+}
+
+// A saved and reloaded level 1 resumes menuSM in its state; the flash
+// counter starts again from 0.
+TEST(Level1, SaveAndLoadResumeTheMenuMachine) {
+    Level1Game g(Level1Scenes::Drawing::kOff);
+    g.WaitForTitle();
+    g.Press(GameTest::kKeyReturn);
+    g.Step(50);
+    ASSERT_EQ(g.MenuState(), "START");
+    EXPECT_EQ(g.Level()->flashCounter, 50);
+    const float savedTime = g.Level()->menuSM->GetTimeInState();
+    g.Game().SaveGame("level1");
+    g.Step(150);
+    ASSERT_EQ(g.MenuState(), "Chapter_Splash");
+    g.Game().LoadGame("level1");
+    g.Step();
+    ASSERT_NE(g.Level(), nullptr);
+    EXPECT_EQ(g.MenuState(), "START");
+    EXPECT_NEAR(g.Level()->menuSM->GetTimeInState(), savedTime + 2.0f / 60.0f, 1.5f / 60.0f);
+    EXPECT_EQ(g.Level()->flashCounter, 1) << "not saved: the load's first frame flashes again";
+    EXPECT_FLOAT_EQ(g.Find<Kivo::Sprite>("whiteScreen")->GetOpacity(), 1.0f);
+    const int rest = g.StepUntil([&] { return g.MenuState() != "START"; }, 300);
+    EXPECT_NEAR(rest, 174 - 52, 3);
+    EXPECT_EQ(g.MenuState(), "Chapter_Splash");
 }
