@@ -17,17 +17,6 @@
 
 namespace {
 
-// Engine key codes of the global keys.
-constexpr int kKeyF12 = 110;
-constexpr int kKeyR = 70;
-constexpr int kKeyEscape = 22;
-constexpr int kKeyF11 = 109;
-constexpr int kKeyNumpad0 = 83;  // NUMPAD n is 83 + n
-constexpr int kKeyA = 53;
-constexpr int kKeyLeft = 32;
-constexpr int kKeyD = 56;
-constexpr int kKeyRight = 34;
-
 constexpr int kMaxVolumeStep = 5;
 constexpr float kVolumePerStep = 0.2f;
 constexpr float kVolumeEase = 0.01f;
@@ -114,8 +103,8 @@ constexpr const char* kChapterTexts[] = {
 };
 constexpr int kFirstChapter = 2;
 
-bool IsVolumeDownTriggered() { return IsKeyTriggered(kKeyA) || IsKeyTriggered(kKeyLeft); }
-bool IsVolumeUpTriggered() { return IsKeyTriggered(kKeyD) || IsKeyTriggered(kKeyRight); }
+bool IsVolumeDownTriggered() { return IsKeyTriggered(GameKey::A) || IsKeyTriggered(GameKey::Left); }
+bool IsVolumeUpTriggered() { return IsKeyTriggered(GameKey::D) || IsKeyTriggered(GameKey::Right); }
 
 }  // namespace
 
@@ -233,18 +222,18 @@ void MyGame::OnUpdate(float dt) {
     // while the menu is open: the fade waits with them.
     if (restartSM && !menuOpen) restartSM->UpdateWithOwner(dt);
 
-    if (IsKeyTriggered(kKeyF12)) AutoToggleFullScreen();
+    if (IsKeyTriggered(GameKey::F12)) AutoToggleFullScreen();
 
     if (const PlayerClass* player = FindPlayer(); player && !player->usingDevice && levelNumber != 1 &&
                                                   levelNumber != 2 && levelNumber != 3 && levelNumber != 9 &&
-                                                  IsGameKeyTriggered(kKeyR))
+                                                  IsGameKeyTriggered(GameKey::R))
         RequestRestart();
 
     UpdateVolume();
 
     if (Kivo::Sprite* tick = FindSprite("fullscreenTick")) tick->SetVisible(IsFullScreen());
 
-    if (IsKeyTriggered(kKeyEscape)) {
+    if (IsKeyTriggered(GameKey::Escape)) {
         // Once the menu fades out to the title menu the return is
         // committed: closing the menu then would strand the level with
         // `leavingLevel` set.
@@ -263,7 +252,7 @@ void MyGame::OnUpdate(float dt) {
 
     if (optionMenuSM) optionMenuSM->UpdateWithOwner(dt);
 
-    if (IsKeyTriggered(kKeyF11) && LevelSM) LevelSM->ChangeState("Cheat");
+    if (IsKeyTriggered(GameKey::F11) && LevelSM) LevelSM->ChangeState("Cheat");
 
     // The world stands still behind the open menu.
     SetPaused(menuOpen);
@@ -421,7 +410,7 @@ void MyGame::StopFading(float) { fading = false; }
 
 template <int N>
 bool MyGame::IsNumpadTriggered(float) {
-    return IsKeyTriggered(kKeyNumpad0 + N);
+    return IsKeyTriggered(GameKey::Numpad0 + N);
 }
 
 template <int N>

@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr int kKeyReturn = 9;
-constexpr int kKeyDown = 35;
-constexpr int kKeyUp = 33;
-constexpr int kKeyI = 61;
-constexpr int kKeyS = 71;
-constexpr int kKeyW = 75;
-
 constexpr float kAnswerScale = 0.8f;
 
 Kivo::Sprite* FindSprite(const char* name) { return Kivo::FindObject<Kivo::Sprite>(Core::String(name)); }
@@ -83,12 +76,12 @@ void SharedMachineSteps::HideMenuButton(float) { HideButton("menuButton"); }
 
 void SharedMachineSteps::DoNothingOneArgument(float) {}
 
-bool SharedMachineSteps::IsMenuDownTriggered(float) { return IsKeyTriggered(kKeyS) || IsKeyTriggered(kKeyDown); }
+bool SharedMachineSteps::IsMenuDownTriggered(float) { return IsKeyTriggered(GameKey::S) || IsKeyTriggered(GameKey::Down); }
 
-bool SharedMachineSteps::IsMenuUpTriggered(float) { return IsKeyTriggered(kKeyW) || IsKeyTriggered(kKeyUp); }
+bool SharedMachineSteps::IsMenuUpTriggered(float) { return IsKeyTriggered(GameKey::W) || IsKeyTriggered(GameKey::Up); }
 
 bool SharedMachineSteps::IsMenuSelectTriggered(float) {
-    return IsKeyTriggered(kKeyReturn) || IsKeyTriggered(kKeyI);
+    return IsKeyTriggered(GameKey::Return) || IsKeyTriggered(GameKey::I);
 }
 
 bool SharedMachineSteps::AlwaysTrue(float) { return true; }

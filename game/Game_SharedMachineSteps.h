@@ -13,9 +13,30 @@
 //   class Level1Class : public Kivo::Level, public SharedMachineSteps { ... };
 //   const auto kSharedCallbacks = SharedStepCallbacks<Level1Class>();
 
+#include "Input_Keys.h"
 #include "Kivo_StateMachineBuilder.h"
 
 #include <array>
+
+// The engine key codes of the keys the game's menus and global keys read.
+namespace GameKey {
+inline constexpr int Return = Input::Key::Return;
+inline constexpr int Escape = Input::Key::Escape;
+inline constexpr int Left = 32;
+inline constexpr int Up = 33;
+inline constexpr int Right = 34;
+inline constexpr int Down = 35;
+inline constexpr int A = Input::Key::A;
+inline constexpr int D = A + 3;
+inline constexpr int I = A + 8;
+inline constexpr int R = A + 17;
+inline constexpr int S = A + 18;
+inline constexpr int W = A + 22;
+inline constexpr int Numpad0 = Input::Key::Numpad0;  // NUMPAD n is Numpad0 + n
+inline constexpr int F11 = Input::Key::F1 + 10;
+inline constexpr int F12 = Input::Key::F1 + 11;
+static_assert(W == 75 && S == 71 && R == 70 && I == 61 && D == 56 && F12 == 110);
+}  // namespace GameKey
 
 class SharedMachineSteps {
 public:

@@ -4,6 +4,7 @@
 // without a player, the credits level's zoom, the shake; and the credits
 // camera.
 
+#include "Core_MemoryFile.h"
 #include "DeviceModeFixture.h"
 #include "Game_CreditsCameraClass.h"
 #include "Kivo_Random.h"
@@ -270,6 +271,25 @@ TEST(LevelCameraGameTest, TheShakeStaysWithinItsStrength) {
     EXPECT_EQ(camera.shakeAmount, 1);
     EXPECT_FLOAT_EQ(camera.shakeBaseX, -10.0f);
     ExpectAt(camera, -10.0f, -20.0f);
+
+    // The camera's record carries the shake machine, not the fields; a copy
+    // shakes itself.
+    camera.shakeSM->UpdateWithOwner(GameTest::kFrameDt);
+    Core::MemoryFile out;
+    camera.Save(out);
+    Core::MemoryFile in(out.GetBuffer().bytes);
+    Core::SmartPointer<CameraClass> loaded(ENGINE_NEW CameraClass());
+    loaded->Load(in);
+    ASSERT_FALSE(in.HasFailed());
+    EXPECT_FLOAT_EQ(loaded->GetFOV(), 45.0f);
+    EXPECT_FLOAT_EQ(loaded->shakeSM->GetTimeInState(), camera.shakeSM->GetTimeInState());
+    EXPECT_EQ(loaded->shakeSM->GetOwner(), loaded.Get());
+    EXPECT_EQ(loaded->shakeAmount, 0);
+    Core::SmartPointer<CameraClass> copy(static_cast<CameraClass*>(camera.Clone()));
+    ASSERT_TRUE(copy->shakeSM);
+    EXPECT_NE(copy->shakeSM.Get(), camera.shakeSM.Get());
+    EXPECT_EQ(copy->shakeSM->GetOwner(), copy.Get());
+    EXPECT_EQ(copy->shakeLimit, 200);
 }
 
 TEST(LevelCameraGameTest, TheCreditsCameraKeepsItsOffsetFromThePlayer) {
