@@ -1,9 +1,8 @@
 // The scripts of the story room and of levels 2 and 3 on small levels built
 // in code: the real level classes, MyGame, and the objects the scripts look
-// up, with the content's collision actors. The level flow is parked so that
+// up, with the content's collision actors. The harness parks the level flow:
 // the tests drive `levelNumber` and the player themselves.
 
-#include "ChapterTestSupport.h"
 #include "GameTestHarness.h"
 #include "Game_DeviceClass.h"
 #include "Game_ExitClass.h"
@@ -85,13 +84,11 @@ void BuildStoryRoom(GameTestHarness& h, Kivo::Layer& layer, const StoryRoomOptio
     AddPlayer(layer);
 }
 
-// A harness whose story room is the fixture, started in the (empty) intro
-// with the level flow parked.
+// A harness whose story room is the fixture, started in the (empty) intro.
 struct ChapterRig {
     explicit ChapterRig(StoryRoomOptions options = {}) : factory(ENGINE_NEW GameTest::FixtureFactory()) {
         factory->Set(kStoryRoom, [this, options](Kivo::Level&, Kivo::Layer& layer) { BuildStoryRoom(*h, layer, options); });
         h = std::make_unique<GameTestHarness>(factory, 0);
-        ChapterTest::ParkLevelFlow(h->Game());
     }
     MyGame& Game() { return h->Game(); }
     Kivo::Sprite* Sprite(const char* name) { return h->Find<Kivo::Sprite>(name); }
@@ -310,7 +307,6 @@ TEST(Level2, ActionHintMachine) {
     Core::SmartPointer<GameTest::FixtureFactory> factory(ENGINE_NEW GameTest::FixtureFactory());
     factory->Set(2, [](Kivo::Level&, Kivo::Layer& layer) { BuildLevel2(layer); });
     GameTestHarness h(factory, 2);
-    ChapterTest::ParkLevelFlow(h.Game());
     auto* level = dynamic_cast<Level2Class*>(h.Level());
     ASSERT_NE(level, nullptr);
     ASSERT_TRUE(level->eventSM);
@@ -387,7 +383,6 @@ TEST(Level2And3, FallThresholdsAreStrict) {
             AddPlayer(layer);
         });
     GameTestHarness h(factory, 2);
-    ChapterTest::ParkLevelFlow(h.Game());
     struct Row {
         std::uint32_t level;
         float y;
@@ -409,4 +404,35 @@ TEST(Level2And3, FallThresholdsAreStrict) {
         EXPECT_EQ(h.Game().restartState, row.restarts ? 2 : 0);
         for (int frame = 0; frame < 600 && h.Game().restartBusy; ++frame) h.Step();
     }
+}
+
+// A saved level 2 brings its hint machine back in the state it was saved in.
+TEST(Level2, EventMachineComesBackFromASave) {
+    Core::SmartPointer<GameTest::FixtureFactory> factory(ENGINE_NEW GameTest::FixtureFactory());
+    factory->Set(2, [](Kivo::Level&, Kivo::Layer& layer) { BuildLevel2(layer); });
+    GameTestHarness h(factory, 2);
+    PlayerClass* player = h.Find<PlayerClass>("player");
+    ASSERT_NE(player, nullptr);
+    JumpTo(*player, kDeviceX, 0.0f);
+    h.Step(3);
+    ASSERT_EQ(StateOf(*dynamic_cast<Level2Class*>(h.Level())), "actiontrigger");
+    // Away from the device: a machine started afresh would stay idle.
+    JumpTo(*player, kAway, 0.0f);
+    h.Step(2);
+    h.Game().SaveGame("level2");
+    h.Step();
+    h.Press(kKeyI);
+    h.Step(2);
+    ASSERT_EQ(StateOf(*dynamic_cast<Level2Class*>(h.Level())), "fadeout");
+
+    const int builds = h.Factory().builds;
+    h.Game().LoadGame("level2");
+    h.Step();
+    EXPECT_EQ(h.Factory().builds, builds) << "served from the file";
+    auto* level = dynamic_cast<Level2Class*>(h.Level());
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->eventSM);
+    EXPECT_EQ(StateOf(*level), "actiontrigger");
+    h.Step(3);
+    EXPECT_EQ(StateOf(*level), "actiontrigger");
 }
