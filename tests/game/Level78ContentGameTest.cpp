@@ -25,18 +25,10 @@
 #include <string>
 #include <vector>
 
+using ContentTest::CanCollide;
 using ContentTest::ContentGame;
 
 namespace {
-
-// How many objects each layer held when its collision file was read.
-std::map<std::uint32_t, std::size_t> HeldAtCollisionLoad(const ContentTest::RecordingFactory& factory,
-                                                         std::uint32_t level) {
-    std::map<std::uint32_t, std::size_t> held;
-    for (const auto& load : factory.loads)
-        if (load.level == level) held[load.layer] = load.held;
-    return held;
-}
 
 std::vector<std::string> Names(const std::vector<Kivo::GameObject*>& objects) {
     std::vector<std::string> names;
@@ -52,14 +44,6 @@ bool IsHud(const Kivo::GameObject* object) {
 }
 
 std::set<std::string> Distinct(const std::vector<std::string>& names) { return {names.begin(), names.end()}; }
-
-std::vector<int> CanCollide(const Kivo::GameObject* object) {
-    std::vector<int> with;
-    const Collision2D::DynamicObject* c = object ? object->GetCollisionObject() : nullptr;
-    for (int z = 0; c && z < 255; ++z)
-        if (c->GetCanCollid(z)) with.push_back(z);
-    return with;
-}
 
 // The sprites of `objects` without a collision object.
 std::vector<std::string> WithoutCollision(const std::vector<Kivo::GameObject*>& objects) {
@@ -79,39 +63,57 @@ std::vector<std::string> Playing(const std::vector<Kivo::GameObject*>& objects) 
     return names;
 }
 
-// Levels 7 and 8 share their HUD but for the chapter caption, and their
-// backdrop but for three pictures; layer 2 holds only the camera.
-void ExpectHudAndBackLayers(ContentGame& game, std::uint32_t level, const std::string& chapterText,
-                            float cheeseback2Z, std::size_t cheesegrd2Row, float cheesegrd2Z, float spaceshipZ) {
+// What differs between the builds of levels 7 and 8 beyond the play layer.
+struct BuildFacts {
+    std::uint32_t level;
+    std::size_t playRows;
+    std::string chapterText;
+    float cheeseback2Z;
+    std::size_t cheesegrd2Row;
+    float cheesegrd2Z;
+    float spaceshipZ;
+};
+
+// The build against its snapshot and its layer counts. Levels 7 and 8 share
+// their HUD but for the chapter caption, and their backdrop but for three
+// pictures; layer 2 holds only the camera; the play layer's names are
+// unique and recur in no other layer. Answers the play layer's objects.
+template <typename LevelClass>
+std::vector<Kivo::GameObject*> ExpectBuild(ContentGame& game, const BuildFacts& facts) {
     ContentTest::RecordingFactory& factory = game.Factory();
-    const auto held = HeldAtCollisionLoad(factory, level);
+    const std::uint32_t level = facts.level;
+    EXPECT_NE(dynamic_cast<LevelClass*>(game.Level()), nullptr);
+    EXPECT_EQ(factory.CheckSnapshot(level), "");
+    const auto held = factory.HeldAtCollisionLoad(level);
+    EXPECT_EQ(held.at(0), 13u);
+    EXPECT_EQ(held.at(1), facts.playRows);
     EXPECT_EQ(held.at(2), 1u);  // the camera; the file is still read
     Kivo::Layer::ObjectList inLayer2;
     game.Level()->GetLayer(2u)->GetHeldObjects(inLayer2);
-    ASSERT_FALSE(inLayer2.empty());
-    for (const auto& object : inLayer2) EXPECT_EQ(object.Get(), inLayer2.front().Get());  // one object, held by name too
-    EXPECT_EQ(inLayer2.front()->GetName().ToStdString(), "camera0");
+    std::set<Kivo::GameObject*> inLayer2Objects;
+    for (const auto& object : inLayer2) inLayer2Objects.insert(object.Get());  // held by name too
+    EXPECT_EQ(Names({inLayer2Objects.begin(), inLayer2Objects.end()}), std::vector<std::string>{"camera0"});
 
     const std::vector<Kivo::GameObject*> hud = factory.Built(level, 0);
-    ASSERT_EQ(hud.size(), 13u);
+    EXPECT_EQ(hud.size(), 13u);
     EXPECT_EQ(Distinct(Names(hud)).size(), 13u);
     for (Kivo::GameObject* object : hud) {
-        ASSERT_NE(object, nullptr);
+        if (!object) continue;
         const std::string name = object->GetName().ToStdString();
         SCOPED_TRACE(name);
         EXPECT_TRUE(IsHud(object));
         EXPECT_EQ(object->GetCollisionObject() != nullptr, name == "blackLoad" || name == "youSureMenu");
     }
     const auto* chapter = game.Find<Kivo::Text>("chapterText");
-    ASSERT_NE(chapter, nullptr);
-    EXPECT_EQ(chapter->GetText().ToStdString(), chapterText);
-    EXPECT_FALSE(chapter->GetVisible());
+    EXPECT_TRUE(chapter && chapter->GetText().ToStdString() == facts.chapterText && !chapter->GetVisible());
 
     const std::vector<Kivo::GameObject*> back = factory.Built(level, 3);
-    ASSERT_EQ(back.size(), 15u);
     EXPECT_EQ(held.at(3), 15u);
+    if (back.size() != 15u || std::count(back.begin(), back.end(), nullptr) != 0) {
+        ADD_FAILURE() << "layer 3 holds " << back.size() << " rows";
+        return {};
+    }
     for (Kivo::GameObject* object : back) {
-        ASSERT_NE(object, nullptr);
         EXPECT_FALSE(IsHud(object)) << object->GetName().ToStdString();
         EXPECT_NE(object->GetCollisionObject(), nullptr) << object->GetName().ToStdString();
     }
@@ -119,16 +121,20 @@ void ExpectHudAndBackLayers(ContentGame& game, std::uint32_t level, const std::s
     EXPECT_EQ(std::count(names.begin(), names.end(), "cheesetop"), 3);
     EXPECT_EQ(std::count(names.begin(), names.end(), "cheesemid"), 3);
     EXPECT_EQ(std::count(names.begin(), names.end(), "cheesegrd1"), 2);
-    EXPECT_EQ(names[cheesegrd2Row - 1], "cheesegrd2");
-    EXPECT_FLOAT_EQ(back[cheesegrd2Row - 1]->GetZOrder(), cheesegrd2Z);
-    EXPECT_FLOAT_EQ(game.Find<Kivo::Sprite>("cheeseback2")->GetZOrder(), cheeseback2Z);
-    EXPECT_FLOAT_EQ(game.Find<Kivo::Sprite>("spaceship")->GetZOrder(), spaceshipZ);
+    EXPECT_EQ(names[facts.cheesegrd2Row - 1], "cheesegrd2");
+    EXPECT_FLOAT_EQ(back[facts.cheesegrd2Row - 1]->GetZOrder(), facts.cheesegrd2Z);
+    EXPECT_FLOAT_EQ(game.Find<Kivo::Sprite>("cheeseback2")->GetZOrder(), facts.cheeseback2Z);
+    EXPECT_FLOAT_EQ(game.Find<Kivo::Sprite>("spaceship")->GetZOrder(), facts.spaceshipZ);
     EXPECT_EQ(game.Find<Kivo::Sprite>("cheeseback2")->GetCurrentAnimationName().ToStdString(), "CHEESEBACK3");
 
-    // No name of the play layer recurs in another layer.
-    const std::set<std::string> play = Distinct(Names(factory.Built(level, 1)));
-    for (const std::string& name : Names(hud)) EXPECT_EQ(play.count(name), 0u) << name;
-    for (const std::string& name : names) EXPECT_EQ(play.count(name), 0u) << name;
+    // The play layer: unique names, none of which recurs in another layer.
+    const std::vector<Kivo::GameObject*> play = factory.Built(level, 1);
+    EXPECT_EQ(play.size(), facts.playRows);
+    const std::set<std::string> playNames = Distinct(Names(play));
+    EXPECT_EQ(playNames.size(), facts.playRows);
+    for (const std::string& name : Names(hud)) EXPECT_EQ(playNames.count(name), 0u) << name;
+    for (const std::string& name : names) EXPECT_EQ(playNames.count(name), 0u) << name;
+    return play;
 }
 
 // The player settles `drop` below its start on `carrier`; everything that
@@ -198,17 +204,8 @@ void EnterThroughFlowAndRestart(ContentGame& game, std::uint32_t level, int tile
 
 TEST(Content_Level7, RowsSnapshotFactsAndSupports) {
     ContentGame game(GameContent::GameContentTables(), 7);
-    ContentTest::RecordingFactory& factory = game.Factory();
-    ASSERT_NE(dynamic_cast<Level7Class*>(game.Level()), nullptr);
-    EXPECT_EQ(factory.CheckSnapshot(7), "");
-    const auto held = HeldAtCollisionLoad(factory, 7);
-    EXPECT_EQ(held.at(0), 13u);
-    EXPECT_EQ(held.at(1), 42u);
-    ExpectHudAndBackLayers(game, 7, "", 0.05f, 8, 0.1f, 0.5f);
-
-    const std::vector<Kivo::GameObject*> play = factory.Built(7, 1);
+    const std::vector<Kivo::GameObject*> play = ExpectBuild<Level7Class>(game, {7, 42, "", 0.05f, 8, 0.1f, 0.5f});
     ASSERT_EQ(play.size(), 42u);
-    EXPECT_EQ(Distinct(Names(play)).size(), 42u);
     // The master bullet lies far outside the puzzle but inside the layer's
     // collision grid, with its collision object.
     const auto* bullet = game.Find<Kivo::Sprite>("bulletA");
@@ -256,17 +253,8 @@ TEST(Content_Level7, RowsSnapshotFactsAndSupports) {
 
 TEST(Content_Level8, RowsSnapshotFactsAndSupports) {
     ContentGame game(GameContent::GameContentTables(), 8);
-    ContentTest::RecordingFactory& factory = game.Factory();
-    ASSERT_NE(dynamic_cast<Level8Class*>(game.Level()), nullptr);
-    EXPECT_EQ(factory.CheckSnapshot(8), "");
-    const auto held = HeldAtCollisionLoad(factory, 8);
-    EXPECT_EQ(held.at(0), 13u);
-    EXPECT_EQ(held.at(1), 34u);
-    ExpectHudAndBackLayers(game, 8, "s", 0.09f, 14, 0.6f, 0.7f);
-
-    const std::vector<Kivo::GameObject*> play = factory.Built(8, 1);
+    const std::vector<Kivo::GameObject*> play = ExpectBuild<Level8Class>(game, {8, 34, "s", 0.09f, 14, 0.6f, 0.7f});
     ASSERT_EQ(play.size(), 34u);
-    EXPECT_EQ(Distinct(Names(play)).size(), 34u);
     EXPECT_EQ(game.Find<Kivo::GameObject>("device02"), nullptr);
     EXPECT_EQ(game.Find<Kivo::GameObject>("tileDisabledSound"), nullptr);
     for (const char* tile : {"tile01", "tile02", "tile03", "tile06", "tile07", "tile08", "tile11", "tile12"}) {

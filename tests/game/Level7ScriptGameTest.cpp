@@ -7,6 +7,7 @@
 #include "Game_Level7Class.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
+#include "LevelScriptChecks.h"
 #include "PuzzleFixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace PuzzleTest;
+using LevelScriptTest::RestartFrame;
+using LevelScriptTest::Row;
 
 constexpr std::uint32_t kLevel7 = 7;
 // Where the bullet waits between shots.
@@ -57,14 +60,6 @@ Level7Class& Script(GameTest::GameTestHarness& h) {
     auto* level = dynamic_cast<Level7Class*>(h.Level());
     EXPECT_NE(level, nullptr);
     return *level;
-}
-
-// One restart frame: every object back at its start, the script's flags and
-// wiring put back.
-void RestartFrame(GameTest::GameTestHarness& h) {
-    h.Game().restartState = 1;
-    h.Step();
-    h.Game().restartState = 0;
 }
 
 void MoveTo(GameTest::GameTestHarness& h, const char* name, float x, float y) {
@@ -224,10 +219,7 @@ TEST(Level7Script, WiringWrittenAtStartAndInRestartFrames) {
     game.ClearNameTables();
     (*game.TileObjectNames(7))[2] = "kept";
     BuildChains(h);
-    const auto row = [&](int tile) {
-        const MyGame::NameRow& names = *game.TileObjectNames(tile);
-        return std::vector<std::string>(names.begin(), names.begin() + 4);
-    };
+    const auto row = [&](int tile) { return Row(game, tile); };
     const auto expectWiring = [&] {
         EXPECT_EQ(row(2), (std::vector<std::string>{"energysource01", "energypath01", " ", " "}));
         EXPECT_EQ(row(6), (std::vector<std::string>{"device01", " ", " ", " "}));
@@ -250,18 +242,6 @@ TEST(Level7Script, WiringWrittenAtStartAndInRestartFrames) {
 // one is under way.
 TEST(Level7Script, FallTestBelowMinus1350) {
     GameTest::GameTestHarness h;
-    BuildChains(h, true, Level7Class::kFallLimitY);
-    MyGame& game = h.Game();
-    h.Step(2);
-    EXPECT_EQ(game.restartState, 0);
-    EXPECT_FALSE(game.restartBusy);
-    MoveTo(h, "player", -2000.0f, -1350.5f);
-    h.Step();
-    EXPECT_EQ(game.restartState, 2);
-    EXPECT_TRUE(game.restartBusy);
-    // Asked again in the next frame when nothing has taken the request.
-    game.restartState = 0;
-    game.restartBusy = false;
-    h.Step();
-    EXPECT_EQ(game.restartState, 2);
+    BuildChains(h, true, 0.0f);
+    LevelScriptTest::ExpectStrictFallTest(h, Level7Class::kFallLimitY);
 }

@@ -7,30 +7,21 @@
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "Game_TileClass.h"
+#include "LevelScriptChecks.h"
 #include "PuzzleFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace PuzzleTest;
+using LevelScriptTest::RestartFrame;
+using LevelScriptTest::Row;
 
 constexpr std::uint32_t kLevel8 = 8;
-
-std::vector<std::string> Row(MyGame& game, int tile) {
-    const MyGame::NameRow& names = *game.TileObjectNames(tile);
-    return {names.begin(), names.begin() + 4};
-}
-
-void RestartFrame(GameTest::GameTestHarness& h) {
-    h.Game().restartState = 1;
-    h.Step();
-    h.Game().restartState = 0;
-}
 
 }  // namespace
 
@@ -100,23 +91,7 @@ TEST(Level8Script, TurningTile11CarriesBothOfItsObjects) {
 // restart is asked in every frame until one is under way.
 TEST(Level8Script, FallTestStrictAtMinus2000) {
     GameTest::GameTestHarness h;
-    h.Factory().Set(kLevel8, [](Kivo::Level&, Kivo::Layer& layer) {
-        Add<PlayerClass>(layer, "player", -140.0f, Level8Class::kFallLimitY, {});
-    });
+    h.Factory().Set(kLevel8, [](Kivo::Level&, Kivo::Layer& layer) { Add<PlayerClass>(layer, "player", -140.0f, -169.0f, {}); });
     h.SwitchLevel(kLevel8);
-    MyGame& game = h.Game();
-    PlayerClass* player = h.Find<PlayerClass>("player");
-    ASSERT_NE(player, nullptr);
-    h.Step(3);
-    EXPECT_EQ(player->GetPositionY(), -2000.0f);
-    EXPECT_EQ(game.restartState, 0);
-    EXPECT_FALSE(game.restartBusy);
-    JumpTo(*player, -140.0f, std::nextafter(-2000.0f, -3000.0f));
-    h.Step();
-    EXPECT_EQ(game.restartState, 2);
-    EXPECT_TRUE(game.restartBusy);
-    game.restartState = 0;
-    game.restartBusy = false;
-    h.Step();
-    EXPECT_EQ(game.restartState, 2);
+    LevelScriptTest::ExpectStrictFallTest(h, Level8Class::kFallLimitY);
 }
