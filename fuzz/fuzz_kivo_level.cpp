@@ -1,7 +1,8 @@
 // The saved level model: a level with its layers, viewports, cameras and
 // game objects (mounted children, queued and live objects, sound objects)
 // and its jukebox with playlists, and a level script's managed objects, as a
-// save game holds it. The first input byte chooses the reader: 0 reads a level
+// save game holds it (plain objects naming collision objects and bodies
+// among them). The first input byte chooses the reader: 0 reads a level
 // reference, 1 a layer reference, 2 a game object reference, 3 a network
 // creation record and then sync records into a fresh game object. What loads
 // is used (layers update their objects, every object is moved and turned so
@@ -131,6 +132,16 @@ std::vector<std::uint8_t> Record(std::uint8_t selector, const Core::MemoryFile& 
     return FuzzSupport::SelectorRecord(selector, file.GetData(), file.GetSize());
 }
 
+// A plain game object whose record names a collision object and a rigid
+// body (there are no engines here: the ids are what a saved game holds).
+class EngineIdsObject : public Kivo::GameObject {
+public:
+    EngineIdsObject(std::uint32_t collision, std::int32_t body) {
+        collisionId_ = collision;
+        rigidBodyId_ = body;
+    }
+};
+
 void WriteSeeds(const std::string& folder) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
     {
@@ -235,20 +246,33 @@ void WriteSeeds(const std::string& folder) {
         seeds.push_back({"level-script.bin", Record(0, file)});
         level->Clear();
     }
+    {
+        // Plain objects with collision objects and bodies, one carrying
+        // another, near the edge of the engines' range.
+        SmartPointer<Kivo::Level> level(ENGINE_NEW Kivo::Level());
+        level->AddLayer(SmartPointer<Kivo::Layer>(ENGINE_NEW Kivo::Layer()));
+        SmartPointer<Kivo::GameObject> carrier(ENGINE_NEW EngineIdsObject(0x00010001u, 1));
+        carrier->SetName("carrier");
+        carrier->SetPosition(1e17f, -3.0f);
+        carrier->SetRotationAngle(1e17f);
+        SmartPointer<Kivo::GameObject> rider(ENGINE_NEW EngineIdsObject(0x00010002u, 2));
+        rider->SetName("rider");
+        rider->SetPosition(1e17f, -1.0f);
+        carrier->Mount(rider.Get());
+        level->GetLayer(0u)->AddGameObject(carrier.Get());
+        level->GetLayer(0u)->AddGameObject(rider.Get());
+        level->UpdateLayers(1.0f / 60.0f);
+        Core::MemoryFile file;
+        file << level;
+        seeds.push_back({"level-collision-objects.bin", Record(0, file)});
+        level->Clear();
+    }
     FuzzSupport::WriteSeedsAndExit(folder, seeds);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* folder = std::getenv("KIVO_LEVEL_WRITE_SEEDS")) WriteSeeds(folder);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 1u << 16) return 0;
-    const std::uint8_t selector = data[0] % 4;
-    Core::MemoryFile file(data + 1, static_cast<std::uint32_t>(size - 1));
+// Reads the input with the reader `selector` chooses and uses what loads.
+void ReadAndUse(std::uint8_t selector, const std::uint8_t* data, std::size_t size) {
+    Core::MemoryFile file(data, static_cast<std::uint32_t>(size));
     switch (selector) {
     case 0: {
         SmartPointer<Kivo::Level> level;
@@ -285,7 +309,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     }
-    // Whatever the input made is gone with it, its scripts too.
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* folder = std::getenv("KIVO_LEVEL_WRITE_SEEDS")) WriteSeeds(folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 1u << 16) return 0;
+    ReadAndUse(data[0] % 4, data + 1, size - 1);
+    // Whatever the input made is gone with it (the file that held what it
+    // read, a failed record's objects too, is gone), its scripts too.
     if (Script::GetLuaScriptCount() != 0) std::abort();
     return 0;
 }

@@ -29,6 +29,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +43,8 @@ constexpr float kDt = 1.0f / 60.0f;
 
 using TestSupport::AddSquareActor;
 
-// Level 0: boxes with collision objects and bodies, a camera in a viewport,
-// a particle system; level 1: an empty layer.
+// Level 0: boxes (plain game objects) with collision objects and bodies, a
+// camera in a viewport, a particle system; level 1: an empty layer.
 class Factory : public Kivo::LevelFactory {
 public:
     std::uint32_t GetLevelsCount() override { return 2; }
@@ -92,6 +94,28 @@ void WriteSeeds(const std::string& folder) {
     seeds.push_back({"level0-start.bin", FuzzSupport::SaveAndRead(*g_game, "start", kDt)});
     for (int i = 0; i < 20; ++i) g_game->Step(kDt);
     seeds.push_back({"level0-falling.bin", FuzzSupport::SaveAndRead(*g_game, "falling", kDt)});
+    // Saves taken during a recording: its start state, and one in the
+    // middle of it (both carry the recording flag).
+    g_game->ReplayRecordingStart("rec");
+    g_game->Step(kDt);
+    {
+        std::ifstream in(FuzzSupport::SaveFilePath("rec_gameSaved"), std::ios::binary);
+        seeds.push_back({"level0-recording-start.bin",
+                         {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
+    }
+    for (int i = 0; i < 5; ++i) g_game->Step(kDt);
+    seeds.push_back({"level0-recording.bin", FuzzSupport::SaveAndRead(*g_game, "recording", kDt)});
+    g_game->ReplayRecordingStop();
+    g_game->Step(kDt);
+    // A box carrying a mounted one: the children's poses and their
+    // collision objects' actors travel too.
+    {
+        Kivo::Layer::ObjectList boxes;
+        g_game->GetCurrentLevel()->GetLayer(0u)->GetGameObjectsByName("box", boxes);
+        if (boxes.size() >= 2) boxes[0]->Mount(boxes[1].Get());
+        g_game->Step(kDt);
+        seeds.push_back({"level0-mounted.bin", FuzzSupport::SaveAndRead(*g_game, "mounted", kDt)});
+    }
     g_game->GoToLevel(1u);
     g_game->Step(kDt);
     seeds.push_back({"level1-empty.bin", FuzzSupport::SaveAndRead(*g_game, "empty", kDt)});

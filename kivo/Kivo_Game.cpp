@@ -43,7 +43,7 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     lastTime_ = Core::GetTime();
     frameTime_ = 0.0;
     sceneGraph_ = ENGINE_NEW Engine::SceneGraph(GetRenderer().Get());
-    startingLevelIndex = TestMode::StartingLevel(startingLevelIndex);
+    startingLevelIndex = TestMode::StartingLevel(startingLevelIndex, GetLevelsCount());
     startingLevelIndex_ = startingLevelIndex < GetLevelsCount() ? startingLevelIndex : 0;
     currentLevelIndex_ = startingLevelIndex_;
     collisionEngine_ = std::make_unique<Collision2D::CollisionEngine>();
@@ -81,6 +81,9 @@ Engine::SceneGraph* Game::CurrentSceneGraph() { return g_game ? g_game->GetScene
 // ---- the frame
 
 void Game::Update() {
+    // A test run whose settings the game cannot honour ends before its
+    // first frame.
+    if (TestMode::IsStartUpRefused()) return;
     if (!level_ && !shutDown_) {
         level_ = BuildLevelOrFallBack(currentLevelIndex_, 0, false);
         if (level_) {

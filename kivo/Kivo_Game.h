@@ -80,6 +80,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Audio {
@@ -319,7 +320,10 @@ public:
     // each), the HUD, the window title, the active camera (reference), the
     // object id counter (i32), whether the physics engine's contact-list
     // callback and its data are the framework's (i32 each), the physics
-    // engine (reference), and the state of the random source (u32). A game
+    // engine (reference), the state of the random source (u32), and the
+    // collision actors of the objects' collision objects (u32 count, then
+    // u32 collision id and u32 asset index each; a load fails on an index
+    // outside the assets or an id that names no dynamic object). A game
     // that overrides these calls them first and appends its own fields.
     void Save(Core::File& file) override;
     void Load(Core::File& file) override;
@@ -344,6 +348,10 @@ public:
     };
     using ReplayFrameList = std::vector<ReplayFrame>;
 
+    // A save game keeps whether it was taken during a recording, but loading
+    // one never starts a recording: a recording under way when a save game
+    // is loaded (not a replay's start) is discarded with a message, since
+    // the frames it captured no longer lead from its start state.
     void ReplayRecordingStart(const Core::String& name);
     void ReplayRecordingStop();
     // Saves the running state to "gameSaved_OnReplayStart", loads
@@ -428,7 +436,10 @@ private:
     bool replaying_ = false;
     Core::String savePath_;
     Core::String loadPath_;
+    // The name the recording was started under, and the replay-data file
+    // of the recording being written or of the replay being played.
     Core::String replayName_;
+    Core::String replayPath_;
     ReplayFrameList replayFrames_;
     std::int32_t replayFrameIndex_ = 0;
     std::unique_ptr<GUI::HUD> hud_;
@@ -443,5 +454,19 @@ private:
 // removed) whose rigid body id names it; a body no object names is left
 // without an owner. What a load calls once the engines are read back.
 void LinkRigidBodyCallbacks(Physics2D::PhysicsEngine& engine, const Level* level);
+
+// Which collision asset each game object's dynamic collision object takes
+// its shapes from: (collision id, index into the game's assets) pairs. A
+// collision object keeps no actor in its own record.
+using CollisionActorLinks = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+// The pairs of the level's objects (live, or waiting to be added or removed)
+// whose dynamic collision object has one of `assets` as its actor.
+CollisionActorLinks GatherCollisionActorLinks(const Level* level,
+                                              const std::vector<Collision2D::CollisionActor*>& assets);
+// Makes every such object the owner of its collision object again and gives
+// a dynamic one its actor back (at its saved animation and frame). What a
+// load calls once the level is read back; `links` has been checked.
+void LinkCollisionObjects(const Level* level, const CollisionActorLinks& links,
+                          const std::vector<Collision2D::CollisionActor*>& assets);
 
 }  // namespace Kivo

@@ -2,10 +2,14 @@
 // physics engine calls in its post-collision step, and the re-link of rigid
 // bodies to their objects after a load.
 
+#include "Collision_DynamicObject.h"
+#include "Collision_Engine.h"
 #include "Collision_Results.h"
 #include "Kivo_CollisionQuery.h"
 #include "Kivo_Game.h"
 #include "Kivo_GameObject.h"
+#include "Kivo_Layer.h"
+#include "Kivo_Level.h"
 #include "Physics_Contact.h"
 #include "Physics_PhysicsEngine.h"
 #include "Physics_RigidBody.h"
@@ -36,8 +40,12 @@ struct Builder {
             float friction = kDefaultFriction;
             Game::SetOneWayCollision(false);
             if (!game.OnContact(a, b, &restitution, &friction)) continue;
-            // A hook's value that cannot be solved drops the point.
-            if (!std::isfinite(restitution) || !std::isfinite(friction)) continue;
+            // A hook's value, or a point far beyond the bodies' range (static
+            // geometry may lie anywhere), that cannot be solved drops the
+            // point.
+            if (!Physics2D::Contact::AcceptsValues(contact.contactPoint[j], contact.normal[j], anchorA, anchorB,
+                                                   contact.penetrationDistance, restitution, friction))
+                continue;
             Core::SmartPointer<Physics2D::Contact> made(ENGINE_NEW Physics2D::Contact(
                 contact.contactPoint[j], contact.normal[j], anchorA, anchorB, contact.penetrationDistance,
                 restitution, friction, dynamicFlag));
@@ -118,6 +126,52 @@ void LinkRigidBodyCallbacks(Physics2D::PhysicsEngine& engine, const Level* level
         if (!object || object->GetRigidBodyId() <= 0) continue;
         if (const auto body = engine.GetRigidBody(static_cast<std::uint32_t>(object->GetRigidBodyId())))
             body->SetOwner(object.Get());
+    }
+}
+
+namespace {
+
+Layer::ObjectList HeldObjects(const Level* level) {
+    Layer::ObjectList objects;
+    if (!level) return objects;
+    for (std::uint32_t i = 0; i < level->GetLayersCount(); ++i)
+        if (const Layer* layer = level->GetLayer(i)) layer->GetHeldObjects(objects);
+    return objects;
+}
+
+}  // namespace
+
+CollisionActorLinks GatherCollisionActorLinks(const Level* level,
+                                              const std::vector<Collision2D::CollisionActor*>& assets) {
+    CollisionActorLinks links;
+    for (const auto& object : HeldObjects(level)) {
+        const Collision2D::DynamicObject* dynamic = object ? object->GetCollisionObject() : nullptr;
+        if (!dynamic || !dynamic->GetCollisionActor()) continue;
+        const auto asset = std::find(assets.begin(), assets.end(), dynamic->GetCollisionActor());
+        if (asset == assets.end()) continue;
+        const std::pair<std::uint32_t, std::uint32_t> link(object->GetCollisionId(),
+                                                           static_cast<std::uint32_t>(asset - assets.begin()));
+        // An object the layer lists twice (live and named) is one link.
+        if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+    }
+    return links;
+}
+
+void LinkCollisionObjects(const Level* level, const CollisionActorLinks& links,
+                          const std::vector<Collision2D::CollisionActor*>& assets) {
+    Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
+    if (!engine) return;
+    for (const auto& object : HeldObjects(level)) {
+        if (!object || object->GetCollisionId() == 0) continue;
+        Collision2D::MainCollisionObject* collision = engine->GetObject(object->GetCollisionId());
+        if (!collision) continue;
+        collision->SetOwner(object.Get());
+        Collision2D::DynamicObject* dynamic = object->GetCollisionObject();
+        if (!dynamic) continue;
+        for (const auto& [id, asset] : links)
+            if (id == object->GetCollisionId() && asset < assets.size())
+                dynamic->SetCollisionActor(assets[asset], dynamic->GetCurrentAnimation(),
+                                           dynamic->GetCurrentFrameIndex());
     }
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 // Every construction takes the next value; a level switch restarts it.
 std::uint32_t g_idCounter = 0;
+std::uint32_t g_largestReadId = 0;
 
 }  // namespace
 
@@ -64,6 +65,12 @@ GameObject::GameObject(const GameObject& other)
 
 GameObject::~GameObject() {
     DetachGameObject();
+    // An object loaded as detached skips the detach above; a script it was
+    // given since goes with it all the same.
+    if (script_) {
+        RemoveLuaScript(script_);
+        script_ = nullptr;
+    }
     // A loaded object may come detached and still listed.
     if (listedBy_) listedBy_->Drop(this);
     // Children kept listed by the Detach must not name this object once it
@@ -75,7 +82,16 @@ GameObject::~GameObject() {
     children_.clear();
 }
 
-void GameObject::ResetIdCounter() { g_idCounter = 0; }
+void GameObject::ResetIdCounter() {
+    g_idCounter = 0;
+    g_largestReadId = 0;
+}
+
+std::uint32_t GameObject::GetLargestReadId() { return g_largestReadId; }
+
+void GameObject::NoteReadId(std::uint32_t id) {
+    if (id > g_largestReadId) g_largestReadId = id;
+}
 
 std::uint32_t GameObject::GetIdCounter() { return g_idCounter; }
 

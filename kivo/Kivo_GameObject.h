@@ -125,11 +125,14 @@ public:
     // ---- identity
 
     std::uint32_t GetID() const { return id_; }
-    // The next construction takes id 1.
+    // The next construction takes id 1; the largest id read starts again.
     static void ResetIdCounter();
     static std::uint32_t GetIdCounter();
     // The next construction takes counter + 1 (a load restores it).
     static void SetIdCounter(std::uint32_t counter);
+    // The largest id a record read since the last ResetIdCounter named: a
+    // saved counter below it would hand out ids that are taken.
+    static std::uint32_t GetLargestReadId();
 
     // Renames the object; the layer's name index follows.
     void SetName(const Core::String& name);
@@ -158,36 +161,40 @@ public:
     //
     // Every setter refuses non-finite values, moves the collision object and
     // rigid body along (an id of 0 moves nothing), carries the mounted
-    // children (see ApplyMountMotion) and ends with UpdateTransform.
+    // children (see ApplyMountMotion) and ends with UpdateTransform. A pose
+    // change whose result, for the object or any mounted child, is one the
+    // engines would refuse (TakesPose) is refused as a whole: false, and
+    // every pose stays as it was.
 
-    void SetPosition(const Math::Point2D& position);
-    void SetPosition(float x, float y) { SetPosition(Math::Point2D(x, y)); }
-    void SetPositionX(float x) { SetPosition(Math::Point2D(x, position_.y)); }
-    void SetPositionY(float y) { SetPosition(Math::Point2D(position_.x, y)); }
+    bool SetPosition(const Math::Point2D& position);
+    bool SetPosition(float x, float y) { return SetPosition(Math::Point2D(x, y)); }
+    bool SetPositionX(float x) { return SetPosition(Math::Point2D(x, position_.y)); }
+    bool SetPositionY(float y) { return SetPosition(Math::Point2D(position_.x, y)); }
     // As SetPosition, but the collision object takes the point as its old
     // position too, so the next collision step does not sweep the move. The
     // children are carried with swept moves all the same.
-    void SetOldPosition(const Math::Point2D& position);
-    void SetOldPosition(float x, float y) { SetOldPosition(Math::Point2D(x, y)); }
+    bool SetOldPosition(const Math::Point2D& position);
+    bool SetOldPosition(float x, float y) { return SetOldPosition(Math::Point2D(x, y)); }
     const Math::Point2D& GetPosition() const { return position_; }
     float GetPositionX() const { return position_.x; }
     float GetPositionY() const { return position_.y; }
     // Degrees; children turn about this object's position by the change.
-    void SetRotationAngle(float degrees);
+    bool SetRotationAngle(float degrees);
     // The collision object's old orientation instead of its current one.
-    void SetOldRotationAngle(float degrees);
+    bool SetOldRotationAngle(float degrees);
     float GetRotationAngle() const { return rotation_; }
     // The rotation that points along v (atan2); a zero vector gives 0.
-    void SetDirection(const Math::Vector2D& direction);
+    bool SetDirection(const Math::Vector2D& direction);
     // The current direction (cos r, sin r) with one component replaced.
-    void SetDirectionX(float x);
-    void SetDirectionY(float y);
+    bool SetDirectionX(float x);
+    bool SetDirectionY(float y);
     Math::Vector2D GetDirection() const;
     // The pivot in the object's own (scaled) coordinates; the collision
-    // object's offset and the rigid body's centre of mass follow.
-    void SetCenter(const Math::Point2D& center);
-    void SetCenterX(float x) { SetCenter(Math::Point2D(x, center_.y)); }
-    void SetCenterY(float y) { SetCenter(Math::Point2D(center_.x, y)); }
+    // object's offset and the rigid body's centre of mass follow (a centre
+    // either would refuse is refused: false).
+    bool SetCenter(const Math::Point2D& center);
+    bool SetCenterX(float x) { return SetCenter(Math::Point2D(x, center_.y)); }
+    bool SetCenterY(float y) { return SetCenter(Math::Point2D(center_.x, y)); }
     const Math::Point2D& GetCenter() const { return center_; }
     // Changes neither the collision object nor the rigid body.
     void SetScale(float x, float y);
@@ -228,8 +235,15 @@ public:
     GameObject* GetMountSupport() const { return parent_; }
     // Carries this (mounted) object and its own children: turned by `angle`
     // degrees about `pivot`, then moved by `delta`; collision object and
-    // rigid body follow with ordinary (swept) moves.
-    void ApplyMountMotion(const Math::Point2D& pivot, const Math::Point2D& delta, float angle);
+    // rigid body follow with ordinary (swept) moves. Refused as a whole
+    // (false, nothing moves) when any of them would reach a pose its
+    // engines refuse.
+    bool ApplyMountMotion(const Math::Point2D& pivot, const Math::Point2D& delta, float angle);
+    // True when the pose is finite and the engines this object has would
+    // take it: the rigid body's range (Physics2D::InRange for the
+    // coordinates and the angle) and the collision object's position less
+    // the centre.
+    bool TakesPose(const Math::Point2D& position, float degrees) const;
 
     // ---- appearance
 
@@ -366,13 +380,23 @@ protected:
     void DetachGameObject();
     // The position and rotation setters without their finiteness check;
     // `old` sets the collision object's old pose instead.
-    void MoveTo(const Math::Point2D& position, bool old);
-    void TurnTo(float degrees, bool old);
+    bool MoveTo(const Math::Point2D& position, bool old);
+    bool TurnTo(float degrees, bool old);
 
     std::uint32_t collisionId_ = 0;
     std::int32_t rigidBodyId_ = 0;
 
 private:
+    // The pose ApplyMountMotion gives this object.
+    void MountedPose(const Math::Point2D& pivot, const Math::Point2D& delta, float angle, Math::Point2D& position,
+                     float& degrees) const;
+    // True when the motion leaves this object and its children in poses
+    // their engines take.
+    bool MountMotionTaken(const Math::Point2D& pivot, const Math::Point2D& delta, float angle);
+    // ApplyMountMotion without the check.
+    void CarryMounted(const Math::Point2D& pivot, const Math::Point2D& delta, float angle);
+    // Keeps the largest id a record named (GetLargestReadId).
+    static void NoteReadId(std::uint32_t id);
     // Takes `child` into the list (from any other list first).
     void Adopt(GameObject* child);
     // Takes `child` out of the list; false when it was not listed.

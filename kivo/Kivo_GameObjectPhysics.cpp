@@ -27,6 +27,11 @@ bool Finite(const Physics2D::MassProperties& m) {
     return std::isfinite(m.GetMass()) && std::isfinite(m.GetInertia()) && Finite(m.GetCenterOfMass());
 }
 
+// An interface velocity the engine takes once scaled.
+bool VelocityInRange(const Math::Vector2D& v) {
+    return Physics2D::InRange(v.x * Physics2D::Scale) && Physics2D::InRange(v.y * Physics2D::Scale);
+}
+
 Collision2D::MainCollisionObject* CollisionObjectOf(std::uint32_t id, std::int32_t type) {
     if (id == 0) return nullptr;
     Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
@@ -105,13 +110,22 @@ bool GameObject::AddPhysicalProperties(const Physics2D::MassProperties& mass,
     if (rigidBodyId_ != 0 || !engine) return false;
     assert(Finite(mass));
     if (!Finite(mass)) return false;
+    // Values the engine would refuse make no body: the mass, the forces, and
+    // this object's pose and centre.
+    if (!Physics2D::RigidBody::IsMassPropertiesInRange(mass)) return false;
+    for (const auto& force : forces)
+        if (force && !force->IsInRange()) return false;
+    const Math::Point2D position = GetPosition();
+    const float degrees = GetRotationAngle();
+    if (!Physics2D::InRange(position.x) || !Physics2D::InRange(position.y) || !Physics2D::InRange(degrees))
+        return false;
     Core::SmartPointer<Physics2D::RigidBody> body(ENGINE_NEW Physics2D::RigidBody(
         mass, Physics2D::RigidBody::kEuler, &GameObject::RigidBodyUpdateCallback,
         &GameObject::RigidBodyPostCollisionCallback, this));
     for (const auto& force : forces)
         if (force) body->AddForce(force);
-    body->SetPosition(GetPosition());
-    body->SetOrientation(GetRotationAngle());
+    body->SetPosition(position);
+    body->SetOrientation(degrees);
     const std::uint32_t id = engine->AddRigidBody(body);
     if (id == 0) return false;
     rigidBodyId_ = static_cast<std::int32_t>(id);
@@ -131,7 +145,7 @@ bool GameObject::RemovePhysicalProperties() {
 bool GameObject::SetVelocity(const Math::Vector2D& velocity) {
     Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine();
     assert(Finite(velocity));
-    if (!engine || rigidBodyId_ == 0 || !Finite(velocity)) return false;
+    if (!engine || rigidBodyId_ == 0 || !Finite(velocity) || !VelocityInRange(velocity)) return false;
     return engine->SetRigidBodyVelocity(static_cast<std::uint32_t>(rigidBodyId_), velocity);
 }
 
@@ -144,7 +158,7 @@ bool GameObject::GetVelocity(Math::Vector2D& velocity) const {
 bool GameObject::SetAngularVelocity(float degreesPerSecond) {
     Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine();
     assert(std::isfinite(degreesPerSecond));
-    if (!engine || rigidBodyId_ == 0 || !std::isfinite(degreesPerSecond)) return false;
+    if (!engine || rigidBodyId_ == 0 || !Physics2D::InRange(degreesPerSecond)) return false;
     return engine->SetRigidBodyAngularVelocity(static_cast<std::uint32_t>(rigidBodyId_), degreesPerSecond);
 }
 
@@ -169,7 +183,7 @@ bool GameObject::SetVelocityDirection(const Math::Vector2D& direction) {
 
 bool GameObject::AddForce(const Core::SmartPointer<Physics2D::Force>& force) {
     Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine();
-    if (!engine || rigidBodyId_ == 0 || !force) return false;
+    if (!engine || rigidBodyId_ == 0 || !force || !force->IsInRange()) return false;
     std::uint32_t slot = 0;
     return engine->AddRigidBodyForce(static_cast<std::uint32_t>(rigidBodyId_), force, slot);
 }

@@ -27,18 +27,31 @@ bool Finite(const Math::Point2D& p) { return std::isfinite(p.x) && std::isfinite
 
 }  // namespace
 
-void GameObject::SetPosition(const Math::Point2D& position) {
-    assert(Finite(position));
-    if (Finite(position)) MoveTo(position, false);
+bool GameObject::TakesPose(const Math::Point2D& position, float degrees) const {
+    if (!Finite(position) || !std::isfinite(degrees)) return false;
+    // The rigid body's range, and the collision object's position less its
+    // offset (the centre).
+    if (rigidBodyId_ != 0 &&
+        !(Physics2D::InRange(position.x) && Physics2D::InRange(position.y) && Physics2D::InRange(degrees)))
+        return false;
+    return collisionId_ == 0 || Finite(Math::Point2D(position.x - center_.x, position.y - center_.y));
 }
 
-void GameObject::SetOldPosition(const Math::Point2D& position) {
+bool GameObject::SetPosition(const Math::Point2D& position) {
     assert(Finite(position));
-    if (Finite(position)) MoveTo(position, true);
+    return Finite(position) && MoveTo(position, false);
 }
 
-void GameObject::MoveTo(const Math::Point2D& position, bool old) {
+bool GameObject::SetOldPosition(const Math::Point2D& position) {
+    assert(Finite(position));
+    return Finite(position) && MoveTo(position, true);
+}
+
+bool GameObject::MoveTo(const Math::Point2D& position, bool old) {
     const Math::Point2D delta(position.x - position_.x, position.y - position_.y);
+    if (!TakesPose(position, rotation_)) return false;
+    for (GameObject* child : children_)
+        if (!child->MountMotionTaken(position, delta, 0.0f)) return false;
     position_ = position;
     if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) {
         if (old)
@@ -48,22 +61,26 @@ void GameObject::MoveTo(const Math::Point2D& position, bool old) {
     }
     if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
         engine->SetRigidBodyPosition(static_cast<std::uint32_t>(rigidBodyId_), position);
-    for (GameObject* child : children_) child->ApplyMountMotion(position_, delta, 0.0f);
+    for (GameObject* child : children_) child->CarryMounted(position_, delta, 0.0f);
     UpdateTransform();
+    return true;
 }
 
-void GameObject::SetRotationAngle(float degrees) {
+bool GameObject::SetRotationAngle(float degrees) {
     assert(std::isfinite(degrees));
-    if (std::isfinite(degrees)) TurnTo(degrees, false);
+    return std::isfinite(degrees) && TurnTo(degrees, false);
 }
 
-void GameObject::SetOldRotationAngle(float degrees) {
+bool GameObject::SetOldRotationAngle(float degrees) {
     assert(std::isfinite(degrees));
-    if (std::isfinite(degrees)) TurnTo(degrees, true);
+    return std::isfinite(degrees) && TurnTo(degrees, true);
 }
 
-void GameObject::TurnTo(float degrees, bool old) {
+bool GameObject::TurnTo(float degrees, bool old) {
     const float change = degrees - rotation_;
+    if (!TakesPose(position_, degrees)) return false;
+    for (GameObject* child : children_)
+        if (!child->MountMotionTaken(position_, Math::Point2D(0.0f, 0.0f), change)) return false;
     rotation_ = degrees;
     if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) {
         if (old)
@@ -73,26 +90,27 @@ void GameObject::TurnTo(float degrees, bool old) {
     }
     if (Physics2D::PhysicsEngine* engine = Game::CurrentPhysicsEngine())
         engine->SetRigidBodyOrientation(static_cast<std::uint32_t>(rigidBodyId_), degrees);
-    for (GameObject* child : children_) child->ApplyMountMotion(position_, Math::Point2D(0.0f, 0.0f), change);
+    for (GameObject* child : children_) child->CarryMounted(position_, Math::Point2D(0.0f, 0.0f), change);
     UpdateTransform();
+    return true;
 }
 
-void GameObject::SetDirection(const Math::Vector2D& direction) {
+bool GameObject::SetDirection(const Math::Vector2D& direction) {
     assert(std::isfinite(direction.x) && std::isfinite(direction.y));
-    if (!std::isfinite(direction.x) || !std::isfinite(direction.y)) return;
-    TurnTo(std::atan2(direction.y, direction.x) * kRadiansToDegrees, false);
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y)) return false;
+    return TurnTo(std::atan2(direction.y, direction.x) * kRadiansToDegrees, false);
 }
 
-void GameObject::SetDirectionX(float x) {
+bool GameObject::SetDirectionX(float x) {
     assert(std::isfinite(x));
-    if (!std::isfinite(x)) return;
-    TurnTo(std::atan2(std::sin(rotation_ * kDegreesToRadians), x) * kRadiansToDegrees, false);
+    if (!std::isfinite(x)) return false;
+    return TurnTo(std::atan2(std::sin(rotation_ * kDegreesToRadians), x) * kRadiansToDegrees, false);
 }
 
-void GameObject::SetDirectionY(float y) {
+bool GameObject::SetDirectionY(float y) {
     assert(std::isfinite(y));
-    if (!std::isfinite(y)) return;
-    TurnTo(std::atan2(y, std::cos(rotation_ * kDegreesToRadians)) * kRadiansToDegrees, false);
+    if (!std::isfinite(y)) return false;
+    return TurnTo(std::atan2(y, std::cos(rotation_ * kDegreesToRadians)) * kRadiansToDegrees, false);
 }
 
 Math::Vector2D GameObject::GetDirection() const {
@@ -100,9 +118,12 @@ Math::Vector2D GameObject::GetDirection() const {
     return Math::Vector2D(std::cos(r), std::sin(r));
 }
 
-void GameObject::SetCenter(const Math::Point2D& center) {
+bool GameObject::SetCenter(const Math::Point2D& center) {
     assert(Finite(center));
-    if (!Finite(center)) return;
+    if (!Finite(center)) return false;
+    // The collision object's offset and the body's centre of mass.
+    if (collisionId_ != 0 && !Finite(Math::Point2D(position_.x - center.x, position_.y - center.y))) return false;
+    if (rigidBodyId_ != 0 && !(Physics2D::InRange(center.x) && Physics2D::InRange(center.y))) return false;
     center_ = center;
     if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine())
         engine->SetObjectOffset(collisionId_, center);
@@ -116,6 +137,7 @@ void GameObject::SetCenter(const Math::Point2D& center) {
         }
     }
     UpdateTransform();
+    return true;
 }
 
 void GameObject::SetScale(float x, float y) {
@@ -195,25 +217,62 @@ GameObject* GameObject::GetMount(std::uint32_t index) const {
     return index < children_.size() ? children_[index] : nullptr;
 }
 
-void GameObject::ApplyMountMotion(const Math::Point2D& pivot, const Math::Point2D& delta, float angle) {
+void GameObject::MountedPose(const Math::Point2D& pivot, const Math::Point2D& delta, float angle,
+                             Math::Point2D& position, float& degrees) const {
+    position = position_;
+    degrees = rotation_;
+    if (angle != 0.0f) {
+        const Math::Matrix4 turn = Math::Matrix4::Translation(pivot.x, pivot.y, 0.0f) * Math::Matrix4::RotationZ(angle) *
+                                   Math::Matrix4::Translation(-pivot.x, -pivot.y, 0.0f);
+        const Math::Vector3D moved = turn * Math::Vector3D(position.x, position.y, 0.0f);
+        position = Math::Point2D(moved.x, moved.y);
+        degrees += angle;
+    }
+    position = Math::Point2D(position.x + delta.x, position.y + delta.y);
+}
+
+bool GameObject::MountMotionTaken(const Math::Point2D& pivot, const Math::Point2D& delta, float angle) {
+    // Walked as CarryMounted walks (a loop of lists once).
+    if (inMountMotion_) return true;
+    Math::Point2D position;
+    float degrees = 0.0f;
+    MountedPose(pivot, delta, angle, position, degrees);
+    if (!TakesPose(position, degrees)) return false;
+    inMountMotion_ = true;
+    bool taken = true;
+    for (GameObject* child : children_)
+        if (!child->MountMotionTaken(pivot, delta, angle)) {
+            taken = false;
+            break;
+        }
+    inMountMotion_ = false;
+    return taken;
+}
+
+bool GameObject::ApplyMountMotion(const Math::Point2D& pivot, const Math::Point2D& delta, float angle) {
+    if (!MountMotionTaken(pivot, delta, angle)) return false;
+    CarryMounted(pivot, delta, angle);
+    return true;
+}
+
+void GameObject::CarryMounted(const Math::Point2D& pivot, const Math::Point2D& delta, float angle) {
     if (inMountMotion_) return;
     inMountMotion_ = true;
     Collision2D::CollisionEngine* collision = Game::CurrentCollisionEngine();
     Physics2D::PhysicsEngine* physics = Game::CurrentPhysicsEngine();
     const auto bodyId = static_cast<std::uint32_t>(rigidBodyId_);
+    Math::Point2D position;
+    float degrees = 0.0f;
+    MountedPose(pivot, delta, angle, position, degrees);
     if (angle != 0.0f) {
-        const Math::Matrix4 turn = Math::Matrix4::Translation(pivot.x, pivot.y, 0.0f) * Math::Matrix4::RotationZ(angle) *
-                                   Math::Matrix4::Translation(-pivot.x, -pivot.y, 0.0f);
-        const Math::Vector3D moved = turn * Math::Vector3D(position_.x, position_.y, 0.0f);
-        position_ = Math::Point2D(moved.x, moved.y);
-        rotation_ += angle;
+        rotation_ = degrees;
         if (collision) collision->SetObjectOrientation(collisionId_, rotation_);
         if (physics) physics->SetRigidBodyOrientation(bodyId, rotation_);
     }
-    position_ = Math::Point2D(position_.x + delta.x, position_.y + delta.y);
+    position_ = position;
     if (collision) collision->SetObjectPosition(collisionId_, position_);
     if (physics) physics->SetRigidBodyPosition(bodyId, position_);
-    for (GameObject* child : children_) child->ApplyMountMotion(pivot, delta, angle);
+    for (GameObject* child : children_) child->CarryMounted(pivot, delta, angle);
     UpdateTransform();
     inMountMotion_ = false;
 }
@@ -244,9 +303,15 @@ float HalfWay(float from, float to) {
 void GameObject::ApproachNetworkTarget() {
     const float dx = netTargetPosition_.x - position_.x;
     const float dy = netTargetPosition_.y - position_.y;
+    Math::Point2D position = position_;
+    float degrees = rotation_;
     if (dx != 0.0f || dy != 0.0f)
-        position_ = Math::Point2D(HalfWay(position_.x, netTargetPosition_.x), HalfWay(position_.y, netTargetPosition_.y));
-    if (netTargetRotation_ != rotation_) rotation_ = HalfWay(rotation_, netTargetRotation_);
+        position = Math::Point2D(HalfWay(position_.x, netTargetPosition_.x), HalfWay(position_.y, netTargetPosition_.y));
+    if (netTargetRotation_ != rotation_) degrees = HalfWay(rotation_, netTargetRotation_);
+    // A pose the engines would refuse is not approached.
+    if (!TakesPose(position, degrees)) return;
+    position_ = position;
+    rotation_ = degrees;
     // Both calls see no change, so the children stay where they are; the
     // engines take the new pose.
     TurnTo(rotation_, false);

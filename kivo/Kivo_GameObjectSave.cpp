@@ -176,6 +176,7 @@ void GameObject::Load(Core::File& file) {
     age_ = age;
     zOrder_ = zOrder;
     id_ = id;
+    NoteReadId(id);
     collisionId_ = collisionId;
     rigidBodyId_ = rigidBodyId;
     destroyed_ = destroyed;
@@ -195,7 +196,9 @@ void GameObject::Load(Core::File& file) {
     // compile leaves the object unscripted; the managed records are then
     // read past, so the rest of the stream stays in step.
     if (scripted_ && scriptReady_) {
-        const bool loaded = LoadScript(false, true);
+        // A detached object runs no hook: its script is not loaded (its
+        // managed records are read past all the same).
+        const bool loaded = !detached_ && LoadScript(false, true);
         managed_.Load(file, loaded);
         if (loaded) CallScriptHook("Load");
     }

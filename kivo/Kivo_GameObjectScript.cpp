@@ -221,7 +221,14 @@ int ReadScriptValues(lua_State* L, Core::File& file) {
     // Every record takes at least its tag's length field.
     const std::uint64_t bound = file.GetRemaining() / 4;
     if (static_cast<std::uint64_t>(count) > bound) count = static_cast<std::int32_t>(bound);
-    if (!lua_checkstack(L, count + 4)) return 0;
+    if (!lua_checkstack(L, count + 4)) {
+        // More values than a script can take: the record cannot be read as
+        // one, and what follows it is no field of its own.
+        std::fprintf(stderr, "Kivo: a record of %d script values is more than a script can take\n",
+                     static_cast<int>(count));
+        file.SetFailed();
+        return 0;
+    }
     int pushed = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         Core::String tag;

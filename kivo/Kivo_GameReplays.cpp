@@ -112,7 +112,7 @@ void Game::ReplayRecordingStop() {
     recording_ = false;
     if (network_->IsNetworkGame()) return;
     request_ = kRequestWriteReplay;
-    replayName_ = SavePath(replayName_ + kReplayDataEnding);
+    replayPath_ = SavePath(replayName_ + kReplayDataEnding);
 }
 
 void Game::ReplayStart(const Core::String& name) {
@@ -123,7 +123,7 @@ void Game::ReplayStart(const Core::String& name) {
     SaveGame(kBeforeReplaySave);
     LoadGame(name + kGameSavedEnding);
     request_ = kRequestReplayStart;
-    replayName_ = SavePath(name + kReplayDataEnding);
+    replayPath_ = SavePath(name + kReplayDataEnding);
     replayFrameIndex_ = 0;
 }
 
@@ -135,21 +135,21 @@ void Game::EndReplay() {
 
 void Game::WritePendingReplay() {
     if (request_ != kRequestWriteReplay) return;
-    Core::DiskFile file(replayName_.View(), Core::DiskFile::kWrite);
+    Core::DiskFile file(replayPath_.View(), Core::DiskFile::kWrite);
     if (!file.HasFailed()) {
         WriteReplayFrames(file, replayFrames_);
         file.Close();
     }
-    if (file.HasFailed()) std::fprintf(stderr, "Kivo::Game: the replay could not be written to %s\n", replayName_.c_str());
+    if (file.HasFailed()) std::fprintf(stderr, "Kivo::Game: the replay could not be written to %s\n", replayPath_.c_str());
 }
 
 void Game::ReadPendingReplay() {
     if (request_ != kRequestReplayStart) return;
-    Core::DiskFile file(replayName_.View(), Core::DiskFile::kRead);
+    Core::DiskFile file(replayPath_.View(), Core::DiskFile::kRead);
     // A missing file plays nothing: the first injection ends the playback.
     if (file.HasFailed()) return;
     if (!ReadReplayFrames(file, replayFrames_)) {
-        std::fprintf(stderr, "Kivo::Game: %s is damaged; nothing is played\n", replayName_.c_str());
+        std::fprintf(stderr, "Kivo::Game: %s is damaged; nothing is played\n", replayPath_.c_str());
         replayFrames_.clear();
     }
 }

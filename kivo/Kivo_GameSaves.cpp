@@ -4,6 +4,7 @@
 
 #include "Audio_SoundEngine.h"
 #include "Collision_Actor.h"
+#include "Collision_DynamicObject.h"
 #include "Collision_Engine.h"
 #include "Core_Clock.h"
 #include "Core_DiskFile.h"
@@ -78,6 +79,12 @@ void Game::ProcessSaveLoadRequests() {
         savePath_ = Core::String();
         break;
     case kRequestLoad:
+        if (recording_ && !replaying_) {
+            std::fprintf(stderr, "Kivo::Game: the recording of the replay \"%s\" is discarded: a saved game was loaded\n",
+                         replayName_.c_str());
+            recording_ = false;
+            replayFrames_.clear();
+        }
         LoadFromFile(loadPath_);
         loadPath_ = Core::String();
         break;
@@ -184,6 +191,9 @@ void Game::Save(Core::File& file) {
     // The random source, so that a replay starting here draws the same
     // numbers as the recording did.
     file << Math::GetRandomState();
+    const CollisionActorLinks links = GatherCollisionActorLinks(level_.Get(), collisionAssets_);
+    file << static_cast<std::uint32_t>(links.size());
+    for (const auto& [id, asset] : links) file << id << asset;
 }
 
 void Game::Load(Core::File& file) {
@@ -228,11 +238,23 @@ void Game::Load(Core::File& file) {
     Camera::LoadActiveCamera(&file);
     std::int32_t idCounter = 0, ownCallback = 0, ownData = 0;
     file >> idCounter >> ownCallback >> ownData;
-    if (idCounter < 0) file.SetFailed();
+    // A counter below an id read would hand that id out again.
+    if (idCounter < 0 || static_cast<std::uint32_t>(idCounter) < GameObject::GetLargestReadId()) file.SetFailed();
     Core::SmartPointer<Physics2D::PhysicsEngine> engine;
     file >> engine;
     std::uint32_t randomState = 0;
     file >> randomState;
+    std::uint32_t linkCount = 0;
+    Core::ReadCount(file, linkCount, 2 * sizeof(std::uint32_t));
+    CollisionActorLinks links;
+    for (std::uint32_t i = 0; i < linkCount && !file.HasFailed(); ++i) {
+        std::uint32_t id = 0, asset = 0;
+        file >> id >> asset;
+        const Collision2D::MainCollisionObject* object = collisionEngine_->GetObject(id);
+        if (asset >= collisionAssets_.size() || !object || object->GetType() != Collision2D::kTypeDynamic)
+            file.SetFailed();
+        links.emplace_back(id, asset);
+    }
     if (file.HasFailed() || !engine) {
         file.SetFailed();
         return;
@@ -242,6 +264,7 @@ void Game::Load(Core::File& file) {
     physicsEngine_->SetContactListUpdate(ownCallback == 1 ? &Game::BuildContactList : nullptr);
     physicsEngine_->SetContactListUpdateData(ownData == 1 ? this : nullptr);
     LinkRigidBodyCallbacks(*physicsEngine_, level_.Get());
+    LinkCollisionObjects(level_.Get(), links, collisionAssets_);
     frameTime_ = frameTime;
     resolutionWidth_ = width;
     resolutionHeight_ = height;
@@ -250,7 +273,9 @@ void Game::Load(Core::File& file) {
     nextLevelIndex_ = next;
     switchPending_ = switchPending;
     SetOneWayCollision(oneWay);
-    recording_ = recording;
+    // Only a recording started in this run records: the flag is read and
+    // left alone.
+    (void)recording;
     SetTitle(title);
     GameObject::SetIdCounter(static_cast<std::uint32_t>(idCounter));
     Math::SetRandomState(randomState);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 
 namespace Kivo {
 
@@ -68,8 +69,21 @@ void Layer::Clear() {
     cleared_ = true;
 }
 
+bool Layer::IdTaken(const GameObject* object) const {
+    const auto live = objects_.find(object->GetID());
+    if (live != objects_.end() && live->second.Get() != object) return true;
+    return std::any_of(pendingAdditions_.begin(), pendingAdditions_.end(), [object](const auto& waiting) {
+        return waiting.Get() != object && waiting->GetID() == object->GetID();
+    });
+}
+
 bool Layer::AddGameObject(GameObject* object) {
     if (!object || object->GetLayer() || object->HasEnded()) return false;
+    if (IdTaken(object)) {
+        std::fprintf(stderr, "Kivo::Layer: \"%s\" is not added: its id %u is another object's\n",
+                     object->GetName().c_str(), static_cast<unsigned>(object->GetID()));
+        return false;
+    }
     if (Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine()) {
         const std::uint32_t id = object->GetCollisionId();
         engine->SetObjectPosition(id, object->GetPosition());
@@ -125,6 +139,20 @@ void Layer::Update(float dt, bool paused) {
         // Removed and detached while it waited (by an OnStart of the update
         // before, say): it never becomes live.
         if (object->IsDestroyed()) continue;
+        // A loaded queue may name an id a live object holds: the newcomer
+        // is turned away (detached) rather than taking the other's place.
+        const auto live = objects_.find(object->GetID());
+        if (live != objects_.end() && live->second != object) {
+            std::fprintf(stderr, "Kivo::Layer: \"%s\" does not enter: its id %u is another object's\n",
+                         object->GetName().c_str(), static_cast<unsigned>(object->GetID()));
+            const auto named = nameIndex_.find(object->GetName());
+            if (named != nameIndex_.end()) {
+                EraseFirst(named->second, object.Get());
+                if (named->second.empty()) nameIndex_.erase(named);
+            }
+            object->Detach();
+            continue;
+        }
         node_->AddChild(object->GetSceneNode());
         objects_[object->GetID()] = object;
         object->OnStart();

@@ -66,7 +66,9 @@ public:
 
     // Queues the object for the next update and indexes it by name. Refused
     // (false) for none, an object that belongs to a layer (this one
-    // included) and one that was destroyed or asked to be.
+    // included), one that was destroyed or asked to be, and one whose id a
+    // live or queued object of this layer holds (reported). A queued object
+    // whose id became a live one's meanwhile is detached at the update.
     bool AddGameObject(GameObject* object);
     // With the network flag set the object is first registered with the
     // current multiplayer manager as a network object owned by `owner` (the
@@ -182,6 +184,8 @@ public:
     std::int32_t GetGridCellSize() const { return gridCellSize_; }
 
 private:
+    // True when another live or queued object holds the object's id.
+    bool IdTaken(const GameObject* object) const;
     // Calls `f` on every object the layer holds (live, queued, indexed).
     template <typename F>
     void ForEachHeld(F f) const {

@@ -49,7 +49,8 @@ std::vector<Script::Method> DataClassTable(std::vector<Script::Method> shared, c
 // `first` to the top; it checks every value first and returns -1, writing
 // nothing, for a table without a string "className"; else the number
 // written (0 writes nothing at all). ReadScriptValues pushes one value per
-// record read (nil for records that restore nothing) and returns how many.
+// record read (nil for records that restore nothing) and returns how many;
+// a record of more values than the script can take fails the file.
 int WriteScriptValues(lua_State* L, int first, Core::File& file);
 int ReadScriptValues(lua_State* L, Core::File& file);
 

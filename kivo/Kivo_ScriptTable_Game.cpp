@@ -3,6 +3,7 @@
 // devices, save games, replays and their file lists, managed objects.
 
 #include "Collision_Actor.h"
+#include "Collision_Engine.h"
 #include "Input_Keyboard.h"
 #include "Input_Mouse.h"
 #include "Kivo_Game.h"
@@ -72,6 +73,11 @@ int GoToLevel(lua_State* L) {
         self->GoToLevel(static_cast<std::uint32_t>(index));
     }
     return 0;
+}
+
+int GetCollisionEngine(lua_State* L) {
+    Game* self = Self<Game>(L);
+    return self && self->GetCollisionEngine() ? PushObject(L, self->GetCollisionEngine()) : 0;
 }
 
 int GetPhysicsEngine(lua_State* L) {
@@ -212,8 +218,7 @@ const Script::Method kMethods[] = {
     {"RestartLevel", &CallOf<Game, &Game::RestartLevel>},
     {"Save", &WithFileName<&Game::SaveGame>},
     {"Load", &WithFileName<&Game::LoadGame>},
-    // The collision engine and the network manager are no script values.
-    {"GetCollisionEngine", &Empty},
+    {"GetCollisionEngine", &GetCollisionEngine},
     {"GetPhysicsEngine", &GetPhysicsEngine},
     {"GetSoundEngine", &Empty},
     {"GetNetworkEngine", &GetNetworkEngine},

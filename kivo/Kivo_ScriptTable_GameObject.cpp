@@ -16,6 +16,7 @@
 #include "Physics_Force.h"
 #include "Physics_MassProperties.h"
 #include "Physics_PhysicsEngine.h"
+#include "Physics_RigidBody.h"
 
 #include <lua.hpp>
 
@@ -186,10 +187,14 @@ bool IsFinite(const Physics2D::MassProperties& mass) {
            std::isfinite(mass.GetCenterOfMass().x) && std::isfinite(mass.GetCenterOfMass().y);
 }
 
+// A speed, or each part of a velocity, the physics engine takes once scaled;
+// a script's value beyond it answers nothing, as one that is not finite does.
+bool VelocityPartInRange(float value) { return Physics2D::InRange(value * Physics2D::Scale); }
+
 int AddPhysicalProperties(lua_State* L) {
     Object* self = Self<Object>(L);
     auto* mass = Script::GetObject<Physics2D::MassProperties>(L, 2);
-    if (!self || !mass || !IsFinite(*mass)) return 0;
+    if (!self || !mass || !IsFinite(*mass) || !Physics2D::RigidBody::IsMassPropertiesInRange(*mass)) return 0;
     std::vector<Core::SmartPointer<Physics2D::Force>> forces;
     if (lua_istable(L, 3)) {
         const int n = static_cast<int>(lua_objlen(L, 3));
@@ -216,7 +221,7 @@ Physics2D::RigidBody* Body(Object* self) {
 int SetMassProperties(lua_State* L) {
     Object* self = Self<Object>(L);
     auto* mass = Script::GetObject<Physics2D::MassProperties>(L, 2);
-    if (!self || !mass || !IsFinite(*mass)) return 0;
+    if (!self || !mass || !IsFinite(*mass) || !Physics2D::RigidBody::IsMassPropertiesInRange(*mass)) return 0;
     Physics2D::RigidBody* body = Body(self);
     if (body) body->SetMassProperties(*mass);
     return PushFlag(L, body != nullptr);
@@ -256,7 +261,8 @@ int GetCenterOfMass(lua_State* L) {
 int SetVelocity(lua_State* L) {
     Object* self = Self<Object>(L);
     Math::Vector2D velocity;
-    if (!self || !ReadVector(L, 2, velocity)) return 0;
+    if (!self || !ReadVector(L, 2, velocity) || !VelocityPartInRange(velocity.x) || !VelocityPartInRange(velocity.y))
+        return 0;
     return PushFlag(L, self->SetVelocity(velocity));
 }
 
@@ -282,11 +288,12 @@ int GetVelocityDirection(lua_State* L) {
     return PushVector(L, length > 0.0f ? Math::Vector2D(velocity.x / length, velocity.y / length) : velocity);
 }
 
-template <bool (Object::*Set)(float)>
+// `InRange`: the values the engine takes.
+template <bool (Object::*Set)(float), bool (*InRange)(float)>
 int SetFloatChecked(lua_State* L) {
     Object* self = Self<Object>(L);
     float value = 0.0f;
-    if (!self || !ReadNumber(L, 2, value)) return 0;
+    if (!self || !ReadNumber(L, 2, value) || !InRange(value)) return 0;
     return PushFlag(L, (self->*Set)(value));
 }
 
@@ -300,7 +307,7 @@ int SetVelocityDirection(lua_State* L) {
 int AddForce(lua_State* L) {
     Object* self = Self<Object>(L);
     auto* force = Script::GetObject<Physics2D::Force>(L, 2);
-    if (!self || !force) return 0;
+    if (!self || !force || !force->IsInRange()) return 0;
     return PushFlag(L, self->AddForce(Core::SmartPointer<Physics2D::Force>(force)));
 }
 
@@ -575,9 +582,9 @@ const Script::Method kGameObjectMethods[] = {
     {"GetCenterOfMass", &GetCenterOfMass},
     {"SetVelocity", &SetVelocity},
     {"GetVelocity", &GetVelocity},
-    {"SetAngularVelocity", &SetFloatChecked<&Object::SetAngularVelocity>},
+    {"SetAngularVelocity", &SetFloatChecked<&Object::SetAngularVelocity, &Physics2D::InRange>},
     {"GetAngularVelocity", &GetAngularVelocity},
-    {"SetSpeed", &SetFloatChecked<&Object::SetSpeed>},
+    {"SetSpeed", &SetFloatChecked<&Object::SetSpeed, &VelocityPartInRange>},
     {"GetSpeed", &GetSpeed},
     {"SetVelocityDirection", &SetVelocityDirection},
     {"GetVelocityDirection", &GetVelocityDirection},

@@ -13,8 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kivo {
@@ -24,8 +25,9 @@ namespace {
 constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr int kExitOnLevelStatus = 0;
 constexpr int kFrameBudgetStatus = 3;
+constexpr int kStartUpRefusedStatus = 2;
 // Larger settings files and scripts are not what this mode reads.
-constexpr std::streamsize kLargestFile = 16 * 1024 * 1024;
+constexpr std::int64_t kLargestFile = 16 * 1024 * 1024;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
@@ -74,13 +76,37 @@ bool ForEachLine(std::string_view text, Function&& line) {
 
 std::string LineError(std::size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
+// A regular file only: a FIFO or a device named there would block start-up
+// or never end (opened without waiting, and checked once open).
 bool ReadTextFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return text.size() <= static_cast<std::size_t>(kLargestFile);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile;
+    std::string read;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        read.append(buffer, static_cast<std::size_t>(n));
+        if (read.size() > static_cast<std::size_t>(kLargestFile)) ok = false;
+    }
+    close(fd);
+    if (ok) text = std::move(read);
+    return ok;
+}
+
+// The OpenAL configurations written for wave audio, removed at exit.
+std::vector<std::string>& AudioConfigurations() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void RemoveAudioConfigurations() {
+    for (const std::string& path : AudioConfigurations()) unlink(path.c_str());
+    AudioConfigurations().clear();
 }
 
 // Keyboard and mouse from the input script; the real devices are never
@@ -143,6 +169,10 @@ public:
 
 struct State {
     bool active = false;
+    bool startUpRefused = false;
+    // The settings file read from the environment (empty when configured
+    // in-process), for the messages that name its lines.
+    std::string settingsPath;
     TestMode::Settings settings;
     ScriptedInput input;
     std::FILE* log = nullptr;
@@ -175,6 +205,8 @@ bool PrepareAudio(const std::string& audio, std::string& error) {
     const std::string conf = "[general]\ndrivers=wave\n[wave]\nfile=" + file + "\n";
     const bool written = write(fd, conf.data(), conf.size()) == static_cast<ssize_t>(conf.size());
     close(fd);
+    if (AudioConfigurations().empty()) std::atexit(&RemoveAudioConfigurations);
+    AudioConfigurations().push_back(path);
     if (!written) {
         error = "cannot write the audio configuration";
         return false;
@@ -205,6 +237,7 @@ int TestMode::KeyFromName(std::string_view name) {
 
 bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::string& error) {
     Settings out;
+    std::set<std::string, std::less<>> seen;
     const bool parsed = ForEachLine(text, [&](std::size_t number, std::string_view line) {
         if (line.empty()) return true;
         const std::size_t equals = line.find('=');
@@ -214,6 +247,11 @@ bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::str
         }
         const std::string_view key = Trim(line.substr(0, equals));
         const std::string_view value = Trim(line.substr(equals + 1));
+        // Which of two lines would hold is nobody's guess: neither does.
+        if (!seen.emplace(key).second) {
+            error = LineError(number, "\"" + std::string(key) + "\" is given twice");
+            return false;
+        }
         bool ok = true;
         if (key == "seed") {
             ok = ParseNumber(value, out.seed);
@@ -221,6 +259,7 @@ bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::str
             std::uint32_t v = 0;
             ok = ParseNumber(value, v);
             out.startLevel = v;
+            out.startLevelLine = number;
         } else if (key == "input") {
             ok = !value.empty();
             out.input = std::string(value);
@@ -339,6 +378,12 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     if (!PrepareAudio(settings.audio, error)) return false;
     std::FILE* log = nullptr;
     if (!settings.log.empty()) {
+        // Something other than a file there (a FIFO) would block start-up.
+        struct stat info {};
+        if (stat(settings.log.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            error = "the log " + settings.log + " is not a regular file";
+            return false;
+        }
         log = std::fopen(settings.log.c_str(), "wb");
         if (!log) {
             error = "cannot write the log " + settings.log + ": " + std::strerror(errno);
@@ -351,6 +396,7 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     state.input.frame = 0;
     state.log = log;
     state.exitRequested = false;
+    state.startUpRefused = false;
     SetIfUnset("ENGINE_FORCE_WINDOWED", "1");
     SetIfUnset("ENGINE_MESSAGEBOX", "stderr");
     Math::SeedRandom(settings.seed);
@@ -373,6 +419,7 @@ bool TestMode::ConfigureFromEnvironment() {
         std::fprintf(stderr, "test mode: %s: %s\n", path, error.c_str());
         return false;
     }
+    GetState().settingsPath = path;
     return true;
 }
 
@@ -385,6 +432,8 @@ void TestMode::Disable() {
     if (state.log) std::fclose(state.log);
     state.log = nullptr;
     state.active = false;
+    state.startUpRefused = false;
+    state.settingsPath.clear();
 }
 
 bool TestMode::IsActive() { return GetState().active; }
@@ -393,9 +442,28 @@ const TestMode::Settings& TestMode::GetSettings() { return GetState().settings; 
 
 std::uint64_t TestMode::GetFrame() { return GetState().input.frame; }
 
-std::uint32_t TestMode::StartingLevel(std::uint32_t given) {
+std::uint32_t TestMode::StartingLevel(std::uint32_t given, std::uint32_t levels) {
+    State& state = GetState();
+    if (!state.active || !state.settings.startLevel) return given;
+    const std::uint32_t level = *state.settings.startLevel;
+    if (level < levels) return level;
+    // A level the game does not have: the run stops before its first frame,
+    // as it does for any other bad value.
+    const std::string where = state.settingsPath.empty() ? std::string() : state.settingsPath + ": ";
+    std::fprintf(stderr, "test mode: %s%s\n", where.c_str(),
+                 LineError(state.settings.startLevelLine,
+                           "bad value for start_level: \"" + std::to_string(level) + "\" (the game has " +
+                               std::to_string(levels) + " levels)")
+                     .c_str());
+    state.startUpRefused = true;
+    state.exitRequested = true;
+    Engine::Application::Exit(kStartUpRefusedStatus);
+    return given;
+}
+
+bool TestMode::IsStartUpRefused() {
     const State& state = GetState();
-    return state.active && state.settings.startLevel ? *state.settings.startLevel : given;
+    return state.active && state.startUpRefused;
 }
 
 void TestMode::OnGameConstructed(Game& game) {

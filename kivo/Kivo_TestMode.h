@@ -22,7 +22,12 @@
 // audio (`null` or `wave:<file>`), render (`on`/`off`: off skips the
 // clearing and the drawing of the frame), log (path of the per-frame log:
 // frame, level index, and a 64-bit hash of every object's id, position and
-// rotation in layer and id order). Unknown keys and bad values are errors.
+// rotation in layer and id order). Unknown keys, keys given twice and bad
+// values are errors. The settings file and the input script must be regular
+// files.
+//
+// A program that wants ENGINE_TEST_MODE honoured calls
+// ConfigureFromEnvironment before it builds its Game (the game program does).
 //
 // Input script, one command per line, `#` comments, frames counted from the
 // first stepped frame (1):
@@ -34,6 +39,7 @@
 // Keys: Left Up Right Down, A-Z, Return (Enter), Escape, Space, or
 // vk<number> for any virtual key.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +55,9 @@ public:
     struct Settings {
         std::uint32_t seed = 1;
         std::optional<std::uint32_t> startLevel;
+        // The line that gave start_level (checked against the game's levels
+        // when the Game is built).
+        std::size_t startLevelLine = 0;
         std::string input;
         std::optional<std::uint64_t> maxFrames;
         std::optional<std::uint32_t> exitOnLevel;
@@ -94,8 +103,11 @@ public:
 
     // ---- what the Game calls while the mode is on
 
-    // At construction: the starting level, the frame limiter, vsync.
-    static std::uint32_t StartingLevel(std::uint32_t given);
+    // At construction: the starting level, the frame limiter, vsync. A
+    // start_level beyond the game's `levels` stops start-up: the line is
+    // named on stderr, the run exits with status 2 and no frame runs.
+    static std::uint32_t StartingLevel(std::uint32_t given, std::uint32_t levels);
+    static bool IsStartUpRefused();
     static void OnGameConstructed(Game& game);
     // Before each stepped frame: the dt to step with.
     static float BeginStep();

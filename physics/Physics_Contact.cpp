@@ -16,6 +16,43 @@ Contact::Contact(const Math::Point2D& point, const Math::Vector2D& normal, const
       restitution_(restitution), friction_(friction), dynamicFlag_(dynamicFlag) {
     normal_.Normalize();
     tangent_ = Math::Vector2D(-normal_.y, normal_.x);
+    if (!IsInRange()) {
+        Refuse("a contact whose point, normal, positions, depth, restitution or friction is out of range");
+        *this = Contact();
+    }
+}
+
+bool Contact::AcceptsValues(const Math::Point2D& point, const Math::Vector2D& normal, const Math::Point2D& position1,
+                            const Math::Point2D& position2, float depth, float restitution, float friction) {
+    // The normal as the contact keeps it.
+    Math::Vector2D n = normal;
+    n.Normalize();
+    return InRange(point.x) && InRange(point.y) && InRange(n.x) && InRange(n.y) && (n.x != 0.0f || n.y != 0.0f) &&
+           InRange(position1.x) && InRange(position1.y) &&
+           InRange(position2.x) && InRange(position2.y) && InRange(depth) && InRange(restitution) &&
+           InRange(friction);
+}
+
+bool Contact::IsInRange() const {
+    return AcceptsValues(point_, normal_, position1_, position2_, depth_, restitution_, friction_);
+}
+
+bool Contact::SetPosition1(const Math::Point2D& position) {
+    if (!InRange(position.x) || !InRange(position.y)) return Refuse("a contact position out of range");
+    position1_ = position;
+    return true;
+}
+
+bool Contact::SetPosition2(const Math::Point2D& position) {
+    if (!InRange(position.x) || !InRange(position.y)) return Refuse("a contact position out of range");
+    position2_ = position;
+    return true;
+}
+
+bool Contact::SetDepth(float depth) {
+    if (!InRange(depth)) return Refuse("a contact depth out of range");
+    depth_ = depth;
+    return true;
 }
 
 void Contact::Initialize() {

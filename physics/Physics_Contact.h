@@ -15,6 +15,8 @@ public:
     Contact() : Joint(7, 2, 1) {}
     // `position1` and `position2`: each body's position when the contact was
     // made. The normal is normalised (a nearly zero one is kept as given).
+    // A value out of range (Physics2D::InRange) or a zero normal is refused:
+    // the contact is left empty (IsInRange false) and AddContact refuses it.
     Contact(const Math::Point2D& point, const Math::Vector2D& normal, const Math::Point2D& position1,
             const Math::Point2D& position2, float depth, float restitution, float friction, std::int32_t dynamicFlag);
 
@@ -24,15 +26,25 @@ public:
     // The penetration left along the normal after the bodies moved since the
     // last fill: 0 once they are apart or have crossed.
     float RemainingDepth();
+    // Takes RemainingDepth as the depth of the next position correction.
+    void RefreshDepth() { depth_ = RemainingDepth(); }
+    // True when every value the solver reads from the contact is in range
+    // and the normal is not zero.
+    bool IsInRange() const;
+    // True when a contact made of these values would be in range (nothing
+    // is refused).
+    static bool AcceptsValues(const Math::Point2D& point, const Math::Vector2D& normal, const Math::Point2D& position1,
+                              const Math::Point2D& position2, float depth, float restitution, float friction);
 
-    void SetPosition1(const Math::Point2D& position) { position1_ = position; }
-    void SetPosition2(const Math::Point2D& position) { position2_ = position; }
+    // The setters refuse a value out of range (false; the old value stays).
+    bool SetPosition1(const Math::Point2D& position);
+    bool SetPosition2(const Math::Point2D& position);
     const Math::Point2D& GetPosition1() const { return position1_; }
     const Math::Point2D& GetPosition2() const { return position2_; }
     const Math::Vector2D& GetNormal() const { return normal_; }
     const Math::Point2D& GetPoint() const { return point_; }
     float GetDepth() const { return depth_; }
-    void SetDepth(float depth) { depth_ = depth; }
+    bool SetDepth(float depth);
     float GetRestitution() const { return restitution_; }
     float GetFriction() const { return friction_; }
     std::int32_t GetDynamicFlag() const { return dynamicFlag_; }

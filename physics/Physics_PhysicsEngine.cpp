@@ -176,6 +176,7 @@ bool PhysicsEngine::RemoveAllRigidBodyForces(std::uint32_t id) {
 Core::SmartPointer<Contact> PhysicsEngine::AddContact(std::uint32_t id1, std::uint32_t id2,
                                                       const Core::SmartPointer<Contact>& contact) {
     if (!contact) return {};
+    if (!contact->IsInRange()) return Refuse("a contact out of range"), Core::SmartPointer<Contact>();
     RigidBody* body1 = Find(id1);
     RigidBody* body2 = Find(id2);
     contact->SetBody1(body1 ? body1 : staticBody_.Get());
@@ -448,7 +449,7 @@ void PhysicsEngine::PostCollisionUpdate(float dt) {
         stepping_ = false;
         for (const auto& contact : contacts_) {
             contact->Initialize();
-            contact->SetDepth(contact->RemainingDepth());
+            contact->RefreshDepth();
         }
         active_.clear();
     }

@@ -70,7 +70,8 @@ public:
 
     // Binds the contact to the bodies of id1 and id2 (the static body for a
     // missing one, whose recorded position becomes (0, 0)) and appends it.
-    // Empty when the contact is empty or both bodies are missing.
+    // Empty when the contact is empty or both bodies are missing; a contact
+    // out of range (Contact::IsInRange) is refused.
     Core::SmartPointer<Contact> AddContact(std::uint32_t id1, std::uint32_t id2,
                                            const Core::SmartPointer<Contact>& contact);
     Core::SmartPointer<Joint> AddJoint(std::uint32_t id1, std::uint32_t id2, const Core::SmartPointer<Joint>& joint);

@@ -212,10 +212,13 @@ void RigidBody::ComputeForces(float h) {
     }
 }
 
+bool RigidBody::IsMassPropertiesInRange(const MassProperties& m) {
+    return IsMassPair(m.GetMass(), m.GetInverseMass()) && IsMassPair(m.GetInertia(), m.GetInverseInertia()) &&
+           InRange(m.GetCenterOfMass().x) && InRange(m.GetCenterOfMass().y);
+}
+
 bool RigidBody::SetMassProperties(const MassProperties& m) {
-    if (!IsMassPair(m.GetMass(), m.GetInverseMass()) || !IsMassPair(m.GetInertia(), m.GetInverseInertia()) ||
-        !InRange(m.GetCenterOfMass().x) || !InRange(m.GetCenterOfMass().y))
-        return Refuse("a mass, inertia or centre of mass out of range");
+    if (!IsMassPropertiesInRange(m)) return Refuse("a mass, inertia or centre of mass out of range");
     massProperties_.SetRaw(m.GetMass(), m.GetInverseMass(), m.GetInertia(), m.GetInverseInertia(),
                            m.GetCenterOfMass());
     return true;

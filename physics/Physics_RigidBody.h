@@ -59,6 +59,8 @@ public:
     // and kLargestMass with its reciprocal as inverse, or a coordinate,
     // velocity or angle that is not finite or beyond kLargestMagnitude.
     bool SetMassProperties(const MassProperties& massProperties);
+    // True when SetMassProperties would take the value (nothing is refused).
+    static bool IsMassPropertiesInRange(const MassProperties& massProperties);
     const MassProperties& GetMassProperties() const { return massProperties_; }
 
     bool SetVelocity(const Math::Vector2D& velocity);

@@ -144,6 +144,63 @@ TEST(GameReplaysTest, RecordingBytesPlaybackAndItsEnd) {
     EXPECT_TRUE(std::filesystem::exists(g.Saves("gameSaved_OnReplayStart")));
 }
 
+// A save taken during a recording carries the recording flag, but loading
+// it never records: frames are not captured without limit afterwards, and a
+// stop writes nothing (and never under a name expanded twice). A recording
+// under way when a save is loaded is discarded with a message.
+TEST(GameReplaysTest, LoadingASaveNeverRecords) {
+    ReplayGame g;
+    g.game.ReplayRecordingStart("rec");
+    g.game.Step(0.01f);
+    g.game.SaveGame("during");
+    for (int i = 0; i < 5; ++i) g.game.Step(0.01f);
+    g.game.ReplayRecordingStop();
+    g.game.Step(0.01f);
+    ASSERT_TRUE(std::filesystem::exists(g.Saves("rec_replayData")));
+    ASSERT_TRUE(std::filesystem::exists(g.Saves("during")));
+    const auto files = [&g] {
+        return std::distance(std::filesystem::directory_iterator(g.Saves("")), std::filesystem::directory_iterator());
+    };
+    const auto before = files();
+
+    g.game.LoadGame("during");
+    g.game.Step(0.01f);
+    EXPECT_FALSE(g.game.IsRecording());
+    const std::size_t frames = g.game.GetReplayFrames().size();
+    for (int i = 0; i < 100; ++i) g.game.Step(0.01f);
+    EXPECT_EQ(g.game.GetReplayFrames().size(), frames);
+    g.game.ReplayRecordingStop();
+    g.game.Step(0.01f);
+    EXPECT_EQ(files(), before);
+
+    // The recording's own start save loads without recording too.
+    g.game.LoadGame("rec_gameSaved");
+    g.game.Step(0.01f);
+    EXPECT_FALSE(g.game.IsRecording());
+
+    // A recording cut short by a load: nothing is written, and it says so.
+    g.game.ReplayRecordingStart("cut");
+    for (int i = 0; i < 3; ++i) g.game.Step(0.01f);
+    ASSERT_TRUE(g.game.IsRecording());
+    testing::internal::CaptureStderr();
+    g.game.LoadGame("during");
+    g.game.Step(0.01f);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(g.game.IsRecording());
+    EXPECT_NE(said.find("\"cut\" is discarded"), std::string::npos) << said;
+    g.game.ReplayRecordingStop();
+    g.game.Step(0.01f);
+    EXPECT_FALSE(std::filesystem::exists(g.Saves("cut_replayData")));
+
+    // A later recording writes under its own name.
+    g.game.ReplayRecordingStart("next");
+    g.game.Step(0.01f);
+    g.game.Step(0.01f);
+    g.game.ReplayRecordingStop();
+    g.game.Step(0.01f);
+    EXPECT_TRUE(std::filesystem::exists(g.Saves("next_replayData")));
+}
+
 // The stop key ends a playback in the frame it is pressed: that frame runs
 // with its own dt and no recorded input, and the next one is back where the
 // playback started.

@@ -4,6 +4,7 @@
 #include "KivoPhysicsTestSupport.h"
 #include "KivoTestSupport.h"
 
+#include "Kivo_CollisionQuery.h"
 #include "Kivo_JukeBox.h"
 #include "Kivo_Sound.h"
 #include "Math_Random.h"
@@ -12,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
 
@@ -285,6 +290,212 @@ TEST(GameSavesTest, RandomStateComesBackWithALoad) {
     g.game.LoadGame("random");
     g.game.Step(kDt);
     EXPECT_EQ(draws, afterSave);
+}
+
+// A plain game object (not a sprite) named `name` at `at` with a dynamic
+// collision object of `actor` and, with `body`, a unit-mass body without
+// forces; added to `layer`.
+SmartPointer<Kivo::GameObject> AddPlain(Kivo::Layer& layer, Collision2D::CollisionActor* actor, const char* name,
+                                        Math::Point2D at, bool body) {
+    SmartPointer<Kivo::GameObject> object(ENGINE_NEW Kivo::GameObject());
+    object->SetName(name);
+    object->SetPosition(at);
+    EXPECT_NE(object->AddCollision(MakeDynamic(actor), layer.GetLayerCollision()), 0u);
+    if (body) EXPECT_TRUE(object->AddPhysicalProperties(Physics2D::MassProperties(1.0f, 0.0f, {})));
+    EXPECT_TRUE(layer.AddGameObject(object.Get()));
+    return object;
+}
+
+// Counts the physics engine's refusals instead of stopping a debug build.
+struct PhysicsRefusals {
+    PhysicsRefusals() : previous(Physics2D::SetRefusalHandler([](const char*) { ++Count(); })) { Count() = 0; }
+    ~PhysicsRefusals() { Physics2D::SetRefusalHandler(previous); }
+    static int& Count() {
+        static int count = 0;
+        return count;
+    }
+    Physics2D::RefusalHandler previous;
+};
+
+// A pose change whose result, for the object or any mounted child, is not
+// finite or is out of the engines' range is refused as a whole: every pose
+// stays, no engine refuses a value, and the save taken afterwards loads.
+TEST(GameSavesTest, PoseChangesTheEnginesWouldRefuseAreRefusedWhole) {
+    RunningGame g;
+    const PhysicsRefusals refusals;
+    struct Row {
+        const char* name;
+        Math::Point2D parentAt;  // placed before the child is mounted
+        float parentTurn;
+        std::function<bool(Kivo::GameObject& parent, Kivo::GameObject& child)> change;
+    };
+    using Object = Kivo::GameObject;
+    const Row rows[] = {
+        {"parent from -3e38 to 3e38", {-3e38f, 0.0f}, 0.0f, [](Object& p, Object&) { return p.SetPosition(3e38f, 0.0f); }},
+        {"parent's x from -3e38 to 3e38", {-3e38f, 0.0f}, 0.0f, [](Object& p, Object&) { return p.SetPositionX(3e38f); }},
+        {"parent's old position from -3e38 to 3e38", {-3e38f, 0.0f}, 0.0f,
+         [](Object& p, Object&) { return p.SetOldPosition(3e38f, 0.0f); }},
+        {"parent turned from 3e38 to -3e38", {0.0f, 0.0f}, 3e38f,
+         [](Object& p, Object&) { return p.SetRotationAngle(-3e38f); }},
+        {"parent's old rotation from 3e38 to -3e38", {0.0f, 0.0f}, 3e38f,
+         [](Object& p, Object&) { return p.SetOldRotationAngle(-3e38f); }},
+        {"parent moved by 1e30: the child's body is out of range", {0.0f, 0.0f}, 0.0f,
+         [](Object& p, Object&) { return p.SetPosition(1e30f, 0.0f); }},
+        {"parent turned by 1e20: the child's body turns out of range", {0.0f, 0.0f}, 0.0f,
+         [](Object& p, Object&) { return p.SetRotationAngle(1e20f); }},
+        {"child with a body to 1e30", {0.0f, 0.0f}, 0.0f, [](Object&, Object& c) { return c.SetPosition(1e30f, 0.0f); }},
+        {"child with a body turned to 1e30", {0.0f, 0.0f}, 0.0f, [](Object&, Object& c) { return c.SetRotationAngle(1e30f); }},
+        {"child's centre at 1e30", {0.0f, 0.0f}, 0.0f, [](Object&, Object& c) { return c.SetCenter({1e30f, 0.0f}); }},
+        {"child carried by 1e30 directly", {0.0f, 0.0f}, 0.0f,
+         [](Object&, Object& c) { return c.ApplyMountMotion({0.0f, 0.0f}, {1e30f, 0.0f}, 0.0f); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A load and a restart replace the assets: each row makes its own.
+        Collision2D::CollisionActor* actor = AddSquareActor(g.game);
+        SmartPointer<Object> parent(ENGINE_NEW Object());
+        parent->SetName("parent");
+        ASSERT_TRUE(parent->SetPosition(row.parentAt));
+        ASSERT_TRUE(parent->SetRotationAngle(row.parentTurn));
+        g.Layer().AddGameObject(parent.Get());
+        SmartPointer<Object> child = AddPlain(g.Layer(), actor, "child", {1.0f, 2.0f}, true);
+        parent->Mount(child.Get());
+        g.game.Step(kDt);
+        const Math::Point2D parentAt = parent->GetPosition(), childAt = child->GetPosition();
+        const float parentTurn = parent->GetRotationAngle(), childTurn = child->GetRotationAngle();
+
+        EXPECT_FALSE(row.change(*parent, *child));
+        EXPECT_EQ(parent->GetPosition(), parentAt);
+        EXPECT_EQ(parent->GetRotationAngle(), parentTurn);
+        EXPECT_EQ(child->GetPosition(), childAt);
+        EXPECT_EQ(child->GetRotationAngle(), childTurn);
+        EXPECT_EQ(PhysicsRefusals::Count(), 0);
+
+        // The save of what is left loads whole: the child is found again
+        // where it was.
+        g.game.SaveGame("pose");
+        g.game.Step(kDt);
+        g.game.LoadGame("pose");
+        g.game.Step(kDt);
+        const Kivo::GameObject* loaded = Find(g.game, "child");
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(std::isfinite(loaded->GetPositionX()) && std::isfinite(loaded->GetPositionY()));
+        EXPECT_NEAR(loaded->GetPositionX(), childAt.x, 1.0f);
+        g.game.RestartLevel();  // a fresh level for the next row
+        g.game.Step(kDt);
+    }
+    // A change in range still carries the child.
+    Collision2D::CollisionActor* actor = AddSquareActor(g.game);
+    SmartPointer<Kivo::GameObject> parent(ENGINE_NEW Kivo::GameObject());
+    g.Layer().AddGameObject(parent.Get());
+    SmartPointer<Kivo::GameObject> child = AddPlain(g.Layer(), actor, "child", {1.0f, 2.0f}, true);
+    parent->Mount(child.Get());
+    EXPECT_TRUE(parent->SetRotationAngle(90.0f));
+    EXPECT_NEAR(child->GetPositionX(), -2.0f, 1e-4f);
+    EXPECT_NEAR(child->GetPositionY(), 1.0f, 1e-4f);
+    EXPECT_NEAR(child->GetRotationAngle(), 90.0f, 1e-4f);
+    EXPECT_TRUE(parent->SetPosition(1e17f, 0.0f));
+    EXPECT_EQ(child->GetPositionX(), 1e17f);
+    EXPECT_EQ(PhysicsRefusals::Count(), 0);
+}
+
+// Plain game objects (not sprites) with collision objects: their owners and
+// shapes come back with a load, so two that overlap touch again.
+TEST(GameSavesTest, PlainObjectsCollideAgainAfterALoad) {
+    RunningGame g;
+    Collision2D::CollisionActor* actor = AddSquareActor(g.game);
+    AddPlain(g.Layer(), actor, "left", {0.0f, 0.0f}, false);
+    AddPlain(g.Layer(), actor, "right", {0.5f, 0.0f}, false);
+    g.game.Step(kDt);
+    g.game.Step(kDt);
+    const auto touching = [&g](const char* name) {
+        const Kivo::GameObject* object = Find(g.game, name);
+        return object ? object->GetCollisionQuery().GetNumberOfCollidedSprites(true) : -1;
+    };
+    ASSERT_EQ(touching("left"), 1);
+    g.game.SaveGame("pair");
+    g.game.Step(kDt);
+    g.game.LoadGame("pair");
+    g.game.Step(kDt);
+    for (const char* name : {"left", "right"}) {
+        SCOPED_TRACE(name);
+        Kivo::GameObject* object = Find(g.game, name);
+        ASSERT_NE(object, nullptr);
+        ASSERT_NE(object->GetCollisionObject(), nullptr);
+        EXPECT_EQ(object->GetCollisionObject()->GetOwner(), object);
+        EXPECT_NE(object->GetCollisionObject()->GetCollisionActor(), nullptr);
+        EXPECT_EQ(touching(name), 1);
+    }
+
+    // A link naming an asset the save does not hold fails the load.
+    std::vector<unsigned char> bytes = ReadBytes(SavesFile(g.folder, "pair"));
+    ASSERT_GT(bytes.size(), 20u);
+    bytes[bytes.size() - 1] = 0x7f;  // the last link's asset index, high byte
+    WriteBytes(SavesFile(g.folder, "bad"), bytes);
+    testing::internal::CaptureStderr();
+    g.game.LoadGame("bad");
+    g.game.Step(kDt);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is damaged"), std::string::npos) << said;
+}
+
+// Ids are never handed out twice: a load refuses a counter below an id it
+// read, and a layer turns away an object whose id another holds.
+TEST(GameSavesTest, IdsAreNeverTakenTwice) {
+    BoxGame g;
+    Kivo::GameObject* box = Find(g.game, "box");
+    ASSERT_NE(box, nullptr);
+    const std::uint32_t boxId = box->GetID();
+    std::vector<unsigned char> bytes = g.SaveNow("ids");
+    // The counter is followed by the two flags of the contact callback (1, 1).
+    const std::uint32_t counter = Kivo::GameObject::GetIdCounter();
+    std::vector<unsigned char> pattern(12, 0);
+    std::memcpy(pattern.data(), &counter, 4);
+    pattern[4] = 1;
+    pattern[8] = 1;
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(at, bytes.end());
+    std::fill(at, at + 4, 0);  // counter 0, below the box's id
+    WriteBytes(SavesFile(g.folder, "low"), bytes);
+    testing::internal::CaptureStderr();
+    g.game.LoadGame("low");
+    g.game.Step(kDt);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is damaged"), std::string::npos) << said;
+    // Whatever holds the level now, a new object takes an id nobody has.
+    Kivo::Layer::ObjectList held;
+    g.Layer().GetHeldObjects(held);
+    SmartPointer<Kivo::GameObject> fresh(ENGINE_NEW Kivo::GameObject());
+    for (const auto& object : held) EXPECT_NE(object->GetID(), fresh->GetID());
+
+    // Two objects of one id: the layer keeps the first and refuses the
+    // second, live or still queued.
+    g.game.LoadGame("ids");
+    g.game.Step(kDt);
+    box = Find(g.game, "box");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetID(), boxId);
+    const std::size_t live = g.Layer().GetGameObjectsCount();
+    Kivo::GameObject::SetIdCounter(boxId - 1);
+    SmartPointer<Kivo::GameObject> twin(ENGINE_NEW Kivo::GameObject());
+    ASSERT_EQ(twin->GetID(), boxId);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g.Layer().AddGameObject(twin.Get()));
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refused.find("is another object's"), std::string::npos) << refused;
+    SmartPointer<Kivo::GameObject> first(ENGINE_NEW Kivo::GameObject());
+    Kivo::GameObject::SetIdCounter(first->GetID() - 1);
+    SmartPointer<Kivo::GameObject> second(ENGINE_NEW Kivo::GameObject());
+    EXPECT_TRUE(g.Layer().AddGameObject(first.Get()));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g.Layer().AddGameObject(second.Get()));
+    testing::internal::GetCapturedStderr();
+    Kivo::GameObject::SetIdCounter(second->GetID() + 1);
+    const float y = box->GetPositionY();
+    g.game.Step(kDt);
+    EXPECT_EQ(g.Layer().GetGameObjectsCount(), live + 1);
+    EXPECT_EQ(Find(g.game, "box"), box);
+    EXPECT_LT(box->GetPositionY(), y);  // still updated: it keeps falling
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "KivoScriptFixture.h"
 #include "KivoScriptSweep.h"
 
+#include "Collision_Common.h"
 #include "Core_MemoryFile.h"
 #include "Engine_Sprite.h"
 #include "Engine_SpriteAnimation.h"
@@ -197,17 +198,24 @@ TEST_F(KivoScriptTest, ScriptValueRecordsAndTheirEdges) {
 
     // What the caller gets equals what was pushed: a nil in the place of
     // each record that restores nothing, and a count beyond the bytes that
-    // follow is bounded by them.
+    // follow is bounded by them. More values than a script can take fail
+    // the file: their bytes are never read as the fields that follow.
+    std::vector<unsigned char> tooMany = {0xa4, 0x1f, 0, 0};  // 8100 nil records, then a field
+    for (int i = 0; i < 8100; ++i) tooMany.insert(tooMany.end(), {3, 0, 0, 0, 'n', 'i', 'l'});
+    tooMany.insert(tooMany.end(), {7, 0, 0, 0});
     const struct {
         const char* what;
         std::vector<unsigned char> bytes;
         int results;
+        bool fails;
     } records[] = {
-        {"count 0", {0, 0, 0, 0}, 0},
-        {"negative count", {0xff, 0xff, 0xff, 0xff}, 0},
-        {"tuser and tfun", {2, 0, 0, 0, 5, 0, 0, 0, 't', 'u', 's', 'e', 'r', 4, 0, 0, 0, 't', 'f', 'u', 'n'}, 2},
-        {"huge count, one record", {0xff, 0xff, 0xff, 0x7f, 3, 0, 0, 0, 'n', 'i', 'l'}, 1},
-        {"cut payload", {1, 0, 0, 0, 4, 0, 0, 0, 't', 'n', 'u', 'm', 1, 2}, 0},
+        {"count 0", {0, 0, 0, 0}, 0, false},
+        {"negative count", {0xff, 0xff, 0xff, 0xff}, 0, false},
+        {"tuser and tfun",
+         {2, 0, 0, 0, 5, 0, 0, 0, 't', 'u', 's', 'e', 'r', 4, 0, 0, 0, 't', 'f', 'u', 'n'}, 2, false},
+        {"huge count, one record", {0xff, 0xff, 0xff, 0x7f, 3, 0, 0, 0, 'n', 'i', 'l'}, 1, false},
+        {"cut payload", {1, 0, 0, 0, 4, 0, 0, 0, 't', 'n', 'u', 'm', 1, 2}, 0, true},
+        {"8100 values", tooMany, 0, true},
     };
     for (const auto& row : records) {
         SCOPED_TRACE(row.what);
@@ -221,6 +229,7 @@ TEST_F(KivoScriptTest, ScriptValueRecordsAndTheirEdges) {
         EXPECT_EQ(lua_gettop(L), 1 + row.results);
         for (int i = 2; i <= lua_gettop(L); ++i) EXPECT_TRUE(lua_isnil(L, i));
         EXPECT_EQ(lua_tointeger(L, 1), 77);
+        EXPECT_EQ(in.HasFailed(), row.fails);
         lua_settop(L, 0);
         sprite->SetNetworkFile(nullptr);
     }
@@ -350,6 +359,13 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     Kivo::Layer& layer = running.Layer();
     Core::SmartPointer<Kivo::Sprite> sprite(ENGINE_NEW Kivo::Sprite());
     layer.AddGameObject(sprite.Get());
+    // One with a collision object and a body, carrying a mounted one: the
+    // rows' values reach both engines through it.
+    Collision2D::CollisionActor* actor = AddSquareActor(running.game);
+    const SmartPointer<Kivo::Sprite> bodied = AddBox(layer, actor, "bodied", {0.0f, 0.0f}, true, 0.0f);
+    const SmartPointer<Kivo::Sprite> rider = AddBox(layer, actor, "rider", {0.0f, 2.0f}, true, 0.0f);
+    bodied->Mount(rider.Get());
+    running.game.Step(1.0f / 60.0f);
     Core::SmartPointer<Kivo::SpriteAnimation> animation(
         ENGINE_NEW Kivo::SpriteAnimation("none.png", 1, 1, std::vector<float>{0.5f}));
     Core::SmartPointer<Engine::Sprite> node(ENGINE_NEW Engine::Sprite());
@@ -366,15 +382,20 @@ TEST_F(KivoScriptTest, EveryMethodSurvivesWrongArguments) {
     const struct {
         const char* key;
         Core::Scriptable* object;
-    } tables[] = {{"Kivo::Sprite", sprite.Get()}, {"Kivo::SpriteAnimation", animation.Get()},
-                  {"Level", level}, {"Layer", &layer}, {"Viewport", viewport.Get()},
-                  {"Game", &running.game}, {"PointEmitter", emitter.Get()}};
+    } tables[] = {{"Kivo::Sprite", sprite.Get()}, {"Kivo::Sprite", bodied.Get()},
+                  {"Kivo::SpriteAnimation", animation.Get()}, {"Level", level}, {"Layer", &layer},
+                  {"Viewport", viewport.Get()}, {"Game", &running.game}, {"PointEmitter", emitter.Get()}};
     int swept = 0;
     for (const auto& table : tables) {
         if (SweepMethods(L, table.key, table.object)) ++swept;
     }
-    EXPECT_EQ(swept, 7);  // the sprite's table holds the shared game-object entries
+    EXPECT_EQ(swept, 8);  // the sprite's table holds the shared game-object entries
     EXPECT_FALSE(sprite->IsDestroyRequested());
+    // Whatever the rows did, the bodied pair is still in the engines' range.
+    for (const Kivo::GameObject* object : {static_cast<Kivo::GameObject*>(bodied.Get()), static_cast<Kivo::GameObject*>(rider.Get())})
+        EXPECT_TRUE(Physics2D::InRange(object->GetPositionX()) && Physics2D::InRange(object->GetPositionY()) &&
+                    Physics2D::InRange(object->GetRotationAngle()));
+    running.game.Step(1.0f / 60.0f);
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     running.game.NetworkShutdown();
@@ -538,6 +559,105 @@ TEST_F(KivoScriptTest, GameSavesAndLoadsByName) {
     Do("g:Load('slot')");
     running.game.Step(0.01f);
     EXPECT_EQ(running.game.GetCurrentLevelIndex(), 0u);
+}
+
+// Values a script may pass (finite, up to 3e38) but the engines do not take:
+// the methods answer nothing and change nothing, as for a value that is not
+// finite, and no engine hears of them.
+TEST_F(KivoScriptTest, ValuesBeyondTheEnginesAnswerNothing) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    Collision2D::CollisionActor* actor = AddSquareActor(running.game);
+    const SmartPointer<Kivo::Sprite> box = AddBox(running.Layer(), actor, "box", {1.0f, 2.0f}, true, 0.0f);
+    const SmartPointer<Kivo::Sprite> rider = AddBox(running.Layer(), actor, "rider", {1.0f, 4.0f}, true, 0.0f);
+    box->Mount(rider.Get());
+    running.game.Step(1.0f / 60.0f);
+    SetGlobal("s", box.Get());
+    SetGlobal("g", &running.game);
+    Physics2D::MassProperties huge(1e30f, 1.0f, {});
+    SetGlobal("huge", &huge);
+    const Physics2D::RefusalHandler previous =
+        Physics2D::SetRefusalHandler([](const char* what) { ADD_FAILURE() << "the engine refused " << what; });
+    const char* const calls[] = {
+        "s:SetPosition(1e30, 0)",           "s:SetPosition(CreatePoint(0, 3e38))", "s:SetPositionX(1e20)",
+        "s:SetPositionY(-3e38)",            "s:SetOldPosition(1e30, 1)",           "s:SetRotationAngle(1e30)",
+        "s:SetOldRotationAngle(-1e20)",     "s:SetCenter(CreatePoint(1e30, 0))",   "s:SetCenterX(3e38)",
+        "s:SetVelocity(CreateVector(1e30, 0))", "s:SetVelocity(CreateVector(0, -3e38))",
+        "s:SetAngularVelocity(1e30)",       "s:SetSpeed(1e30)",
+        "s:SetMassProperties(huge)",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        EXPECT_TRUE(Truth(std::string("select('#', ") + call + ") == 0"));
+        EXPECT_EQ(box->GetPosition(), Math::Point2D(1.0f, 2.0f));
+        EXPECT_EQ(rider->GetPosition(), Math::Point2D(1.0f, 4.0f));
+        EXPECT_EQ(box->GetRotationAngle(), 0.0f);
+        EXPECT_EQ(box->GetCenter(), Math::Point2D(0.0f, 0.0f));
+        EXPECT_TRUE(Truth("s:GetPositionX() == 1 and s:GetPositionY() == 2 and s:GetVelocity().X == 0 and "
+                          "s:GetVelocity().Y == 0 and s:GetAngularVelocity() == 0"));
+        EXPECT_TRUE(Truth("(function() local b = g:GetPhysicsEngine():GetRigidBody(s:GetPhysicsId()); "
+                          "return b:GetPosition().X == 1 and b:GetPosition().Y == 2 end)()"));
+        Physics2D::MassProperties mass;
+        ASSERT_TRUE(running.game.GetPhysicsEngine()->GetMassProperties(
+            static_cast<std::uint32_t>(box->GetRigidBodyId()), mass));
+        EXPECT_EQ(mass.GetMass(), 1.0f);
+    }
+    // No body is made of a mass out of range.
+    ASSERT_TRUE(box->RemovePhysicalProperties());
+    EXPECT_TRUE(Truth("select('#', s:AddPhysicalProperties(huge)) == 0"));
+    EXPECT_EQ(box->GetRigidBodyId(), 0);
+    Physics2D::SetRefusalHandler(previous);
+    // Values in range still work.
+    EXPECT_TRUE(Truth("select('#', s:SetPosition(5, 6)) == 0 and s:GetPositionX() == 5"));
+    EXPECT_EQ(rider->GetPosition(), Math::Point2D(5.0f, 8.0f));
+}
+
+// A detached object given a script lets go of it when it goes, and one
+// whose record says it was detached loads none.
+TEST_F(KivoScriptTest, DetachedObjectsLeaveNoScriptBehind) {
+    Scripts::Files()["idle.lua"] = "ticks = 0\n";
+    const std::size_t before = Script::GetLuaScriptCount();
+    Core::MemoryFile record;
+    {
+        SmartPointer<Kivo::GameObject> object(ENGINE_NEW Kivo::GameObject());
+        object->SetScriptName("idle.lua");
+        ASSERT_TRUE(object->LoadScript());
+        object->Save(record);
+        object->Detach();
+        object->SetScriptName("idle.lua");
+        ASSERT_TRUE(object->LoadScript());
+        EXPECT_EQ(Script::GetLuaScriptCount(), before + 1);
+    }
+    EXPECT_EQ(Script::GetLuaScriptCount(), before);
+    // The record of a scripted object, its detached flag set: read whole,
+    // no script.
+    std::vector<unsigned char> bytes = record.GetBuffer().bytes;
+    Kivo::GameObject probe;
+    Core::MemoryFile probeOut;
+    probe.Save(probeOut);
+    const std::size_t flags = probeOut.GetSize() - 7 - 4;  // destroyed, requested, transform, detached
+    ASSERT_EQ(bytes[flags + 3], 0);
+    bytes[flags + 3] = 1;
+    {
+        Kivo::GameObject loaded;
+        Core::MemoryFile in(bytes);
+        loaded.Load(in);
+        EXPECT_FALSE(in.HasFailed());
+        EXPECT_FALSE(loaded.IsScriptLoaded());
+        EXPECT_EQ(Script::GetLuaScriptCount(), before);
+    }
+    EXPECT_EQ(Script::GetLuaScriptCount(), before);
+}
+
+// The game's table answers its collision engine's table.
+TEST_F(KivoScriptTest, GameAnswersItsCollisionEngine) {
+    RunningGame running;
+    L = Script::GetMasterState();
+    SetGlobal("g", &running.game);
+    EXPECT_TRUE(Truth("(function() local c = g:GetCollisionEngine(); return c ~= nil and "
+                      "c:GetMaximumInterpolationValue() == " +
+                      std::to_string(Collision2D::MaximumInterpolationValue) + " end)()"));
+    EXPECT_TRUE(Truth("select('#', g.GetCollisionEngine(e)) == 0"));
 }
 
 // A script hands a level a jukebox the engine holds; anything else is not

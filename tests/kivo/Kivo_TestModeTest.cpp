@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -32,6 +33,7 @@ TEST(TestModeParse, SettingsRefuseUnknownKeysAndBadValues) {
     EXPECT_EQ(settings.audio, "wave:/tmp/x.wav");
     EXPECT_FALSE(settings.render);
     EXPECT_EQ(settings.log, "a.log");
+    EXPECT_EQ(settings.startLevelLine, 3u);
     ASSERT_TRUE(TestMode::ParseSettings("", settings, error));
     EXPECT_EQ(settings.seed, 1u);
     EXPECT_TRUE(settings.render);
@@ -39,7 +41,8 @@ TEST(TestModeParse, SettingsRefuseUnknownKeysAndBadValues) {
 
     for (const char* text : {"seed = 1\nspeed = 3\n", "seed = 1\nseed = -1\n", "seed = 1\nseed = 4294967296\n",
                              "\nrender = maybe\n", "\naudio = speakers\n", "\nmax_frames = 0\n", "\nno equals sign\n",
-                             "\naudio = wave:\n", "\nstart_level = 1x\n"}) {
+                             "\naudio = wave:\n", "\nstart_level = 1x\n", "seed = 1\nseed = 1\n",
+                             "render = on\n render=on # again\n"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(TestMode::ParseSettings(text, settings, error));
         EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
@@ -99,15 +102,22 @@ protected:
         std::ofstream(inputPath) << script;
         std::ofstream(settingsPath) << settings << "\ninput = " << inputPath.string() << "\nlog = " << logPath.string()
                                     << "\n";
+        ToyRun run = Run(settingsPath, name);
+        run.log = ReadFile(logPath);
+        return run;
+    }
+    // Runs the toy on the settings file at `settingsPath`; a run that blocks
+    // is stopped after a minute (status 124).
+    ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name) {
+        const std::filesystem::path dir = folder.Root();
         const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
-                                    "' '" KIVO_TEST_MODE_TOY "' >'" + (dir / (name + ".out")).string() + "' 2>'" +
-                                    (dir / (name + ".err")).string() + "'";
+                                    "' timeout 60 '" KIVO_TEST_MODE_TOY "' >'" + (dir / (name + ".out")).string() +
+                                    "' 2>'" + (dir / (name + ".err")).string() + "'";
         const int raw = std::system(command.c_str());
         ToyRun run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         run.out = ReadFile(dir / (name + ".out"));
         run.err = ReadFile(dir / (name + ".err"));
-        run.log = ReadFile(logPath);
         return run;
     }
     TestSupport::TempFolder folder{"testmode"};
@@ -166,6 +176,30 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
     const ToyRun script = Start("render = off\nmax_frames = 5\n", "1-5 hold Right\n2 press Nothing\n", "script");
     EXPECT_NE(script.status, 0);
     EXPECT_NE(script.err.find("line 2: unknown key \"Nothing\""), std::string::npos) << script.err;
+
+    // A level the toy (two levels) does not have: no frame runs.
+    const ToyRun level = Start("render = off\nstart_level = 99\nmax_frames = 5\n", "", "level");
+    EXPECT_EQ(level.status, 2);
+    EXPECT_NE(level.err.find("line 2: bad value for start_level: \"99\""), std::string::npos) << level.err;
+    EXPECT_TRUE(level.log.empty()) << level.log;
+    const ToyRun twice = Start("render = off\nmax_frames = 5\nmax_frames = 6\n", "", "twice");
+    EXPECT_NE(twice.status, 0);
+    EXPECT_NE(twice.err.find("line 3: \"max_frames\" is given twice"), std::string::npos) << twice.err;
+
+    // A FIFO as the settings file or the input script is refused at once
+    // rather than waited on.
+    const std::filesystem::path fifo = folder.Root() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ToyRun fromFifo = Run(fifo, "fromFifo");
+    EXPECT_NE(fromFifo.status, 0);
+    EXPECT_NE(fromFifo.status, 124) << "start-up waited on the FIFO";
+    EXPECT_NE(fromFifo.err.find("cannot read the settings file"), std::string::npos) << fromFifo.err;
+    const std::filesystem::path settings = folder.Root() / "fifo-input.settings";
+    std::ofstream(settings) << "render = off\nmax_frames = 5\ninput = " << fifo.string() << "\n";
+    const ToyRun inputFifo = Run(settings, "inputFifo");
+    EXPECT_NE(inputFifo.status, 0);
+    EXPECT_NE(inputFifo.status, 124) << "start-up waited on the FIFO";
+    EXPECT_NE(inputFifo.err.find("cannot read the input script"), std::string::npos) << inputFifo.err;
 }
 
 // Audio to a wave file: the file is written.
@@ -176,6 +210,12 @@ TEST_F(TestModeRun, WaveAudioWritesItsFile) {
     EXPECT_NE(run.out.find("sound device: Wave File Writer"), std::string::npos) << run.out;
     ASSERT_TRUE(std::filesystem::exists(wave));
     EXPECT_GT(std::filesystem::file_size(wave), 44u);
+    // The OpenAL configuration the mode wrote for it is gone with the run.
+    const std::size_t at = run.out.find("audio configuration: ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string conf = run.out.substr(at + 21, run.out.find('\n', at) - at - 21);
+    ASSERT_EQ(conf.rfind("/tmp/kivo_test_mode_", 0), 0u) << conf;
+    EXPECT_FALSE(std::filesystem::exists(conf)) << conf;
 }
 
 }  // namespace

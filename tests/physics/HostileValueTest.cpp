@@ -208,6 +208,25 @@ TEST(PhysicsHostile, HostileValuesThroughTheSettersAreRefused) {
         });
     };
     auto constant = [](float x, float y) { return ENGINE_NEW ConstantForce(Math::Vector2D(x, y), 0.0f, 2); };
+    // A contact between A and B made with one hostile value, added for B's
+    // body against A's the way the collision step adds them.
+    auto contact = [](Math::Point2D point, Math::Vector2D normal, float depth, float restitution, float friction) {
+        return Apply([=](Stack& s) {
+            SmartPointer<Contact> made(ENGINE_NEW Contact(point, normal, s.B().GetPosition(), s.A().GetPosition(),
+                                                          depth, restitution, friction, 0));
+            return s.engine->AddContact(s.b, s.a, made).Get() != nullptr;
+        });
+    };
+    // A contact the engine holds, then changed through a setter.
+    using Change = std::function<bool(Contact&)>;
+    auto changed = [](Change change) {
+        return Apply([=](Stack& s) {
+            SmartPointer<Contact> made(ENGINE_NEW Contact({0, 1}, {0, 1}, s.B().GetPosition(), s.A().GetPosition(),
+                                                          0.0f, 0.3f, 0.5f, 0));
+            if (!s.engine->AddContact(s.b, s.a, made)) return true;
+            return change(*made);
+        });
+    };
     struct Case {
         const char* name;
         Apply apply;
@@ -256,6 +275,21 @@ TEST(PhysicsHostile, HostileValuesThroughTheSettersAreRefused) {
          Apply([](Stack& s) { return s.A().SetMassProperties(MassProperties(kNaN, 1, {})); })},
         {"body velocity set directly to infinity",
          Apply([](Stack& s) { return s.A().SetVelocity(Math::Vector2D(kInf, 0)); })},
+        {"contact normal not a number", contact({0, 1}, {kNaN, kNaN}, 0.0f, 0.3f, 0.5f)},
+        {"contact normal infinite", contact({0, 1}, {0, kInf}, 0.0f, 0.3f, 0.5f)},
+        {"contact normal zero", contact({0, 1}, {0, 0}, 0.0f, 0.3f, 0.5f)},
+        {"contact point not a number", contact({kNaN, 1}, {0, 1}, 0.0f, 0.3f, 0.5f)},
+        {"contact point 1e30", contact({0, 1e30f}, {0, 1}, 0.0f, 0.3f, 0.5f)},
+        {"contact depth not a number", contact({0, 1}, {0, 1}, kNaN, 0.3f, 0.5f)},
+        {"contact depth infinite", contact({0, 1}, {0, 1}, kInf, 0.3f, 0.5f)},
+        {"contact restitution not a number", contact({0, 1}, {0, 1}, 0.0f, kNaN, 0.5f)},
+        {"contact restitution 1e30", contact({0, 1}, {0, 1}, 0.0f, 1e30f, 0.5f)},
+        {"contact friction infinite", contact({0, 1}, {0, 1}, 0.0f, 0.3f, -kInf)},
+        {"contact depth set to not a number", changed([](Contact& c) { return c.SetDepth(kNaN); })},
+        {"contact position set to infinity",
+         changed([](Contact& c) { return c.SetPosition1(Math::Point2D(kInf, 0)); })},
+        {"contact position set to not a number",
+         changed([](Contact& c) { return c.SetPosition2(Math::Point2D(0, kNaN)); })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

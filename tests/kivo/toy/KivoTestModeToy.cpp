@@ -1,7 +1,8 @@
 // A toy game for the test mode's process tests. Level 0: a player walks
 // right while Right is held and jumps on Space; a spark wanders by the random
 // source; when the player reaches the exit the game goes to level 1. Level 1
-// is empty. Prints the opened sound device's name on stdout.
+// is empty. Prints the opened sound device's name (and the OpenAL
+// configuration it was opened under, when one is set) on stdout.
 
 #include "Audio_SoundEngine.h"
 #include "Core_SmartPointer.h"
@@ -16,6 +17,7 @@
 #include "Kivo_TestMode.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -52,6 +54,7 @@ class ToyGame : public Kivo::Game {
 public:
     ToyGame() : Game(Core::SmartPointer<Kivo::LevelFactory>(ENGINE_NEW ToyFactory()), {320, 240, 60, 0, false, false}, 0) {
         std::printf("sound device: %s\n", GetSoundEngine()->GetDeviceName().c_str());
+        if (const char* conf = std::getenv("ALSOFT_CONF")) std::printf("audio configuration: %s\n", conf);
         std::fflush(stdout);
     }
 
