@@ -28,7 +28,9 @@ std::string IntroState(Kivo::Level* level) {
 TEST(Intro, TimelineToLevel1) {
     ContentTest::ContentGame game(GameContent::GameContentTables(), 0);
     MyGame& myGame = game.Game();
-    // The level flow's first update builds the intro once more.
+    // The level flow from its start: its first update builds the intro once
+    // more.
+    myGame.LevelSM->ChangeState("INTRO");
     for (int i = 0; i < 5 && game.Factory().built.size() < 2; ++i) game.Step();
     ASSERT_EQ(game.Factory().built, (std::vector<std::uint32_t>{0, 0}));
 
@@ -70,8 +72,8 @@ TEST(Intro, TimelineToLevel1) {
     EXPECT_EQ(myGame.levelNumber, 1);
 }
 
-// RETURN skips to the black fade from each state; the level flow is taken
-// out so that CONTINUE stays where it is.
+// RETURN skips to the black fade from each state; without the level flow,
+// CONTINUE stays where it is.
 TEST(Intro, ReturnInEachState) {
     struct Row {
         const char* state;
@@ -143,6 +145,7 @@ TEST(Intro, ReturnInEachState) {
 // A saved and reloaded intro resumes IntroSM in its state, with its time.
 TEST(Intro, SaveAndLoadResumeTheLogoMachine) {
     ContentTest::ContentGame game(GameContent::GameContentTables(), 0);
+    game.Game().LevelSM->ChangeState("INTRO");
     for (int i = 0; i < 5 && game.Factory().built.size() < 2; ++i) game.Step();
     for (int i = 0; i < 600 && IntroState(game.Level()) != "SHOWKIVO"; ++i) game.Step();
     game.Step(60);
