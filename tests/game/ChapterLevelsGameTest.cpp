@@ -206,11 +206,10 @@ TEST(StoryRoom, PageUnrollsAfterAOneFrameTouch) {
     // The chapter's page, stopped.
     EXPECT_EQ(page->GetCurrentFrameIndex(), 2);
 
-    const int frames = 10 + 1 + 120;
+    const int turned = 1 + 120;  // frames since gearsBefore
     for (std::size_t i = 0; i < std::size(kGears); ++i) {
         const float turn = (i == 1 || i == 4) ? StoryLevel::kGearTurn : -StoryLevel::kGearTurn;
-        EXPECT_NEAR(rig.Sprite(kGears[i])->GetRotationAngle() - gearsBefore[i], turn * (frames - 10), 0.01f)
-            << kGears[i];
+        EXPECT_NEAR(rig.Sprite(kGears[i])->GetRotationAngle() - gearsBefore[i], turn * turned, 0.01f) << kGears[i];
     }
 }
 
@@ -279,17 +278,12 @@ void BuildLevel2(Kivo::Layer& layer) {
     PlayerScenes::SetSceneGrid(layer);
     Add<DeviceClass>(layer, "device01", kDeviceX, 0.0f, {PuzzleTest::kDeviceActor, 0, {1}, 0},
                      Animations({{"DEVICE", "DEVICE", 2, 2, 4}}));
-    for (const char* name : {"movementTutorial", "thoughtBubble"}) {
-        Kivo::Sprite* hint =
-            name == std::string("thoughtBubble")
-                ? AddPicture(layer, name, {{"THOUGHT_BUBBLE", "THOUGHT_BUBBLE", 2, 2, 3}}, false)
-                : AddPicture(layer, name,
-                             {{"TUTORIAL_MOVEMENT", "TUTORIAL_MOVEMENT", 2, 2, 3},
-                              {"TUTORIAL_JUMP", "TUTORIAL_JUMP", 2, 1, 2},
-                              {"TUTORIAL_ACTION", "TUTORIAL_ACTION", 2, 1, 2}},
-                             false);
-        hint->SetOpacity(0.0f);
-    }
+    AddPicture(layer, "movementTutorial",
+               {{"TUTORIAL_MOVEMENT", "TUTORIAL_MOVEMENT", 2, 2, 3}, {"TUTORIAL_JUMP", "TUTORIAL_JUMP", 2, 1, 2},
+                {"TUTORIAL_ACTION", "TUTORIAL_ACTION", 2, 1, 2}},
+               false)
+        ->SetOpacity(0.0f);
+    AddPicture(layer, "thoughtBubble", {{"THOUGHT_BUBBLE", "THOUGHT_BUBBLE", 2, 2, 3}}, false)->SetOpacity(0.0f);
     AddPlayer(layer);
 }
 
