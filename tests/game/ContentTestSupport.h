@@ -12,6 +12,7 @@
 //
 // The fixture tables of tests/game/data are compiled like the game's.
 
+#include "Collision_DynamicObject.h"
 #include "Core_SmartPointer.h"
 #include "FakeInputBackend.h"
 #include "Game_ContentSnapshot.h"
@@ -80,11 +81,11 @@ public:
         return objects;
     }
 
-    // Per layer of `level`, how many objects it held when its collision
-    // file was read (the level's last build).
+    // How many objects each layer of `level` held when its collision file
+    // was read (the last build of the level).
     std::map<std::uint32_t, std::size_t> HeldAtCollisionLoad(std::uint32_t level) const {
         std::map<std::uint32_t, std::size_t> held;
-        for (const auto& load : loads)
+        for (const Load& load : loads)
             if (load.level == level) held[load.layer] = load.held;
         return held;
     }
@@ -110,6 +111,16 @@ inline std::vector<Kivo::GameObject*> LayerObjects(Kivo::Level& level, std::uint
     for (const auto& object : held)
         if (std::find(objects.begin(), objects.end(), object.Get()) == objects.end()) objects.push_back(object.Get());
     return objects;
+}
+
+// The collision Z values the object's collision object can collide with
+// (none without one).
+inline std::vector<int> CanCollide(const Kivo::GameObject* object) {
+    std::vector<int> with;
+    const Collision2D::DynamicObject* c = object ? object->GetCollisionObject() : nullptr;
+    for (int z = 0; c && z < 255; ++z)
+        if (c->GetCanCollid(z)) with.push_back(z);
+    return with;
 }
 
 inline Engine::ApplicationSettings ContentSettings() { return {320, 240, 60, 0, false, false}; }

@@ -149,8 +149,17 @@ TEST(LevelFlow, EntriesChaptersAndTheLevelSelect) {
           {12, {"ladder01", "ladder03", "ladder04"}},
           {13, {"device03", "ladder05"}},
           {17, {"device04"}}}},
-        {7, 3, 3, {}},
-        {8, 3, 3, {}},
+        // Levels 7 and 8 wire their tiles in their own start, after the
+        // entry's clearing.
+        {7, 3, 3,
+         {{2, {"energysource01", "energypath01"}},
+          {6, {"device01"}},
+          {7, {"sentry01", "device02"}},
+          {8, {"exit", "energypath04", "energypath24"}},
+          {12, {"energysource02", "energypath21"}}}},
+        {8, 3, 3,
+         {{1, {"ladder01"}}, {2, {"exit"}}, {3, {"device01"}}, {6, {"ladder02"}}, {8, {"device03"}},
+          {11, {"ladder03", " ", "device04"}}}},
         {9, 2, 2, {}},
     };
     for (const Entry& entry : entries) {
