@@ -1,11 +1,14 @@
 #include "Game_MyGame.h"
 
 #include "Game_ContactRules.h"
+#include "Game_StateMachineTables.h"
 #include "Gui_HUD.h"
 #include "Kivo_GameObject.h"
 #include "Kivo_TestMode.h"
 #include "Physics_PhysicsEngine.h"
 
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -41,6 +44,7 @@ MyGame::MyGame(const Core::SmartPointer<Kivo::LevelFactory>& factory, const Engi
     }
     SetTitle("Cogsley");
     SetIcon(GetDirectory() + "\\Resources\\GameIcon\\GameIcon.ico");
+    kGameMachineHolder.Build(*this, GameMachineTable("MyGame"), MachineNames());
 }
 
 MyGame::~MyGame() {
@@ -120,10 +124,28 @@ bool MyGame::OnPlayerConnecting(Kivo::KivPlayer*) { return false; }
 
 void MyGame::Save(Core::File& file) {
     Kivo::Game::Save(file);
-    kGameMachineHolder.Save(*this, file);
+    SaveMachines(file);
 }
 
 void MyGame::Load(Core::File& file) {
     Kivo::Game::Load(file);
-    kGameMachineHolder.Load(*this, file);
+    if (!file.HasFailed()) LoadMachines(file);
+}
+
+void MyGame::SaveMachines(Core::File& file) { kGameMachineHolder.Save(*this, file); }
+
+bool MyGame::LoadMachines(Core::File& file) {
+    // All three records are read and checked before any machine changes.
+    const auto slots = kGameMachineHolder.Slots();
+    std::array<Kivo::StateMachineLoadStage, std::size(kGameMachines)> stages;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const MachineRef<MyGame>& machine = this->*slots[i].field;
+        if (machine && !machine->ReadStage(file, stages[i], -1)) {
+            file.SetFailed();
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (const MachineRef<MyGame>& machine = this->*slots[i].field) machine->ApplyStage(stages[i]);
+    return true;
 }

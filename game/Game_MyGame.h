@@ -26,6 +26,7 @@
 #include "Core_SmartPointer.h"
 #include "Engine_RenderingApplication.h"
 #include "Game_ClassFrame.h"
+#include "Game_SharedMachineSteps.h"
 #include "Kivo_Game.h"
 #include "Kivo_LevelFactory.h"
 #include "Kivo_StateMachine.h"
@@ -34,7 +35,7 @@
 #include <cstdint>
 #include <string>
 
-class MyGame : public Kivo::Game {
+class MyGame : public Kivo::Game, public SharedMachineSteps {
 public:
     // Ten names per row.
     using NameRow = std::array<std::string, 10>;
@@ -50,6 +51,8 @@ public:
     // the limiter on (the test mode keeps it off), master volume 1, physics
     // scale 15 and 150 solver iterations, the title "Cogsley" and the icon
     // "\Resources\GameIcon\GameIcon.ico" under the executable's directory.
+    // Last, LevelSM (at INTRO), restartSM (standby) and optionMenuSM (IDLE)
+    // from the game's machine rows.
     MyGame(const Core::SmartPointer<Kivo::LevelFactory>& factory, const Engine::ApplicationSettings& settings,
            std::uint32_t startingLevelIndex, const Engine::RenderingParts& parts = Engine::RenderingParts());
     ~MyGame() override;
@@ -84,7 +87,100 @@ public:
     bool OnPlayerConnecting(Kivo::KivPlayer* player) override;
 
     void Save(Core::File& file) override;
+    // The framework game's record, then the three machine records, each read
+    // and checked before any is applied: a damaged record changes none of
+    // the machines (and fails the file).
     void Load(Core::File& file) override;
+    // The machines' part of the save record alone.
+    void SaveMachines(Core::File& file);
+    // False (the file failed, no machine changed) when a record does not fit.
+    bool LoadMachines(Core::File& file);
+
+    // The game's frame hook, before the level and its objects: LevelSM, then
+    // restartSM (not while the option menu is open: objects only take a
+    // restart in their own updates, which the pause stops); F12 toggles full
+    // screen; R asks for a restart (a gameplay key: not in levels 1, 2, 3
+    // and 9, not without a "player" or while it is in device mode); the
+    // master volume eases toward the menu's setting; "fullscreenTick"
+    // follows the display; ESC opens or closes the option menu (ignored
+    // while the menu fades out to the title menu: that return is
+    // committed) and clicks; optionMenuSM; F11 sends LevelSM to "Cheat";
+    // last, the framework's pause switch follows `menuOpen`.
+    void OnUpdate(float dt) override;
+    // The master volume one step toward 0.2 x `volumeStep` (0.01 a frame),
+    // near 0.1 while the menu dims it, down to 0 while a level is left;
+    // `muted` once it reaches 0; "muteTick" shown while muted; "volumeBar"
+    // on frame `volumeStep`.
+    void UpdateVolume();
+    // The chapter title the story room shows before level `levelNumber`
+    // (with its double quotes), or null for a number without one.
+    static const char* ChapterText(int levelNumber);
+
+    // ---- machine steps, under the names of the game's machine rows
+
+    // LevelSM
+    void EnterIntro(float dt);
+    void EnterLevel1(float dt);
+    template <int N>
+    void EnterLevel(float dt);
+    void EnterStoryRoom(float dt);
+    void GoBackToLevel1(float dt);
+    void FadeInLevel(float dt);
+    void FadeInStoryRoom(float dt);
+    void StartLevelFadeOut(float dt);
+    void UpdateLevelFadeOut(float dt);
+    void StartStoryRoomFadeOut(float dt);
+    void UpdateStoryRoomFadeOut(float dt);
+    void StartEndingFade(float dt);
+    void UpdateEndingFade(float dt);
+    void FadeOutEnding(float dt);
+    void ClearStoryExitReached(float dt);
+    void StopFading(float dt);
+    template <int N>
+    bool IsNumpadTriggered(float dt);
+    template <int N>
+    bool IsLevelNumber(float dt);
+    template <int N>
+    bool IsBlackLoadOpaqueForLevel(float dt);
+    bool IsStoryExitReached(float dt);
+    bool IsLastTextOpaque(float dt);
+    bool IsLastTextTransparent(float dt);
+    // restartSM
+    void FadeInAfterRestart(float dt);
+    void HideBlackLoad(float dt);
+    void ClearPlayerHit(float dt);
+    void EndRestartPoses(float dt);
+    void StartRestartFade(float dt);
+    void UpdateRestartFade(float dt);
+    void BeginRestartPoses(float dt);
+    void EndRestart(float dt);
+    bool IsRestartRequested(float dt);
+    // optionMenuSM
+    void CloseOptionMenu(float dt);
+    void OpenOptionMenu(float dt);
+    void FadeInOptionMenu(float dt);
+    void SelectVolumeLine(float dt);
+    void UpdateVolumeLine(float dt);
+    void LeaveVolumeLine(float dt);
+    void SelectMuteLine(float dt);
+    void UpdateMuteLine(float dt);
+    void PlayMenuSwitchSound(float dt);
+    void SelectFullScreenLine(float dt);
+    void UpdateFullScreenLine(float dt);
+    void SelectResumeLine(float dt);
+    void SelectTitleMenuLine(float dt);
+    void OpenQuestion(float dt);
+    void FadeInQuestion(float dt);
+    void StartMenuFadeOut(float dt);
+    void UpdateMenuFadeOut(float dt);
+    void ReturnToTitleMenu(float dt);
+    void FadeOutOptionMenu(float dt);
+    void HideOptionMenu(float dt);
+    bool IsMenuOpen(float dt);
+    bool IsOptionMenuOpaque(float dt);
+    bool IsOptionMenuTransparent(float dt);
+    bool IsMenuDownInPlayableLevel(float dt);
+    bool IsMenuUpInPlayableLevel(float dt);
 
     // ---- shared game state, in this order (value-initialised here; OnStart
     // gives the first real values)
@@ -119,4 +215,6 @@ public:
 
     // The game's machines, in save order.
     static const MachineHolder<MyGame>& Machines();
+    // The steps and conditions the game's machine rows name.
+    static const Kivo::StateMachineNames<MyGame>& MachineNames();
 };

@@ -136,14 +136,18 @@ void Game::Step(float dt) {
     const bool render = TestMode::ShouldDrawFrame();
     // Held for the rest of the frame: nothing below may take it away.
     const Core::SmartPointer<Level> level = level_;
+    // Read once: a switch OnUpdate turns makes the whole frame paused or not.
+    const bool paused = paused_;
     if (level) {
-        level->UpdateLayers(dt);
-        level->AfterUpdatePass(dt);
-        level->BeforePhysicsPass(dt);
-        physicsEngine_->Update(dt);
-        collisionEngine_->Update(dt);
-        OnPostCollision(dt);
-        physicsEngine_->PostCollisionUpdate(dt);
+        level->UpdateLayers(dt, paused);
+        if (!paused) {
+            level->AfterUpdatePass(dt);
+            level->BeforePhysicsPass(dt);
+            physicsEngine_->Update(dt);
+            collisionEngine_->Update(dt);
+            OnPostCollision(dt);
+            physicsEngine_->PostCollisionUpdate(dt);
+        }
         network_->ResetRemoteKeyboards(dt);
         network_->Update(dt);
         RefreshOnlineSessions();

@@ -42,6 +42,16 @@
 // Steps 12 to 23 run only with a current level; after step 5 there always is
 // one.
 //
+// The pause switch (SetPaused, read after OnUpdate): a paused frame stands
+// the world still. Step 12 runs without the level's hook and without any
+// object's update (no lifetime, OnUpdate or script): each layer only serves
+// its queues and has every live object push its opacity and colour to its
+// node, and the audio listener and the jukebox go on; steps 13 to 17 (the
+// per-object passes, physics, collision, OnPostCollision and contacts) are
+// skipped. Everything else runs: input, OnUpdate, level switches, network,
+// transforms, the scene graph (sprite animations go on) and drawing. The
+// switch is off unless set and stays as set across level switches.
+//
 // A level switch is only requested during a frame (the GoTo operations and
 // RestartLevel; the last request of a frame wins) and is performed at step 5
 // of the next frame: HUD reset; the old level's objects end, the level ends,
@@ -221,6 +231,11 @@ public:
     void GoToStartingLevel();
     void RestartLevel();
     bool IsLevelSwitchPending() const { return switchPending_; }
+
+    // ---- pause (see the frame above)
+
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool IsPaused() const { return paused_; }
     std::uint32_t GetNextLevelIndex() const { return nextLevelIndex_; }
 
     // The collision actors of the current level, owned by the game and freed
@@ -431,6 +446,7 @@ private:
     bool started_ = false;
     bool shutDown_ = false;
     bool firstFrameDone_ = false;  // the test mode's first frame does not step
+    bool paused_ = false;
 };
 
 // Gives every rigid body of `engine` both game-object callbacks again and

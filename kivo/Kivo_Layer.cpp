@@ -130,7 +130,7 @@ const Layer::ObjectList* Layer::FindByName(const Core::String& name) const {
     return it == nameIndex_.end() ? nullptr : &it->second;
 }
 
-void Layer::Update(float dt) {
+void Layer::Update(float dt, bool paused) {
     // Objects queued by the OnStart or OnEnd calls below wait for the next
     // frame: each queue is taken out before its objects are served.
     ObjectList additions;
@@ -171,6 +171,10 @@ void Layer::Update(float dt) {
             object->CallScriptHook("OnEnd");
         }
         object->Detach();
+    }
+    if (paused) {
+        for (auto& entry : objects_) entry.second->ApplyModulationColor(dt);
+        return;
     }
     OnUpdate(dt);
     // An update may end an object's life, but the map changes only at the

@@ -104,7 +104,11 @@ public:
 
     // ---- frame operations (called by the level)
 
-    void Update(float dt);
+    // The queues, OnUpdate, then every live object's Update. `paused` (the
+    // game's pause switch): the queues only, then every live object pushes
+    // its opacity and colour to its node (ApplyModulationColor) without
+    // being updated.
+    void Update(float dt, bool paused = false);
     void AfterUpdatePass(float dt);
     void BeforePhysicsPass(float dt);
     void UpdateTransforms();

@@ -60,12 +60,12 @@ void Level::GetGameObjects(const Core::String& name, ObjectList& out) const {
     for (const auto& layer : layers_) layer->GetGameObjectsByName(name, out);
 }
 
-void Level::UpdateLayers(float dt) {
-    Update(dt);
+void Level::UpdateLayers(float dt, bool paused) {
+    if (!paused) Update(dt);
     // By index: a layer added during an update is updated in the same pass.
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         const Core::SmartPointer<Layer> layer = layers_[i];
-        layer->Update(dt);
+        layer->Update(dt, paused);
     }
     Camera::PlaceAudioListener();
     if (jukeBox_) {

@@ -122,8 +122,10 @@ public:
 
     // Update (the hook), every layer's update in index order, the audio
     // listener placed at the active camera (Camera::PlaceAudioListener),
-    // then the jukebox's update.
-    void UpdateLayers(float dt);
+    // then the jukebox's update. `paused` (the game's pause switch) skips
+    // the hook and hands the flag to the layers (queues only, no object
+    // updated); the listener and the jukebox go on.
+    void UpdateLayers(float dt, bool paused = false);
     void AfterUpdatePass(float dt);
     void BeforePhysicsPass(float dt);
     void UpdateTransforms();

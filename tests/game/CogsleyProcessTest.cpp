@@ -67,3 +67,17 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
 }
 
 }  // namespace
+
+// The intro hands over to level 1 by itself: the logos, the black fade, then
+// the level flow's switch, well within 1200 frames, drawing off.
+TEST(IntroProcess, HandsOverToLevel1ByItself) {
+    TestSupport::TempFolder folder("cogsley");
+    const ProcessRun run =
+        RunCogsley(folder, "intro", "start_level = 0\nexit_on_level = 1\nrender = off\nmax_frames = 1200");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const long frames = std::count(run.log.begin(), run.log.end(), '\n');
+    EXPECT_GT(frames, 800) << "the intro plays about 13.7 s";
+    EXPECT_LT(frames, 1200);
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}

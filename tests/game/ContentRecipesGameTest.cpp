@@ -28,13 +28,8 @@ using GameContent::ContentFixtureTables;
 
 namespace {
 
-// The objects of a layer in the order they were added (the factory's slots).
 std::vector<Kivo::GameObject*> Built(ContentTest::RecordingFactory& factory, std::uint32_t level, std::uint32_t layer) {
-    std::vector<Kivo::GameObject*> objects;
-    const GameContent::ContentLayer* table = factory.GetTables().FindLayer(level, layer);
-    for (std::uint32_t i = 0; table && i < table->rowCount; ++i)
-        objects.push_back(factory.GetObjectSlot(table->firstSlot + i));
-    return objects;
+    return factory.Built(level, layer);
 }
 
 Core::SmartPointer<Physics2D::RigidBody> Body(MyGame& game, const Kivo::GameObject& object) {

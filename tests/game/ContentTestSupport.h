@@ -71,6 +71,15 @@ public:
         return GameContent::CompareSnapshots(expected, dump->second, client.at(index));
     }
 
+    // The objects the rows of one layer made, in row order (the factory's
+    // slots: valid until the next build).
+    std::vector<Kivo::GameObject*> Built(std::uint32_t level, std::uint32_t layer) const {
+        std::vector<Kivo::GameObject*> objects;
+        const GameContent::ContentLayer* table = GetTables().FindLayer(level, layer);
+        for (std::uint32_t i = 0; table && i < table->rowCount; ++i) objects.push_back(GetObjectSlot(table->firstSlot + i));
+        return objects;
+    }
+
     struct Load {
         std::uint32_t level, layer;
         std::size_t held;
@@ -125,6 +134,10 @@ public:
                                   startLevel)) {
         game_->Update();  // builds the start level; OnStart; no step
         CancelReleaseWait();
+        // The level flow would ask for the intro at its first update: it
+        // starts parked in its level select, so the game stays on the start
+        // level.
+        if (game_->LevelSM) game_->LevelSM->ChangeState("Cheat");
     }
     ~ContentGame() {
         game_->Shutdown();

@@ -16,6 +16,10 @@
 //   BoxClass* box = h.Find<BoxClass>("box01");
 //   MyGame& game = h.Game();
 //
+// The level flow (MyGame::LevelSM) starts in its level select ("Cheat"),
+// where only the number-pad keys move it: it never switches levels on its
+// own.
+//
 // Levels: the factory knows the game's eleven levels under their real names
 // and indices ("Intro" 0, "level1".."level9", "storyroom" 10). Each is built as
 // an empty level of its own class (IntroClass, Level1Class, ..., StoryLevel)
@@ -142,6 +146,10 @@ public:
           game_(ENGINE_NEW MyGame(factory_, HarnessSettings(), startLevel)) {
         game_->Update();  // the first frame: builds the start level, OnStart, no step
         CancelReleaseWait();
+        // The level flow would ask for the intro at its first update: it
+        // starts parked in its level select instead, so the game stays on
+        // the levels a test asks for (tests of the flow set it to "INTRO").
+        if (game_->LevelSM) game_->LevelSM->ChangeState("Cheat");
     }
     ~GameTestHarness() {
         game_->Shutdown();

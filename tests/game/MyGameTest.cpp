@@ -117,14 +117,14 @@ TEST(MyGameTest, SettingsStartStateRestartAndSave) {
     game.SaveGame("state");
     h.Step();
     ASSERT_TRUE(std::filesystem::exists(h.Folder() / "Saves" / "state"));
-    game.levelNumber = 7;
+    game.gridColumns = 7;  // (the level flow sets `levelNumber` as it enters the intro)
     game.volumeStep = 5;
     (*game.TileObjectNames(2))[0] = "box01";
     const int builds = h.Factory().builds;
     game.LoadGame("state");
     h.Step();
     EXPECT_EQ(game.GetRequest(), Kivo::Game::kRequestIdle);
-    EXPECT_EQ(game.levelNumber, 7);
+    EXPECT_EQ(game.gridColumns, 7);
     EXPECT_EQ(game.volumeStep, 5);
     EXPECT_EQ((*game.TileObjectNames(2))[0], "box01");
     EXPECT_EQ(h.Factory().builds, builds) << "the load was served from the file, not by a rebuild";
@@ -135,6 +135,7 @@ TEST(MyGameTest, SettingsStartStateRestartAndSave) {
 TEST(MyGameTest, GameplayKeysAreSilentWhileTheMenuIsOpen) {
     GameTestHarness h;
     MyGame& game = h.Game();
+    h.Step(2);  // past the level flow's first entry, which asks for the intro again
     struct Row {
         const char* what;
         bool menuOpen;
@@ -238,7 +239,8 @@ TEST(MyGameTest, TestModeKeepsTheLimiterOffAndGetMyGameIsChecked) {
             EXPECT_EQ(game->restartState, 0);
             EXPECT_FALSE(game->restartBusy || game->menuOpen || game->leavingLevel);
             EXPECT_TRUE((*game->TileObjectNames(17))[9].empty());
-            EXPECT_FALSE(game->LevelSM || game->restartSM || game->optionMenuSM);
+            // The constructor built the three machines.
+            EXPECT_TRUE(game->LevelSM && game->restartSM && game->optionMenuSM);
             EXPECT_DOUBLE_EQ(game->GetDesiredFrameRate(), 60.0);
             EXPECT_FALSE(game->IsFrameRateLocked());
             EXPECT_EQ(game->GetTitle().ToStdString(), "Cogsley");

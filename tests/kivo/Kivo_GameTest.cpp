@@ -11,6 +11,8 @@
 #include "Kivo_FindObject.h"
 #include "Kivo_KivPlayer.h"
 #include "Kivo_NetMessage.h"
+#include "Kivo_TestMode.h"
+#include "Physics_Force.h"
 #include "Physics_MassProperties.h"
 #include "Physics_PhysicsEngine.h"
 #include "Physics_RigidBody.h"
@@ -21,10 +23,24 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
 using namespace KivoTest;
+
+// A rigid body moving along x at 10 units a second, and a contact-list
+// callback that logs the physics post-collision step.
+SmartPointer<Physics2D::RigidBody> AddMovingBody(TestGame& game) {
+    Physics2D::PhysicsEngine* physics = game.GetPhysicsEngine();
+    SmartPointer<Physics2D::RigidBody> body(
+        ENGINE_NEW Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, {}), 0, nullptr, nullptr, nullptr));
+    const std::uint32_t bodyId = physics->AddRigidBody(body);
+    physics->SetRigidBodyVelocity(bodyId, {10.0f, 0.0f});
+    physics->SetContactListUpdate([](Physics2D::PhysicsEngine*, void*) { Write("physics post-collision"); });
+    return body;
+}
 
 TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     GameFolder folder;
@@ -44,12 +60,7 @@ TEST(GameFrameTest, FramesRunInTheFixedOrder) {
     // physics update, the contact callback for the post-collision update, a
     // depth that reaches the scene node only through the transform pass, and
     // a scene leaf for the scene-graph update and the drawing walk.
-    Physics2D::PhysicsEngine* physics = game.GetPhysicsEngine();
-    SmartPointer<Physics2D::RigidBody> body(
-        ENGINE_NEW Physics2D::RigidBody(Physics2D::MassProperties(1.0f, 1.0f, {}), 0, nullptr, nullptr, nullptr));
-    const std::uint32_t bodyId = physics->AddRigidBody(body);
-    physics->SetRigidBodyVelocity(bodyId, {10.0f, 0.0f});
-    physics->SetContactListUpdate([](Physics2D::PhysicsEngine*, void*) { Write("physics post-collision"); });
+    SmartPointer<Physics2D::RigidBody> body = AddMovingBody(game);
     float bodyXBeforePhysics = 0.0f;
     // A dynamic collision object moved before the step: the collision step
     // makes its pose the old one.
@@ -416,6 +427,124 @@ TEST(GameShutdownTest, ManagedObjectsGoBeforeTheEngines) {
     }
     EXPECT_EQ(Kivo::Game::GetGame(), nullptr);
     EXPECT_FALSE(Kivo::Game::DispatchNetworkEvent(nullptr));
+}
+
+// A paused frame: the queues are served (objects start) and every live
+// object pushes its colour, but neither the level's hook nor any object's
+// update, pass, physics, collision or post-collision step runs; input,
+// OnUpdate, transforms, the scene graph and drawing go on, and a level switch
+// is made. The switch stays as set until it is turned off.
+TEST(GamePauseTest, PausedFramesStandTheWorldStill) {
+    GameFolder folder;
+    SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
+    TestGame game(factory);
+    game.Update();
+    Kivo::Level* level = game.GetCurrentLevel();
+    ASSERT_NE(level, nullptr);
+    auto* a = Kivo::FindObject<RecordingObject>("a");
+    auto* b = Kivo::FindObject<RecordingObject>("b");
+    ASSERT_TRUE(a && b);
+    a->SetLifeTime(100.0f);
+    SmartPointer<LoggingNode> leaf(ENGINE_NEW LoggingNode());
+    a->GetSceneNode()->AddChild(leaf);
+    SmartPointer<Physics2D::RigidBody> body = AddMovingBody(game);
+    EXPECT_FALSE(game.IsPaused());
+    game.SetPaused(true);
+    TakeLog();
+
+    game.Step(0.25f);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"game OnUpdate 0.25", "b OnStart", "a OnStart",
+                                                   "scene-graph update"}));
+    EXPECT_EQ(a->colourPushes, 1);
+    EXPECT_EQ(b->colourPushes, 1);
+    EXPECT_FLOAT_EQ(body->GetPosition().x, 0.0f);
+    game.Step(0.25f);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"game OnUpdate 0.25", "scene-graph update"}));
+    EXPECT_EQ(a->colourPushes, 2);
+    EXPECT_EQ(a->GetAge(), 0.0f) << "no lifetime runs";
+    EXPECT_FLOAT_EQ(body->GetPosition().x, 0.0f);
+
+    // The hook may switch the pause off for the rest of its own frame.
+    game.onUpdate = [&game] { game.SetPaused(false); };
+    game.Step(0.25f);
+    const std::vector<std::string> running = TakeLog();
+    EXPECT_NE(std::find(running.begin(), running.end(), "level Update"), running.end());
+    EXPECT_NE(std::find(running.begin(), running.end(), "a BeforePhysics"), running.end());
+    EXPECT_NE(std::find(running.begin(), running.end(), "physics post-collision"), running.end());
+    EXPECT_GT(body->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(a->GetAge(), 0.25f);
+
+    // A switch asked for while paused is made, and the pause stays on.
+    game.onUpdate = nullptr;
+    game.SetPaused(true);
+    game.GoToLevel(1u);
+    game.Step(0.25f);
+    EXPECT_EQ(game.GetCurrentLevelIndex(), 1u);
+    EXPECT_TRUE(game.IsPaused());
+    const std::vector<std::string> switched = TakeLog();
+    EXPECT_EQ(std::count(switched.begin(), switched.end(), "level Update"), 0);
+    EXPECT_EQ(std::count(switched.begin(), switched.end(), "b OnStart"), 1) << "the new level's queue is served";
+    EXPECT_EQ(std::count(switched.begin(), switched.end(), "b OnUpdate"), 0);
+}
+
+// The test mode's per-frame log of a run: unchanged when the switch is held
+// off every frame; with frames 11 to 21 paused, those frames log the state
+// of frame 10 and every later frame logs what the unpaused run logged eleven
+// frames earlier (the world went on from where it stood).
+TEST(GamePauseTest, TestModeLogStandsStillOnlyWhilePaused) {
+    GameFolder folder;
+    const auto run = [&folder](const std::function<void(TestGame&, int frame)>& onFrame) {
+        const std::string path = (folder.folder.Root() / "run.log").string();
+        Kivo::TestMode::Settings settings;
+        settings.log = path;
+        settings.render = false;
+        std::string error;
+        EXPECT_TRUE(Kivo::TestMode::Configure(settings, error)) << error;
+        // Every run numbers its objects alike.
+        Kivo::GameObject::ResetIdCounter();
+        {
+            SmartPointer<TestFactory> factory(ENGINE_NEW TestFactory());
+            TestGame game(factory);
+            game.Update();
+            Kivo::Layer& layer = *game.GetCurrentLevel()->GetLayer(0u);
+            SmartPointer<RecordingObject> walker(ENGINE_NEW RecordingObject("walker"));
+            walker->onUpdate = [](RecordingObject& self) { self.SetPositionX(self.GetPositionX() + 1.5f); };
+            layer.AddGameObject(walker.Get());
+            SmartPointer<RecordingObject> faller(ENGINE_NEW RecordingObject("faller"));
+            faller->AddPhysicalProperties(Physics2D::MassProperties(1.0f, 1.0f, {}),
+                                          {SmartPointer<Physics2D::Force>(ENGINE_NEW Physics2D::GravityForce())});
+            faller->SetVelocity({2.0f, 5.0f});
+            layer.AddGameObject(faller.Get());
+            int frame = 0;
+            game.onUpdate = [&] { onFrame(game, ++frame); };
+            for (int i = 0; i < 40; ++i) game.Update();
+            game.Shutdown();
+        }
+        Kivo::TestMode::Disable();
+        TakeLog();
+        // The hashes, frame by frame.
+        std::vector<std::string> hashes;
+        std::ifstream in(path);
+        std::string frameNumber, levelIndex, hash;
+        while (in >> frameNumber >> levelIndex >> hash) hashes.push_back(hash);
+        return hashes;
+    };
+    const std::vector<std::string> plain = run([](TestGame&, int) {});
+    const std::vector<std::string> heldOff = run([](TestGame& game, int) { game.SetPaused(false); });
+    const std::vector<std::string> paused = run([](TestGame& game, int frame) { game.SetPaused(frame >= 11 && frame <= 21); });
+    ASSERT_EQ(plain.size(), 40u);
+    EXPECT_NE(plain[5], plain[6]) << "the objects move";
+    EXPECT_EQ(heldOff, plain);
+    ASSERT_EQ(paused.size(), 40u);
+    for (std::size_t i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i + 1);
+        if (i < 10)
+            EXPECT_EQ(paused[i], plain[i]);
+        else if (i < 21)
+            EXPECT_EQ(paused[i], plain[9]);
+        else
+            EXPECT_EQ(paused[i], plain[i - 11]);
+    }
 }
 
 }  // namespace
