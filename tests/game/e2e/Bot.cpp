@@ -208,8 +208,10 @@ void Runner::AfterStep(Kivo::Game& game) {
     const Renderer::TextureCache* cache = Renderer::TextureCache::GetCurrent();
     const std::uint64_t loads = cache ? cache->GetLoadCount() : 0;
     const Kivo::Level* level = game.GetCurrentLevel();
-    if (level != level_) {
+    // (A new level may take the old one's address: the index tells too.)
+    if (level != level_ || game.GetCurrentLevelIndex() != levelIndex_) {
         level_ = level;
+        levelIndex_ = game.GetCurrentLevelIndex();
         ++levelBuilds_;
         buildSeconds_ += frameSeconds;
         levelFrame_ = frame;

@@ -127,6 +127,7 @@ private:
     int settle_ = 0;
     // Level tracking.
     const void* level_ = nullptr;
+    std::uint32_t levelIndex_ = 0;
     std::uint64_t levelFrame_ = 0;
     std::uint64_t loadsAtLevelStart_ = 0;
     std::string lateLoads_;

@@ -165,7 +165,8 @@ Plan Level3() {
     plan.push_back(SelectTile(kD, 2));
     plan.push_back(TurnTile("tile02", "tile02_270"));
     plan.push_back(LeaveDevice());
-    plan.push_back(WalkTo(601.0f, {}, 10.0f, 900));
+    // Off tile01 into cell 7, onto the block under the upright exit.
+    plan.push_back(WalkTo(399.0f, {}, 6.0f, 900));
     plan.push_back(UseExit(4));
     ToStoryRoom(plan, 3);
     return plan;
