@@ -209,7 +209,9 @@ bool PrepareAudio(const std::string& audio, std::string& error) {
         error = "cannot write the audio configuration";
         return false;
     }
-    const std::string conf = "[general]\ndrivers=wave\n[wave]\nfile=" + file + "\n";
+    // 16-bit stereo at 44.1 kHz: a file the engine's own wave reader takes.
+    const std::string conf =
+        "[general]\ndrivers=wave\nfrequency=44100\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" + file + "\n";
     const bool written = write(fd, conf.data(), conf.size()) == static_cast<ssize_t>(conf.size());
     close(fd);
     if (AudioConfigurations().empty()) std::atexit(&RemoveAudioConfigurations);

@@ -284,6 +284,11 @@ TEST_F(TestModeRun, WaveAudioWritesItsFile) {
     EXPECT_NE(run.out.find("sound device: Wave File Writer"), std::string::npos) << run.out;
     ASSERT_TRUE(std::filesystem::exists(wave));
     EXPECT_GT(std::filesystem::file_size(wave), 44u);
+    // 16-bit samples (not the backend's default floats), which the
+    // engine's own wave reader takes.
+    const std::string header = ReadFile(wave).substr(0, 36);
+    ASSERT_EQ(header.size(), 36u);
+    EXPECT_EQ(header[34], 16) << "bits per sample";
     // The OpenAL configuration the mode wrote for it is gone with the run.
     const std::size_t at = run.out.find("audio configuration: ");
     ASSERT_NE(at, std::string::npos) << run.out;
