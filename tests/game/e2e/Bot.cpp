@@ -326,7 +326,8 @@ Step WalkTo(float x, std::vector<float> jumpAt, float tolerance, std::uint64_t b
                 PlayerClass* p = r.Player();
                 if (!p) return Status::kRunning;
                 const float dx = x - r.X();
-                if (std::fabs(dx) <= tolerance && std::fabs(r.Dx()) < 0.3f && !p->airborne) {
+                // At rest there, standing or on a ladder.
+                if (std::fabs(dx) <= tolerance && std::fabs(r.Dx()) < 0.3f && (!p->airborne || p->climbing)) {
                     r.Hold(kA, false);
                     r.Hold(kD, false);
                     return Status::kDone;
@@ -355,11 +356,40 @@ Step WalkTo(float x, std::vector<float> jumpAt, float tolerance, std::uint64_t b
             }};
 }
 
+Step WalkToDevice(std::string device, std::uint64_t budget) {
+    return {"walk to \"" + device + "\"", budget, [=](Runner& r) {
+                PlayerClass* p = r.Player();
+                const Kivo::GameObject* target = Kivo::FindObject<Kivo::GameObject>(Core::String(device));
+                if (!p || !target) return Status::kRunning;
+                if (p->deviceName.ToStdString() == device && p->deviceKind == PlayerClass::kDeviceDevice) {
+                    r.Hold(kA, false);
+                    r.Hold(kD, false);
+                    return Status::kDone;
+                }
+                const float dx = target->GetPosition().x - r.X();
+                r.Hold(kD, dx > 0);
+                r.Hold(kA, dx < 0);
+                return Status::kRunning;
+            }};
+}
+
 Step ClimbTo(float y, std::uint64_t budget) {
     return {"climb to y " + std::to_string(static_cast<int>(y)), budget, [y](Runner& r) {
                 if (!r.Player()) return Status::kRunning;
                 const bool there = r.Y() >= y;
                 r.Hold(kW, !there);
+                return there ? Status::kDone : Status::kRunning;
+            }};
+}
+
+Step ClimbDownTo(float y, std::uint64_t budget) {
+    auto still = std::make_shared<int>(0);
+    return {"climb down to y " + std::to_string(static_cast<int>(y)), budget, [=](Runner& r) {
+                if (!r.Player()) return Status::kRunning;
+                // Down to y, or as far as the ladder and the floor allow.
+                *still = std::fabs(r.Dy()) < 0.05f ? *still + 1 : 0;
+                const bool there = r.Y() <= y || (*still >= 20 && r.StepFrames() > 20);
+                r.Hold(kS, !there);
                 return there ? Status::kDone : Status::kRunning;
             }};
 }

@@ -157,8 +157,12 @@ Step PressKey(int code, std::string what = "press");
 // Walks to x (within `tolerance`, the player at rest), jumping when the feet
 // pass one of `jumpAt` (in the walking direction) or when blocked.
 Step WalkTo(float x, std::vector<float> jumpAt = {}, float tolerance = 6.0f, std::uint64_t budget = 900);
+// Walks toward the object `device` until the player touches it.
+Step WalkToDevice(std::string device, std::uint64_t budget = 900);
 // Holds W until the player is at or above y.
 Step ClimbTo(float y, std::uint64_t budget = 600);
+// Holds S until the player is at or below y, or stops going down.
+Step ClimbDownTo(float y, std::uint64_t budget = 600);
 // I at the device the player touches: device mode on.
 Step UseDevice(std::uint64_t budget = 120);
 // A selection key in device mode; done when the selected cell is `cell`.

@@ -188,6 +188,41 @@ Plan Level4() {
     plan.push_back(TurnTile("tile02", "tile02_270"));
     plan.push_back(TurnTile("tile02", "tile02_0"));
     plan.push_back(LeaveDevice());
+    // Down the slot's ladders and tile08's stairs, up ladder03 onto tile07,
+    // into tile06's valley to device03: tile01 three times.
+    plan.push_back(WalkTo(1175.0f, {}, 6.0f, 300));
+    plan.push_back(ClimbDownTo(-400.0f));
+    plan.push_back(WalkTo(775.0f, {}, 6.0f, 600));
+    plan.push_back(ClimbTo(-330.0f));
+    plan.push_back(WalkToDevice("device03"));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kW, 1));
+    plan.push_back(TurnTile("tile01", "tile01_90"));
+    plan.push_back(TurnTile("tile01", "tile01_180"));
+    plan.push_back(TurnTile("tile01", "tile01_270"));
+    plan.push_back(LeaveDevice());
+    // Back up: the valley's steps, tile07, ladder03 down, tile08's stairs,
+    // the slot's ladders up, tile03's steps, tile02 over the well, tile01.
+    plan.push_back(WalkTo(775.0f, {}, 6.0f, 900));
+    plan.push_back(ClimbDownTo(-480.0f));
+    plan.push_back(WalkTo(1175.0f, {}, 6.0f, 900));
+    plan.push_back(ClimbTo(-80.0f));
+    plan.push_back(WalkTo(620.0f, {}, 8.0f, 900));
+    plan.push_back(WalkTo(300.0f, {572.0f}, 8.0f, 600));
+    plan.push_back(WalkToDevice("device01"));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kD, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90_again"));
+    plan.push_back(TurnTile("tile02", "tile02_180_again"));
+    plan.push_back(TurnTile("tile02", "tile02_270_again"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WaitUntil("button01 still pressed", 1, [](Runner&) {
+        const ButtonClass* button = Kivo::FindObject<ButtonClass>(Core::String("button01"));
+        return button && button->pressed;
+    }));
+    plan.push_back(WalkTo(475.0f, {}, 8.0f, 600));
+    plan.push_back(UseExit(5));
+    ToStoryRoom(plan, 4);
     return plan;
 }
 
