@@ -46,11 +46,7 @@ Runner::~Runner() = default;
 
 PlayerClass* Runner::Player() const { return Kivo::FindObject<PlayerClass>(Core::String("player")); }
 
-std::string Runner::LevelState() const {
-    if (!game_ || !game_->LevelSM) return "";
-    const auto* state = game_->LevelSM->GetState(game_->LevelSM->GetCurrent());
-    return state ? state->GetName().ToStdString() : "";
-}
+std::string Runner::LevelState() const { return game_ ? MachineState(game_->LevelSM) : ""; }
 
 std::uint64_t Runner::Frame() const { return Kivo::TestMode::GetFrame(); }
 
