@@ -21,6 +21,8 @@ outside quotes):
 
     NUMBER KIND "NAME" field=value ...
     include BLOCK             the rows of a block of blocks.txt, here
+    include BLOCK at N        the same, its rows numbered from N on (for a
+                              layer whose rows before the block differ)
 
 blocks.txt: "block NAME", rows, "end". NUMBER is the row's place in its
 layer, counting from 1 with every included row. KIND is sprite, text, sound
@@ -496,12 +498,18 @@ def read_table(path, blocks):
         if not tokens:
             continue
         if tokens[0] == ('word', 'include'):
-            if len(tokens) != 2 or tokens[1][0] != 'word':
-                src.fail('include BLOCK')
+            shaped = len(tokens) == 2 or (len(tokens) == 4 and tokens[2] == ('word', 'at'))
+            if not shaped or any(kind != 'word' for kind, _ in tokens[1:]):
+                src.fail('include BLOCK [at N]')
             if tokens[1][1] not in blocks:
                 src.fail(f'unknown block "{tokens[1][1]}"')
-            for row in blocks[tokens[1][1]]:
+            block = blocks[tokens[1][1]]
+            shift = 0
+            if len(tokens) == 4 and block:
+                shift = integer(tokens[3][1], src, 'include at', 1, 100000) - block[0]['number']
+            for row in block:
                 copy = dict(row)
+                copy['number'] = row['number'] + shift
                 copy['included'] = src
                 rows.append(copy)
         else:

@@ -1,12 +1,12 @@
 #include "Game_Level4Class.h"
 
 #include "Game_ButtonClass.h"
+#include "Game_LevelSteps.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "Game_SharedMachineSteps.h"
 #include "Game_StateMachineTables.h"
 #include "Game_TileClass.h"
-#include "Kivo_CollisionQuery.h"
 #include "Kivo_Sound.h"
 #include "Kivo_Sprite.h"
 
@@ -48,7 +48,7 @@ constexpr std::size_t kBoxSlot = 1;
 constexpr const char* kBoxName = "box01";
 constexpr const char* kLockedTile = "tile07";
 
-PlayerClass* Player() { return FindLevelObject<PlayerClass>("player"); }
+using LevelSteps::Player;
 
 void SetBoxSlot(const char* name) {
     MyGame* game = MyGame::GetMyGame();
@@ -91,11 +91,7 @@ void Level4Class::Update(float dt) {
     PlaceHints();
 }
 
-void Level4Class::CheckFall() {
-    const PlayerClass* player = Player();
-    if (!player || !(player->GetPositionY() < kFallLimitY)) return;
-    if (MyGame* game = MyGame::GetMyGame()) game->RequestRestart();
-}
+void Level4Class::CheckFall() { LevelSteps::RestartWhenPlayerBelow(kFallLimitY); }
 
 void Level4Class::RearmOnRestart() {
     if (!::IsRestartFrame()) return;
@@ -133,23 +129,10 @@ void Level4Class::WatchBox() {
     }
     // Held with no button under the box: R restarts the level.
     MyGame* game = MyGame::GetMyGame();
-    if (game && game->IsGameKeyTriggered(GameKey::R)) game->RequestRestart();
+    if (game && LevelSteps::GameKeyTriggered(GameKey::R)) game->RequestRestart();
 }
 
-void Level4Class::PlaceHints() {
-    const PlayerClass* player = Player();
-    if (!player) return;
-    const float x = player->GetPositionX();
-    const float y = player->GetPositionY();
-    if (auto* hint = FindLevelObject<Kivo::GameObject>("movementTutorial")) {
-        hint->SetPositionX(x + 10.0f);
-        hint->SetPositionY(y + 75.0f);
-    }
-    if (auto* bubble = FindLevelObject<Kivo::GameObject>("thoughtBubble")) {
-        bubble->SetPositionX(x + 10.0f);
-        bubble->SetPositionY(y + 60.0f);
-    }
-}
+void Level4Class::PlaceHints() { LevelSteps::PlaceHintsAtPlayer(10.0f, 75.0f, 10.0f, 60.0f); }
 
 // ---- EventSM
 
@@ -176,9 +159,7 @@ void Level4Class::ShowRestartTutorial(float) {
 
 bool Level4Class::IsPlayerAtRestartTrigger(float) {
     const MyGame* game = MyGame::GetMyGame();
-    const PlayerClass* player = Player();
-    return game && player && game->restartState == 0 &&
-           player->GetCollisionQuery().IsCollidedWithSprite(Core::String("restartTrigger"), false);
+    return game && game->restartState == 0 && LevelSteps::PlayerTouches("restartTrigger");
 }
 
 bool Level4Class::IsThoughtBubbleOpaque(float) {
@@ -188,9 +169,6 @@ bool Level4Class::IsThoughtBubbleOpaque(float) {
 
 bool Level4Class::IsRestartFrame(float) { return ::IsRestartFrame(); }
 
-bool Level4Class::IsRestartKeyTriggered(float) {
-    const MyGame* game = MyGame::GetMyGame();
-    return game && game->IsGameKeyTriggered(GameKey::R);
-}
+bool Level4Class::IsRestartKeyTriggered(float) { return LevelSteps::GameKeyTriggered(GameKey::R); }
 
 bool Level4Class::AlwaysTrue(float) { return true; }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 CORE_IMPLEMENT_CLASS_NO_CLONE(StoryLevel, "StoryLevel")
 
@@ -34,8 +35,10 @@ void StoryLevel::OnStart() {
     ShowShadows();
     storyShown = false;
     if (Kivo::Sprite* page = Sprite("storySprite")) {
-        // A frame the strip lacks leaves the page on the one it shows.
-        if (game) page->SetCurrentFrameIndex(game->levelNumber - 2, false);
+        // A frame the strip lacks leaves the page on the one it shows (so
+        // does any chapter below 2, which is not subtracted from: a loaded
+        // chapter may be any number).
+        if (game && game->levelNumber >= 2) page->SetCurrentFrameIndex(game->levelNumber - 2, false);
         page->SetScale(kPageStartScale, kPageStartScale);
     }
     if (game) game->leavingLevel = false;
@@ -92,10 +95,11 @@ void StoryLevel::Update(float) {
 }
 
 void StoryLevel::SpinGears() {
-    for (const char* name : kGears) {
-        Kivo::Sprite* gear = Sprite(name);
+    for (std::size_t i = 0; i < kGears.size(); ++i) {
+        Kivo::Sprite* gear = Sprite(kGears[i]);
         if (!gear) continue;
-        const bool forward = name == kGears[1] || name == kGears[4];
+        // "gears2" and "gears5" turn the other way.
+        const bool forward = i == 1 || i == 4;
         gear->SetRotationAngle(gear->GetRotationAngle() + (forward ? kGearTurn : -kGearTurn));
     }
 }

@@ -81,6 +81,20 @@ void ExpectHudAtRest(ChapterGame& game) {
     }
 }
 
+// The level built from the game's tables as they say, by its class, with
+// its HUD of twelve at rest and the chapter caption `caption`.
+void ExpectBuilt(ChapterGame& game, std::uint32_t level, const char* className, const char* caption) {
+    ASSERT_EQ(game.Factory().built.back(), level);
+    EXPECT_EQ(game.Factory().CheckSnapshot(level), "");
+    EXPECT_STREQ(game.Level()->GetClassName(), className);
+    ASSERT_EQ(game.Built(0).size(), 12u);
+    ExpectHudAtRest(game);
+    auto* chapter = game.Find<Kivo::Text>("chapterText");
+    ASSERT_NE(chapter, nullptr);
+    EXPECT_EQ(chapter->GetText().ToStdString(), caption);
+    EXPECT_FALSE(chapter->GetVisible());
+}
+
 // The frame drawn right after the build: the cover over the whole window.
 void ExpectWindowBlack(ChapterGame& game) {
     game.Step();
@@ -140,14 +154,10 @@ std::vector<int> CanCollide(const Kivo::GameObject* object) {
 
 TEST(Content_StoryRoom, BuildFacts) {
     ChapterGame game(kStoryRoom);
-    ASSERT_EQ(game.Factory().built.back(), kStoryRoom);
-    EXPECT_EQ(game.Factory().CheckSnapshot(kStoryRoom), "");
-    EXPECT_STREQ(game.Level()->GetClassName(), "StoryLevel");
-    ASSERT_EQ(game.Built(0).size(), 12u);
+    ExpectBuilt(game, kStoryRoom, "StoryLevel", "s");
     ASSERT_EQ(game.Built(1).size(), 30u);
 
-    // The HUD.
-    ExpectHudAtRest(game);
+    // The HUD's restart tip.
     auto* tip = game.Find<Kivo::Text>("restartText");
     ASSERT_NE(tip, nullptr);
     const std::string tipText = tip->GetText().ToStdString();
@@ -157,8 +167,6 @@ TEST(Content_StoryRoom, BuildFacts) {
     EXPECT_EQ(tip->GetScaleX(), 2.0f);
     EXPECT_EQ(tip->GetScaleY(), 2.0f);
     EXPECT_EQ(tip->GetOpacity(), 0.0f);
-    ASSERT_NE(game.Find<Kivo::Text>("chapterText"), nullptr);
-    EXPECT_EQ(game.Find<Kivo::Text>("chapterText")->GetText().ToStdString(), "s");
 
     // The room: its sound loops from the build on, alone.
     ExpectLoopingVoice(game.Find<Kivo::Sound>("SRSound"), 0.61f, 2.0f);
@@ -198,15 +206,8 @@ TEST(Content_StoryRoom, BuildFacts) {
 
 TEST(Content_Level2, BuildFacts) {
     ChapterGame game(2);
-    ASSERT_EQ(game.Factory().built.back(), 2u);
-    EXPECT_EQ(game.Factory().CheckSnapshot(2), "");
-    EXPECT_STREQ(game.Level()->GetClassName(), "Level2Class");
-
     // The HUD: its own two texts, then the story room's ten sprites.
-    ASSERT_EQ(game.Built(0).size(), 12u);
-    ExpectHudAtRest(game);
-    ASSERT_NE(game.Find<Kivo::Text>("chapterText"), nullptr);
-    EXPECT_EQ(game.Find<Kivo::Text>("chapterText")->GetText().ToStdString(), "s");
+    ExpectBuilt(game, 2, "Level2Class", "s");
     ASSERT_NE(game.Find<Kivo::Text>("myText"), nullptr);
     EXPECT_FALSE(game.Find<Kivo::Text>("myText")->GetVisible());
     EXPECT_EQ(game.Find<Kivo::Text>("restartText"), nullptr);
@@ -265,14 +266,7 @@ TEST(Content_Level2, BuildFacts) {
 
 TEST(Content_Level3, BuildFacts) {
     ChapterGame game(3);
-    ASSERT_EQ(game.Factory().built.back(), 3u);
-    EXPECT_EQ(game.Factory().CheckSnapshot(3), "");
-    EXPECT_STREQ(game.Level()->GetClassName(), "Level3Class");
-
-    ASSERT_EQ(game.Built(0).size(), 12u);
-    ExpectHudAtRest(game);
-    ASSERT_NE(game.Find<Kivo::Text>("chapterText"), nullptr);
-    EXPECT_EQ(game.Find<Kivo::Text>("chapterText")->GetText().ToStdString(), "");
+    ExpectBuilt(game, 3, "Level3Class", "");
     EXPECT_EQ(game.Find<Kivo::Text>("restartText"), nullptr);
 
     // The play layer: the snow last, 13 collision objects, 5 bodies.
@@ -384,6 +378,13 @@ TEST(StoryRoom, RealFlowFromLevel1ThroughTheRoomToLevel3) {
     EXPECT_GE(reached["LEVEL3"], kNumpad3Frame);
     EXPECT_EQ(game->levelNumber, 3);
     EXPECT_STREQ(game->GetCurrentLevel()->GetClassName(), "Level3Class");
+    // Level 3's pieces that turn with their tiles, named as its content
+    // names them.
+    for (const auto& [tile, name] : std::vector<std::pair<int, std::string>>{{1, "device01"}, {2, "device02"}, {7, "exit"}}) {
+        ASSERT_NE(game->TileObjectNames(tile), nullptr);
+        EXPECT_EQ((*game->TileObjectNames(tile))[0], name) << tile;
+        EXPECT_NE(Kivo::FindObject<Kivo::Sprite>(Core::String(name.c_str())), nullptr) << name;
+    }
 
     game->Shutdown();
     game = nullptr;

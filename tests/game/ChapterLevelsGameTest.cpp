@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,9 @@ struct ChapterRig {
 
 }  // namespace
 
-// At the start of each visit: the shadows and the page's frame by chapter,
-// the page rolled up, the clink only before the last level, and the exit and
-// leaving flags cleared.
+// At the start of each visit: the shadows and the page's frame by chapter
+// (any number a save may bring), the page rolled up, the clink only before
+// the last level, and the exit and leaving flags cleared.
 TEST(StoryRoom, ShadowsPageAndClinkByChapter) {
     ChapterRig rig;
     struct Row {
@@ -133,7 +134,7 @@ TEST(StoryRoom, ShadowsPageAndClinkByChapter) {
     const Row rows[] = {{0, 0, 0, false}, {1, 0, 0, false},  {2, 0, 0, false},  {3, 1, 1, false},
                         {4, 2, 2, false}, {5, 3, 3, false},  {6, 4, 4, false},  {7, 5, 5, false},
                         {8, 6, 6, false}, {9, 6, 7, true},   {10, 6, 0, false}, {11, 0, 0, false},
-                        {12, 0, 0, false}};
+                        {12, 0, 0, false}, {-1, 0, 0, false}, {INT_MIN, 0, 0, false}, {INT_MAX, 0, 0, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE("levelNumber " + std::to_string(row.chapter));
         rig.Game().storyExitReached = true;
@@ -206,11 +207,10 @@ TEST(StoryRoom, PageUnrollsAfterAOneFrameTouch) {
     // The chapter's page, stopped.
     EXPECT_EQ(page->GetCurrentFrameIndex(), 2);
 
-    const int frames = 10 + 1 + 120;
+    const int turned = 1 + 120;  // frames since gearsBefore
     for (std::size_t i = 0; i < std::size(kGears); ++i) {
         const float turn = (i == 1 || i == 4) ? StoryLevel::kGearTurn : -StoryLevel::kGearTurn;
-        EXPECT_NEAR(rig.Sprite(kGears[i])->GetRotationAngle() - gearsBefore[i], turn * (frames - 10), 0.01f)
-            << kGears[i];
+        EXPECT_NEAR(rig.Sprite(kGears[i])->GetRotationAngle() - gearsBefore[i], turn * turned, 0.01f) << kGears[i];
     }
 }
 
@@ -279,17 +279,12 @@ void BuildLevel2(Kivo::Layer& layer) {
     PlayerScenes::SetSceneGrid(layer);
     Add<DeviceClass>(layer, "device01", kDeviceX, 0.0f, {PuzzleTest::kDeviceActor, 0, {1}, 0},
                      Animations({{"DEVICE", "DEVICE", 2, 2, 4}}));
-    for (const char* name : {"movementTutorial", "thoughtBubble"}) {
-        Kivo::Sprite* hint =
-            name == std::string("thoughtBubble")
-                ? AddPicture(layer, name, {{"THOUGHT_BUBBLE", "THOUGHT_BUBBLE", 2, 2, 3}}, false)
-                : AddPicture(layer, name,
-                             {{"TUTORIAL_MOVEMENT", "TUTORIAL_MOVEMENT", 2, 2, 3},
-                              {"TUTORIAL_JUMP", "TUTORIAL_JUMP", 2, 1, 2},
-                              {"TUTORIAL_ACTION", "TUTORIAL_ACTION", 2, 1, 2}},
-                             false);
-        hint->SetOpacity(0.0f);
-    }
+    AddPicture(layer, "movementTutorial",
+               {{"TUTORIAL_MOVEMENT", "TUTORIAL_MOVEMENT", 2, 2, 3}, {"TUTORIAL_JUMP", "TUTORIAL_JUMP", 2, 1, 2},
+                {"TUTORIAL_ACTION", "TUTORIAL_ACTION", 2, 1, 2}},
+               false)
+        ->SetOpacity(0.0f);
+    AddPicture(layer, "thoughtBubble", {{"THOUGHT_BUBBLE", "THOUGHT_BUBBLE", 2, 2, 3}}, false)->SetOpacity(0.0f);
     AddPlayer(layer);
 }
 
@@ -404,4 +399,35 @@ TEST(Level2And3, FallThresholdsAreStrict) {
         EXPECT_EQ(h.Game().restartState, row.restarts ? 2 : 0);
         for (int frame = 0; frame < 600 && h.Game().restartBusy; ++frame) h.Step();
     }
+}
+
+// A saved level 2 brings its hint machine back in the state it was saved in.
+TEST(Level2, EventMachineComesBackFromASave) {
+    Core::SmartPointer<GameTest::FixtureFactory> factory(ENGINE_NEW GameTest::FixtureFactory());
+    factory->Set(2, [](Kivo::Level&, Kivo::Layer& layer) { BuildLevel2(layer); });
+    GameTestHarness h(factory, 2);
+    PlayerClass* player = h.Find<PlayerClass>("player");
+    ASSERT_NE(player, nullptr);
+    JumpTo(*player, kDeviceX, 0.0f);
+    h.Step(3);
+    ASSERT_EQ(StateOf(*dynamic_cast<Level2Class*>(h.Level())), "actiontrigger");
+    // Away from the device: a machine started afresh would stay idle.
+    JumpTo(*player, kAway, 0.0f);
+    h.Step(2);
+    h.Game().SaveGame("level2");
+    h.Step();
+    h.Press(kKeyI);
+    h.Step(2);
+    ASSERT_EQ(StateOf(*dynamic_cast<Level2Class*>(h.Level())), "fadeout");
+
+    const int builds = h.Factory().builds;
+    h.Game().LoadGame("level2");
+    h.Step();
+    EXPECT_EQ(h.Factory().builds, builds) << "served from the file";
+    auto* level = dynamic_cast<Level2Class*>(h.Level());
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->eventSM);
+    EXPECT_EQ(StateOf(*level), "actiontrigger");
+    h.Step(3);
+    EXPECT_EQ(StateOf(*level), "actiontrigger");
 }

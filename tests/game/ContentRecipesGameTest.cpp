@@ -28,10 +28,6 @@ using GameContent::ContentFixtureTables;
 
 namespace {
 
-std::vector<Kivo::GameObject*> Built(ContentTest::RecordingFactory& factory, std::uint32_t level, std::uint32_t layer) {
-    return factory.Built(level, layer);
-}
-
 Core::SmartPointer<Physics2D::RigidBody> Body(MyGame& game, const Kivo::GameObject& object) {
     if (object.GetRigidBodyId() == 0) return nullptr;
     return game.GetPhysicsEngine()->GetRigidBody(static_cast<std::uint32_t>(object.GetRigidBodyId()));
@@ -66,7 +62,7 @@ TEST(ContentRecipes, SnapshotHostClientAndChangedTable) {
     EXPECT_TRUE(game.Factory().client[2]);
     EXPECT_EQ(game.Factory().CheckSnapshot(2), "");
     for (std::uint32_t y : {0u, 1u, 3u})
-        for (Kivo::GameObject* object : Built(game.Factory(), 2, y)) {
+        for (Kivo::GameObject* object : game.Factory().Built(2, y)) {
             EXPECT_EQ(object->GetCollisionObject(), nullptr) << object->GetName().ToStdString();
             EXPECT_EQ(object->GetRigidBodyId(), 0) << object->GetName().ToStdString();
         }
@@ -156,7 +152,7 @@ TEST(ContentRecipes, CollisionBodiesAndOrder) {
     EXPECT_EQ(gravity->GetDirection().y, -1.0f);
     // No other object of the level has a force.
     for (std::uint32_t y : {0u, 1u, 3u})
-        for (Kivo::GameObject* object : Built(game.Factory(), 2, y)) {
+        for (Kivo::GameObject* object : game.Factory().Built(2, y)) {
             if (object == box) continue;
             auto body = Body(game.Game(), *object);
             if (body) EXPECT_EQ(body->GetForces().GetSlotCount(), 0u) << object->GetName().ToStdString();
@@ -166,7 +162,7 @@ TEST(ContentRecipes, CollisionBodiesAndOrder) {
     // name the first is found.
     auto* tile = game.Find<Kivo::Sprite>("tile01");
     ASSERT_NE(tile, nullptr);
-    EXPECT_EQ(tile, Built(game.Factory(), 2, 1)[3]);
+    EXPECT_EQ(tile, game.Factory().Built(2, 1)[3]);
     EXPECT_EQ(tile->GetCollisionObject(), nullptr);
     EXPECT_EQ(tile->GetCollisionActorIndex(), 69);
 
@@ -217,7 +213,7 @@ TEST(ContentRecipes, SoundsAndHudFlag) {
     EXPECT_FALSE(clink->IsPlaying());
 
     for (std::uint32_t y : {0u, 1u, 3u})
-        for (Kivo::GameObject* object : Built(game.Factory(), 2, y)) {
+        for (Kivo::GameObject* object : game.Factory().Built(2, y)) {
             bool hud = false;
             if (auto* sprite = dynamic_cast<Kivo::Sprite*>(object)) hud = sprite->IsHUDObject();
             else if (auto* text = dynamic_cast<Kivo::Text*>(object)) hud = text->IsHUDObject();

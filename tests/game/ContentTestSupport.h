@@ -12,6 +12,7 @@
 //
 // The fixture tables of tests/game/data are compiled like the game's.
 
+#include "Collision_DynamicObject.h"
 #include "Core_SmartPointer.h"
 #include "FakeInputBackend.h"
 #include "Game_ContentSnapshot.h"
@@ -80,6 +81,15 @@ public:
         return objects;
     }
 
+    // How many objects each layer of `level` held when its collision file
+    // was read (the last build of the level).
+    std::map<std::uint32_t, std::size_t> HeldAtCollisionLoad(std::uint32_t level) const {
+        std::map<std::uint32_t, std::size_t> held;
+        for (const Load& load : loads)
+            if (load.level == level) held[load.layer] = load.held;
+        return held;
+    }
+
     struct Load {
         std::uint32_t level, layer;
         std::size_t held;
@@ -91,6 +101,27 @@ public:
     std::function<void(std::uint32_t)> onBuilt;
     std::function<void(std::uint32_t level, std::uint32_t layer)> onLoad;
 };
+
+// The objects a layer of `level` holds, each once, in the order they were
+// added.
+inline std::vector<Kivo::GameObject*> LayerObjects(Kivo::Level& level, std::uint32_t layer) {
+    Kivo::Layer::ObjectList held;
+    level.GetLayer(layer)->GetHeldObjects(held);
+    std::vector<Kivo::GameObject*> objects;
+    for (const auto& object : held)
+        if (std::find(objects.begin(), objects.end(), object.Get()) == objects.end()) objects.push_back(object.Get());
+    return objects;
+}
+
+// The collision Z values the object's collision object can collide with
+// (none without one).
+inline std::vector<int> CanCollide(const Kivo::GameObject* object) {
+    std::vector<int> with;
+    const Collision2D::DynamicObject* c = object ? object->GetCollisionObject() : nullptr;
+    for (int z = 0; c && z < 255; ++z)
+        if (c->GetCanCollid(z)) with.push_back(z);
+    return with;
+}
 
 inline Engine::ApplicationSettings ContentSettings() { return {320, 240, 60, 0, false, false}; }
 

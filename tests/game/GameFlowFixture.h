@@ -13,6 +13,7 @@
 
 #include "GameTestHarness.h"
 
+#include "Game_Level1Class.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_Sound.h"
 #include "Kivo_Sprite.h"
@@ -54,9 +55,14 @@ public:
             content.blackLoad = content.menu = content.player = index != 0;
             content.ending = index == 9;
             content.restartText = index == kStoryRoomLevelIndex;
-            factory_->Set(index, [this, index](Kivo::Level&, Kivo::Layer& layer) {
+            factory_->Set(index, [this, index](Kivo::Level& level, Kivo::Layer& layer) {
                 built.push_back(index);
                 AddContent(index, layer);
+                // Level 1's own script opens on its title's fade from black,
+                // which would fade "blackLoad" against the flow: these
+                // levels start on the lit title instead.
+                if (auto* title = dynamic_cast<Level1Class*>(&level); title && title->menuSM)
+                    title->menuSM->ChangeState("MENUBUTTON");
             });
         }
         harness_ = std::make_unique<GameTestHarness>(factory_, start);

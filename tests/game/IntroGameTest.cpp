@@ -28,7 +28,9 @@ std::string IntroState(Kivo::Level* level) {
 TEST(Intro, TimelineToLevel1) {
     ContentTest::ContentGame game(GameContent::GameContentTables(), 0);
     MyGame& myGame = game.Game();
-    // The level flow's first update builds the intro once more.
+    // The level flow from its start: its first update builds the intro once
+    // more.
+    myGame.LevelSM->ChangeState("INTRO");
     for (int i = 0; i < 5 && game.Factory().built.size() < 2; ++i) game.Step();
     ASSERT_EQ(game.Factory().built, (std::vector<std::uint32_t>{0, 0}));
 
@@ -70,8 +72,8 @@ TEST(Intro, TimelineToLevel1) {
     EXPECT_EQ(myGame.levelNumber, 1);
 }
 
-// RETURN skips to the black fade from each state; the level flow is taken
-// out so that CONTINUE stays where it is.
+// RETURN skips to the black fade from each state; without the level flow,
+// CONTINUE stays where it is.
 TEST(Intro, ReturnInEachState) {
     struct Row {
         const char* state;
@@ -138,4 +140,36 @@ TEST(Intro, ReturnInEachState) {
         EXPECT_NEAR(frames, 100, 2);
         EXPECT_EQ(game.levelNumber, 1);
     }
+}
+
+// A saved and reloaded intro resumes IntroSM in its state, with its time.
+TEST(Intro, SaveAndLoadResumeTheLogoMachine) {
+    ContentTest::ContentGame game(GameContent::GameContentTables(), 0);
+    game.Game().LevelSM->ChangeState("INTRO");
+    for (int i = 0; i < 5 && game.Factory().built.size() < 2; ++i) game.Step();
+    for (int i = 0; i < 600 && IntroState(game.Level()) != "SHOWKIVO"; ++i) game.Step();
+    game.Step(60);
+    ASSERT_EQ(IntroState(game.Level()), "SHOWKIVO");
+    const float savedTime = dynamic_cast<IntroClass*>(game.Level())->introSM->GetTimeInState();
+    const float savedOpacity = game.Find<Kivo::Sprite>("kvlogo")->GetOpacity();
+    game.Game().SaveGame("intro");
+    game.Step();
+    game.Step(150);
+    ASSERT_EQ(IntroState(game.Level()), "KVFADEOUT");
+    game.Game().LoadGame("intro");
+    game.Step();
+    auto* intro = dynamic_cast<IntroClass*>(game.Level());
+    ASSERT_NE(intro, nullptr);
+    ASSERT_TRUE(intro->introSM);
+    EXPECT_EQ(IntroState(intro), "SHOWKIVO");
+    // The save was taken in the frame after the request; one more frame since the load.
+    EXPECT_NEAR(intro->introSM->GetTimeInState(), savedTime + 2.0f / 60.0f, 1.5f / 60.0f);
+    EXPECT_NEAR(game.Find<Kivo::Sprite>("kvlogo")->GetOpacity(), savedOpacity + 0.02f, 0.015f);
+    // And it goes on from there: about 2 s to the fade-out.
+    int frames = 0;
+    while (IntroState(intro) == "SHOWKIVO" && frames < 400) {
+        game.Step();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 180 - 62, 3);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Level 1 as the game plays it: MyGame over the real factory and the build's
-// Resources (ContentTestSupport.h), started at the intro, which is handed
-// over to level 1 through the level flow at once; keys are held and pressed
+// Resources (ContentTestSupport.h), started at the intro with the level flow
+// running, the intro handed over to level 1 at once; keys are held and pressed
 // through the fake input back-end the content game installs.
 //
 //   Level1Scenes::Level1Game g;                 // level 1 built, before its first update
@@ -57,6 +57,9 @@ class Level1Game {
 public:
     explicit Level1Game(Drawing drawing = Drawing::kOn)
         : noDrawing_(drawing == Drawing::kOff), game_(GameContent::GameContentTables(), 0) {
+        // The content game parks the level flow; this one runs it from the
+        // intro.
+        game_.Game().LevelSM->ChangeState("INTRO");
         game_.Step(2);
         game_.Game().levelNumber = 1;
         for (int i = 0; i < 10 && game_.Game().GetCurrentLevelIndex() != 1; ++i) game_.Step();

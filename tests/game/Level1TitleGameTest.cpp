@@ -90,6 +90,20 @@ TEST(Level1, TitleFadeNavigationOptionsAndQuit) {
     EXPECT_EQ(g.MenuState(), "MENUBUTTON");
     EXPECT_EQ(LitButtons(g), "s");
 
+    // While the option menu is open the title stands still and hears no key.
+    game.menuOpen = true;
+    g.Step(2);
+    g.Press(GameTest::kKeyW);
+    g.Step(2);
+    g.Press(GameTest::kKeyReturn);
+    g.Step(2);
+    EXPECT_EQ(g.MenuState(), "MENUBUTTON");
+    g.Press(GameTest::kKeyEscape);
+    g.Step();
+    EXPECT_LE(g.StepUntil([&] { return !game.menuOpen; }, 300), 300);
+    g.Step();
+    EXPECT_EQ(g.MenuState(), "MENUBUTTON");
+
     // The keys, in turn. `click`: "menuSwitchSound" was started from the
     // beginning in that frame (stopped before each row).
     struct Row {
@@ -325,4 +339,29 @@ TEST(Level1, WindowCoveredThenTitleShows) {
         }
     EXPECT_GT(colours.size(), 10u) << "not one colour";
     EXPECT_GT(bright, w * h / 16 / 10) << "not black";
+}
+
+// A saved and reloaded level 1 resumes menuSM in its state; the flash
+// counter starts again from 0.
+TEST(Level1, SaveAndLoadResumeTheMenuMachine) {
+    Level1Game g(Level1Scenes::Drawing::kOff);
+    g.WaitForTitle();
+    g.Press(GameTest::kKeyReturn);
+    g.Step(50);
+    ASSERT_EQ(g.MenuState(), "START");
+    EXPECT_EQ(g.Level()->flashCounter, 50);
+    const float savedTime = g.Level()->menuSM->GetTimeInState();
+    g.Game().SaveGame("level1");
+    g.Step(150);
+    ASSERT_EQ(g.MenuState(), "Chapter_Splash");
+    g.Game().LoadGame("level1");
+    g.Step();
+    ASSERT_NE(g.Level(), nullptr);
+    EXPECT_EQ(g.MenuState(), "START");
+    EXPECT_NEAR(g.Level()->menuSM->GetTimeInState(), savedTime + 2.0f / 60.0f, 1.5f / 60.0f);
+    EXPECT_EQ(g.Level()->flashCounter, 1) << "not saved: the load's first frame flashes again";
+    EXPECT_FLOAT_EQ(g.Find<Kivo::Sprite>("whiteScreen")->GetOpacity(), 1.0f);
+    const int rest = g.StepUntil([&] { return g.MenuState() != "START"; }, 300);
+    EXPECT_NEAR(rest, 174 - 52, 3);
+    EXPECT_EQ(g.MenuState(), "Chapter_Splash");
 }

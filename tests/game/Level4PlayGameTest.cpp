@@ -14,6 +14,7 @@
 #include "GameTestHarness.h"
 #include "Input_Keys.h"
 #include "Kivo_Sound.h"
+#include "Kivo_Sprite.h"
 #include "PAL_InputBackend.h"
 #include "supportcheck/SupportChecker.h"
 
@@ -106,6 +107,12 @@ public:
         return StepUntil([&] { return !Tile("tile02").turning; }, 120);
     }
     std::string BoxSlot() { return (*Game().TileObjectNames(2))[1]; }
+    std::string EventState() {
+        Level4Class* level = Level();
+        if (!level || !level->eventSM) return "";
+        const auto* state = level->eventSM->GetState(level->eventSM->GetCurrent());
+        return state ? std::string(state->GetName().View()) : "";
+    }
 
     int restarts = 0;
 
@@ -211,5 +218,25 @@ TEST(Level4, PlayOnTheBuiltLevel) {
         // Free again: the player leaves device mode with I.
         g.Tap(kKeyI);
         EXPECT_FALSE(g.Player().usingDevice);
+    }
+
+    {
+        SCOPED_TRACE("the restart hint at a restart spot, saved and loaded");
+        ASSERT_EQ(g.EventState(), "idle");
+        PlayerClass& player = g.Player();
+        player.SetOldPosition(282.0f, -767.0f);
+        player.SetPosition(282.0f, -767.0f);
+        EXPECT_LE(g.StepUntil([&] { return g.EventState() == "fade_out"; }, 120), 120);
+        auto* bubble = g.Find<Kivo::Sprite>("thoughtBubble");
+        EXPECT_TRUE(bubble->GetVisible());
+        EXPECT_GE(bubble->GetOpacity(), 1.0f);
+        g.Game().SaveGame("level4");
+        g.Tap(kKeyR);
+        EXPECT_EQ(g.EventState(), "idle");
+        g.FinishRestart();
+        g.Game().LoadGame("level4");
+        g.Step();
+        ASSERT_NE(g.Level(), nullptr);
+        EXPECT_EQ(g.EventState(), "fade_out");
     }
 }

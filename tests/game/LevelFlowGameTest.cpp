@@ -138,19 +138,28 @@ TEST(LevelFlow, EntriesChaptersAndTheLevelSelect) {
     const Entry entries[] = {
         {2, 3, 1, {{1, {"device01"}}}},
         {3, 2, 2, {{1, {"device01"}}, {2, {"device02"}}, {7, {"exit"}}}},
-        // Level 4's class writes its own wiring when the level starts.
+        // Levels 4 and 5 write their own wiring when they start.
         {4, 3, 2,
          {{1, {"device01"}}, {2, {"exit", "box01"}}, {3, {"device02"}}, {6, {"device03"}},
           {8, {"ladder02", "ladder03"}}}},
-        {5, 3, 3, {}},
+        {5, 3, 3, {{2, {"box01"}}}},
         {6, 3, 4,
          {{7, {"exit"}},
           {8, {"device01", "device02", "ladder06", "ladder07"}},
           {12, {"ladder01", "ladder03", "ladder04"}},
           {13, {"device03", "ladder05"}},
           {17, {"device04"}}}},
-        {7, 3, 3, {}},
-        {8, 3, 3, {}},
+        // Levels 7 and 8 wire their tiles in their own start, after the
+        // entry's clearing.
+        {7, 3, 3,
+         {{2, {"energysource01", "energypath01"}},
+          {6, {"device01"}},
+          {7, {"sentry01", "device02"}},
+          {8, {"exit", "energypath04", "energypath24"}},
+          {12, {"energysource02", "energypath21"}}}},
+        {8, 3, 3,
+         {{1, {"ladder01"}}, {2, {"exit"}}, {3, {"device01"}}, {6, {"ladder02"}}, {8, {"device03"}},
+          {11, {"ladder03", " ", "device04"}}}},
         {9, 2, 2, {}},
     };
     for (const Entry& entry : entries) {

@@ -119,6 +119,12 @@ CASES = [
                                       '\nend\n', 'level2_layer1.txt': 'include b\n'},
      'blocks.txt', 2, 'included at level2_layer1.txt:1'),
     ('unknown block', {'level2_layer1.txt': 'include nothing\n'}, 'level2_layer1.txt', 1, 'unknown block'),
+    ('a block included at the wrong place', {'blocks.txt': 'block b\n' + GOOD_SPRITE + '\nend\n',
+                                             'level2_layer1.txt': GOOD_SPRITE + '\ninclude b at 3\n'},
+     'blocks.txt', 2, 'row 3 stands at place 2 (included at level2_layer1.txt:2)'),
+    ('include with a stray word', {'blocks.txt': 'block b\n' + GOOD_SPRITE + '\nend\n',
+                                   'level2_layer1.txt': 'include b from 1\n'}, 'level2_layer1.txt', 1,
+     'include BLOCK [at N]'),
 ]
 
 for label, files, file, line, word in CASES:
@@ -132,6 +138,17 @@ for label, files, file, line, word in CASES:
         check(result.stderr.startswith(where), f'{label}: "{result.stderr.strip()}" does not start with {where}')
         check(word in result.stderr, f'{label}: "{result.stderr.strip()}" does not say "{word}"')
         check(not os.path.exists(os.path.join(tables, 'out.cpp')), f'{label}: wrote its output')
+
+# A block included at another place takes that place's numbers.
+with tempfile.TemporaryDirectory() as tables:
+    with open(os.path.join(tables, 'blocks.txt'), 'w') as f:
+        f.write('block b\n' + GOOD_SPRITE + '\n' + GOOD_SPRITE.replace('1 sprite "a"', '2 sprite "b"') + '\nend\n')
+    with open(os.path.join(tables, 'level2_layer1.txt'), 'w') as f:
+        f.write(GOOD_SPRITE.replace('"a"', '"first"') + '\ninclude b at 2\n')
+    result = run(tables, '--snapshot', '2')
+    lines = result.stdout.split('\n')
+    check(result.returncode == 0 and 'object 2 sprite "a"' in lines and 'object 3 sprite "b"' in lines,
+          f'a block included at 2 is not numbered from 2: {result.stderr.strip()}')
 
 # The game's tables list every layer of every level.
 with tempfile.TemporaryDirectory() as tables:
