@@ -44,7 +44,10 @@ TEST(WindowClose, EndsTheRunCleanlyAtEveryMoment) {
     for (const char* row : rows) {
         SCOPED_TRACE(row);
         const std::filesystem::path err = folder.Root() / (std::string(row) + ".err");
-        const std::string command = "env ENGINE_MESSAGEBOX=stderr LP_NUM_THREADS=1 '" COGSLEY_CLOSE_PROGRAM "' " +
+        // (The leak checker's count of the platform libraries' suppressed
+        // leaks is not a finding: it is left out; a leak still prints.)
+        const std::string command = "LSAN_OPTIONS=\"print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}\" "
+                                    "ENGINE_MESSAGEBOX=stderr LP_NUM_THREADS=1 '" COGSLEY_CLOSE_PROGRAM "' " +
                                     std::string(row) + " >/dev/null 2>'" + err.string() + "'";
         const int raw = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(raw));
