@@ -11,21 +11,17 @@
 // title-quit. Output under <build>/artifacts/e2e/close-<row>/.
 
 #include "Bot.h"
+#include "BotMoments.h"
 #include "Engine_Application.h"
 #include "Game_Cogsley.h"
-#include "Game_Level1Class.h"
 #include "Game_MyGame.h"
-#include "Kivo_FindObject.h"
 #include "Kivo_Game.h"
-#include "Kivo_Level.h"
-#include "Kivo_Sprite.h"
 #include "Kivo_TestMode.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,34 +29,6 @@
 namespace {
 
 using namespace Bot;
-
-std::string TitleState(Runner& r) {
-    auto* level = dynamic_cast<Level1Class*>(r.Game().GetCurrentLevel());
-    return level ? MachineState(level->menuSM) : "";
-}
-
-float BlackLoadOpacity() {
-    const Kivo::Sprite* black = Kivo::FindObject<Kivo::Sprite>(Core::String("blackLoad"));
-    return black ? black->GetOpacity() : -1.0f;
-}
-
-bool InLevel(Runner& r, const std::string& name) {
-    const Kivo::Level* level = r.Game().GetCurrentLevel();
-    return level && level->GetName().ToStdString() == name && r.Player();
-}
-
-// Presses `key` every `every` frames until `done` holds.
-Step PressUntil(std::string what, int key, std::uint64_t every, std::uint64_t budget,
-                std::function<bool(Runner&)> done) {
-    return {std::move(what), budget, [=](Runner& r) {
-                if (done(r)) return Status::kDone;
-                if (r.StepFrames() % every == 0) {
-                    r.ReleaseAll();
-                    r.Press(key);
-                }
-                return Status::kRunning;
-            }};
-}
 
 // The window's close button, then a few frames for the game to end. The
 // step never completes: a game still running after them fails the run.
@@ -81,29 +49,6 @@ Step CloseWindow() {
 // Nothing more: the game has to end by itself within `frames`.
 Step EndsWithin(std::uint64_t frames) {
     return {"the game ended by itself", frames, [](Runner&) { return Status::kRunning; }};
-}
-
-void ToTitle(Plan& plan) {
-    plan.push_back(Idle(10));
-    plan.push_back(PressKey(kReturn, "skip the intro"));
-    plan.push_back(WaitForLevelState("LEVEL1", 300));
-    plan.push_back(WaitUntil("the title menu", 900, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
-}
-
-// From the title through F11 and the keypad into level n's build.
-void SelectLevel(Plan& plan, int n) {
-    ToTitle(plan);
-    plan.push_back(PressUntil("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
-    const std::string state = "LEVEL" + std::to_string(n);
-    plan.push_back(PressUntil("the level select to " + state, kNumpad1 + n - 1, 10, 60,
-                              [state](Runner& r) { return r.LevelState() == state; }));
-    const std::string name = "level" + std::to_string(n);
-    plan.push_back(WaitUntil(name + " built", 300, [name](Runner& r) { return InLevel(r, name); }));
-}
-
-void FadedIn(Plan& plan, int n) {
-    SelectLevel(plan, n);
-    plan.push_back(WaitUntil("faded in", 300, [](Runner&) { return BlackLoadOpacity() <= 0.0f; }));
 }
 
 Plan Title() {
