@@ -45,7 +45,7 @@ inline Step PressUntil(std::string what, int key, std::uint64_t every, std::uint
 }
 
 // Skips the intro with RETURN and waits for the title menu.
-inline void ToTitle(Plan& plan) {
+inline void ReachTitleMenu(Plan& plan) {
     plan.push_back(Idle(10));
     plan.push_back(PressKey(kReturn, "skip the intro"));
     plan.push_back(WaitForLevelState("LEVEL1", 300));
@@ -53,8 +53,8 @@ inline void ToTitle(Plan& plan) {
 }
 
 // From the title through F11 and the keypad into level n's build.
-inline void SelectLevel(Plan& plan, int n) {
-    ToTitle(plan);
+inline void ReachLevel(Plan& plan, int n) {
+    ReachTitleMenu(plan);
     plan.push_back(PressUntil("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
     const std::string state = "LEVEL" + std::to_string(n);
     plan.push_back(PressUntil("the level select to " + state, kNumpad1 + n - 1, 10, 60,
@@ -64,8 +64,8 @@ inline void SelectLevel(Plan& plan, int n) {
 }
 
 // ... and until its fade-in has ended.
-inline void FadedIn(Plan& plan, int n) {
-    SelectLevel(plan, n);
+inline void ReachLevelFadedIn(Plan& plan, int n) {
+    ReachLevel(plan, n);
     plan.push_back(WaitUntil("faded in", 300, [](Runner&) { return BlackLoadOpacity() <= 0.0f; }));
 }
 

@@ -53,7 +53,7 @@ Step EndsWithin(std::uint64_t frames) {
 
 Plan Title() {
     Plan plan;
-    ToTitle(plan);
+    ReachTitleMenu(plan);
     plan.push_back(Idle(5));
     plan.push_back(CloseWindow());
     return plan;
@@ -61,7 +61,7 @@ Plan Title() {
 
 Plan MidLevel() {
     Plan plan;
-    FadedIn(plan, 2);
+    ReachLevelFadedIn(plan, 2);
     plan.push_back(WalkTo(-50.0f));
     plan.push_back(CloseWindow());
     return plan;
@@ -69,7 +69,7 @@ Plan MidLevel() {
 
 Plan MenuFading() {
     Plan plan;
-    FadedIn(plan, 2);
+    ReachLevelFadedIn(plan, 2);
     plan.push_back(PressUntil("the option menu", kEscape, 10, 60, [](Runner& r) { return r.Game().menuOpen; }));
     plan.push_back(Idle(3));  // the menu still fading in
     plan.push_back(CloseWindow());
@@ -78,7 +78,7 @@ Plan MenuFading() {
 
 Plan DeviceTurning() {
     Plan plan;
-    FadedIn(plan, 2);
+    ReachLevelFadedIn(plan, 2);
     plan.push_back(WalkTo(-50.0f));
     plan.push_back(UseDevice());
     plan.push_back(SelectTile(kD, 2));
@@ -90,7 +90,7 @@ Plan DeviceTurning() {
 
 Plan LevelFade() {
     Plan plan;
-    SelectLevel(plan, 2);
+    ReachLevel(plan, 2);
     plan.push_back(WaitUntil("the fade-in half way", 300, [](Runner&) {
         const float opacity = BlackLoadOpacity();
         return opacity > 0.2f && opacity < 0.8f;
@@ -101,7 +101,7 @@ Plan LevelFade() {
 
 Plan RestartFade() {
     Plan plan;
-    FadedIn(plan, 4);  // (level 4 restarts on R)
+    ReachLevelFadedIn(plan, 4);  // (level 4 restarts on R)
     plan.push_back(PressUntil("the restart", kR, 10, 60, [](Runner& r) { return r.Game().restartState != 0; }));
     plan.push_back(Idle(10));
     plan.push_back(CloseWindow());
@@ -110,7 +110,7 @@ Plan RestartFade() {
 
 Plan Level9Walk() {
     Plan plan;
-    FadedIn(plan, 9);
+    ReachLevelFadedIn(plan, 9);
     plan.push_back({"walking", 40, [](Runner& r) {
                         r.Hold(kD, true);
                         return r.StepFrames() >= 30 ? Status::kDone : Status::kRunning;
@@ -121,7 +121,7 @@ Plan Level9Walk() {
 
 Plan TitleQuit() {
     Plan plan;
-    ToTitle(plan);
+    ReachTitleMenu(plan);
     plan.push_back(PressUntil("the exit button", kS, 10, 60, [](Runner& r) { return TitleState(r) == "EXITBUTTON"; }));
     plan.push_back(PressUntil("the are-you-sure menu", kReturn, 10, 120,
                               [](Runner& r) { return TitleState(r) == "Resume"; }));

@@ -69,7 +69,7 @@ Still TakeStill(Runner& r) { return {r.X(), r.Y(), TileAngles(), Kivo::TestMode:
 
 Plan OptionsMenuPlan() {
     Plan plan;
-    FadedIn(plan, 2);
+    ReachLevelFadedIn(plan, 2);
     plan.push_back(Idle(20));  // the player at rest
 
     // Open: the volume line is selected once the panel is opaque.

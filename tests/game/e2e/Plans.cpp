@@ -3,6 +3,7 @@
 // the keypad; and the short smoke run of the sanitizer build.
 
 #include "Bot.h"
+#include "BotMoments.h"
 
 #include "Game_ButtonClass.h"
 #include "Game_Level1Class.h"
@@ -20,40 +21,11 @@ namespace Bot {
 
 namespace {
 
-// The title's menu machine, "" outside level 1.
-std::string TitleState(Runner& r) {
-    auto* level = dynamic_cast<Level1Class*>(r.Game().GetCurrentLevel());
-    return level ? MachineState(level->menuSM) : "";
-}
-
 bool TitleIn(Runner& r, std::initializer_list<const char*> states) {
     const std::string state = TitleState(r);
     for (const char* s : states)
         if (state == s) return true;
     return false;
-}
-
-float BlackLoadOpacity() {
-    const Kivo::Sprite* black = Kivo::FindObject<Kivo::Sprite>(Core::String("blackLoad"));
-    return black ? black->GetOpacity() : -1.0f;
-}
-
-bool InLevel(Runner& r, const char* name) {
-    const Kivo::Level* level = r.Game().GetCurrentLevel();
-    return level && level->GetName().ToStdString() == name && r.Player();
-}
-
-// Presses `key` every `every` frames until `done` holds.
-Step PressUntil(std::string what, int key, std::uint64_t every, std::uint64_t budget,
-                std::function<bool(Runner&)> done) {
-    return {std::move(what), budget, [=](Runner& r) {
-                if (done(r)) return Status::kDone;
-                if (r.StepFrames() % every == 0) {
-                    r.ReleaseAll();
-                    r.Press(key);
-                }
-                return Status::kRunning;
-            }};
 }
 
 // The real start to the title menu: RETURN skips the intro.
