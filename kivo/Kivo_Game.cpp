@@ -133,7 +133,7 @@ void Game::Step(float dt) {
     OnUpdate(dt);
 
     // The test mode may skip the drawing.
-    const bool render = !TestMode::IsActive() || TestMode::GetSettings().render;
+    const bool render = TestMode::ShouldDrawFrame();
     // Held for the rest of the frame: nothing below may take it away.
     const Core::SmartPointer<Level> level = level_;
     // Read once: a switch OnUpdate turns makes the whole frame paused or not.

@@ -121,6 +121,8 @@ public:
             if (c.kind == TestMode::InputCommand::kPress && frame == c.from)
                 for (std::uint8_t key : c.keys) held[key] = 1;
         }
+        for (int key = 0; key < 256; ++key)
+            if (driverKeys[key]) held[key] = 1;
         static constexpr std::uint8_t kButtonKeys[3] = {1, 4, 2};  // left, middle, right
         for (int button = 0; button < 3; ++button)
             if (IsButtonHeld(button)) held[kButtonKeys[button]] = 1;
@@ -159,6 +161,8 @@ public:
     }
 
     TestMode::InputScript script;
+    // Set by the driver between frames.
+    std::uint8_t driverKeys[256] = {};
     std::uint64_t frame = 0;
     PAL::ClientRect rect;
     bool warped = false;
@@ -177,6 +181,9 @@ struct State {
     ScriptedInput input;
     std::FILE* log = nullptr;
     bool exitRequested = false;
+    TestMode::Driver* driver = nullptr;
+    bool drawNext = false;
+    bool drawThis = true;
 };
 
 State& GetState() {
@@ -202,7 +209,9 @@ bool PrepareAudio(const std::string& audio, std::string& error) {
         error = "cannot write the audio configuration";
         return false;
     }
-    const std::string conf = "[general]\ndrivers=wave\n[wave]\nfile=" + file + "\n";
+    // 16-bit stereo at 44.1 kHz: a file the engine's own wave reader takes.
+    const std::string conf =
+        "[general]\ndrivers=wave\nfrequency=44100\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" + file + "\n";
     const bool written = write(fd, conf.data(), conf.size()) == static_cast<ssize_t>(conf.size());
     close(fd);
     if (AudioConfigurations().empty()) std::atexit(&RemoveAudioConfigurations);
@@ -277,6 +286,8 @@ bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::str
         } else if (key == "render") {
             ok = value == "on" || value == "off";
             out.render = value == "on";
+        } else if (key == "render_every") {
+            ok = ParseNumber(value, out.renderEvery) && out.renderEvery > 0;
         } else if (key == "log") {
             ok = !value.empty();
             out.log = std::string(value);
@@ -394,6 +405,9 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     state.settings = settings;
     state.input.script = std::move(script);
     state.input.frame = 0;
+    std::memset(state.input.driverKeys, 0, sizeof state.input.driverKeys);
+    state.drawNext = false;
+    state.drawThis = true;
     state.log = log;
     state.exitRequested = false;
     state.startUpRefused = false;
@@ -436,6 +450,38 @@ void TestMode::Disable() {
     state.settingsPath.clear();
 }
 
+void TestMode::SetDriver(Driver* driver) { GetState().driver = driver; }
+
+TestMode::Driver* TestMode::GetDriver() { return GetState().driver; }
+
+void TestMode::SetDriverKey(int virtualKey, bool held) {
+    if (virtualKey < 0 || virtualKey > 255) return;
+    GetState().input.driverKeys[virtualKey] = held ? 1 : 0;
+}
+
+bool TestMode::IsDriverKeyHeld(int virtualKey) {
+    return virtualKey >= 0 && virtualKey <= 255 && GetState().input.driverKeys[virtualKey] != 0;
+}
+
+void TestMode::ReleaseDriverKeys() { std::memset(GetState().input.driverKeys, 0, sizeof GetState().input.driverKeys); }
+
+void TestMode::RequestDrawnFrame() { GetState().drawNext = true; }
+
+bool TestMode::ShouldDrawFrame() {
+    const State& state = GetState();
+    return !state.active || state.drawThis;
+}
+
+bool TestMode::WasFrameDrawn() { return ShouldDrawFrame(); }
+
+void TestMode::Finish(int status) {
+    State& state = GetState();
+    if (state.exitRequested) return;
+    state.exitRequested = true;
+    if (state.log) std::fflush(state.log);
+    Engine::Application::Exit(status);
+}
+
 bool TestMode::IsActive() { return GetState().active; }
 
 const TestMode::Settings& TestMode::GetSettings() { return GetState().settings; }
@@ -475,7 +521,10 @@ void TestMode::OnGameConstructed(Game& game) {
 }
 
 float TestMode::BeginStep() {
-    ++GetState().input.frame;
+    State& state = GetState();
+    const std::uint64_t frame = ++state.input.frame;
+    state.drawThis = state.drawNext || (state.settings.render && frame % state.settings.renderEvery == 0);
+    state.drawNext = false;
     return kFrameDt;
 }
 
@@ -511,15 +560,14 @@ void TestMode::EndStep(Game& game) {
                      static_cast<unsigned>(game.GetCurrentLevelIndex()),
                      static_cast<unsigned long long>(HashObjects(game)));
     if (state.exitRequested) return;
+    if (state.driver) state.driver->AfterStep(game);
+    if (state.exitRequested) return;
     int status = -1;
     if (state.settings.exitOnLevel && game.GetCurrentLevelIndex() == *state.settings.exitOnLevel)
         status = kExitOnLevelStatus;
     else if (state.settings.maxFrames && frame >= *state.settings.maxFrames)
         status = kFrameBudgetStatus;
-    if (status < 0) return;
-    state.exitRequested = true;
-    if (state.log) std::fflush(state.log);
-    Engine::Application::Exit(status);
+    if (status >= 0) Finish(status);
 }
 
 }  // namespace Kivo

@@ -20,11 +20,19 @@
 // Settings file: `key = value` lines, `#` comments. Keys: seed (u32, 1),
 // start_level (index), input (script path), max_frames, exit_on_level,
 // audio (`null` or `wave:<file>`), render (`on`/`off`: off skips the
-// clearing and the drawing of the frame), log (path of the per-frame log:
+// clearing and the drawing of every frame the driver did not ask for),
+// render_every (N >= 1, default 1: with render on, every Nth stepped frame
+// is drawn, plus the frames the driver asks for), log (path of the per-frame log:
 // frame, level index, and a 64-bit hash of every object's id, position and
 // rotation in layer and id order). Unknown keys, keys given twice and bad
 // values are errors. The settings file and the input script must be regular
 // files.
+//
+// A driver (a level bot) installed before the Game is built is called after
+// every stepped frame, after its log line and before the present, with the
+// Game: it reads the game's state and sets the keys the input back-end
+// reports from the next frame on (together with the script's), may ask for
+// the next frame to be drawn, and may end the run with its own status.
 //
 // A program that wants ENGINE_TEST_MODE honoured calls
 // ConfigureFromEnvironment before it builds its Game (the game program does).
@@ -63,7 +71,17 @@ public:
         std::optional<std::uint32_t> exitOnLevel;
         std::string audio = "null";
         bool render = true;
+        std::uint32_t renderEvery = 1;
         std::string log;
+    };
+
+    // A closed-loop driver of the run (see above).
+    class Driver {
+    public:
+        virtual ~Driver() = default;
+        // After every stepped frame; GetFrame() is that frame's number and
+        // WasFrameDrawn() tells whether its back buffer holds its drawing.
+        virtual void AfterStep(Game& game) = 0;
     };
 
     // One command of an input script. Keys are virtual keys; the mouse
@@ -95,6 +113,27 @@ public:
     static bool ConfigureFromEnvironment();
     // Off again: the real input back-end and the clock seed come back.
     static void Disable();
+
+    // The driver called after every stepped frame, or none. Not owned; it
+    // must outlive the run (or be taken away with SetDriver(nullptr)).
+    static void SetDriver(Driver* driver);
+    static Driver* GetDriver();
+    // Driver keys (virtual keys, Input::GetVirtualKey for engine codes):
+    // held from the next stepped frame on until released. Out-of-range
+    // keys are ignored.
+    static void SetDriverKey(int virtualKey, bool held);
+    static bool IsDriverKeyHeld(int virtualKey);
+    static void ReleaseDriverKeys();
+    // The next stepped frame is drawn, whatever render and render_every say.
+    static void RequestDrawnFrame();
+    // Whether the current stepped frame is (being) drawn: always true while
+    // the mode is off.
+    static bool ShouldDrawFrame();
+    // Whether the last stepped frame was drawn (for the driver's readback).
+    static bool WasFrameDrawn();
+    // Ends the run with `status` (the first verdict holds: later calls and
+    // the budget checks do nothing).
+    static void Finish(int status);
 
     static bool IsActive();
     static const Settings& GetSettings();

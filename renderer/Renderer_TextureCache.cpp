@@ -88,7 +88,10 @@ Core::SmartPointer<ITexture> TextureCache::Find(std::string_view name) const {
     return Core::SmartPointer<ITexture>(found->second);
 }
 
-void TextureCache::Add(TextureOGL* texture) { textures_.push_back(texture); }
+void TextureCache::Add(TextureOGL* texture) {
+    textures_.push_back(texture);
+    ++loadCount_;
+}
 
 void TextureCache::Remove(TextureOGL* texture) {
     auto listed = std::find(textures_.begin(), textures_.end(), texture);

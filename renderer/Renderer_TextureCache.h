@@ -16,6 +16,7 @@
 #include "Core_String.h"
 #include "Renderer_ITexture.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,10 @@ public:
     Core::SmartPointer<ITexture> Find(std::string_view name) const;
     // The number of live textures.
     int GetTextureCount() const { return static_cast<int>(textures_.size()); }
+    // The number of textures this cache has loaded so far (a name loaded
+    // again after its texture died counts again; finding a live texture
+    // does not count).
+    std::uint64_t GetLoadCount() const { return loadCount_; }
 
     // Treats the GL implementation as lacking non-power-of-two textures, so
     // images are fitted to powers of two (for testing the scaling path on
@@ -84,6 +89,7 @@ private:
     std::vector<TextureOGL*, Core::PoolAllocator<TextureOGL*>> textures_;
     NameMap names_;
     bool powerOfTwoForced_ = false;
+    std::uint64_t loadCount_ = 0;
     // Names preloaded and not yet requested, with the size limits their
     // pictures were fitted under.
     std::unordered_map<std::string, std::shared_ptr<Preloaded>> preloaded_;

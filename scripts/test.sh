@@ -36,6 +36,8 @@ cmake --build "$repo/build/tsan" -j "$jobs" --target test_core test_network
 status=0
 for build in release sanitize; do
   echo "== tests: $build build"
+  # The level bots append to their summary: one run's lines only.
+  rm -f "$repo/build/$build/artifacts/e2e/summary.txt"
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300 || status=1
 done
@@ -50,4 +52,13 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_launcher=(setarch "$(una
 echo "== review: contact sheets and the sound listing of the generated resources"
 echo "   $repo/build/release/review/contact_sheet_*.png"
 echo "   $repo/build/release/review/sounds.txt"
+echo "== level bots: the summary of their runs and their checkpoint screenshots"
+for build in release sanitize; do
+  summary="$repo/build/$build/artifacts/e2e/summary.txt"
+  if [ -f "$summary" ]; then
+    echo "   $summary"
+    sed 's/^/   /' "$summary"
+    echo "   $repo/build/$build/artifacts/e2e/<plan>/*.png"
+  fi
+done
 exit $status

@@ -94,7 +94,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 class TestModeRun : public ::testing::Test {
 protected:
     // Runs the toy with these settings (plus a log) and input script.
-    ToyRun Start(const std::string& settings, const std::string& script, const std::string& name = "run") {
+    ToyRun Start(const std::string& settings, const std::string& script, const std::string& name = "run",
+                 const std::string& arguments = "") {
         const std::filesystem::path dir = folder.Root();
         const std::filesystem::path settingsPath = dir / (name + ".settings");
         const std::filesystem::path inputPath = dir / (name + ".input");
@@ -102,16 +103,17 @@ protected:
         std::ofstream(inputPath) << script;
         std::ofstream(settingsPath) << settings << "\ninput = " << inputPath.string() << "\nlog = " << logPath.string()
                                     << "\n";
-        ToyRun run = Run(settingsPath, name);
+        ToyRun run = Run(settingsPath, name, arguments);
         run.log = ReadFile(logPath);
         return run;
     }
     // Runs the toy on the settings file at `settingsPath`; a run that blocks
     // is stopped after a minute (status 124).
-    ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name) {
+    ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name, const std::string& arguments = "") {
         const std::filesystem::path dir = folder.Root();
         const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
-                                    "' timeout 60 '" KIVO_TEST_MODE_TOY "' >'" + (dir / (name + ".out")).string() +
+                                    "' timeout 60 '" KIVO_TEST_MODE_TOY "' " + arguments + " >'" +
+                                    (dir / (name + ".out")).string() +
                                     "' 2>'" + (dir / (name + ".err")).string() + "'";
         const int raw = std::system(command.c_str());
         ToyRun run;
@@ -202,6 +204,78 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
     EXPECT_NE(inputFifo.err.find("cannot read the input script"), std::string::npos) << inputFifo.err;
 }
 
+// The toy's driver lines ("frame <n> x <x> drawn <d> loads <l> pixel <r> <g> <b>").
+struct DriverFrame {
+    std::uint64_t frame = 0;
+    float x = 0.0f;
+    int drawn = 0;
+    std::uint64_t loads = 0;
+    int pixel[3] = {};
+};
+
+std::vector<DriverFrame> DriverFrames(const std::string& out) {
+    std::vector<DriverFrame> frames;
+    std::istringstream lines(out);
+    std::string line, word;
+    while (std::getline(lines, line)) {
+        if (line.rfind("frame ", 0) != 0) continue;
+        std::istringstream in(line);
+        DriverFrame f;
+        in >> word >> f.frame >> word >> f.x >> word >> f.drawn >> word >> f.loads >> word >> f.pixel[0] >> f.pixel[1] >>
+            f.pixel[2];
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// A driver's keys are read in the frame after it sets them, together with
+// the script's; render_every draws exactly every Nth frame plus the frame
+// the driver asked for (alone under render = off), and the drawn frame's
+// back buffer holds that frame; the texture cache counts loads, not lookups.
+TEST_F(TestModeRun, DriverKeysDrawnFramesAndTheLoadCount) {
+    struct Case {
+        const char* settings;
+        std::vector<std::uint64_t> drawn;
+    };
+    const Case cases[] = {
+        {"render_every = 5\n", {5, 8, 10, 15, 20}},
+        {"render = off\nrender_every = 5\n", {8}},
+        {"", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string name = "driver" + std::to_string(index++);
+        const ToyRun run = Start(std::string(c.settings) + "max_frames = 20\n", "1-3 hold Right\n", name, "driver");
+        EXPECT_EQ(run.status, 3) << run.err;
+        const std::vector<DriverFrame> frames = DriverFrames(run.out);
+        ASSERT_EQ(frames.size(), 20u) << run.out;
+        std::vector<std::uint64_t> drawn;
+        for (const DriverFrame& f : frames) {
+            SCOPED_TRACE(f.frame);
+            // The script's Right in frames 1-3, the driver's (set after
+            // frame 10) in frame 11 alone.
+            const float x = f.frame <= 3 ? static_cast<float>(f.frame) : f.frame <= 10 ? 3.0f : 4.0f;
+            EXPECT_EQ(f.x, x);
+            const std::uint64_t loads = f.frame < 4 ? 0 : f.frame < 6 ? 1 : f.frame < 8 ? 2 : 3;
+            EXPECT_EQ(f.loads - frames.front().loads, loads);
+            if (!f.drawn) continue;
+            drawn.push_back(f.frame);
+            // Frame 1 is cleared to the level's own colour.
+            if (f.frame == 1) continue;
+            EXPECT_EQ(f.pixel[0], static_cast<int>(f.frame % 16 * 16));
+            EXPECT_EQ(f.pixel[1], static_cast<int>(f.frame / 16 % 16 * 16));
+        }
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    std::string error;
+    TestMode::Settings settings;
+    EXPECT_FALSE(TestMode::ParseSettings("\nrender_every = 0\n", settings, error));
+    EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+    ASSERT_TRUE(TestMode::ParseSettings("render_every = 30\n", settings, error)) << error;
+    EXPECT_EQ(settings.renderEvery, 30u);
+}
+
 // Audio to a wave file: the file is written.
 TEST_F(TestModeRun, WaveAudioWritesItsFile) {
     const std::filesystem::path wave = folder.Root() / "out.wav";
@@ -210,6 +284,11 @@ TEST_F(TestModeRun, WaveAudioWritesItsFile) {
     EXPECT_NE(run.out.find("sound device: Wave File Writer"), std::string::npos) << run.out;
     ASSERT_TRUE(std::filesystem::exists(wave));
     EXPECT_GT(std::filesystem::file_size(wave), 44u);
+    // 16-bit samples (not the backend's default floats), which the
+    // engine's own wave reader takes.
+    const std::string header = ReadFile(wave).substr(0, 36);
+    ASSERT_EQ(header.size(), 36u);
+    EXPECT_EQ(header[34], 16) << "bits per sample";
     // The OpenAL configuration the mode wrote for it is gone with the run.
     const std::size_t at = run.out.find("audio configuration: ");
     ASSERT_NE(at, std::string::npos) << run.out;

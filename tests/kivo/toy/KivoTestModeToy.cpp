@@ -3,6 +3,12 @@
 // source; when the player reaches the exit the game goes to level 1. Level 1
 // is empty. Prints the opened sound device's name (and the OpenAL
 // configuration it was opened under, when one is set) on stdout.
+//
+// Run with the argument "driver", a driver steers it: it holds Right for
+// frame 11 only, asks for frame 8 to be drawn, loads textures in frames 4, 6
+// and 8, clears each frame to a colour of its own number, and prints a line
+// per frame: "frame <n> x <player x> drawn <0|1> loads <count> pixel
+// <r> <g> <b>" (the pixel read back when the frame was drawn, else -1s).
 
 #include "Audio_SoundEngine.h"
 #include "Core_SmartPointer.h"
@@ -15,9 +21,13 @@
 #include "Kivo_LevelFactory.h"
 #include "Kivo_Random.h"
 #include "Kivo_TestMode.h"
+#include "Renderer_IRenderer.h"
+#include "Renderer_TextureCache.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -90,9 +100,62 @@ private:
     float velocity_ = 0.0f;
 };
 
+// The clear colour of frame `frame`: red and green carry its number.
+Math::Color FrameColour(std::uint64_t frame) {
+    return Math::Color(static_cast<float>(frame % 16) * 16.0f / 255.0f, static_cast<float>(frame / 16 % 16) * 16.0f / 255.0f,
+                       0.5f);
+}
+
+class ToyDriver : public Kivo::TestMode::Driver {
+public:
+    void AfterStep(Kivo::Game& game) override {
+        const std::uint64_t frame = Kivo::TestMode::GetFrame();
+        float x = -1.0f;
+        if (Kivo::Level* level = game.GetCurrentLevel()) {
+            Kivo::Layer::ObjectList objects;
+            level->GetLayer(0u)->GetGameObjectsByName("player", objects);
+            if (!objects.empty()) x = objects.front()->GetPosition().x;
+        }
+        int pixel[3] = {-1, -1, -1};
+        if (Kivo::TestMode::WasFrameDrawn()) {
+            const std::vector<std::uint8_t> rgb = game.GetRenderer()->ReadPixels();
+            for (int i = 0; i < 3 && rgb.size() >= 3; ++i) pixel[i] = rgb[static_cast<std::size_t>(i)];
+        }
+        // Loads: "a" twice in frame 4 (one load), "a" again while it lives
+        // and "b" let go at once in frame 6, "b" again in frame 8.
+        if (frame == 4) {
+            a_ = Renderer::GetTexture("toy_a.png", false);
+            a_ = Renderer::GetTexture("toy_a.png", false);
+        }
+        if (frame == 6) {
+            Renderer::GetTexture("toy_a.png", false);
+            Renderer::GetTexture("toy_b.png", false);
+        }
+        if (frame == 8) Renderer::GetTexture("toy_b.png", false);
+        const Renderer::TextureCache* cache = Renderer::TextureCache::GetCurrent();
+        std::printf("frame %llu x %g drawn %d loads %llu pixel %d %d %d\n", static_cast<unsigned long long>(frame),
+                    static_cast<double>(x), Kivo::TestMode::WasFrameDrawn() ? 1 : 0,
+                    static_cast<unsigned long long>(cache ? cache->GetLoadCount() : 0), pixel[0], pixel[1], pixel[2]);
+        std::fflush(stdout);
+
+        Kivo::TestMode::SetDriverKey(Input::GetVirtualKey(kKeyRight), frame == 10);
+        if (frame == 7) Kivo::TestMode::RequestDrawnFrame();
+        if (Kivo::Level* level = game.GetCurrentLevel()) {
+            level->SetClearBackBuffer(true);
+            level->SetClearColor(FrameColour(frame + 1));
+        }
+    }
+
+private:
+    Core::SmartPointer<Renderer::ITexture> a_;
+};
+
+ToyDriver g_driver;
+
 }  // namespace
 
-Core::SmartPointer<Engine::Application> CreateApplication(const char*) {
+Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLine) {
     if (!Kivo::TestMode::ConfigureFromEnvironment()) return nullptr;
+    if (commandLine && std::string_view(commandLine) == "driver") Kivo::TestMode::SetDriver(&g_driver);
     return Core::SmartPointer<Engine::Application>(ENGINE_NEW ToyGame());
 }

@@ -1,0 +1,269 @@
+// The plans: level 1 from the real start through the story room's first
+// visit into level 2; levels 2, 3 and 4 entered from the title with F11 and
+// the keypad; and the short smoke run of the sanitizer build.
+
+#include "Bot.h"
+
+#include "Game_ButtonClass.h"
+#include "Game_Level1Class.h"
+#include "Game_MyGame.h"
+#include "Game_PlayerClass.h"
+#include "Kivo_FindObject.h"
+#include "Kivo_Game.h"
+#include "Kivo_Level.h"
+#include "Kivo_Sprite.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace Bot {
+
+namespace {
+
+template <typename T>
+std::string MachineState(const MachineRef<T>& machine) {
+    if (!machine) return "";
+    const auto* state = machine->GetState(machine->GetCurrent());
+    return state ? state->GetName().ToStdString() : "";
+}
+
+// The title's menu machine, "" outside level 1.
+std::string TitleState(Runner& r) {
+    auto* level = dynamic_cast<Level1Class*>(r.Game().GetCurrentLevel());
+    return level ? MachineState(level->menuSM) : "";
+}
+
+bool TitleIn(Runner& r, std::initializer_list<const char*> states) {
+    const std::string state = TitleState(r);
+    for (const char* s : states)
+        if (state == s) return true;
+    return false;
+}
+
+float BlackLoadOpacity() {
+    const Kivo::Sprite* black = Kivo::FindObject<Kivo::Sprite>(Core::String("blackLoad"));
+    return black ? black->GetOpacity() : -1.0f;
+}
+
+bool InLevel(Runner& r, const char* name) {
+    const Kivo::Level* level = r.Game().GetCurrentLevel();
+    return level && level->GetName().ToStdString() == name && r.Player();
+}
+
+// Presses `key` every `every` frames until `done` holds.
+Step PressUntil(std::string what, int key, std::uint64_t every, std::uint64_t budget,
+                std::function<bool(Runner&)> done) {
+    return {std::move(what), budget, [=](Runner& r) {
+                if (done(r)) return Status::kDone;
+                if (r.StepFrames() % every == 0) {
+                    r.ReleaseAll();
+                    r.Press(key);
+                }
+                return Status::kRunning;
+            }};
+}
+
+// The real start to the title menu: RETURN skips the intro.
+// (Each RETURN starts the intro's black fade over: one press.)
+void SkipIntro(Plan& plan) {
+    plan.push_back(Idle(10));
+    plan.push_back(PressKey(kReturn, "skip the intro"));
+    plan.push_back(WaitForLevelState("LEVEL1", 300));
+}
+
+void ToTitle(Plan& plan) {
+    SkipIntro(plan);
+    plan.push_back(WaitUntil("the title menu", 900, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
+    plan.push_back(Checkpoint("title", Expect::kPicture));
+}
+
+// From the title through F11 and the keypad into level n, faded in.
+void EnterByCheat(Plan& plan, int n) {
+    ToTitle(plan);
+    plan.push_back(PressUntil("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
+    const std::string state = "LEVEL" + std::to_string(n);
+    plan.push_back(PressUntil("the level select to " + state, kNumpad1 + n - 1, 10, 60,
+                              [state](Runner& r) { return r.LevelState() == state; }));
+    const std::string name = "level" + std::to_string(n);
+    plan.push_back(WaitUntil(name + " built under its black", 300, [name](Runner& r) {
+        // (The fade-in starts in the level's first frame.)
+        return InLevel(r, name.c_str()) && BlackLoadOpacity() >= 0.95f;
+    }));
+    plan.push_back(Checkpoint(name + "_black", Expect::kBlack));
+    plan.push_back(WaitUntil(name + " faded in", 300, [](Runner&) { return BlackLoadOpacity() <= 0.0f; }));
+    plan.push_back(Checkpoint(name + "_faded_in", Expect::kPicture));
+}
+
+// After leaving level n: the fade-out and then the story room, faded in.
+void ToStoryRoom(Plan& plan, int n) {
+    const std::string left = "level" + std::to_string(n) + "_exit";
+    plan.push_back(Checkpoint(left, Expect::kPicture));
+    plan.push_back(WaitForLevelState("LEVEL_FADE_OUT", 30));
+    plan.push_back(WaitForLevelState("STORY_ROOM", 200));
+    plan.push_back(WaitForLevelState("STORY_ROOM_IDLE", 300));
+    plan.push_back(WaitUntil("the story room", 30, [](Runner& r) { return InLevel(r, "storyroom"); }));
+    plan.push_back(Checkpoint("storyroom_" + std::to_string(n + 1), Expect::kPicture));
+}
+
+Plan Level1() {
+    Plan plan;
+    ToTitle(plan);
+    plan.push_back(PressKey(kReturn, "start on the title"));
+    plan.push_back(WaitUntil("the title's start", 30, [](Runner& r) { return TitleState(r) == "START"; }));
+    // The cut-scene takes RETURN from the splash's end on.
+    plan.push_back(PressUntil("the cut-scene skipped", kReturn, 20, 900, [](Runner& r) {
+        return TitleIn(r, {"TimeToSkip", "StillSkipping", "finishingSkip", "Game_Start_and_Controls"});
+    }));
+    plan.push_back(WaitUntil("the first tutorial hint", 600,
+                             [](Runner& r) { return TitleState(r) == "Game_Start_and_Controls"; }));
+    plan.push_back(Checkpoint("level1_start", Expect::kPicture));
+    plan.push_back(WalkTo(-3.0f, {}, 20.0f, 900));
+    plan.push_back(WalkTo(690.0f, {378.0f, 478.0f}, 8.0f, 900));
+    plan.push_back(UseExit(2));
+    ToStoryRoom(plan, 1);
+    plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
+    plan.push_back(PressUntil("the story room's door", kI, 20, 120,
+                              [](Runner& r) { return r.LevelState() == "Story_room_fade_out"; }));
+    plan.push_back(WaitForLevelState("LEVEL2", 300));
+    plan.push_back(WaitUntil("level 2 built", 60, [](Runner& r) { return InLevel(r, "level2"); }));
+    plan.push_back(WaitUntil("level 2 faded in", 300, [](Runner&) { return BlackLoadOpacity() <= 0.0f; }));
+    plan.push_back(Checkpoint("level2_faded_in", Expect::kPicture));
+    return plan;
+}
+
+Plan Level2() {
+    Plan plan;
+    EnterByCheat(plan, 2);
+    plan.push_back(WalkTo(-50.0f));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kD, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WalkTo(1075.0f, {144.0f, 743.0f}, 10.0f, 900));
+    plan.push_back(UseExit(3));
+    ToStoryRoom(plan, 2);
+    return plan;
+}
+
+Plan Level3() {
+    Plan plan;
+    EnterByCheat(plan, 3);
+    plan.push_back(WalkTo(20.0f));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kD, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90"));
+    plan.push_back(TurnTile("tile02", "tile02_180"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WalkTo(500.0f));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kS, 7));
+    plan.push_back(TurnTile("tile07", "tile07_90"));
+    plan.push_back(TurnTile("tile07", "tile07_180"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WalkTo(20.0f));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kD, 2));
+    plan.push_back(TurnTile("tile02", "tile02_270"));
+    plan.push_back(LeaveDevice());
+    // Off tile01 into cell 7, onto the block under the upright exit.
+    plan.push_back(WalkTo(399.0f, {}, 6.0f, 900));
+    plan.push_back(UseExit(4));
+    ToStoryRoom(plan, 3);
+    return plan;
+}
+
+Plan Level4() {
+    Plan plan;
+    EnterByCheat(plan, 4);
+    // The box onto the button from device02.
+    plan.push_back(WalkTo(1000.0f, {440.0f}, 8.0f, 900));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kA, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90"));
+    plan.push_back(TurnTile("tile02", "tile02_180"));
+    plan.push_back(WaitUntil("the box on the button", 400, [](Runner&) {
+        const ButtonClass* button = Kivo::FindObject<ButtonClass>(Core::String("button01"));
+        return button && button->pressed;
+    }));
+    plan.push_back(TurnTile("tile02", "tile02_270"));
+    plan.push_back(TurnTile("tile02", "tile02_0"));
+    plan.push_back(LeaveDevice());
+    // Down the slot's ladders and tile08's stairs, up ladder03 onto tile07,
+    // into tile06's valley to device03: tile01 three times.
+    plan.push_back(WalkTo(1175.0f, {}, 6.0f, 300));
+    plan.push_back(ClimbDownTo(-400.0f));
+    plan.push_back(WalkTo(775.0f, {}, 6.0f, 600));
+    plan.push_back(ClimbTo(-330.0f));
+    plan.push_back(WalkToDevice("device03"));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kW, 1));
+    plan.push_back(TurnTile("tile01", "tile01_90"));
+    plan.push_back(TurnTile("tile01", "tile01_180"));
+    plan.push_back(TurnTile("tile01", "tile01_270"));
+    plan.push_back(LeaveDevice());
+    // Back up: the valley's steps, tile07, ladder03 down, tile08's stairs,
+    // the slot's ladders up, tile03's steps, tile02 over the well, tile01.
+    plan.push_back(WalkTo(775.0f, {}, 6.0f, 900));
+    plan.push_back(ClimbDownTo(-480.0f));
+    plan.push_back(WalkTo(1175.0f, {}, 6.0f, 900));
+    plan.push_back(ClimbTo(-80.0f));
+    plan.push_back(WalkTo(620.0f, {}, 8.0f, 900));
+    plan.push_back(WalkTo(300.0f, {572.0f}, 8.0f, 600));
+    plan.push_back(WalkToDevice("device01"));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kD, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90_again"));
+    plan.push_back(TurnTile("tile02", "tile02_180_again"));
+    plan.push_back(TurnTile("tile02", "tile02_270_again"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WaitUntil("button01 still pressed", 1, [](Runner&) {
+        const ButtonClass* button = Kivo::FindObject<ButtonClass>(Core::String("button01"));
+        return button && button->pressed;
+    }));
+    plan.push_back(WalkTo(475.0f, {}, 8.0f, 600));
+    plan.push_back(UseExit(5));
+    ToStoryRoom(plan, 4);
+    return plan;
+}
+
+// The sanitizer build's run: the real start, then levels 1 to 4 entered in
+// turn, a checkpoint in each.
+Plan Smoke() {
+    Plan plan;
+    SkipIntro(plan);
+    plan.push_back(WaitUntil("level 1 built", 120, [](Runner& r) { return InLevel(r, "level1"); }));
+    plan.push_back(Idle(120));
+    plan.push_back(Checkpoint("level1", Expect::kAnything));
+    for (int n = 2; n <= 4; ++n) {
+        const std::string state = "LEVEL" + std::to_string(n);
+        const std::string name = "level" + std::to_string(n);
+        plan.push_back(PressUntil("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
+        plan.push_back(PressUntil("the level select to " + state, kNumpad1 + n - 1, 10, 60,
+                                  [state](Runner& r) { return r.LevelState() == state; }));
+        plan.push_back(WaitUntil(name + " built", 120, [name](Runner& r) { return InLevel(r, name.c_str()); }));
+        plan.push_back(Idle(120));
+        plan.push_back(Checkpoint(name, Expect::kAnything));
+    }
+    return plan;
+}
+
+}  // namespace
+
+const std::vector<PlanInfo>& AllPlans() {
+    static const std::vector<PlanInfo> plans = {
+        {"level1", 6000, true, 0, Level1},
+        {"level2", 3000, false, 0, Level2},
+        {"level3", 4000, false, 0, Level3},
+        {"level4", 8000, false, 0, Level4},
+        {"smoke", 2400, false, 0, Smoke},
+    };
+    return plans;
+}
+
+const PlanInfo* FindPlan(const std::string& name) {
+    for (const PlanInfo& plan : AllPlans())
+        if (plan.name == name) return &plan;
+    return nullptr;
+}
+
+}  // namespace Bot

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs a level bot's plan as one test.
+#   run_plan.sh <cogsley_bot> <plan>                  the plan once (render_every 30)
+#   run_plan.sh <cogsley_bot> <plan> --twice          twice, drawing every frame and every 30th:
+#                                                     the per-frame logs must be the same
+#   run_plan.sh <cogsley_bot> <plan> --wave <checker> once, then the wave file must hold sound
+set -u
+bot=$1
+plan=$2
+mode=${3:-}
+root=$(dirname "$bot")/artifacts/e2e
+case "$mode" in
+  --twice)
+    "$bot" "$plan" render_every=1 tag=every1 || exit $?
+    "$bot" "$plan" render_every=30 tag=every30 || exit $?
+    a=$root/$plan-every1/run.log
+    b=$root/$plan-every30/run.log
+    if ! cmp -s "$a" "$b"; then
+      echo "the runs drawing every frame and every 30th frame differ:" >&2
+      echo "  $(wc -l < "$a") and $(wc -l < "$b") frames; first difference:" >&2
+      cmp "$a" "$b" >&2
+      diff "$a" "$b" | head -5 >&2
+      exit 1
+    fi
+    echo "identical logs of $(wc -l < "$a") frames"
+    ;;
+  --wave)
+    "$bot" "$plan" || exit $?
+    "$4" "$root/$plan/audio.wav"
+    ;;
+  *)
+    exec "$bot" "$plan"
+    ;;
+esac
