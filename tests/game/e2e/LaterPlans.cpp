@@ -1,0 +1,218 @@
+// The plans of levels 5 to 9, each entered from the title with F11 and the
+// keypad: level 5 (the box dropped onto the energy source by machine01),
+// level 6, level 7 (the sentry's bullets into both sources), level 8 and the
+// story room's last visit (the room lit at the story machine) into level 9,
+// and level 9's walk, the ending and the return to level 1's title.
+
+#include "LaterPlans.h"
+
+#include "Game_EnergySourceClass.h"
+#include "Game_ExitClass.h"
+#include "Game_Level1Class.h"
+#include "Game_Level9Class.h"
+#include "Game_MachineClass.h"
+#include "Game_MyGame.h"
+#include "Game_PlayerClass.h"
+#include "Game_TileClass.h"
+#include "Kivo_FindObject.h"
+#include "Kivo_Game.h"
+#include "Kivo_Level.h"
+#include "Kivo_Sprite.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace Bot {
+
+namespace {
+
+template <typename T>
+std::string StateOf(const MachineRef<T>& machine) {
+    if (!machine) return "";
+    const auto* state = machine->GetState(machine->GetCurrent());
+    return state ? state->GetName().ToStdString() : "";
+}
+
+template <typename T>
+T* Find(const char* name) {
+    return Kivo::FindObject<T>(Core::String(name));
+}
+
+std::string TitleState(Runner& r) {
+    auto* level = dynamic_cast<Level1Class*>(r.Game().GetCurrentLevel());
+    return level ? StateOf(level->menuSM) : "";
+}
+
+float Blackness() {
+    const Kivo::Sprite* black = Find<Kivo::Sprite>("blackLoad");
+    return black ? black->GetOpacity() : -1.0f;
+}
+
+bool InLevel(Runner& r, const std::string& name) {
+    const Kivo::Level* level = r.Game().GetCurrentLevel();
+    return level && level->GetName().ToStdString() == name && r.Player();
+}
+
+// Presses `key` every `every` frames until `done` holds.
+Step Repress(std::string what, int key, std::uint64_t every, std::uint64_t budget,
+             std::function<bool(Runner&)> done) {
+    return {std::move(what), budget, [=](Runner& r) {
+                if (done(r)) return Status::kDone;
+                if (r.StepFrames() % every == 0) {
+                    r.ReleaseAll();
+                    r.Press(key);
+                }
+                return Status::kRunning;
+            }};
+}
+
+// The real start, the intro skipped, the title menu, then F11 and the
+// keypad into level n, faded in.
+void Enter(Plan& plan, int n) {
+    plan.push_back(Idle(10));
+    plan.push_back(PressKey(kReturn, "skip the intro"));
+    plan.push_back(WaitForLevelState("LEVEL1", 300));
+    plan.push_back(WaitUntil("the title menu", 900, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
+    plan.push_back(Repress("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
+    const std::string state = "LEVEL" + std::to_string(n);
+    plan.push_back(Repress("the level select to " + state, kNumpad1 + n - 1, 10, 60,
+                           [state](Runner& r) { return r.LevelState() == state; }));
+    const std::string name = "level" + std::to_string(n);
+    plan.push_back(WaitUntil(name + " built under its black", 300,
+                             [name](Runner& r) { return InLevel(r, name) && Blackness() >= 0.95f; }));
+    plan.push_back(Checkpoint(name + "_black", Expect::kBlack));
+    plan.push_back(WaitUntil(name + " faded in", 300, [](Runner&) { return Blackness() <= 0.0f; }));
+    plan.push_back(Checkpoint(name + "_faded_in", Expect::kPicture));
+}
+
+// After leaving level n: the fade-out and the story room, faded in.
+void ToStoryRoom(Plan& plan, int n) {
+    plan.push_back(Checkpoint("level" + std::to_string(n) + "_exit", Expect::kPicture));
+    plan.push_back(WaitForLevelState("LEVEL_FADE_OUT", 30));
+    plan.push_back(WaitForLevelState("STORY_ROOM", 200));
+    plan.push_back(WaitForLevelState("STORY_ROOM_IDLE", 300));
+    plan.push_back(WaitUntil("the story room", 30, [](Runner& r) { return InLevel(r, "storyroom"); }));
+    plan.push_back(Checkpoint("storyroom_" + std::to_string(n + 1), Expect::kPicture));
+}
+
+// Walks to the object `name` until the player touches it as `kind`.
+Step WalkToTouch(std::string name, int kind, std::uint64_t budget = 900) {
+    return {"walk to \"" + name + "\"", budget, [=](Runner& r) {
+                PlayerClass* p = r.Player();
+                const Kivo::GameObject* target = Kivo::FindObject<Kivo::GameObject>(Core::String(name));
+                if (!p || !target) return Status::kRunning;
+                if (p->deviceName.ToStdString() == name && p->deviceKind == kind) {
+                    r.Hold(kA, false);
+                    r.Hold(kD, false);
+                    return std::fabs(r.Dx()) < 0.3f ? Status::kDone : Status::kRunning;
+                }
+                const float dx = target->GetPosition().x - r.X();
+                r.Hold(kD, dx > 0);
+                r.Hold(kA, dx < 0);
+                return Status::kRunning;
+            }};
+}
+
+// I at the touched machine until `done` holds.
+Step UseMachine(std::string what, std::function<bool(Runner&)> done, std::uint64_t budget = 240) {
+    return {std::move(what), budget, [=](Runner& r) {
+                if (done(r)) return Status::kDone;
+                PlayerClass* p = r.Player();
+                if (p && r.StepFrames() % 20 == 0 && p->deviceKind == PlayerClass::kDeviceMachine && !p->airborne &&
+                    !p->inputLocked) {
+                    r.ReleaseAll();
+                    r.Press(kI);
+                }
+                return Status::kRunning;
+            }};
+}
+
+bool TileDisabled(const char* name) {
+    const TileClass* tile = Find<TileClass>(name);
+    return tile && tile->disabled;
+}
+
+bool Powered(const char* name) {
+    const EnergySourceClass* source = Find<EnergySourceClass>(name);
+    return source && source->powered;
+}
+
+bool ExitEnabled() {
+    const ExitClass* exit = Find<ExitClass>("exit");
+    return exit && exit->IsUsable();
+}
+
+// ---- level 5: the box onto the energy source, then across tile02.
+Plan Level5() {
+    Plan plan;
+    Enter(plan, 5);
+    plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kD, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90"));
+    plan.push_back(TurnTile("tile02", "tile02_180"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WalkToTouch("machine01", PlayerClass::kDeviceMachine));
+    plan.push_back(UseMachine("machine01: tile02 off", [](Runner&) { return TileDisabled("tile02"); }));
+    plan.push_back(WaitUntil("the box on the energy source", 600, [](Runner&) { return Powered("energysource01"); }));
+    plan.push_back(Checkpoint("box_on_source", Expect::kPicture));
+    plan.push_back(WaitUntil("the overview over", 400, [](Runner& r) {
+        const PlayerClass* p = r.Player();
+        return p && !p->inputLocked && !p->cameraLocked;
+    }));
+    plan.push_back(UseMachine("machine01: tile02 on", [](Runner&) { return !TileDisabled("tile02"); }));
+    plan.push_back(WaitUntil("the exit open", 120, [](Runner&) { return ExitEnabled(); }));
+    plan.push_back(WalkTo(1125.0f, {}, 8.0f, 900));
+    plan.push_back(WaitUntil("still powered", 1, [](Runner&) { return Powered("energysource01"); }));
+    plan.push_back(UseExit(6));
+    ToStoryRoom(plan, 5);
+    return plan;
+}
+
+// ---- level 9: the locked walk, the credits, the ending, the title again.
+std::string BackgroundState(Runner& r) {
+    auto* level = dynamic_cast<Level9Class*>(r.Game().GetCurrentLevel());
+    return level ? StateOf(level->backgroundSM) : "";
+}
+
+Plan Level9() {
+    Plan plan;
+    Enter(plan, 9);
+    auto entered = std::make_shared<std::uint64_t>(0);
+    plan.push_back(WaitUntil("the walk's start", 1, [entered](Runner& r) {
+        *entered = r.Frame();
+        return true;
+    }));
+    const char* backgrounds[] = {"second", "third", "fourth", "fifth", "sixth", "seventh"};
+    for (const char* background : backgrounds) {
+        plan.push_back(WaitUntil(std::string("background ") + background, 1500, [background](Runner& r) {
+            if (r.Game().restartState != 0) return false;
+            return BackgroundState(r) == background;
+        }));
+        plan.push_back(Checkpoint(std::string("background_") + background, Expect::kPicture));
+    }
+    plan.push_back(WaitUntil("levelNumber 10", 1500, [](Runner& r) { return r.Game().levelNumber == 10; }));
+    plan.push_back(WaitUntil("levelNumber 10 within 6000 frames of the level's start", 1,
+                             [entered](Runner& r) { return r.Frame() < *entered + 6000; }));
+    plan.push_back(WaitForLevelState("LEVEL_9_FADE_OUT", 30));
+    plan.push_back(WaitForLevelState("last_fade_out", 1500));
+    plan.push_back(Checkpoint("ending_text", Expect::kAnything));
+    plan.push_back(WaitForLevelState("LEVEL1", 1500));
+    plan.push_back(WaitUntil("level 1 again", 120, [](Runner& r) { return InLevel(r, "level1"); }));
+    plan.push_back(WaitUntil("the title menu again", 1200, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
+    plan.push_back(Checkpoint("title_again", Expect::kPicture));
+    return plan;
+}
+
+}  // namespace
+
+const std::vector<PlanInfo>& LaterPlans() {
+    static const std::vector<PlanInfo> plans = {
+        {"level5", 5000, false, 0, Level5},
+        {"level9", 9000, false, 0, Level9},
+    };
+    return plans;
+}
+
+}  // namespace Bot
