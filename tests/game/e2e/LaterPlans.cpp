@@ -13,6 +13,7 @@
 #include "Game_MachineClass.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
+#include "Game_SentryClass.h"
 #include "Game_TileClass.h"
 #include "Kivo_FindObject.h"
 #include "Kivo_Game.h"
@@ -170,6 +171,109 @@ Plan Level5() {
     return plan;
 }
 
+// ---- level 7: the sentry turned to shoot into both sources, then past it.
+std::string SentryState() {
+    const SentryClass* sentry = Find<SentryClass>("sentry01");
+    return sentry ? StateOf(sentry->sentrySM) : "";
+}
+
+Plan Level7() {
+    Plan plan;
+    Enter(plan, 7);
+    plan.push_back(WalkToTouch("device02", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kW, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90"));
+    plan.push_back(TurnTile("tile02", "tile02_180"));
+    plan.push_back(SelectTile(kS, 12));
+    plan.push_back(TurnTile("tile12", "tile12_90"));
+    plan.push_back(TurnTile("tile12", "tile12_180"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kD, 7));
+    plan.push_back(TurnTile("tile07", "tile07_90"));
+    plan.push_back(WaitUntil("energysource01 hit", 400, [](Runner&) { return Powered("energysource01"); }));
+    plan.push_back(TurnTile("tile07", "tile07_180"));
+    plan.push_back(TurnTile("tile07", "tile07_270"));
+    plan.push_back(WaitUntil("energysource02 hit", 400, [](Runner&) { return Powered("energysource02"); }));
+    plan.push_back(TurnTile("tile07", "tile07_0"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WaitUntil("the exit open", 600, [](Runner&) { return ExitEnabled(); }));
+    plan.push_back(Checkpoint("exit_open", Expect::kPicture));
+    plan.push_back(WalkTo(380.0f, {}, 8.0f, 600));
+    // Just after a shot: the next comes 1.7 s later, and the walk past the
+    // sentry takes less.
+    auto armed = std::make_shared<bool>(false);
+    plan.push_back(WaitUntil("a shot", 200, [armed](Runner&) {
+        const bool firing = SentryState() == "fire";
+        if (!firing) *armed = true;
+        return *armed && firing;
+    }));
+    plan.push_back(WalkTo(1020.0f, {}, 8.0f, 600));
+    plan.push_back(UseExit(8));
+    ToStoryRoom(plan, 7);
+    return plan;
+}
+
+// ---- level 8, and the story room's last visit into level 9.
+Plan Level8() {
+    Plan plan;
+    Enter(plan, 8);
+    // Over ladder01 and tile02's left platform, down onto tile07's small
+    // block, then the jump from its right edge up to tile02's right platform.
+    plan.push_back(WalkTo(500.0f, {}, 8.0f, 600));
+    plan.push_back(WalkTo(1021.0f, {557.0f}, 8.0f, 600));
+    plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kA, 2));
+    plan.push_back(TurnTile("tile02", "tile02_90"));
+    plan.push_back(TurnTile("tile02", "tile02_180"));
+    plan.push_back(SelectTile(kS, 8));
+    plan.push_back(TurnTile("tile08", "tile08_1"));
+    plan.push_back(TurnTile("tile08", "tile08_2"));
+    plan.push_back(TurnTile("tile08", "tile08_3"));
+    plan.push_back(LeaveDevice());
+    // Off tile03's left end, down past tile02 onto tile07's right block and
+    // right to device03, which now stands on tile08's floor.
+    plan.push_back(WalkTo(735.0f, {}, 8.0f, 400));
+    plan.push_back(WaitUntil("down in cell 7 or 8", 120, [](Runner& r) { return r.Y() < -600.0f && !r.Player()->airborne; }));
+    plan.push_back(WalkToTouch("device03", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kA, 7));
+    plan.push_back(TurnTile("tile07", "tile07_90"));
+    plan.push_back(TurnTile("tile07", "tile07_180"));
+    plan.push_back(LeaveDevice());
+    // Left off tile08's floor, down to the -1200 floor, left to the ladders
+    // and up them onto tile01.
+    plan.push_back(WalkTo(700.0f, {}, 8.0f, 400));
+    plan.push_back(WaitUntil("on the -1200 floor", 200, [](Runner& r) { return r.Y() < -1100.0f && !r.Player()->airborne; }));
+    plan.push_back(WalkTo(0.0f, {}, 4.0f, 600));
+    plan.push_back(ClimbTo(-185.0f, 900));
+    plan.push_back(Idle(10));
+    // Off tile01 onto tile07's left platform, then the jump from its right
+    // edge up onto tile02's small block, where the exit stands.
+    plan.push_back(WalkTo(350.0f, {}, 8.0f, 400));
+    plan.push_back(WalkTo(500.0f, {407.0f}, 8.0f, 400));
+    plan.push_back(UseExit(9));
+    ToStoryRoom(plan, 8);
+    // The last visit: I at the story machine lights the room, then the door.
+    plan.push_back(WalkTo(-284.0f, {}, 10.0f, 600));
+    plan.push_back(Repress("the room lit at the story machine", kI, 20, 120, [](Runner&) {
+        const Kivo::Sprite* room = Find<Kivo::Sprite>("room");
+        return room && room->GetCurrentAnimationName().ToStdString() == "MYST_ROOM_LITE";
+    }));
+    plan.push_back(Checkpoint("storyroom_lit", Expect::kPicture));
+    plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
+    plan.push_back(Repress("the story room's door", kI, 20, 120,
+                           [](Runner& r) { return r.LevelState() == "Story_room_fade_out"; }));
+    plan.push_back(WaitForLevelState("LEVEL9", 300));
+    plan.push_back(WaitUntil("level 9 built", 60, [](Runner& r) { return InLevel(r, "level9"); }));
+    plan.push_back(WaitUntil("level 9 faded in", 300, [](Runner&) { return Blackness() <= 0.0f; }));
+    plan.push_back(Checkpoint("level9_faded_in", Expect::kPicture));
+    return plan;
+}
+
 // ---- level 9: the locked walk, the credits, the ending, the title again.
 std::string BackgroundState(Runner& r) {
     auto* level = dynamic_cast<Level9Class*>(r.Game().GetCurrentLevel());
@@ -210,6 +314,8 @@ Plan Level9() {
 const std::vector<PlanInfo>& LaterPlans() {
     static const std::vector<PlanInfo> plans = {
         {"level5", 5000, false, 0, Level5},
+        {"level7", 4000, false, 0, Level7},
+        {"level8", 5000, false, 0, Level8},
         {"level9", 9000, false, 0, Level9},
     };
     return plans;
