@@ -309,6 +309,27 @@ Plan Level9() {
     return plan;
 }
 
+// The sanitizer build's second smoke run: the real start, then levels 5 to 9
+// entered in turn, a checkpoint in each.
+Plan SmokeLater() {
+    Plan plan;
+    plan.push_back(Idle(10));
+    plan.push_back(PressKey(kReturn, "skip the intro"));
+    plan.push_back(WaitForLevelState("LEVEL1", 300));
+    plan.push_back(WaitUntil("level 1 built", 120, [](Runner& r) { return InLevel(r, "level1"); }));
+    for (int n = 5; n <= 9; ++n) {
+        const std::string state = "LEVEL" + std::to_string(n);
+        const std::string name = "level" + std::to_string(n);
+        plan.push_back(Repress("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
+        plan.push_back(Repress("the level select to " + state, kNumpad1 + n - 1, 10, 60,
+                               [state](Runner& r) { return r.LevelState() == state; }));
+        plan.push_back(WaitUntil(name + " built", 120, [name](Runner& r) { return InLevel(r, name); }));
+        plan.push_back(Idle(120));
+        plan.push_back(Checkpoint(name, Expect::kAnything));
+    }
+    return plan;
+}
+
 }  // namespace
 
 const std::vector<PlanInfo>& LaterPlans() {
@@ -317,6 +338,7 @@ const std::vector<PlanInfo>& LaterPlans() {
         {"level7", 4000, false, 0, Level7},
         {"level8", 5000, false, 0, Level8},
         {"level9", 9000, false, 0, Level9},
+        {"smoke-later", 2400, false, 0, SmokeLater},
     };
     return plans;
 }
