@@ -171,6 +171,56 @@ Plan Level5() {
     return plan;
 }
 
+// ---- level 6: the stair corridors, the bowl, and five turns.
+Plan Level6() {
+    Plan plan;
+    Enter(plan, 6);
+    // Down tile06's corridor onto ladder04, down it into tile12's corridor,
+    // down that onto ladder01 and off it into tile17's bowl.
+    plan.push_back(WalkTo(300.0f, {}, 8.0f, 900));
+    plan.push_back(ClimbDownTo(-828.0f));
+    plan.push_back(WalkTo(700.0f, {}, 8.0f, 900));
+    plan.push_back(ClimbDownTo(-1300.0f));
+    plan.push_back(WalkToTouch("device04", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kW, 12));
+    plan.push_back(TurnTile("tile12", "tile12_turned"));
+    plan.push_back(LeaveDevice());
+    // Up the bowl's left steps to ladder02, up it and ladder04.
+    plan.push_back(WalkTo(325.0f, {}, 8.0f, 900));
+    plan.push_back(ClimbTo(-1180.0f, 900));
+    // Right and up tile12's steps to ladder01, up it to tile13's top.
+    plan.push_back(WalkTo(726.0f, {}, 8.0f, 900));
+    plan.push_back(ClimbTo(-730.0f, 900));
+    // Onto tile13's top and up tile08's steps to device01.
+    plan.push_back(WalkTo(975.0f, {}, 8.0f, 900));
+    plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kA, 7));
+    plan.push_back(TurnTile("tile07", "tile07_90"));
+    plan.push_back(TurnTile("tile07", "tile07_180"));
+    plan.push_back(SelectTile(kS, 13));
+    plan.push_back(TurnTile("tile13", "tile13_turned"));
+    plan.push_back(LeaveDevice());
+    // Down tile08's steps and into tile13, to device03: tile08 once.
+    plan.push_back(WalkTo(790.0f, {}, 8.0f, 600));
+    plan.push_back(WaitUntil("landed in tile13", 200, [](Runner& r) { return !r.Player()->airborne && std::fabs(r.Dy()) < 0.1f; }));
+    plan.push_back(WalkTo(1126.0f, {}, 8.0f, 600));
+    plan.push_back(WalkToTouch("device03", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kW, 8));
+    plan.push_back(TurnTile("tile08", "tile08_turned"));
+    plan.push_back(LeaveDevice());
+    // Up ladder05 and ladder07.
+    plan.push_back(WalkTo(1175.0f, {}, 4.0f, 600));
+    plan.push_back(ClimbTo(-677.0f, 900));
+    // Up tile08's steps into tile07, to the upright exit.
+    plan.push_back(WalkTo(476.0f, {}, 8.0f, 900));
+    plan.push_back(UseExit(7));
+    ToStoryRoom(plan, 6);
+    return plan;
+}
+
 // ---- level 7: the sentry turned to shoot into both sources, then past it.
 std::string SentryState() {
     const SentryClass* sentry = Find<SentryClass>("sentry01");
@@ -239,6 +289,24 @@ Plan Level8() {
     plan.push_back(WalkTo(735.0f, {}, 8.0f, 400));
     plan.push_back(WaitUntil("down in cell 7 or 8", 120, [](Runner& r) { return r.Y() < -600.0f && !r.Player()->airborne; }));
     plan.push_back(WalkToTouch("device03", PlayerClass::kDeviceDevice));
+    plan.push_back(UseDevice());
+    plan.push_back(SelectTile(kW, 8));
+    plan.push_back(TurnTile("tile08", "tile08_turned"));
+    plan.push_back(LeaveDevice());
+    plan.push_back(WaitUntil("where", 1, [](Runner&) {
+        for (const char* n : {"ladder05", "ladder07", "exit", "ladder06"}) {
+            const Kivo::GameObject* o = Find<Kivo::GameObject>(n);
+            if (o) std::printf("POS %s %f %f %f\n", n, o->GetPosition().x, o->GetPosition().y, o->GetRotationAngle());
+        }
+        return true;
+    }));
+    // Up ladder05 and ladder07.
+    plan.push_back(WalkTo(1175.0f, {}, 4.0f, 600));
+    plan.push_back(ClimbTo(-677.0f, 900));
+    // Up tile08's steps into tile07, to the upright exit.
+    plan.push_back(WalkTo(476.0f, {}, 8.0f, 900));
+    plan.push_back(UseExit(7));
+    ToStoryRoom(plan, 6);
     plan.push_back(UseDevice());
     plan.push_back(SelectTile(kA, 7));
     plan.push_back(TurnTile("tile07", "tile07_90"));
@@ -335,6 +403,7 @@ Plan SmokeLater() {
 const std::vector<PlanInfo>& LaterPlans() {
     static const std::vector<PlanInfo> plans = {
         {"level5", 5000, false, 0, Level5},
+        {"level6", 5000, false, 0, Level6},
         {"level7", 4000, false, 0, Level7},
         {"level8", 5000, false, 0, Level8},
         {"level9", 9000, false, 0, Level9},
