@@ -17,6 +17,7 @@
 //   - appends a line per run to artifacts/e2e/summary.txt.
 // Engine key codes are used throughout (Input::GetVirtualKey maps them).
 
+#include "Game_ClassFrame.h"
 #include "Kivo_TestMode.h"
 
 #include <cstdint>
@@ -47,6 +48,14 @@ enum Key : int {
 };
 
 enum class Status { kRunning, kDone, kFailed };
+
+// The name of a machine's current state ("" without the machine).
+template <typename T>
+std::string MachineState(const MachineRef<T>& machine) {
+    if (!machine) return "";
+    const auto* state = machine->GetState(machine->GetCurrent());
+    return state ? state->GetName().ToStdString() : "";
+}
 
 class Runner;
 struct Step {

@@ -7,8 +7,8 @@
 // screenshots, run.log (the test mode's per-frame log), failure.txt on
 // failure and, for the plans that ask for it, audio.wav; a line per run is
 // appended to <build>/artifacts/e2e/summary.txt. The exit status is the
-// verdict: 0 the plan passed, 1 it failed, 2 bad arguments, 3 the frame
-// budget ran out.
+// verdict: 0 the plan passed, 1 it failed (or the arguments were bad: the
+// usage goes to stderr), 3 the test mode's backstop budget ran out.
 
 #include "Bot.h"
 #include "Engine_Application.h"
@@ -32,12 +32,11 @@ std::filesystem::path BuildRoot() {
     return error ? std::filesystem::current_path() : exe.parent_path();
 }
 
-int Usage(const std::string& why) {
+void Usage(const std::string& why) {
     std::fprintf(stderr, "cogsley_bot: %s\nusage: cogsley_bot <plan> [render_every=<N>] [tag=<name>]\nplans:",
                  why.c_str());
     for (const Bot::PlanInfo& plan : Bot::AllPlans()) std::fprintf(stderr, " %s", plan.name.c_str());
     std::fprintf(stderr, "\n");
-    return 2;
 }
 
 }  // namespace

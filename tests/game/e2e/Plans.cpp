@@ -21,13 +21,6 @@ namespace Bot {
 
 namespace {
 
-template <typename T>
-std::string MachineState(const MachineRef<T>& machine) {
-    if (!machine) return "";
-    const auto* state = machine->GetState(machine->GetCurrent());
-    return state ? state->GetName().ToStdString() : "";
-}
-
 // The title's menu machine, "" outside level 1.
 std::string TitleState(Runner& r) {
     auto* level = dynamic_cast<Level1Class*>(r.Game().GetCurrentLevel());
@@ -78,13 +71,23 @@ void ToTitle(Plan& plan) {
     plan.push_back(Checkpoint("title", Expect::kPicture));
 }
 
-// From the title through F11 and the keypad into level n, faded in.
-void EnterByCheat(Plan& plan, int n) {
-    ToTitle(plan);
+bool ButtonPressed(Runner&) {
+    const ButtonClass* button = Kivo::FindObject<ButtonClass>(Core::String("button01"));
+    return button && button->pressed;
+}
+
+// F11 and the keypad: the level flow in level n's state.
+void SelectLevel(Plan& plan, int n) {
     plan.push_back(PressUntil("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
     const std::string state = "LEVEL" + std::to_string(n);
     plan.push_back(PressUntil("the level select to " + state, kNumpad1 + n - 1, 10, 60,
                               [state](Runner& r) { return r.LevelState() == state; }));
+}
+
+// From the title through F11 and the keypad into level n, faded in.
+void EnterByCheat(Plan& plan, int n) {
+    ToTitle(plan);
+    SelectLevel(plan, n);
     const std::string name = "level" + std::to_string(n);
     plan.push_back(WaitUntil(name + " built under its black", 300, [name](Runner& r) {
         // (The fade-in starts in the level's first frame.)
@@ -182,10 +185,7 @@ Plan Level4() {
     plan.push_back(SelectTile(kA, 2));
     plan.push_back(TurnTile("tile02", "tile02_90"));
     plan.push_back(TurnTile("tile02", "tile02_180"));
-    plan.push_back(WaitUntil("the box on the button", 400, [](Runner&) {
-        const ButtonClass* button = Kivo::FindObject<ButtonClass>(Core::String("button01"));
-        return button && button->pressed;
-    }));
+    plan.push_back(WaitUntil("the box on the button", 400, ButtonPressed));
     plan.push_back(TurnTile("tile02", "tile02_270"));
     plan.push_back(TurnTile("tile02", "tile02_0"));
     plan.push_back(LeaveDevice());
@@ -217,10 +217,7 @@ Plan Level4() {
     plan.push_back(TurnTile("tile02", "tile02_180_again"));
     plan.push_back(TurnTile("tile02", "tile02_270_again"));
     plan.push_back(LeaveDevice());
-    plan.push_back(WaitUntil("button01 still pressed", 1, [](Runner&) {
-        const ButtonClass* button = Kivo::FindObject<ButtonClass>(Core::String("button01"));
-        return button && button->pressed;
-    }));
+    plan.push_back(WaitUntil("button01 still pressed", 1, ButtonPressed));
     plan.push_back(WalkTo(475.0f, {}, 8.0f, 600));
     plan.push_back(UseExit(5));
     ToStoryRoom(plan, 4);
@@ -236,11 +233,8 @@ Plan Smoke() {
     plan.push_back(Idle(120));
     plan.push_back(Checkpoint("level1", Expect::kAnything));
     for (int n = 2; n <= 4; ++n) {
-        const std::string state = "LEVEL" + std::to_string(n);
         const std::string name = "level" + std::to_string(n);
-        plan.push_back(PressUntil("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
-        plan.push_back(PressUntil("the level select to " + state, kNumpad1 + n - 1, 10, 60,
-                                  [state](Runner& r) { return r.LevelState() == state; }));
+        SelectLevel(plan, n);
         plan.push_back(WaitUntil(name + " built", 120, [name](Runner& r) { return InLevel(r, name.c_str()); }));
         plan.push_back(Idle(120));
         plan.push_back(Checkpoint(name, Expect::kAnything));
