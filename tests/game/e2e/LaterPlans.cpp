@@ -19,8 +19,10 @@
 #include "Kivo_Game.h"
 #include "Kivo_Level.h"
 #include "Kivo_Sprite.h"
+#include "Kivo_Text.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -29,20 +31,13 @@ namespace Bot {
 namespace {
 
 template <typename T>
-std::string StateOf(const MachineRef<T>& machine) {
-    if (!machine) return "";
-    const auto* state = machine->GetState(machine->GetCurrent());
-    return state ? state->GetName().ToStdString() : "";
-}
-
-template <typename T>
 T* Find(const char* name) {
     return Kivo::FindObject<T>(Core::String(name));
 }
 
 std::string TitleState(Runner& r) {
     auto* level = dynamic_cast<Level1Class*>(r.Game().GetCurrentLevel());
-    return level ? StateOf(level->menuSM) : "";
+    return level ? MachineState(level->menuSM) : "";
 }
 
 float Blackness() {
@@ -129,6 +124,19 @@ Step UseMachine(std::string what, std::function<bool(Runner&)> done, std::uint64
             }};
 }
 
+// A selection key in device mode, pressed again every 10 frames until the
+// selected cell is `cell` (a press in a frame the device mode does not read
+// is lost).
+Step Choose(int key, int cell) {
+    return {"select cell " + std::to_string(cell), 60, [key, cell](Runner& r) {
+                const PlayerClass* p = r.Player();
+                if (!p || !p->usingDevice) return Status::kFailed;
+                if (p->selectedCell == cell && r.StepFrames() > 0) return Status::kDone;
+                if (r.StepFrames() % 10 == 0) r.Press(key);
+                return Status::kRunning;
+            }};
+}
+
 bool TileDisabled(const char* name) {
     const TileClass* tile = Find<TileClass>(name);
     return tile && tile->disabled;
@@ -150,7 +158,7 @@ Plan Level5() {
     Enter(plan, 5);
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kD, 2));
+    plan.push_back(Choose(kD, 2));
     plan.push_back(TurnTile("tile02", "tile02_90"));
     plan.push_back(TurnTile("tile02", "tile02_180"));
     plan.push_back(LeaveDevice());
@@ -183,7 +191,7 @@ Plan Level6() {
     plan.push_back(ClimbDownTo(-1300.0f));
     plan.push_back(WalkToTouch("device04", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kW, 12));
+    plan.push_back(Choose(kW, 12));
     plan.push_back(TurnTile("tile12", "tile12_turned"));
     plan.push_back(LeaveDevice());
     // Up the bowl's left steps to ladder02, up it and ladder04.
@@ -196,10 +204,10 @@ Plan Level6() {
     plan.push_back(WalkTo(975.0f, {}, 8.0f, 900));
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kA, 7));
+    plan.push_back(Choose(kA, 7));
     plan.push_back(TurnTile("tile07", "tile07_90"));
     plan.push_back(TurnTile("tile07", "tile07_180"));
-    plan.push_back(SelectTile(kS, 13));
+    plan.push_back(Choose(kS, 13));
     plan.push_back(TurnTile("tile13", "tile13_turned"));
     plan.push_back(LeaveDevice());
     // Down tile08's steps and into tile13, to device03: tile08 once.
@@ -208,7 +216,7 @@ Plan Level6() {
     plan.push_back(WalkTo(1126.0f, {}, 8.0f, 600));
     plan.push_back(WalkToTouch("device03", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kW, 8));
+    plan.push_back(Choose(kW, 8));
     plan.push_back(TurnTile("tile08", "tile08_turned"));
     plan.push_back(LeaveDevice());
     // Up ladder05 and ladder07.
@@ -224,7 +232,7 @@ Plan Level6() {
 // ---- level 7: the sentry turned to shoot into both sources, then past it.
 std::string SentryState() {
     const SentryClass* sentry = Find<SentryClass>("sentry01");
-    return sentry ? StateOf(sentry->sentrySM) : "";
+    return sentry ? MachineState(sentry->sentrySM) : "";
 }
 
 Plan Level7() {
@@ -232,16 +240,16 @@ Plan Level7() {
     Enter(plan, 7);
     plan.push_back(WalkToTouch("device02", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kW, 2));
+    plan.push_back(Choose(kW, 2));
     plan.push_back(TurnTile("tile02", "tile02_90"));
     plan.push_back(TurnTile("tile02", "tile02_180"));
-    plan.push_back(SelectTile(kS, 12));
+    plan.push_back(Choose(kS, 12));
     plan.push_back(TurnTile("tile12", "tile12_90"));
     plan.push_back(TurnTile("tile12", "tile12_180"));
     plan.push_back(LeaveDevice());
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kD, 7));
+    plan.push_back(Choose(kD, 7));
     plan.push_back(TurnTile("tile07", "tile07_90"));
     plan.push_back(WaitUntil("energysource01 hit", 400, [](Runner&) { return Powered("energysource01"); }));
     plan.push_back(TurnTile("tile07", "tile07_180"));
@@ -276,10 +284,10 @@ Plan Level8() {
     plan.push_back(WalkTo(1021.0f, {557.0f}, 8.0f, 600));
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kA, 2));
+    plan.push_back(Choose(kA, 2));
     plan.push_back(TurnTile("tile02", "tile02_90"));
     plan.push_back(TurnTile("tile02", "tile02_180"));
-    plan.push_back(SelectTile(kS, 8));
+    plan.push_back(Choose(kS, 8));
     plan.push_back(TurnTile("tile08", "tile08_1"));
     plan.push_back(TurnTile("tile08", "tile08_2"));
     plan.push_back(TurnTile("tile08", "tile08_3"));
@@ -290,25 +298,7 @@ Plan Level8() {
     plan.push_back(WaitUntil("down in cell 7 or 8", 120, [](Runner& r) { return r.Y() < -600.0f && !r.Player()->airborne; }));
     plan.push_back(WalkToTouch("device03", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kW, 8));
-    plan.push_back(TurnTile("tile08", "tile08_turned"));
-    plan.push_back(LeaveDevice());
-    plan.push_back(WaitUntil("where", 1, [](Runner&) {
-        for (const char* n : {"ladder05", "ladder07", "exit", "ladder06"}) {
-            const Kivo::GameObject* o = Find<Kivo::GameObject>(n);
-            if (o) std::printf("POS %s %f %f %f\n", n, o->GetPosition().x, o->GetPosition().y, o->GetRotationAngle());
-        }
-        return true;
-    }));
-    // Up ladder05 and ladder07.
-    plan.push_back(WalkTo(1175.0f, {}, 4.0f, 600));
-    plan.push_back(ClimbTo(-677.0f, 900));
-    // Up tile08's steps into tile07, to the upright exit.
-    plan.push_back(WalkTo(476.0f, {}, 8.0f, 900));
-    plan.push_back(UseExit(7));
-    ToStoryRoom(plan, 6);
-    plan.push_back(UseDevice());
-    plan.push_back(SelectTile(kA, 7));
+    plan.push_back(Choose(kA, 7));
     plan.push_back(TurnTile("tile07", "tile07_90"));
     plan.push_back(TurnTile("tile07", "tile07_180"));
     plan.push_back(LeaveDevice());
@@ -345,7 +335,7 @@ Plan Level8() {
 // ---- level 9: the locked walk, the credits, the ending, the title again.
 std::string BackgroundState(Runner& r) {
     auto* level = dynamic_cast<Level9Class*>(r.Game().GetCurrentLevel());
-    return level ? StateOf(level->backgroundSM) : "";
+    return level ? MachineState(level->backgroundSM) : "";
 }
 
 Plan Level9() {
@@ -374,6 +364,139 @@ Plan Level9() {
     plan.push_back(WaitUntil("level 1 again", 120, [](Runner& r) { return InLevel(r, "level1"); }));
     plan.push_back(WaitUntil("the title menu again", 1200, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
     plan.push_back(Checkpoint("title_again", Expect::kPicture));
+    return plan;
+}
+
+// ---- the full run: the real start, every level in turn through the story
+// room, level 9 skipped with RETURN once its first background has changed,
+// the ending and level 1's title again. The per-level plans give the steps
+// inside each level (their entries through the title and the level select
+// dropped).
+
+// The steps of a level's own plan after its entry (the checkpoint after the
+// fade-in), up to the story room after its exit.
+void AppendLevelSteps(Plan& plan, Plan steps, int n) {
+    const std::string entered = "checkpoint level" + std::to_string(n) + "_faded_in";
+    bool in = false;
+    for (Step& step : steps) {
+        if (in) plan.push_back(std::move(step));
+        if (step.what == entered) in = true;
+    }
+}
+
+// From the story room (idle) through the door into level n, faded in.
+void ThroughTheDoor(Plan& plan, int n) {
+    plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
+    plan.push_back(Repress("the story room's door", kI, 20, 120,
+                           [](Runner& r) { return r.LevelState() == "Story_room_fade_out"; }));
+    const std::string name = "level" + std::to_string(n);
+    plan.push_back(WaitForLevelState("LEVEL" + std::to_string(n), 300));
+    plan.push_back(WaitUntil(name + " built", 60, [name](Runner& r) { return InLevel(r, name); }));
+    plan.push_back(WaitUntil(name + " faded in", 300, [](Runner&) { return Blackness() <= 0.0f; }));
+    plan.push_back(Checkpoint(name + "_faded_in", Expect::kPicture));
+}
+
+// What the full run saw: the level flow's states in order, each with the
+// levelNumber it was entered with, and the chapter texts shown.
+struct Record {
+    std::vector<std::pair<std::string, int>> states;
+    std::vector<std::string> chapters;
+};
+
+// Every step also records the level flow's state changes and, at each
+// story room's fade-out, the chapter text.
+void Observe(Plan& plan, const std::shared_ptr<Record>& record) {
+    for (Step& step : plan) {
+        step.update = [record, update = std::move(step.update)](Runner& r) {
+            const std::string state = r.LevelState();
+            if (!state.empty() && (record->states.empty() || record->states.back().first != state)) {
+                record->states.emplace_back(state, r.Game().levelNumber);
+                if (state == "Story_room_fade_out") {
+                    const Kivo::Text* chapter = Find<Kivo::Text>("chapterText");
+                    record->chapters.push_back(chapter ? chapter->GetText().ToStdString() : "(none)");
+                }
+            }
+            return update(r);
+        };
+    }
+}
+
+std::string Describe(const std::vector<std::pair<std::string, int>>& states) {
+    std::string out;
+    for (const auto& [state, number] : states) out += state + "(" + std::to_string(number) + ") ";
+    return out;
+}
+
+Plan Full() {
+    Plan plan = FindPlan("level1")->make();  // into level 2 through the story room
+    for (int n = 2; n <= 8; ++n) {
+        const std::string name = "level" + std::to_string(n);
+        Plan steps;
+        if (n <= 4)
+            steps = FindPlan(name)->make();
+        else if (n == 5)
+            steps = Level5();
+        else if (n == 6)
+            steps = Level6();
+        else if (n == 7)
+            steps = Level7();
+        else
+            steps = Level8();  // on through the lit story room into level 9
+        AppendLevelSteps(plan, std::move(steps), n);
+        if (n < 8) ThroughTheDoor(plan, n + 1);
+    }
+    // Level 9: RETURN once the first background has changed.
+    plan.push_back(WaitUntil("level 9's first background changed", 900, [](Runner& r) {
+        return r.X() > 1000.0f && BackgroundState(r) == "second";
+    }));
+    plan.push_back(Checkpoint("level9_second_background", Expect::kPicture));
+    plan.push_back(PressKey(kReturn, "skip the walk"));
+    plan.push_back(WaitUntil("levelNumber 10", 600, [](Runner& r) { return r.Game().levelNumber == 10; }));
+    plan.push_back(WaitForLevelState("LEVEL_9_FADE_OUT", 30));
+    plan.push_back(WaitForLevelState("last_fade_out", 1500));
+    plan.push_back(Checkpoint("ending_text", Expect::kAnything));
+    plan.push_back(WaitForLevelState("LEVEL1", 1500));
+    plan.push_back(WaitUntil("level 1 again", 120, [](Runner& r) { return InLevel(r, "level1"); }));
+    plan.push_back(WaitUntil("the title menu again", 1200, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
+    plan.push_back(Checkpoint("title_again", Expect::kPicture));
+
+    auto record = std::make_shared<Record>();
+    Observe(plan, record);
+    plan.push_back({"the level flow's course and the chapters", 1, [record](Runner&) {
+                        // Expected: the intro, level 1, then for each level n
+                        // its fade-out, the story room and its door into n + 1,
+                        // each entered with levelNumber n + 1; the ending back
+                        // to level 1 (the one-frame "WENEEDTOGOBACK" may pass
+                        // unseen).
+                        std::vector<std::pair<std::string, int>> expected = {{"LEVEL1", 1}};
+                        std::vector<std::string> chapters;
+                        for (int n = 1; n <= 8; ++n) {
+                            expected.emplace_back("LEVEL_FADE_OUT", n + 1);
+                            expected.emplace_back("STORY_ROOM", n + 1);
+                            expected.emplace_back("STORY_ROOM_IDLE", n + 1);
+                            expected.emplace_back("Story_room_fade_out", n + 1);
+                            expected.emplace_back("LEVEL" + std::to_string(n + 1), n + 1);
+                            chapters.emplace_back(MyGame::ChapterText(n + 1));
+                        }
+                        expected.emplace_back("LEVEL_9_FADE_OUT", 10);
+                        expected.emplace_back("last_fade_out", 10);
+                        expected.emplace_back("LEVEL1", 1);
+                        std::vector<std::pair<std::string, int>> seen;
+                        for (const auto& entry : record->states)
+                            if (entry.first != "WENEEDTOGOBACK" && entry.first != "INTRO") seen.push_back(entry);
+                        if (seen != expected) {
+                            std::fprintf(stderr, "level flow seen:     %s\nlevel flow expected: %s\n",
+                                         Describe(seen).c_str(), Describe(expected).c_str());
+                            return Status::kFailed;
+                        }
+                        std::printf("level flow: %s\n", Describe(seen).c_str());
+                        if (record->chapters != chapters) {
+                            for (const std::string& chapter : record->chapters)
+                                std::fprintf(stderr, "chapter shown: %s\n", chapter.c_str());
+                            return Status::kFailed;
+                        }
+                        return Status::kDone;
+                    }});
     return plan;
 }
 
@@ -407,6 +530,7 @@ const std::vector<PlanInfo>& LaterPlans() {
         {"level7", 4000, false, 0, Level7},
         {"level8", 5000, false, 0, Level8},
         {"level9", 9000, false, 0, Level9},
+        {"full", 30000, false, 0, Full},
         {"smoke-later", 2400, false, 0, SmokeLater},
     };
     return plans;
