@@ -124,19 +124,6 @@ Step UseMachine(std::string what, std::function<bool(Runner&)> done, std::uint64
             }};
 }
 
-// A selection key in device mode, pressed again every 10 frames until the
-// selected cell is `cell` (a press in a frame the device mode does not read
-// is lost).
-Step Choose(int key, int cell) {
-    return {"select cell " + std::to_string(cell), 60, [key, cell](Runner& r) {
-                const PlayerClass* p = r.Player();
-                if (!p || !p->usingDevice) return Status::kFailed;
-                if (p->selectedCell == cell && r.StepFrames() > 0) return Status::kDone;
-                if (r.StepFrames() % 10 == 0) r.Press(key);
-                return Status::kRunning;
-            }};
-}
-
 bool TileDisabled(const char* name) {
     const TileClass* tile = Find<TileClass>(name);
     return tile && tile->disabled;
@@ -158,7 +145,7 @@ Plan Level5() {
     Enter(plan, 5);
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kD, 2));
+    plan.push_back(SelectTile(kD, 2));
     plan.push_back(TurnTile("tile02", "tile02_90"));
     plan.push_back(TurnTile("tile02", "tile02_180"));
     plan.push_back(LeaveDevice());
@@ -191,7 +178,7 @@ Plan Level6() {
     plan.push_back(ClimbDownTo(-1300.0f));
     plan.push_back(WalkToTouch("device04", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kW, 12));
+    plan.push_back(SelectTile(kW, 12));
     plan.push_back(TurnTile("tile12", "tile12_turned"));
     plan.push_back(LeaveDevice());
     // Up the bowl's left steps to ladder02, up it and ladder04.
@@ -204,10 +191,10 @@ Plan Level6() {
     plan.push_back(WalkTo(975.0f, {}, 8.0f, 900));
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kA, 7));
+    plan.push_back(SelectTile(kA, 7));
     plan.push_back(TurnTile("tile07", "tile07_90"));
     plan.push_back(TurnTile("tile07", "tile07_180"));
-    plan.push_back(Choose(kS, 13));
+    plan.push_back(SelectTile(kS, 13));
     plan.push_back(TurnTile("tile13", "tile13_turned"));
     plan.push_back(LeaveDevice());
     // Down tile08's steps and into tile13, to device03: tile08 once.
@@ -216,7 +203,7 @@ Plan Level6() {
     plan.push_back(WalkTo(1126.0f, {}, 8.0f, 600));
     plan.push_back(WalkToTouch("device03", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kW, 8));
+    plan.push_back(SelectTile(kW, 8));
     plan.push_back(TurnTile("tile08", "tile08_turned"));
     plan.push_back(LeaveDevice());
     // Up ladder05 and ladder07.
@@ -240,16 +227,16 @@ Plan Level7() {
     Enter(plan, 7);
     plan.push_back(WalkToTouch("device02", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kW, 2));
+    plan.push_back(SelectTile(kW, 2));
     plan.push_back(TurnTile("tile02", "tile02_90"));
     plan.push_back(TurnTile("tile02", "tile02_180"));
-    plan.push_back(Choose(kS, 12));
+    plan.push_back(SelectTile(kS, 12));
     plan.push_back(TurnTile("tile12", "tile12_90"));
     plan.push_back(TurnTile("tile12", "tile12_180"));
     plan.push_back(LeaveDevice());
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kD, 7));
+    plan.push_back(SelectTile(kD, 7));
     plan.push_back(TurnTile("tile07", "tile07_90"));
     plan.push_back(WaitUntil("energysource01 hit", 400, [](Runner&) { return Powered("energysource01"); }));
     plan.push_back(TurnTile("tile07", "tile07_180"));
@@ -284,10 +271,10 @@ Plan Level8() {
     plan.push_back(WalkTo(1021.0f, {557.0f}, 8.0f, 600));
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kA, 2));
+    plan.push_back(SelectTile(kA, 2));
     plan.push_back(TurnTile("tile02", "tile02_90"));
     plan.push_back(TurnTile("tile02", "tile02_180"));
-    plan.push_back(Choose(kS, 8));
+    plan.push_back(SelectTile(kS, 8));
     plan.push_back(TurnTile("tile08", "tile08_1"));
     plan.push_back(TurnTile("tile08", "tile08_2"));
     plan.push_back(TurnTile("tile08", "tile08_3"));
@@ -298,7 +285,7 @@ Plan Level8() {
     plan.push_back(WaitUntil("down in cell 7 or 8", 120, [](Runner& r) { return r.Y() < -600.0f && !r.Player()->airborne; }));
     plan.push_back(WalkToTouch("device03", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
-    plan.push_back(Choose(kA, 7));
+    plan.push_back(SelectTile(kA, 7));
     plan.push_back(TurnTile("tile07", "tile07_90"));
     plan.push_back(TurnTile("tile07", "tile07_180"));
     plan.push_back(LeaveDevice());
