@@ -3,6 +3,7 @@
 // the keypad; and the short smoke run of the sanitizer build.
 
 #include "Bot.h"
+#include "LaterPlans.h"
 
 #include "Game_ButtonClass.h"
 #include "Game_Level1Class.h"
@@ -256,6 +257,8 @@ const std::vector<PlanInfo>& AllPlans() {
 
 const PlanInfo* FindPlan(const std::string& name) {
     for (const PlanInfo& plan : AllPlans())
+        if (plan.name == name) return &plan;
+    for (const PlanInfo& plan : LaterPlans())
         if (plan.name == name) return &plan;
     return nullptr;
 }
