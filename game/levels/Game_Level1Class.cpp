@@ -2,6 +2,7 @@
 
 #include "Engine_Application.h"
 #include "Game_CameraClass.h"
+#include "Game_LevelSteps.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "Game_RainClass.h"
@@ -232,11 +233,7 @@ void Level1Class::SpawnRain() {
     }
 }
 
-void Level1Class::CheckFall() {
-    const PlayerClass* player = Player();
-    if (!player || !(player->GetPositionY() < kFallLimitY)) return;
-    if (MyGame* game = MyGame::GetMyGame()) game->RequestRestart();
-}
+void Level1Class::CheckFall() { LevelSteps::RestartWhenPlayerBelow(kFallLimitY); }
 
 void Level1Class::PlaceTutorialHints() {
     const PlayerClass* player = Player();

@@ -4,6 +4,7 @@
 #include "Game_EnergyPathClass.h"
 #include "Game_EnergySourceClass.h"
 #include "Game_ExitClass.h"
+#include "Game_LevelSteps.h"
 #include "Game_MachineClass.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
@@ -145,11 +146,7 @@ void Level5Class::ShowPower() {
     if (ExitClass* exit = FindLevelObject<ExitClass>("exit")) exit->enabled = powered;
 }
 
-void Level5Class::CheckFall() {
-    const PlayerClass* player = Player();
-    if (!player || !(player->GetPositionY() < kFallLimitY)) return;
-    if (MyGame* game = MyGame::GetMyGame()) game->RequestRestart();
-}
+void Level5Class::CheckFall() { LevelSteps::RestartWhenPlayerBelow(kFallLimitY); }
 
 void Level5Class::PlaceHints() {
     const PlayerClass* player = Player();

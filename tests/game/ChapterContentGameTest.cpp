@@ -31,6 +31,9 @@ using ContentTest::ContentGame;
 
 namespace {
 
+using ContentTest::CanCollide;
+using ContentTest::ExpectLoopingVoice;
+
 constexpr std::uint32_t kStoryRoom = 10;
 
 // A game over the game's tables (its level flow parked by the content
@@ -117,15 +120,6 @@ std::vector<std::string> PlayingSounds(ChapterGame& game, std::uint32_t layer) {
     return playing;
 }
 
-void ExpectLoopingVoice(Kivo::Sound* sound, float volume, float pitch) {
-    ASSERT_NE(sound, nullptr);
-    ASSERT_NE(sound->GetVoice(), nullptr);
-    EXPECT_TRUE(sound->IsPlaying());
-    EXPECT_TRUE(sound->GetVoice()->IsLooping());
-    EXPECT_FLOAT_EQ(sound->GetVoice()->GetVolume(), volume);
-    EXPECT_FLOAT_EQ(sound->GetVoice()->GetPitch(), pitch);
-}
-
 // Without input the player drops from its content position onto what
 // carries it and settles `drop` units lower; every object that ought to
 // stand on something does.
@@ -140,14 +134,6 @@ void ExpectSupports(ChapterGame& game, float playerY, float drop, const std::str
     EXPECT_EQ(SupportCheck::Failures(entries), "") << SupportCheck::Describe(entries);
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(messages.find("cannot be opened"), std::string::npos) << messages;
-}
-
-std::vector<int> CanCollide(const Kivo::GameObject* object) {
-    std::vector<int> with;
-    const Collision2D::DynamicObject* c = object ? object->GetCollisionObject() : nullptr;
-    for (int z = 0; c && z < 255; ++z)
-        if (c->GetCanCollid(z)) with.push_back(z);
-    return with;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 //
 // The fixture tables of tests/game/data are compiled like the game's.
 
+#include "Audio_SoundSource.h"
 #include "Collision_DynamicObject.h"
 #include "Core_SmartPointer.h"
 #include "FakeInputBackend.h"
@@ -22,8 +23,11 @@
 #include "Kivo_FindObject.h"
 #include "Kivo_Game.h"
 #include "Kivo_Layer.h"
+#include "Kivo_Sound.h"
 #include "Kivo_Level.h"
 #include "TestFiles.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -121,6 +125,16 @@ inline std::vector<int> CanCollide(const Kivo::GameObject* object) {
     for (int z = 0; c && z < 255; ++z)
         if (c->GetCanCollid(z)) with.push_back(z);
     return with;
+}
+
+// The sound plays its voice looping at `volume` and `pitch`.
+inline void ExpectLoopingVoice(Kivo::Sound* sound, float volume, float pitch) {
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(sound->GetVoice(), nullptr);
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_TRUE(sound->GetVoice()->IsLooping());
+    EXPECT_FLOAT_EQ(sound->GetVoice()->GetVolume(), volume);
+    EXPECT_FLOAT_EQ(sound->GetVoice()->GetPitch(), pitch);
 }
 
 inline Engine::ApplicationSettings ContentSettings() { return {320, 240, 60, 0, false, false}; }

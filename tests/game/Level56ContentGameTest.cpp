@@ -33,6 +33,9 @@ using ContentTest::ContentGame;
 
 namespace {
 
+using ContentTest::CanCollide;
+using ContentTest::ExpectLoopingVoice;
+
 class LevelContent : public ContentGame {
 public:
     explicit LevelContent(std::uint32_t level) : ContentGame(GameContent::GameContentTables(), level), level_(level) {}
@@ -78,23 +81,6 @@ Counts CountEngines(const std::vector<Kivo::GameObject*>& objects) {
         if (object->GetRigidBodyId() != 0) ++counts.bodies;
     }
     return counts;
-}
-
-std::vector<int> CanCollide(const Kivo::GameObject* object) {
-    std::vector<int> with;
-    const Collision2D::DynamicObject* c = object ? object->GetCollisionObject() : nullptr;
-    for (int z = 0; c && z < 255; ++z)
-        if (c->GetCanCollid(z)) with.push_back(z);
-    return with;
-}
-
-void ExpectLoopingVoice(Kivo::Sound* sound, float volume, float pitch) {
-    ASSERT_NE(sound, nullptr);
-    ASSERT_NE(sound->GetVoice(), nullptr);
-    EXPECT_TRUE(sound->IsPlaying());
-    EXPECT_TRUE(sound->GetVoice()->IsLooping());
-    EXPECT_FLOAT_EQ(sound->GetVoice()->GetVolume(), volume);
-    EXPECT_FLOAT_EQ(sound->GetVoice()->GetPitch(), pitch);
 }
 
 // The HUD of levels 5 and 6: the twelve objects of the chapter levels'

@@ -67,12 +67,12 @@ struct AnimationSpec {
 
 inline Kivo::Sprite::AnimationList Animations(std::initializer_list<AnimationSpec> specs) {
     Kivo::Sprite::AnimationList list;
-    for (const AnimationSpec& spec : specs) {
+    for (const AnimationSpec& wanted : specs) {
         const Core::String path =
-            Kivo::Game::GetDirectory() + "\\Resources\\Animations\\" + spec.picture.c_str() + ".png";
+            Kivo::Game::GetDirectory() + "\\Resources\\Animations\\" + wanted.picture.c_str() + ".png";
         Core::SmartPointer<Kivo::SpriteAnimation> animation(ENGINE_NEW Kivo::SpriteAnimation(
-            path, spec.columns, spec.rows, std::vector<float>(static_cast<std::size_t>(spec.frames), 0.1f)));
-        animation->SetName(spec.name.c_str());
+            path, wanted.columns, wanted.rows, std::vector<float>(static_cast<std::size_t>(wanted.frames), 0.1f)));
+        animation->SetName(wanted.name.c_str());
         list.push_back(animation);
     }
     return list;
@@ -113,22 +113,22 @@ struct CollisionSpec {
 };
 
 // `object` (already named and placed) gets its collision object of actor
-// `spec.actor` and is added to `layer`.
-inline void Attach(Kivo::Layer& layer, Kivo::Sprite& object, const CollisionSpec& spec) {
-    if (spec.actor >= 0) {
+// `wanted.actor` and is added to `layer`.
+inline void Attach(Kivo::Layer& layer, Kivo::Sprite& object, const CollisionSpec& wanted) {
+    if (wanted.actor >= 0) {
         const auto& assets = Kivo::Game::GetGame()->GetCollisionAssets();
         Collision2D::CollisionActor* actor =
-            spec.asset ? assets[static_cast<std::size_t>(spec.actor)] : ContentActor(spec.actor);
+            wanted.asset ? assets[static_cast<std::size_t>(wanted.actor)] : ContentActor(wanted.actor);
         // The sprite names its actor by its place in the game's assets.
         const auto index = std::find(assets.begin(), assets.end(), actor) - assets.begin();
         object.SetCollisionActorIndex(static_cast<std::int32_t>(index));
         auto* dynamic = new Collision2D::DynamicObject();
         dynamic->SetCollisionActor(actor, 0, 0);
-        dynamic->SetCollisionType(static_cast<std::uint8_t>(spec.type));
+        dynamic->SetCollisionType(static_cast<std::uint8_t>(wanted.type));
         dynamic->SetCollisionThickness(1.0f);
         dynamic->SetBoundingRectangleCheckingTileMap(true);
-        dynamic->SetZCollision(static_cast<std::uint8_t>(spec.z));
-        for (int z : spec.canCollide) dynamic->SetCanCollid(z, true);
+        dynamic->SetZCollision(static_cast<std::uint8_t>(wanted.z));
+        for (int z : wanted.canCollide) dynamic->SetCanCollid(z, true);
         dynamic->SetUpdateOnIdle(true);
         EXPECT_NE(object.AddCollision(dynamic, layer.GetLayerCollision()), 0u) << object.GetName().ToStdString();
     }

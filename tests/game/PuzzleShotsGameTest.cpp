@@ -66,10 +66,10 @@ TEST(PuzzleShotsTest, ABulletEndsAtItsFirstCircleContact) {
             if (row.toucher == Toucher::kWall) {
                 EXPECT_NE(layer.AddStaticLineSegment({5.0f, -50.0f}, {5.0f, 50.0f}, 0, 0), 0u);
             }
-            const CollisionSpec spec = row.circleId == 1 ? CollisionSpec{kBulletActor, 3, {0, kPlayerZ}}
+            const CollisionSpec wanted = row.circleId == 1 ? CollisionSpec{kBulletActor, 3, {0, kPlayerZ}}
                                                          : CollisionSpec{AddBulletActor(row.circleId), 3,
                                                                          {0, kPlayerZ}, 1, true};
-            bullet = Add<BulletAClass>(layer, "bulletA", 0.0f, 0.0f, spec);
+            bullet = Add<BulletAClass>(layer, "bulletA", 0.0f, 0.0f, wanted);
             // The player's circle (12 at (1, -11)) crosses the bullet's.
             Add<PlayerClass>(layer, "player", row.toucher == Toucher::kPlayer ? -16.0f : 500.0f, 10.0f,
                              {kPlayerActor, kPlayerZ, {}});

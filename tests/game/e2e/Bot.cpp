@@ -407,7 +407,10 @@ Step UseDevice(std::uint64_t budget) {
 Step SelectTile(int key, int cell) {
     return {"select cell " + std::to_string(cell), 20, [key, cell](Runner& r) {
                 PlayerClass* p = r.Player();
-                if (!p || !p->usingDevice) return Status::kFailed;
+                if (!p || !p->usingDevice) {
+                    r.Fail("the player is not in device mode");
+                    return Status::kFailed;
+                }
                 if (r.StepFrames() == 0) {
                     r.Press(key);
                     return Status::kRunning;
@@ -422,7 +425,10 @@ Step TurnTile(std::string tile, std::string shot) {
     return {"turn " + tile, 200, [=](Runner& r) {
                 const TileClass* t = Kivo::FindObject<TileClass>(Core::String(tile));
                 PlayerClass* p = r.Player();
-                if (!t || !p || !p->usingDevice) return Status::kFailed;
+                if (!t || !p || !p->usingDevice) {
+                    r.Fail(!t ? "no " + tile : "the player is not in device mode");
+                    return Status::kFailed;
+                }
                 switch (*phase) {
                 case 0:
                     // Keys are not read while the camera holds the player.
@@ -431,8 +437,12 @@ Step TurnTile(std::string tile, std::string shot) {
                     *phase = 1;
                     return Status::kRunning;
                 case 1:
-                    if (t->turning) *phase = 2;
-                    else if (r.StepFrames() > 10) return Status::kFailed;
+                    if (t->turning) {
+                        *phase = 2;
+                    } else if (r.StepFrames() > 10) {
+                        r.Fail(tile + " did not start turning after O");
+                        return Status::kFailed;
+                    }
                     return Status::kRunning;
                 case 2:
                     if (!t->turning) {

@@ -4,6 +4,7 @@
 
 #include "Bot.h"
 #include "BotMoments.h"
+#include "LaterPlans.h"
 
 #include "Game_ButtonClass.h"
 #include "Game_Level1Class.h"
@@ -229,6 +230,8 @@ const std::vector<PlanInfo>& AllPlans() {
 
 const PlanInfo* FindPlan(const std::string& name) {
     for (const PlanInfo& plan : AllPlans())
+        if (plan.name == name) return &plan;
+    for (const PlanInfo& plan : LaterPlans())
         if (plan.name == name) return &plan;
     return nullptr;
 }
