@@ -11,7 +11,7 @@
 // title-quit. Output under <build>/artifacts/e2e/close-<row>/.
 
 #include "Bot.h"
-#include "BotMoments.h"
+#include "PlanSteps.h"
 #include "Engine_Application.h"
 #include "Game_Cogsley.h"
 #include "Game_MyGame.h"
@@ -53,7 +53,7 @@ Step EndsWithin(std::uint64_t frames) {
 
 Plan Title() {
     Plan plan;
-    ReachTitleMenu(plan);
+    ToTitle(plan, false);
     plan.push_back(Idle(5));
     plan.push_back(CloseWindow());
     return plan;
@@ -61,7 +61,7 @@ Plan Title() {
 
 Plan MidLevel() {
     Plan plan;
-    ReachLevelFadedIn(plan, 2);
+    EnterByCheat(plan, 2, false);
     plan.push_back(WalkTo(-50.0f));
     plan.push_back(CloseWindow());
     return plan;
@@ -69,7 +69,7 @@ Plan MidLevel() {
 
 Plan MenuFading() {
     Plan plan;
-    ReachLevelFadedIn(plan, 2);
+    EnterByCheat(plan, 2, false);
     plan.push_back(PressUntil("the option menu", kEscape, 10, 60, [](Runner& r) { return r.Game().menuOpen; }));
     plan.push_back(Idle(3));  // the menu still fading in
     plan.push_back(CloseWindow());
@@ -78,7 +78,7 @@ Plan MenuFading() {
 
 Plan DeviceTurning() {
     Plan plan;
-    ReachLevelFadedIn(plan, 2);
+    EnterByCheat(plan, 2, false);
     plan.push_back(WalkTo(-50.0f));
     plan.push_back(UseDevice());
     plan.push_back(SelectTile(kD, 2));
@@ -90,9 +90,11 @@ Plan DeviceTurning() {
 
 Plan LevelFade() {
     Plan plan;
-    ReachLevel(plan, 2);
-    plan.push_back(WaitUntil("the fade-in half way", 300, [](Runner&) {
+    ToTitle(plan, false);
+    SelectLevel(plan, 2);
+    plan.push_back(WaitUntil("the fade-in half way", 300, [](Runner& r) {
         const float opacity = BlackLoadOpacity();
+        if (!InLevel(r, "level2")) return false;
         return opacity > 0.2f && opacity < 0.8f;
     }));
     plan.push_back(CloseWindow());
@@ -101,7 +103,7 @@ Plan LevelFade() {
 
 Plan RestartFade() {
     Plan plan;
-    ReachLevelFadedIn(plan, 4);  // (level 4 restarts on R)
+    EnterByCheat(plan, 4, false);  // (level 4 restarts on R)
     plan.push_back(PressUntil("the restart", kR, 10, 60, [](Runner& r) { return r.Game().restartState != 0; }));
     plan.push_back(Idle(10));
     plan.push_back(CloseWindow());
@@ -110,7 +112,7 @@ Plan RestartFade() {
 
 Plan Level9Walk() {
     Plan plan;
-    ReachLevelFadedIn(plan, 9);
+    EnterByCheat(plan, 9, false);
     plan.push_back({"walking", 40, [](Runner& r) {
                         r.Hold(kD, true);
                         return r.StepFrames() >= 30 ? Status::kDone : Status::kRunning;
@@ -121,7 +123,7 @@ Plan Level9Walk() {
 
 Plan TitleQuit() {
     Plan plan;
-    ReachTitleMenu(plan);
+    ToTitle(plan, false);
     plan.push_back(PressUntil("the exit button", kS, 10, 60, [](Runner& r) { return TitleState(r) == "EXITBUTTON"; }));
     plan.push_back(PressUntil("the are-you-sure menu", kReturn, 10, 120,
                               [](Runner& r) { return TitleState(r) == "Resume"; }));

@@ -5,10 +5,10 @@
 // and level 9's walk, the ending and the return to level 1's title.
 
 #include "LaterPlans.h"
+#include "PlanSteps.h"
 
 #include "Game_EnergySourceClass.h"
 #include "Game_ExitClass.h"
-#include "Game_Level1Class.h"
 #include "Game_Level9Class.h"
 #include "Game_MachineClass.h"
 #include "Game_MyGame.h"
@@ -33,63 +33,6 @@ namespace {
 template <typename T>
 T* Find(const char* name) {
     return Kivo::FindObject<T>(Core::String(name));
-}
-
-std::string TitleState(Runner& r) {
-    auto* level = dynamic_cast<Level1Class*>(r.Game().GetCurrentLevel());
-    return level ? MachineState(level->menuSM) : "";
-}
-
-float Blackness() {
-    const Kivo::Sprite* black = Find<Kivo::Sprite>("blackLoad");
-    return black ? black->GetOpacity() : -1.0f;
-}
-
-bool InLevel(Runner& r, const std::string& name) {
-    const Kivo::Level* level = r.Game().GetCurrentLevel();
-    return level && level->GetName().ToStdString() == name && r.Player();
-}
-
-// Presses `key` every `every` frames until `done` holds.
-Step Repress(std::string what, int key, std::uint64_t every, std::uint64_t budget,
-             std::function<bool(Runner&)> done) {
-    return {std::move(what), budget, [=](Runner& r) {
-                if (done(r)) return Status::kDone;
-                if (r.StepFrames() % every == 0) {
-                    r.ReleaseAll();
-                    r.Press(key);
-                }
-                return Status::kRunning;
-            }};
-}
-
-// The real start, the intro skipped, the title menu, then F11 and the
-// keypad into level n, faded in.
-void Enter(Plan& plan, int n) {
-    plan.push_back(Idle(10));
-    plan.push_back(PressKey(kReturn, "skip the intro"));
-    plan.push_back(WaitForLevelState("LEVEL1", 300));
-    plan.push_back(WaitUntil("the title menu", 900, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
-    plan.push_back(Repress("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
-    const std::string state = "LEVEL" + std::to_string(n);
-    plan.push_back(Repress("the level select to " + state, kNumpad1 + n - 1, 10, 60,
-                           [state](Runner& r) { return r.LevelState() == state; }));
-    const std::string name = "level" + std::to_string(n);
-    plan.push_back(WaitUntil(name + " built under its black", 300,
-                             [name](Runner& r) { return InLevel(r, name) && Blackness() >= 0.95f; }));
-    plan.push_back(Checkpoint(name + "_black", Expect::kBlack));
-    plan.push_back(WaitUntil(name + " faded in", 300, [](Runner&) { return Blackness() <= 0.0f; }));
-    plan.push_back(Checkpoint(name + "_faded_in", Expect::kPicture));
-}
-
-// After leaving level n: the fade-out and the story room, faded in.
-void ToStoryRoom(Plan& plan, int n) {
-    plan.push_back(Checkpoint("level" + std::to_string(n) + "_exit", Expect::kPicture));
-    plan.push_back(WaitForLevelState("LEVEL_FADE_OUT", 30));
-    plan.push_back(WaitForLevelState("STORY_ROOM", 200));
-    plan.push_back(WaitForLevelState("STORY_ROOM_IDLE", 300));
-    plan.push_back(WaitUntil("the story room", 30, [](Runner& r) { return InLevel(r, "storyroom"); }));
-    plan.push_back(Checkpoint("storyroom_" + std::to_string(n + 1), Expect::kPicture));
 }
 
 // Walks to the object `name` until the player touches it as `kind`.
@@ -142,7 +85,7 @@ bool ExitEnabled() {
 // ---- level 5: the box onto the energy source, then across tile02.
 Plan Level5() {
     Plan plan;
-    Enter(plan, 5);
+    EnterByCheat(plan, 5, false);
     plan.push_back(WalkToTouch("device01", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
     plan.push_back(SelectTile(kD, 2));
@@ -169,7 +112,7 @@ Plan Level5() {
 // ---- level 6: the stair corridors, the bowl, and five turns.
 Plan Level6() {
     Plan plan;
-    Enter(plan, 6);
+    EnterByCheat(plan, 6, false);
     // Down tile06's corridor onto ladder04, down it into tile12's corridor,
     // down that onto ladder01 and off it into tile17's bowl.
     plan.push_back(WalkTo(300.0f, {}, 8.0f, 900));
@@ -224,7 +167,7 @@ std::string SentryState() {
 
 Plan Level7() {
     Plan plan;
-    Enter(plan, 7);
+    EnterByCheat(plan, 7, false);
     plan.push_back(WalkToTouch("device02", PlayerClass::kDeviceDevice));
     plan.push_back(UseDevice());
     plan.push_back(SelectTile(kW, 2));
@@ -264,7 +207,7 @@ Plan Level7() {
 // ---- level 8, and the story room's last visit into level 9.
 Plan Level8() {
     Plan plan;
-    Enter(plan, 8);
+    EnterByCheat(plan, 8, false);
     // Over ladder01 and tile02's left platform, down onto tile07's small
     // block, then the jump from its right edge up to tile02's right platform.
     plan.push_back(WalkTo(500.0f, {}, 8.0f, 600));
@@ -304,18 +247,12 @@ Plan Level8() {
     ToStoryRoom(plan, 8);
     // The last visit: I at the story machine lights the room, then the door.
     plan.push_back(WalkTo(-284.0f, {}, 10.0f, 600));
-    plan.push_back(Repress("the room lit at the story machine", kI, 20, 120, [](Runner&) {
+    plan.push_back(PressUntil("the room lit at the story machine", kI, 20, 120, [](Runner&) {
         const Kivo::Sprite* room = Find<Kivo::Sprite>("room");
         return room && room->GetCurrentAnimationName().ToStdString() == "MYST_ROOM_LITE";
     }));
     plan.push_back(Checkpoint("storyroom_lit", Expect::kPicture));
-    plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
-    plan.push_back(Repress("the story room's door", kI, 20, 120,
-                           [](Runner& r) { return r.LevelState() == "Story_room_fade_out"; }));
-    plan.push_back(WaitForLevelState("LEVEL9", 300));
-    plan.push_back(WaitUntil("level 9 built", 60, [](Runner& r) { return InLevel(r, "level9"); }));
-    plan.push_back(WaitUntil("level 9 faded in", 300, [](Runner&) { return Blackness() <= 0.0f; }));
-    plan.push_back(Checkpoint("level9_faded_in", Expect::kPicture));
+    ThroughTheDoor(plan, 9);
     return plan;
 }
 
@@ -325,9 +262,20 @@ std::string BackgroundState(Runner& r) {
     return level ? MachineState(level->backgroundSM) : "";
 }
 
+// After levelNumber 10: the fade-out, the ending text and level 1's title.
+void ToEndingAndTitle(Plan& plan) {
+    plan.push_back(WaitForLevelState("LEVEL_9_FADE_OUT", 30));
+    plan.push_back(WaitForLevelState("last_fade_out", 1500));
+    plan.push_back(Checkpoint("ending_text", Expect::kAnything));
+    plan.push_back(WaitForLevelState("LEVEL1", 1500));
+    plan.push_back(WaitUntil("level 1 again", 120, [](Runner& r) { return InLevel(r, "level1"); }));
+    plan.push_back(WaitUntil("the title menu again", 1200, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
+    plan.push_back(Checkpoint("title_again", Expect::kPicture));
+}
+
 Plan Level9() {
     Plan plan;
-    Enter(plan, 9);
+    EnterByCheat(plan, 9, false);
     auto entered = std::make_shared<std::uint64_t>(0);
     plan.push_back(WaitUntil("the walk's start", 1, [entered](Runner& r) {
         *entered = r.Frame();
@@ -344,13 +292,7 @@ Plan Level9() {
     plan.push_back(WaitUntil("levelNumber 10", 1500, [](Runner& r) { return r.Game().levelNumber == 10; }));
     plan.push_back(WaitUntil("levelNumber 10 within 6000 frames of the level's start", 1,
                              [entered](Runner& r) { return r.Frame() < *entered + 6000; }));
-    plan.push_back(WaitForLevelState("LEVEL_9_FADE_OUT", 30));
-    plan.push_back(WaitForLevelState("last_fade_out", 1500));
-    plan.push_back(Checkpoint("ending_text", Expect::kAnything));
-    plan.push_back(WaitForLevelState("LEVEL1", 1500));
-    plan.push_back(WaitUntil("level 1 again", 120, [](Runner& r) { return InLevel(r, "level1"); }));
-    plan.push_back(WaitUntil("the title menu again", 1200, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
-    plan.push_back(Checkpoint("title_again", Expect::kPicture));
+    ToEndingAndTitle(plan);
     return plan;
 }
 
@@ -369,18 +311,6 @@ void AppendLevelSteps(Plan& plan, Plan steps, int n) {
         if (in) plan.push_back(std::move(step));
         if (step.what == entered) in = true;
     }
-}
-
-// From the story room (idle) through the door into level n, faded in.
-void ThroughTheDoor(Plan& plan, int n) {
-    plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
-    plan.push_back(Repress("the story room's door", kI, 20, 120,
-                           [](Runner& r) { return r.LevelState() == "Story_room_fade_out"; }));
-    const std::string name = "level" + std::to_string(n);
-    plan.push_back(WaitForLevelState("LEVEL" + std::to_string(n), 300));
-    plan.push_back(WaitUntil(name + " built", 60, [name](Runner& r) { return InLevel(r, name); }));
-    plan.push_back(WaitUntil(name + " faded in", 300, [](Runner&) { return Blackness() <= 0.0f; }));
-    plan.push_back(Checkpoint(name + "_faded_in", Expect::kPicture));
 }
 
 // What the full run saw: the level flow's states in order, each with the
@@ -439,13 +369,7 @@ Plan Full() {
     plan.push_back(Checkpoint("level9_second_background", Expect::kPicture));
     plan.push_back(PressKey(kReturn, "skip the walk"));
     plan.push_back(WaitUntil("levelNumber 10", 600, [](Runner& r) { return r.Game().levelNumber == 10; }));
-    plan.push_back(WaitForLevelState("LEVEL_9_FADE_OUT", 30));
-    plan.push_back(WaitForLevelState("last_fade_out", 1500));
-    plan.push_back(Checkpoint("ending_text", Expect::kAnything));
-    plan.push_back(WaitForLevelState("LEVEL1", 1500));
-    plan.push_back(WaitUntil("level 1 again", 120, [](Runner& r) { return InLevel(r, "level1"); }));
-    plan.push_back(WaitUntil("the title menu again", 1200, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
-    plan.push_back(Checkpoint("title_again", Expect::kPicture));
+    ToEndingAndTitle(plan);
 
     auto record = std::make_shared<Record>();
     Observe(plan, record);
@@ -491,20 +415,9 @@ Plan Full() {
 // entered in turn, a checkpoint in each.
 Plan SmokeLater() {
     Plan plan;
-    plan.push_back(Idle(10));
-    plan.push_back(PressKey(kReturn, "skip the intro"));
-    plan.push_back(WaitForLevelState("LEVEL1", 300));
+    SkipIntro(plan);
     plan.push_back(WaitUntil("level 1 built", 120, [](Runner& r) { return InLevel(r, "level1"); }));
-    for (int n = 5; n <= 9; ++n) {
-        const std::string state = "LEVEL" + std::to_string(n);
-        const std::string name = "level" + std::to_string(n);
-        plan.push_back(Repress("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
-        plan.push_back(Repress("the level select to " + state, kNumpad1 + n - 1, 10, 60,
-                               [state](Runner& r) { return r.LevelState() == state; }));
-        plan.push_back(WaitUntil(name + " built", 120, [name](Runner& r) { return InLevel(r, name); }));
-        plan.push_back(Idle(120));
-        plan.push_back(Checkpoint(name, Expect::kAnything));
-    }
+    for (int n = 5; n <= 9; ++n) SmokeVisit(plan, n);
     return plan;
 }
 

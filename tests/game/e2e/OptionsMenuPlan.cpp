@@ -6,14 +6,17 @@
 // question ends at level 1's title menu. A checkpoint of every menu page.
 
 #include "Bot.h"
-#include "BotMoments.h"
+#include "PlanSteps.h"
 
-#include "Game_PlayerClass.h"
+#include "Game_MyGame.h"
 #include "Game_TileClass.h"
+#include "Kivo_FindObject.h"
+#include "Kivo_Sprite.h"
 #include "Kivo_TestMode.h"
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,7 +72,7 @@ Still TakeStill(Runner& r) { return {r.X(), r.Y(), TileAngles(), Kivo::TestMode:
 
 Plan OptionsMenuPlan() {
     Plan plan;
-    ReachLevelFadedIn(plan, 2);
+    EnterByCheat(plan, 2, false);
     plan.push_back(Idle(20));  // the player at rest
 
     // Open: the volume line is selected once the panel is opaque.

@@ -3,17 +3,14 @@
 // the keypad; and the short smoke run of the sanitizer build.
 
 #include "Bot.h"
-#include "BotMoments.h"
 #include "LaterPlans.h"
+#include "PlanSteps.h"
 
 #include "Game_ButtonClass.h"
-#include "Game_Level1Class.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_FindObject.h"
 #include "Kivo_Game.h"
-#include "Kivo_Level.h"
-#include "Kivo_Sprite.h"
 
 #include <initializer_list>
 #include <string>
@@ -29,56 +26,9 @@ bool TitleIn(Runner& r, std::initializer_list<const char*> states) {
     return false;
 }
 
-// The real start to the title menu: RETURN skips the intro.
-// (Each RETURN starts the intro's black fade over: one press.)
-void SkipIntro(Plan& plan) {
-    plan.push_back(Idle(10));
-    plan.push_back(PressKey(kReturn, "skip the intro"));
-    plan.push_back(WaitForLevelState("LEVEL1", 300));
-}
-
-void ToTitle(Plan& plan) {
-    SkipIntro(plan);
-    plan.push_back(WaitUntil("the title menu", 900, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
-    plan.push_back(Checkpoint("title", Expect::kPicture));
-}
-
 bool ButtonPressed(Runner&) {
     const ButtonClass* button = Kivo::FindObject<ButtonClass>(Core::String("button01"));
     return button && button->pressed;
-}
-
-// F11 and the keypad: the level flow in level n's state.
-void SelectLevel(Plan& plan, int n) {
-    plan.push_back(PressUntil("the level select", kF11, 10, 60, [](Runner& r) { return r.LevelState() == "Cheat"; }));
-    const std::string state = "LEVEL" + std::to_string(n);
-    plan.push_back(PressUntil("the level select to " + state, kNumpad1 + n - 1, 10, 60,
-                              [state](Runner& r) { return r.LevelState() == state; }));
-}
-
-// From the title through F11 and the keypad into level n, faded in.
-void EnterByCheat(Plan& plan, int n) {
-    ToTitle(plan);
-    SelectLevel(plan, n);
-    const std::string name = "level" + std::to_string(n);
-    plan.push_back(WaitUntil(name + " built under its black", 300, [name](Runner& r) {
-        // (The fade-in starts in the level's first frame.)
-        return InLevel(r, name.c_str()) && BlackLoadOpacity() >= 0.95f;
-    }));
-    plan.push_back(Checkpoint(name + "_black", Expect::kBlack));
-    plan.push_back(WaitUntil(name + " faded in", 300, [](Runner&) { return BlackLoadOpacity() <= 0.0f; }));
-    plan.push_back(Checkpoint(name + "_faded_in", Expect::kPicture));
-}
-
-// After leaving level n: the fade-out and then the story room, faded in.
-void ToStoryRoom(Plan& plan, int n) {
-    const std::string left = "level" + std::to_string(n) + "_exit";
-    plan.push_back(Checkpoint(left, Expect::kPicture));
-    plan.push_back(WaitForLevelState("LEVEL_FADE_OUT", 30));
-    plan.push_back(WaitForLevelState("STORY_ROOM", 200));
-    plan.push_back(WaitForLevelState("STORY_ROOM_IDLE", 300));
-    plan.push_back(WaitUntil("the story room", 30, [](Runner& r) { return InLevel(r, "storyroom"); }));
-    plan.push_back(Checkpoint("storyroom_" + std::to_string(n + 1), Expect::kPicture));
 }
 
 Plan Level1() {
@@ -97,13 +47,7 @@ Plan Level1() {
     plan.push_back(WalkTo(690.0f, {378.0f, 478.0f}, 8.0f, 900));
     plan.push_back(UseExit(2));
     ToStoryRoom(plan, 1);
-    plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
-    plan.push_back(PressUntil("the story room's door", kI, 20, 120,
-                              [](Runner& r) { return r.LevelState() == "Story_room_fade_out"; }));
-    plan.push_back(WaitForLevelState("LEVEL2", 300));
-    plan.push_back(WaitUntil("level 2 built", 60, [](Runner& r) { return InLevel(r, "level2"); }));
-    plan.push_back(WaitUntil("level 2 faded in", 300, [](Runner&) { return BlackLoadOpacity() <= 0.0f; }));
-    plan.push_back(Checkpoint("level2_faded_in", Expect::kPicture));
+    ThroughTheDoor(plan, 2);
     return plan;
 }
 
@@ -204,13 +148,7 @@ Plan Smoke() {
     plan.push_back(WaitUntil("level 1 built", 120, [](Runner& r) { return InLevel(r, "level1"); }));
     plan.push_back(Idle(120));
     plan.push_back(Checkpoint("level1", Expect::kAnything));
-    for (int n = 2; n <= 4; ++n) {
-        const std::string name = "level" + std::to_string(n);
-        SelectLevel(plan, n);
-        plan.push_back(WaitUntil(name + " built", 120, [name](Runner& r) { return InLevel(r, name.c_str()); }));
-        plan.push_back(Idle(120));
-        plan.push_back(Checkpoint(name, Expect::kAnything));
-    }
+    for (int n = 2; n <= 4; ++n) SmokeVisit(plan, n);
     return plan;
 }
 
