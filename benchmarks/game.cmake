@@ -10,3 +10,15 @@ target_include_directories(bench_LevelBuildBenchmark PRIVATE ${CMAKE_SOURCE_DIR}
 if(TARGET game_resources)
   add_dependencies(bench_LevelBuildBenchmark game_resources)
 endif()
+
+# bench_GameFrames: a program (not a Google Benchmark) at the build root,
+# beside Resources/: the intro's frame step with the limiter on, then the
+# frame cost of each of the eleven levels under the test mode. Run it under
+# xvfb-run -a -s "-screen 0 1280x1024x24".
+if(TARGET game_resources)
+  add_executable(bench_GameFrames ${CMAKE_CURRENT_SOURCE_DIR}/GameFramesBenchmark.cpp)
+  engine_link(bench_GameFrames game)
+  engine_add_entry_point(bench_GameFrames)
+  set_target_properties(bench_GameFrames PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(bench_GameFrames game_resources game_layer_collisions)
+endif()

@@ -14,6 +14,7 @@ namespace Engine {
 namespace {
 Application* g_instance = nullptr;
 int g_exitStatus = 0;  // what Run returns after a normal run
+bool g_creationFailureReported = false;  // the factory has shown its own message
 }  // namespace
 
 CORE_IMPLEMENT_CLASS_NAME(Engine::Application, "Engine::Application")
@@ -42,6 +43,11 @@ void Application::SetExitStatus(int status) { g_exitStatus = status; }
 
 int Application::GetExitStatus() { return g_exitStatus; }
 
+void ReportCreationFailure(const char* text) {
+    PAL::ShowMessageBox("Error", text ? text : "", PAL::MessageBoxIconError, 0);
+    g_creationFailureReported = true;
+}
+
 int Run(ApplicationFactory factory, const char* commandLine) {
     const char* directory = PAL::GetExecutableDirectory();
     if (std::strchr(directory, '\\')) {
@@ -52,6 +58,7 @@ int Run(ApplicationFactory factory, const char* commandLine) {
     }
 
     g_exitStatus = 0;
+    g_creationFailureReported = false;
     Core::StartupRecord startup;
     Core::Startup(startup);
     Math::InitializeBoxScratch();
@@ -67,7 +74,7 @@ int Run(ApplicationFactory factory, const char* commandLine) {
             }
             application->Shutdown();
             result = g_exitStatus;
-        } else {
+        } else if (!g_creationFailureReported) {
             PAL::ShowMessageBox("Error", "The application could not be created.", PAL::MessageBoxIconError, 0);
         }
         application = nullptr;

@@ -50,10 +50,17 @@ using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* comma
 //   the first frame too): BeginFrame, Update, EndFrame. Then Shutdown once,
 //   the application released, the scratch boxes freed, Core shut down.
 // Returns the exit status the application set (0 unless set). Returns 1
-// without running when the factory gives no application,
-// or when the executable's directory contains a backslash (resource paths use
+// without running when the factory gives no application (with an error box
+// saying the application could not be created, unless the factory reported
+// its own failure through ReportCreationFailure), or when the executable's directory contains a backslash (resource paths use
 // backslashes as separators, so such a directory cannot be told apart).
 int Run(ApplicationFactory factory, const char* commandLine);
+
+// For a factory that cannot make its application: shows `text` in an error
+// box and tells the Run under way that the failure has been reported, so that
+// the user sees this one message rather than a second, vaguer one. The
+// factory then returns null. Only meaningful inside a factory called by Run.
+void ReportCreationFailure(const char* text);
 
 // Run with the game's CreateApplication. The command line is not interpreted.
 int Main(const char* commandLine);

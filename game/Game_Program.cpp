@@ -4,9 +4,21 @@
 
 #include "Engine_Application.h"
 #include "Game_Cogsley.h"
+#include "Game_ResourceCheck.h"
 #include "Kivo_TestMode.h"
+#include "PAL_Process.h"
+
+#include <string>
 
 Core::SmartPointer<Engine::Application> CreateApplication(const char*) {
+    // The resources beside the executable, before anything is built: without
+    // them the game would start with placeholder pictures and no floors.
+    const std::string missing = DescribeMissingGameResources(
+        std::string(PAL::GetExecutableDirectory()) + "/Resources", GameContent::GameContentTables());
+    if (!missing.empty()) {
+        Engine::ReportCreationFailure(missing.c_str());
+        return nullptr;
+    }
     // ENGINE_TEST_MODE naming a settings file runs the game deterministically;
     // bad settings end the program before a window opens.
     if (!Kivo::TestMode::ConfigureFromEnvironment()) return nullptr;

@@ -80,6 +80,8 @@ struct PlanInfo {
 // The plans the runner knows (Plans.cpp).
 const std::vector<PlanInfo>& AllPlans();
 const PlanInfo* FindPlan(const std::string& name);
+// The option menu's plan (OptionsMenuPlan.cpp).
+Plan OptionsMenuPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

@@ -161,6 +161,7 @@ const std::vector<PlanInfo>& AllPlans() {
         {"level3", 4000, false, 0, Level3},
         {"level4", 8000, false, 0, Level4},
         {"smoke", 2400, false, 0, Smoke},
+        {"options", 3000, false, 0, OptionsMenuPlan},
     };
     return plans;
 }

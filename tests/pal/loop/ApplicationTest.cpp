@@ -97,6 +97,12 @@ Core::SmartPointer<Engine::Application> MakeNothing(const char*) {
     return nullptr;
 }
 
+Core::SmartPointer<Engine::Application> MakeNothingAndSayWhy(const char*) {
+    g_log.push_back("factory");
+    Engine::ReportCreationFailure("The resources are missing.");
+    return nullptr;
+}
+
 int CountingHandler(const char* caption, const char*, int, int) {
     ++g_boxes;
     g_log.push_back(std::string("box ") + caption);
@@ -184,6 +190,21 @@ TEST_F(ApplicationTest, NoApplicationFailsWithoutAFrame) {
                                                "core down"};
     EXPECT_EQ(g_log, expected);
     EXPECT_EQ(Engine::Run(nullptr, ""), 1);
+}
+
+// A factory that has said why it failed is the only message; the next run
+// without such a report gets the engine's own box again.
+TEST_F(ApplicationTest, FactoryThatReportsItsFailureIsTheOnlyMessage) {
+    EXPECT_EQ(Engine::Run(&MakeNothingAndSayWhy, ""), 1);
+    const std::vector<std::string> expected = {"core up", "scratch up", "factory", "box Error", "scratch freed",
+                                               "core down"};
+    EXPECT_EQ(g_log, expected);
+    EXPECT_EQ(g_boxes, 1);
+    g_log.clear();
+    g_boxes = 0;
+    EXPECT_EQ(Engine::Run(&MakeNothing, ""), 1);
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_EQ(g_log, expected);
 }
 
 TEST_F(ApplicationTest, BackslashInTheExecutableDirectoryStopsTheStart) {

@@ -1,0 +1,147 @@
+// The program started beside an incomplete Resources folder stops before it
+// builds anything, with one message naming the folder it looked in and how to
+// produce it, and a non-zero status. The executable is a hard link (or a
+// copy) in a folder of its own: it finds its folder through /proc/self/exe,
+// so a symbolic link would find the build's real resources.
+
+#include "Game_ContentTable.h"
+#include "Game_ResourceCheck.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgram = COGSLEY_PROGRAM;
+const fs::path kBuildResources = kProgram.parent_path() / "Resources";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The program placed in `folder` (hard link, else copy).
+fs::path PlaceProgram(const fs::path& folder) {
+    const fs::path program = folder / "cogsley";
+    std::error_code error;
+    fs::create_hard_link(kProgram, program, error);
+    if (error) fs::copy_file(kProgram, program, error);
+    EXPECT_FALSE(error) << error.message();
+    return program;
+}
+
+// `folder`/Resources with the build's entries linked in, but for `leaveOut`.
+void LinkResources(const fs::path& folder, const std::string& leaveOut) {
+    fs::create_directories(folder / "Resources");
+    for (const fs::directory_entry& entry : fs::directory_iterator(kBuildResources))
+        if (entry.path().filename() != leaveOut)
+            fs::create_directory_symlink(entry.path(), folder / "Resources" / entry.path().filename());
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+    double seconds = 0;
+};
+
+ProgramRun Start(const fs::path& program, const std::string& settings) {
+    const fs::path folder = program.parent_path();
+    std::string environment = "ENGINE_MESSAGEBOX=stderr ENGINE_FORCE_WINDOWED=1";
+    if (!settings.empty()) {
+        std::ofstream(folder / "run.settings") << settings << "\n";
+        environment += " ENGINE_TEST_MODE='" + (folder / "run.settings").string() + "'";
+    }
+    const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS " + environment + " timeout 60 '" +
+                                program.string() + "' >/dev/null 2>'" + (folder / "run.err").string() + "'";
+    const auto start = std::chrono::steady_clock::now();
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = ReadFile(folder / "run.err");
+    return run;
+}
+
+TEST(MissingResources, TheProgramStopsWithOneMessageNamingTheFolder) {
+    const struct {
+        const char* name;
+        bool resources;          // a Resources folder at all
+        const char* leaveOut;    // the entry of the build's folder left out
+        const char* namedMissing;
+    } rows[] = {
+        {"no Resources folder", false, "", "the folder itself"},
+        {"no Layers Collisions", true, "Layers Collisions", "Layers Collisions/level0_layer0.txt"},
+        {"no Animations", true, "Animations", "Animations/"},
+        {"no Fonts", true, "Fonts", "Fonts/"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestSupport::TempFolder folder("missing");
+        const fs::path program = PlaceProgram(folder.Root());
+        if (row.resources) LinkResources(folder.Root(), row.leaveOut);
+        const ProgramRun run = Start(program, "");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.status, 124) << "still running after 60 s";
+        EXPECT_LT(run.seconds, 10.0);
+        EXPECT_EQ(run.err.rfind("Error: The game's resources are missing or incomplete.", 0), 0u) << run.err;
+        EXPECT_EQ(Count(run.err, "Error"), 1u) << run.err;
+        EXPECT_NE(run.err.find("Folder looked in: " + (folder.Root() / "Resources").string() + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(row.namedMissing), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("bash scripts/play.sh"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("game_resources"), std::string::npos) << run.err;
+        EXPECT_LT(run.err.size(), 1000u) << run.err;
+    }
+}
+
+// The same placement with the whole folder starts the game: the check
+// refuses nothing the build produces.
+TEST(MissingResources, ACompleteFolderStartsTheGame) {
+    TestSupport::TempFolder folder("complete");
+    const fs::path program = PlaceProgram(folder.Root());
+    LinkResources(folder.Root(), "");
+    const ProgramRun run = Start(program, "start_level = 10\nmax_frames = 3\nrender = off");
+    EXPECT_EQ(run.status, 3) << run.err;  // the test mode's frame budget ran out
+    EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+}
+
+// What the check asks for is what the build makes: every layer's collision
+// file, the player's strips and the fonts the levels write with; and a
+// missing file is named.
+TEST(MissingResources, TheListIsWhatTheBuildMakes) {
+    const GameContent::ContentTableSet& tables = GameContent::GameContentTables();
+    const std::vector<std::string> files = GameResourceFiles(tables);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& f) { return f.rfind("Layers Collisions/", 0) == 0; }),
+              tables.layerCount);
+    for (const char* expected : {"Layers Collisions/level9_layer3.txt", "Animations/PLAYER_IDLE.png",
+                                 "Animations/PLAYER_JUMP.png", "Fonts/StoryFont/StoryFont.fbf"})
+        EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << expected;
+    EXPECT_EQ(DescribeMissingGameResources(kBuildResources.string(), tables), "");
+
+    TestSupport::TempFolder folder("partial");
+    LinkResources(folder.Root(), "Sounds");
+    const std::string text = DescribeMissingGameResources((folder.Root() / "Resources").string(), tables);
+    EXPECT_NE(text.find("Missing: Sounds/"), std::string::npos) << text;
+    EXPECT_NE(text.find(" more\n"), std::string::npos) << text;
+}
+
+}  // namespace
