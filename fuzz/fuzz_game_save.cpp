@@ -120,6 +120,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_game = new MyGame(SmartPointer<Kivo::LevelFactory>(ENGINE_NEW Factory()), {160, 120, 60, 0, false, false}, 1);
     g_game->LockFrameRate(false);
     g_game->Update();
+    // The level flow would ask for the intro at its first update: parked in
+    // its level select, it leaves the game on the level the harness builds.
+    if (g_game->LevelSM) g_game->LevelSM->ChangeState("Cheat");
     g_game->Step(kDt);
     if (const char* folder = std::getenv("GAME_SAVE_WRITE_SEEDS")) WriteSeeds(folder);
     return 0;
