@@ -17,6 +17,7 @@
 #include "Engine_RenderQueue.h"
 #include "Math_Matrix4.h"
 #include "PAL_Window.h"
+#include "PixelWindow.h"
 #include "Renderer_DisplaySettings.h"
 #include "Renderer_IRenderer.h"
 #include "Renderer_OGLRenderer.h"
@@ -68,27 +69,6 @@ std::vector<Engine::RenderItem> MakeSprites(int count) {
     return items;
 }
 
-// A hidden window of the benchmark's size with the OpenGL renderer on it,
-// looking at the window in pixels; the renderer goes before the window.
-struct PixelWindow {
-    std::unique_ptr<PAL::Window> window = std::make_unique<PAL::Window>(kWidth, kHeight);
-    Core::SmartPointer<Renderer::IRenderer> renderer;
-
-    PixelWindow() {
-        Renderer::DisplaySettings settings(kWidth, kHeight);
-        settings.window = window.get();
-        renderer = Renderer::CreateRenderer(settings);
-        if (!renderer) return;
-        renderer->SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
-        renderer->SetViewMatrix(Math::Matrix4::Identity());
-    }
-    ~PixelWindow() { renderer = nullptr; }
-    // False, with the benchmark skipped, without a renderer.
-    bool Ready(benchmark::State& state) const {
-        if (!renderer) state.SkipWithError("no OpenGL renderer (run under Xvfb)");
-        return static_cast<bool>(renderer);
-    }
-};
 
 // Times `frame` once per iteration, counting the allocations made inside it,
 // and reports `count` items a frame.
@@ -109,7 +89,7 @@ void TimeFrames(benchmark::State& state, int count, Frame& frame) {
 
 void BM_RenderQueueFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    PixelWindow pixels;
+    PixelWindow pixels(kWidth, kHeight);
     Core::SmartPointer<Renderer::IRenderer>& renderer = pixels.renderer;
     if (!pixels.Ready(state)) return;
     {
@@ -150,7 +130,7 @@ std::string WriteBallSheet() {
 
 void BM_SpriteBatchFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    PixelWindow pixels;
+    PixelWindow pixels(kWidth, kHeight);
     Core::SmartPointer<Renderer::IRenderer>& renderer = pixels.renderer;
     if (!pixels.Ready(state)) return;
     const std::string sheetPath = WriteBallSheet();

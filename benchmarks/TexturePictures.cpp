@@ -21,6 +21,7 @@
 #include "Engine_RenderQueue.h"
 #include "Math_Matrix4.h"
 #include "PAL_Window.h"
+#include "PixelWindow.h"
 #include "Renderer_DisplaySettings.h"
 #include "Renderer_IRenderer.h"
 #include "Renderer_OGLRenderer.h"
@@ -87,28 +88,6 @@ std::vector<std::string> LargestPictures(std::size_t count) {
     return names;
 }
 
-// A hidden window of the benchmark's size with the OpenGL renderer on it,
-// looking at the window in pixels; the renderer goes before the window.
-struct PixelWindow {
-    std::unique_ptr<PAL::Window> window;
-    Core::SmartPointer<Renderer::IRenderer> renderer;
-
-    PixelWindow() {
-        setenv("LP_NUM_THREADS", "1", 0);
-        window = std::make_unique<PAL::Window>(kWidth, kHeight);
-        Renderer::DisplaySettings settings(kWidth, kHeight);
-        settings.window = window.get();
-        renderer = Renderer::CreateRenderer(settings);
-        if (!renderer) return;
-        renderer->SetProjectionMatrix(Math::Matrix4::Orthographic(0.0f, kWidth, 0.0f, kHeight));
-        renderer->SetViewMatrix(Math::Matrix4::Identity());
-    }
-    ~PixelWindow() { renderer = nullptr; }
-    bool Ready(benchmark::State& state) const {
-        if (!renderer) state.SkipWithError("no OpenGL renderer (run under Xvfb)");
-        return static_cast<bool>(renderer);
-    }
-};
 
 bool HavePictures(benchmark::State& state, const std::vector<std::string>& names) {
     if (names.size() < kLevelPictures) {
@@ -121,7 +100,7 @@ bool HavePictures(benchmark::State& state, const std::vector<std::string>& names
 // Loads the level's pictures once per iteration, through the preload first
 // when `preload` is set; the textures are released outside the timing.
 void LoadLevelPictures(benchmark::State& state, bool preload) {
-    PixelWindow pixels;
+    PixelWindow pixels(kWidth, kHeight, true);
     if (!pixels.Ready(state)) return;
     const std::vector<std::string> names = LargestPictures(kLevelPictures);
     if (!HavePictures(state, names)) return;
@@ -200,7 +179,7 @@ std::vector<Engine::RenderItem> LevelScene(const LevelTextures& textures, bool f
 }
 
 void BM_LevelFrame(benchmark::State& state) {
-    PixelWindow pixels;
+    PixelWindow pixels(kWidth, kHeight, true);
     if (!pixels.Ready(state)) return;
     const std::vector<std::string> names = LargestPictures(kLevelPictures);
     if (!HavePictures(state, names)) return;
