@@ -6,34 +6,40 @@
 // Part 1: the game outside the test mode, limiter on, 5 s of the intro: the
 // shortest and the median frame step (Kivo::Game::GetFrameTime).
 // Part 2: the game under the test mode (steps of 1/60 s, limiter and vsync
-// off, every frame drawn at 1280 x 768) goes through the eleven levels: the
-// intro, level 1 (the title) after RETURN, levels 2-9 through the level
-// select, the story room through the level flow. In each it plays the 600
-// frames after the fade-in with a simple driver (walk right, walk left, a
-// jump now and then; no level plans) and records per frame the main thread's
-// CPU time and the whole frame's wall time (GL finished), the render queue's
-// batches, and the pictures loaded after the level's first frame. It prints
-// p50, p95, p99 and the maximum of both times, the build frame's wall time
-// and the machine.
+// off, every frame drawn at 1280 x 768), driven by the level bots' full plan:
+// the intro (left to run on its own for its measured frames), level 1 from
+// the title through its play, every level through the story room, level 9's
+// walk, the ending and the title again. In each of the eleven levels it
+// measures the 600 frames after the fade-in (the story room's are gathered
+// over its visits; a level the plan leaves sooner has fewer) and records per
+// frame the main thread's CPU time and the whole frame's wall time (GL
+// finished and the last present), the render queue's batches, and the
+// pictures loaded after the level's first frame. The runner's own work
+// (its checks and checkpoint screenshots) is left out of the times. It
+// prints p50, p95, p99 and the maximum of both times, the build frame's wall
+// time and the machine; the plan's screenshots and verdict go to
+// artifacts/bench_GameFrames/.
 
+#include "Bot.h"
 #include "Engine_Application.h"
 #include "Engine_RenderQueue.h"
 #include "Game_Cogsley.h"
 #include "Game_MyGame.h"
-#include "Input_Keyboard.h"
-#include "Kivo_FindObject.h"
 #include "Kivo_Level.h"
-#include "Kivo_Sprite.h"
 #include "Kivo_TestMode.h"
+#include "PlanSteps.h"
 #include "Renderer_TextureCache.h"
 
 #include <GL/gl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -42,9 +48,10 @@
 
 namespace {
 
-constexpr int kMeasured = 600;
-// Engine key codes.
-constexpr int kReturn = 9, kA = 53, kD = 56, kW = 75, kF11 = 109, kNumpad1 = 84;
+constexpr std::size_t kMeasured = 600;
+constexpr std::uint32_t kLevels = 11;
+// The intro and the title have fades of their own: measured from 60 frames in.
+constexpr std::uint64_t kOwnFade = 60;
 
 double ThreadCpu() {
     timespec t{};
@@ -55,8 +62,6 @@ double ThreadCpu() {
 double Wall() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-void Key(int code, bool held) { Kivo::TestMode::SetDriverKey(Input::GetVirtualKey(code), held); }
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -73,29 +78,29 @@ std::string CpuModel() {
     return "unknown";
 }
 
-float BlackLoadOpacity() {
-    const Kivo::Sprite* black = Kivo::FindObject<Kivo::Sprite>(Core::String("blackLoad"));
-    return black ? black->GetOpacity() : 0.0f;
+std::filesystem::path BuildRoot() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : exe.parent_path();
 }
 
 struct LevelRow {
-    std::uint32_t index = 0;
     std::string name;
-    double buildSeconds = 0;
+    double buildSeconds = -1;  // the first visit's build frame
     std::vector<double> cpu, wall;
     double batches = 0, sprites = 0;
     std::uint64_t lateLoads = 0;
 };
 
-class FrameDriver : public Kivo::TestMode::Driver {
+// Measures the frames around the level bots' runner, which plays the game.
+class FrameMeter : public Kivo::TestMode::Driver {
 public:
+    explicit FrameMeter(Bot::Runner& runner) : runner_(runner) {}
+
     void AfterStep(Kivo::Game& base) override {
         MyGame& game = static_cast<MyGame&>(base);
         glFinish();
-        const double cpu = ThreadCpu(), wall = Wall();
-        const double frameCpu = cpu - lastCpu_, frameWall = wall - lastWall_;
-        lastCpu_ = cpu;
-        lastWall_ = wall;
+        const double frameCpu = ThreadCpu() - lastCpu_, frameWall = Wall() - lastWall_;
         if (glRenderer_.empty()) {
             const auto* text = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             glRenderer_ = text ? text : "unknown";
@@ -103,121 +108,80 @@ public:
         Engine::RenderQueue* queue = Engine::RenderQueue::GetCurrent();
         const Renderer::TextureCache* cache = Renderer::TextureCache::GetCurrent();
         const std::uint64_t loads = cache ? cache->GetLoadCount() : 0;
-        ++frame_;
 
         const Kivo::Level* level = game.GetCurrentLevel();
         const std::uint32_t index = game.GetCurrentLevelIndex();
-        if (level != level_) {  // this frame built it
+        LevelRow* row = index < kLevels ? &rows_[index] : nullptr;
+        if (level != level_ || index != index_) {  // this frame built it
             level_ = level;
+            index_ = index;
             levelFrame_ = 0;
-            if (index == target() && !measuring_) buildSeconds_ = frameWall;
+            fadedIn_ = false;
             loadsAtLevelStart_ = loads;
-            for (int code : {kA, kD, kW, kReturn, kF11}) Key(code, false);
+            if (row && row->buildSeconds < 0) {
+                row->buildSeconds = frameWall;
+                row->name = level ? level->GetName().ToStdString() : "";
+            }
         }
         ++levelFrame_;
-
-        if (!measuring_) {
-            Enter(game, index);
-        } else {
-            LevelRow& row = rows_.back();
-            row.cpu.push_back(frameCpu);
-            row.wall.push_back(frameWall);
+        if (!fadedIn_ && levelFrame_ > 1)
+            fadedIn_ = index <= 1 ? levelFrame_ > kOwnFade : Bot::BlackLoadOpacity() <= 0.0f;
+        if (row && fadedIn_ && row->cpu.size() < kMeasured) {
+            row->cpu.push_back(frameCpu);
+            row->wall.push_back(frameWall);
             if (queue) {
-                row.batches += queue->GetBatchStatistics().batches;
-                row.sprites += queue->GetBatchStatistics().sprites;
-            }
-            Play(static_cast<int>(row.cpu.size()));
-            if (static_cast<int>(row.cpu.size()) == kMeasured) {
-                row.lateLoads = loads - loadsAtLevelStart_;
-                row.batches /= kMeasured;
-                row.sprites /= kMeasured;
-                measuring_ = false;
-                for (int code : {kA, kD, kW}) Key(code, false);
-                if (++next_ == order_.size()) {
-                    Print();
-                    Kivo::TestMode::Finish(0);
-                }
-                enterFrame_ = 0;
+                row->batches += queue->GetBatchStatistics().batches;
+                row->sprites += queue->GetBatchStatistics().sprites;
             }
         }
+        if (row) row->lateLoads += loads - loadsAtLevelStart_;
+        loadsAtLevelStart_ = loads;
         if (queue) queue->ResetBatchStatistics();
+
+        // The intro plays on its own (the plan would skip it at once) until
+        // its frames are measured.
+        const bool introPlays = index == 0 && rows_[0].cpu.size() < kMeasured;
+        if (!introPlays) runner_.AfterStep(base);
+        if (runner_.IsFinished() && !printed_) {
+            printed_ = true;
+            Print();
+        }
+        lastCpu_ = ThreadCpu();
+        lastWall_ = Wall();
     }
 
 private:
-    std::uint32_t target() const { return next_ < order_.size() ? order_[next_] : 99; }
-
-    // Gets into the next level and waits for its fade-in.
-    void Enter(MyGame& game, std::uint32_t index) {
-        const std::uint32_t want = target();
-        ++enterFrame_;
-        if (enterFrame_ > 3000) {
-            std::fprintf(stderr, "bench_GameFrames: level %u not reached\n", want);
-            Kivo::TestMode::Finish(1);
-            return;
-        }
-        if (index == want && levelFrame_ > 1) {
-            // The intro and the title have their own fades: 60 frames in.
-            const bool ready = (want <= 1) ? levelFrame_ > 60 : BlackLoadOpacity() <= 0.0f;
-            if (ready) {
-                LevelRow row;
-                row.index = want;
-                row.name = game.GetCurrentLevel()->GetName().ToStdString();
-                row.buildSeconds = buildSeconds_;
-                rows_.push_back(row);
-                measuring_ = true;
-                for (int code : {kA, kD, kW, kReturn, kF11}) Key(code, false);
-            }
-            return;
-        }
-        const bool even = enterFrame_ % 20 < 10;
-        if (want == 1) {
-            Key(kReturn, index == 0 && enterFrame_ == 10);  // one press skips the intro
-        } else if (want == 10) {
-            if (index != 10 && enterFrame_ == 1) game.LevelSM->ChangeState("STORY_ROOM");
-        } else if (index != want) {
-            // The level select: F11, then the keypad.
-            const bool cheat = game.LevelSM && std::string(game.LevelSM->GetState(game.LevelSM->GetCurrent())
-                                                               ->GetName()
-                                                               .ToStdString()) == "Cheat";
-            Key(kF11, !cheat && even);
-            Key(kNumpad1 + static_cast<int>(want) - 1, cheat && even);
-        }
-    }
-
-    // The measured frames: right for 90 frames, left for 90, a jump every 45.
-    void Play(int n) {
-        const bool right = (n / 90) % 2 == 0;
-        Key(kD, right);
-        Key(kA, !right);
-        Key(kW, n % 45 < 2);
-    }
-
     void Print() const {
         std::printf("\nmachine: %u cores, %s; GL renderer: %s\n", std::thread::hardware_concurrency(),
                     CpuModel().c_str(), glRenderer_.c_str());
-        std::printf("%d frames after each level's fade-in, every frame drawn at 1280 x 768, limiter off\n\n",
+        std::printf("up to %zu frames after each level's fade-in, driven by the level bots' full plan; every frame "
+                    "drawn at 1280 x 768, limiter off\n\n",
                     kMeasured);
-        std::printf("| level | build frame ms | CPU p50 | p95 | p99 | max | frame p50 | p95 | p99 | max | batches | "
-                    "sprites | late loads |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-        for (const LevelRow& r : rows_) {
+        std::printf("| level | build frame ms | frames | CPU p50 | p95 | p99 | max | frame p50 | p95 | p99 | max | "
+                    "batches | sprites | late loads |\n"
+                    "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (std::uint32_t i = 0; i < kLevels; ++i) {
+            const LevelRow& r = rows_[i];
+            const double n = r.cpu.empty() ? 1.0 : static_cast<double>(r.cpu.size());
             auto ms = [](double s) { return s * 1000.0; };
-            std::printf("| %u %s | %.0f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f | %llu |\n",
-                        r.index, r.name.c_str(), ms(r.buildSeconds), ms(Percentile(r.cpu, 0.5)),
-                        ms(Percentile(r.cpu, 0.95)), ms(Percentile(r.cpu, 0.99)), ms(Percentile(r.cpu, 1.0)),
-                        ms(Percentile(r.wall, 0.5)), ms(Percentile(r.wall, 0.95)), ms(Percentile(r.wall, 0.99)),
-                        ms(Percentile(r.wall, 1.0)), r.batches, r.sprites,
-                        static_cast<unsigned long long>(r.lateLoads));
+            std::printf("| %u %s | %.0f | %zu | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f | "
+                        "%llu |\n",
+                        i, r.name.empty() ? "(not reached)" : r.name.c_str(), ms(std::max(0.0, r.buildSeconds)),
+                        r.cpu.size(), ms(Percentile(r.cpu, 0.5)), ms(Percentile(r.cpu, 0.95)),
+                        ms(Percentile(r.cpu, 0.99)), ms(Percentile(r.cpu, 1.0)), ms(Percentile(r.wall, 0.5)),
+                        ms(Percentile(r.wall, 0.95)), ms(Percentile(r.wall, 0.99)), ms(Percentile(r.wall, 1.0)),
+                        r.batches / n, r.sprites / n, static_cast<unsigned long long>(r.lateLoads));
         }
         std::fflush(stdout);
     }
 
-    std::vector<std::uint32_t> order_ = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    std::size_t next_ = 0;
-    std::vector<LevelRow> rows_;
-    bool measuring_ = false;
+    Bot::Runner& runner_;
+    std::array<LevelRow, kLevels> rows_;
     const Kivo::Level* level_ = nullptr;
-    std::uint64_t frame_ = 0, levelFrame_ = 0, enterFrame_ = 0, loadsAtLevelStart_ = 0;
-    double lastCpu_ = ThreadCpu(), lastWall_ = Wall(), buildSeconds_ = 0;
+    std::uint32_t index_ = 0;
+    std::uint64_t levelFrame_ = 0, loadsAtLevelStart_ = 0;
+    bool fadedIn_ = false, printed_ = false;
+    double lastCpu_ = ThreadCpu(), lastWall_ = Wall();
     std::string glRenderer_;
 };
 
@@ -249,7 +213,8 @@ private:
     std::vector<double> steps_;
 };
 
-std::unique_ptr<FrameDriver> g_driver;
+std::unique_ptr<Bot::Runner> g_runner;
+std::unique_ptr<FrameMeter> g_meter;
 
 }  // namespace
 
@@ -263,17 +228,27 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
     if (std::system(("ENGINE_FORCE_WINDOWED=1 ALSOFT_DRIVERS=null " + self).c_str()) != 0)
         std::fprintf(stderr, "bench_GameFrames: the limited intro run failed\n");
 
+    const Bot::PlanInfo* plan = Bot::FindPlan("full");
+    if (!plan) {
+        std::fprintf(stderr, "bench_GameFrames: the full plan is missing\n");
+        return nullptr;
+    }
+    const std::filesystem::path folder = BuildRoot() / "artifacts" / "bench_GameFrames";
+    g_runner = std::make_unique<Bot::Runner>(*plan, folder, folder / "summary.txt", 1);
+    g_meter = std::make_unique<FrameMeter>(*g_runner);
+
     Kivo::TestMode::Settings settings;
+    settings.seed = 1;
     settings.render = true;
     settings.renderEvery = 1;
-    settings.maxFrames = 40000;
+    // The plan's budget, the intro's measured frames, and a backstop.
+    settings.maxFrames = plan->budget + kMeasured + kOwnFade + 120;
     setenv("ALSOFT_DRIVERS", "null", 0);
     std::string error;
     if (!Kivo::TestMode::Configure(settings, error)) {
         std::fprintf(stderr, "bench_GameFrames: %s\n", error.c_str());
         return nullptr;
     }
-    g_driver = std::make_unique<FrameDriver>();
-    Kivo::TestMode::SetDriver(g_driver.get());
+    Kivo::TestMode::SetDriver(g_meter.get());
     return Core::SmartPointer<Engine::Application>(CreateCogsleyGame().Get());
 }

@@ -6,11 +6,19 @@
 // should be 0: the pool and the drawing records are sized at construction.
 // No Game and no window (the systems have no texture without a renderer,
 // which the simulation does not need).
+//
+// BM_ParticleQuads20x500: the engine side of the same load, the quads each
+// system writes into its mesh at Draw (a corner per vertex, turned to face
+// the camera and by the particle's own rotation), submitted to a render
+// queue without a renderer (nothing is drawn): the main thread's share of a
+// frame of particles.
 
 #include "FrameTimes.h"
 #include "HeapCounter.h"
 
 #include "Core_SmartPointer.h"
+#include "Engine_ParticleSystem.h"
+#include "Engine_RenderQueue.h"
 #include "Kivo_ParticleSystem.h"
 #include "Math_Random.h"
 
@@ -72,5 +80,30 @@ void BM_ParticleSystems20x500(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
 BENCHMARK(BM_ParticleSystems20x500)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticleQuads20x500(benchmark::State& state) {
+    Engine::RenderQueue queue;
+    std::vector<SmartPointer<Engine::ParticleSystem>> systems;
+    for (int i = 0; i < kSystems; ++i) {
+        SmartPointer<Engine::ParticleSystem> system(
+            ENGINE_NEW Engine::ParticleSystem(nullptr, static_cast<int>(kParticles)));
+        system->SetScreenSpace(true);  // no camera: nothing to cull against
+        Engine::ParticleSystem::Particle* particles = system->GetParticles();
+        for (std::uint32_t p = 0; p < kParticles; ++p)
+            particles[p] = {static_cast<float>(p % 40) * 10.0f, static_cast<float>(p / 40) * 10.0f, 0.0f, 1.5f,
+                            1.5f, static_cast<float>(p) * 7.0f, 1.0f, 0.5f, 0.0f, 0.8f};
+        systems.push_back(system);
+    }
+    FrameTimes times(kFrames);
+    for (auto _ : state) {
+        times.Time([&] {
+            for (const auto& system : systems) system->Draw();
+            queue.Flush();
+        });
+    }
+    times.Report(state, "frame");
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleQuads20x500)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

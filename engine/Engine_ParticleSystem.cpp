@@ -3,10 +3,12 @@
 #include "Engine_Group.h"
 #include "Engine_RenderQueue.h"
 #include "Engine_SceneGraph.h"
+#include "Math_Common.h"
 #include "Renderer_Enumerations.h"
 #include "Renderer_IRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Engine {
 
@@ -77,25 +79,35 @@ void ParticleSystem::Draw() {
     }
 
     // The camera's rotation (the inverse view's upper 3 x 3) turns each
-    // quad to face it.
-    Math::Matrix4 billboard;
+    // quad to face it: a corner (x, y) of a quad turned by its rotation lands
+    // at position + x * u + y * w, where u and w are the camera's right and up
+    // axes turned by that rotation. (The same as Translation * billboard *
+    // RotationZ applied to the corner, without the matrix products.)
+    Math::Vector3D right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
     if (const auto renderer = Renderer::GetRenderer()) {
         const Math::Matrix4 inverseView = Math::Inverse(renderer->GetViewMatrix());
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r) billboard.At(r, c) = inverseView.At(r, c);
+        right = Math::Vector3D(inverseView.At(0, 0), inverseView.At(1, 0), inverseView.At(2, 0));
+        up = Math::Vector3D(inverseView.At(0, 1), inverseView.At(1, 1), inverseView.At(2, 1));
     }
 
     for (std::size_t i = 0; i < particles_.size(); ++i) {
         const Particle& p = particles_[i];
-        const Math::Matrix4 m =
-            Math::Matrix4::Translation(p.x, p.y, p.z) * billboard * Math::Matrix4::RotationZ(p.rotation);
+        const float radians = p.rotation * Math::kDegreesToRadians;
+        const float c = std::cos(radians), s = std::sin(radians);
         const float hw = textureWidth_ * 0.5f * p.scaleX;
         const float hh = textureHeight_ * 0.5f * p.scaleY;
-        const Math::Vector3D quad[6] = {{-hw, -hh, 0.0f}, {hw, -hh, 0.0f}, {hw, hh, 0.0f},
-                                        {hw, hh, 0.0f},   {-hw, hh, 0.0f}, {-hw, -hh, 0.0f}};
+        const Math::Vector3D u((c * right.x + s * up.x) * hw, (c * right.y + s * up.y) * hw,
+                               (c * right.z + s * up.z) * hw);
+        const Math::Vector3D w((c * up.x - s * right.x) * hh, (c * up.y - s * right.y) * hh,
+                               (c * up.z - s * right.z) * hh);
+        auto corner = [&](float x, float y) {
+            return Math::Vector3D(p.x + x * u.x + y * w.x, p.y + x * u.y + y * w.y, p.z + x * u.z + y * w.z);
+        };
+        const Math::Vector3D quad[6] = {corner(-1, -1), corner(1, -1), corner(1, 1),
+                                        corner(1, 1),   corner(-1, 1), corner(-1, -1)};
         const Math::Color color(p.red, p.green, p.blue, p.alpha);
         for (std::size_t v = 0; v < 6; ++v) {
-            mesh_->SetVertex(6 * i + v, m * quad[v]);
+            mesh_->SetVertex(6 * i + v, quad[v]);
             mesh_->SetColor(6 * i + v, color);
         }
     }

@@ -91,6 +91,8 @@ public:
     ~Runner() override;
 
     void AfterStep(Kivo::Game& game) override;
+    // Whether the run has its verdict (the plan passed or failed).
+    bool IsFinished() const { return finished_; }
 
     // ---- for the steps
     MyGame& Game() const { return *game_; }
