@@ -4,7 +4,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$repo/scripts/deps.sh"
 configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$repo/build/release" -j "$jobs"
+# The game and what it reads (its resources and collision files); the tests
+# and benchmarks are left to scripts/test.sh.
+cmake --build "$repo/build/release" -j "$jobs" --target cogsley
 game="$repo/build/release/cogsley"
 if [[ -x "$game" ]]; then
   exec "$game" "$@"
