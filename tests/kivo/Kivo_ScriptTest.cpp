@@ -286,7 +286,9 @@ TEST_F(KivoScriptTest, ClassesSharingAShortNameGetTheirOwnMetatables) {
     }
     const std::set<std::string> shared = {"Sprite", "Text", "SpriteAnimation"};
     for (const auto& [name, count] : shortNames) {
-        if (count > 1) EXPECT_TRUE(shared.count(name)) << name << " seen by scripts for " << count << " classes";
+        if (count > 1) {
+            EXPECT_TRUE(shared.count(name)) << name << " seen by scripts for " << count << " classes";
+        }
     }
 }
 
