@@ -242,6 +242,25 @@ TEST_F(LeafTest, ParticleQuadsFaceTheCameraAndFollowTheCoordinateFlag) {
     system->Draw();
     ExpectNear(vertices[2], 5 - 16, 6 + 32, 0);
 
+    // A camera also tilted out of the plane (30 degrees about y): each corner
+    // is the quad's corner turned by the particle's rotation, then by the
+    // camera's, then placed at the particle.
+    Math::Matrix4 tilt;
+    const float c = std::cos(30.0f * 3.14159265f / 180.0f), s = std::sin(30.0f * 3.14159265f / 180.0f);
+    tilt.At(0, 0) = c;
+    tilt.At(0, 2) = s;
+    tilt.At(2, 0) = -s;
+    tilt.At(2, 2) = c;
+    const Math::Matrix4 camera = tilt * Math::Matrix4::RotationZ(40);
+    renderer->SetViewMatrix(Math::Inverse(camera));
+    system->Draw();
+    const Math::Matrix4 turn = camera * Math::Matrix4::RotationZ(90);
+    const float corners[6][2] = {{-64, -8}, {64, -8}, {64, 8}, {64, 8}, {-64, 8}, {-64, -8}};
+    for (int v = 0; v < 6; ++v) {
+        const Math::Vector3D want = turn * Math::Vector3D(corners[v][0], corners[v][1], 0.0f);
+        ExpectNear(vertices[6 + v], want.x, want.y, want.z, 1e-3f);
+    }
+
     // World coordinates: the item carries the identity, so moving the parent
     // does not move the particles.
     Queue().Clear();
