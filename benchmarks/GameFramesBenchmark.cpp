@@ -78,12 +78,6 @@ std::string CpuModel() {
     return "unknown";
 }
 
-std::filesystem::path BuildRoot() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 struct LevelRow {
     std::string name;
     double buildSeconds = -1;  // the first visit's build frame
@@ -233,7 +227,7 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
         std::fprintf(stderr, "bench_GameFrames: the full plan is missing\n");
         return nullptr;
     }
-    const std::filesystem::path folder = BuildRoot() / "artifacts" / "bench_GameFrames";
+    const std::filesystem::path folder = Bot::BuildRoot() / "artifacts" / "bench_GameFrames";
     g_runner = std::make_unique<Bot::Runner>(*plan, folder, folder / "summary.txt", 1);
     g_meter = std::make_unique<FrameMeter>(*g_runner);
 

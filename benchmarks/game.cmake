@@ -17,11 +17,9 @@ endif()
 # level bots' full plan (their sources from tests/game/e2e). Run it under
 # xvfb-run -a -s "-screen 0 1280x1024x24".
 if(TARGET game_resources)
-  set(bot_folder ${CMAKE_SOURCE_DIR}/tests/game/e2e)
-  add_executable(bench_GameFrames ${CMAKE_CURRENT_SOURCE_DIR}/GameFramesBenchmark.cpp
-                 ${bot_folder}/Bot.cpp ${bot_folder}/Plans.cpp ${bot_folder}/LaterPlans.cpp
-                 ${bot_folder}/PlanSteps.cpp ${bot_folder}/OptionsMenuPlan.cpp)
-  target_include_directories(bench_GameFrames PRIVATE ${bot_folder} ${CMAKE_SOURCE_DIR}/tests/support)
+  include(${CMAKE_SOURCE_DIR}/tests/game/e2e/bot_sources.cmake)
+  add_executable(bench_GameFrames ${CMAKE_CURRENT_SOURCE_DIR}/GameFramesBenchmark.cpp ${cogsley_bot_sources})
+  target_include_directories(bench_GameFrames PRIVATE ${cogsley_bot_folder} ${CMAKE_SOURCE_DIR}/tests/support)
   engine_link(bench_GameFrames game)
   engine_add_entry_point(bench_GameFrames)
   set_target_properties(bench_GameFrames PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

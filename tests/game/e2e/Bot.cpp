@@ -31,6 +31,12 @@ void SetKey(int code, bool held) { Kivo::TestMode::SetDriverKey(Input::GetVirtua
 
 }  // namespace
 
+std::filesystem::path BuildRoot() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
 Runner::Runner(const PlanInfo& plan, const std::filesystem::path& folder, const std::filesystem::path& summary,
                std::uint32_t renderEvery)
     : plan_(plan), steps_(plan.make()), folder_(folder), summary_(summary), renderEvery_(renderEvery) {

@@ -79,6 +79,8 @@ struct PlanInfo {
 
 // The plans the runner knows (Plans.cpp).
 const std::vector<PlanInfo>& AllPlans();
+// The folder of the running program (the build root, beside Resources/).
+std::filesystem::path BuildRoot();
 const PlanInfo* FindPlan(const std::string& name);
 // The option menu's plan (OptionsMenuPlan.cpp).
 Plan OptionsMenuPlan();

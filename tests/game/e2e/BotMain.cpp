@@ -26,12 +26,6 @@ namespace {
 
 std::unique_ptr<Bot::Runner> g_runner;
 
-std::filesystem::path BuildRoot() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 void Usage(const std::string& why) {
     std::fprintf(stderr, "cogsley_bot: %s\nusage: cogsley_bot <plan> [render_every=<N>] [tag=<name>]\nplans:",
                  why.c_str());
@@ -66,7 +60,7 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
         Usage(planName.empty() ? "no plan named" : "no plan " + planName);
         return nullptr;
     }
-    const std::filesystem::path root = BuildRoot() / "artifacts" / "e2e";
+    const std::filesystem::path root = Bot::BuildRoot() / "artifacts" / "e2e";
     const std::filesystem::path folder = root / (tag.empty() ? plan->name : plan->name + "-" + tag);
     g_runner = std::make_unique<Bot::Runner>(*plan, folder, root / "summary.txt", renderEvery);
 

@@ -1,0 +1,6 @@
+# The level bots' runner and plans, shared by cogsley_bot (tests/game) and
+# bench_GameFrames (benchmarks/game.cmake).
+set(cogsley_bot_folder ${CMAKE_CURRENT_LIST_DIR})
+set(cogsley_bot_sources
+    ${cogsley_bot_folder}/Bot.cpp ${cogsley_bot_folder}/Plans.cpp ${cogsley_bot_folder}/LaterPlans.cpp
+    ${cogsley_bot_folder}/PlanSteps.cpp ${cogsley_bot_folder}/OptionsMenuPlan.cpp)
