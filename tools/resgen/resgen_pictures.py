@@ -1480,6 +1480,18 @@ def draw_myst_room(lit_room):
     return draw
 
 
+def draw_tile_keys(ctx, w, h, i, n, info):
+    """The device mode's key hints: W, A, S and D choose a neighbour, and
+    the chosen one's hint (frame 4) shows O, the key that turns it, ringed
+    in gold."""
+    draw_keys(['W', 'A', 'S', 'D', 'O'])(ctx, w, h, i, n, info)
+    if i == 4:
+        rounded_rect(ctx, 2, 2, w - 4, h - 4, 10)
+        source(ctx, UI['gold'])
+        ctx.set_line_width(4)
+        ctx.stroke()
+
+
 # The drawing of every strip, by name; scenery by family and theme.
 def _table():
     t = {
@@ -1489,7 +1501,7 @@ def _table():
         'MACHINE': draw_machine, 'ENERGYSOURCE': draw_energysource, 'BOX': draw_box, 'SENTRY': draw_sentry,
         'BULLETA': draw_bullet, 'RAIN': draw_rain, 'BUBBLE': draw_bubble, 'FISHIES': draw_fish,
         'JELLYFISH': draw_jelly, 'BOULDER1': draw_boulder, 'BOULDER2': draw_boulder, 'SAND': draw_sand,
-        'WASDKEY': draw_keys(['W', 'A', 'S', 'D', 'O']), 'ENTERKEY': draw_keys('Enter'),
+        'WASDKEY': draw_tile_keys, 'ENTERKEY': draw_keys('Enter'),
         'TUTORIAL_MOVEMENT': draw_keys(['<A D>'] * 3), 'TUTORIAL_JUMP': draw_keys('W'),
         'TUTORIAL_ACTION': draw_keys('I'), 'TUTORIAL_RESTART': draw_keys('R'),
         'THOUGHT_BUBBLE': draw_thought_bubble, 'TITLESPLASH': draw_splash,
