@@ -1230,8 +1230,12 @@ def _ground(ctx, w, h, th, rng):
         ctx.fill()
     ctx.pop_group_to_source()
     fade = cairo.LinearGradient(0, 0, w, 0)
-    for stop, a in ((0, 0), (m * 1.5 / w, 1), (1 - m * 1.5 / w, 1), (1, 0)):
-        fade.add_color_stop_rgba(stop, 0, 0, 0, a)
+    span = min(250.0, w / 4) / w
+    for k in range(9):
+        t = k / 8
+        a = t * t * (3 - 2 * t)
+        fade.add_color_stop_rgba(span * t, 0, 0, 0, a)
+        fade.add_color_stop_rgba(1 - span * t, 0, 0, 0, a)
     ctx.mask(fade)
 
 
@@ -1486,9 +1490,9 @@ def draw_tile_keys(ctx, w, h, i, n, info):
     in gold."""
     draw_keys(['W', 'A', 'S', 'D', 'O'])(ctx, w, h, i, n, info)
     if i == 4:
-        rounded_rect(ctx, 2, 2, w - 4, h - 4, 10)
+        rounded_rect(ctx, 3.5, 3.5, w - 7, h - 7, 9)
         source(ctx, UI['gold'])
-        ctx.set_line_width(4)
+        ctx.set_line_width(3)
         ctx.stroke()
 
 
