@@ -1035,10 +1035,104 @@ def draw_backdrop(theme, band):
         if band == 'sky':
             return
         hills(ctx, w, h, h * 0.55, h * 0.2, mix(th['silhouette'], bottom, 0.4), rng, 5)
-        landmarks(ctx, w, h, theme, th, rng)
+        if theme == 'desert':
+            canyon_roof(ctx, w, h, th, rng)
+        else:
+            landmarks(ctx, w, h, theme, th, rng)
         hills(ctx, w, h, h * 0.72, h * 0.15, th['silhouette'], rng, 7)
         hills(ctx, w, h, h * 0.85, h * 0.06, ground, rng, 9)
     return draw
+
+
+def canyon_roof(ctx, w, h, th, rng):
+    """The desert's overhanging rock across the upper half of the middle
+    band, and what hangs from it: roots, leafy vines and trailing cacti,
+    each growing down out of the rock and thinning to its tip."""
+    m = EDGE_MARGIN
+    edge = h * 0.45
+    rock = mix(th['soil'], th['silhouette'], 0.5)
+    root_colour = shade(th['soil'], 0.8)
+    vine_colour = shade(th['detail'], 0.8)
+    cactus = th['detail']
+    xs = sorted(rng.uniform(m + 40, w - m - 40) for _ in range(18))
+    for k, x in enumerate(xs):
+        top = edge - h * 0.03
+        length = h * rng.uniform(0.16, 0.3)
+        kind = k % 3
+        if kind == 0:
+            # A root: a tapering line that forks on its way down.
+            for j in range(3):
+                sway = rng.uniform(-40, 40)
+                ctx.move_to(x, top)
+                ctx.curve_to(x + sway, top + length * 0.3, x - sway, top + length * 0.6,
+                             x + sway * 0.5, top + length * (0.6 + 0.2 * j))
+                source(ctx, root_colour)
+                ctx.set_line_width(9 - 3 * j)
+                ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+                ctx.stroke()
+        elif kind == 1:
+            # A vine: a wavy stem with leaves, hanging straight down.
+            ctx.move_to(x, top)
+            steps = 12
+            for j in range(1, steps + 1):
+                ctx.line_to(x + math.sin(j * 0.9 + k) * 14, top + length * j / steps)
+            source(ctx, shade(vine_colour, 0.7))
+            ctx.set_line_width(6)
+            ctx.stroke()
+            for j in range(3, steps, 2):
+                y = top + length * j / steps
+                side = 1 if j % 4 == 1 else -1
+                ctx.save()
+                ctx.translate(x + math.sin(j * 0.9 + k) * 14, y)
+                ctx.rotate(side * 0.6)
+                ctx.scale(1, 0.45)
+                ctx.arc(side * 18, 0, 18, 0, 2 * math.pi)
+                ctx.restore()
+                solid(ctx, vine_colour, 2, bevel=False)
+        else:
+            # A trailing cactus: ribbed pads hanging one under the other,
+            # each smaller, a flower at the tip.
+            y, r = top, 36.0
+            while r > 12 and y < top + length:
+                ctx.save()
+                ctx.translate(x, y + r)
+                ctx.scale(0.8, 1.0)
+                ctx.arc(0, 0, r, 0, 2 * math.pi)
+                ctx.restore()
+                solid(ctx, cactus, 3)
+                ctx.move_to(x, y + r * 0.3)
+                ctx.line_to(x, y + r * 1.7)
+                source(ctx, shade(cactus, 0.7))
+                ctx.set_line_width(2)
+                ctx.stroke()
+                y += r * 1.7
+                r *= 0.8
+            glow(ctx, x, y + 8, 16, hexc('ff8fb0'), 0.9)
+    # The rock, over the plants' tops: level at both sides.
+    bumps = 8
+    xs = [w - w * k / bumps for k in range(bumps + 1)]
+    ends = [edge] + [edge + h * rng.uniform(-0.01, 0.03) for _ in range(bumps - 1)] + [edge]
+    dips = [edge + h * rng.uniform(0.02, 0.06) for _ in range(bumps)]
+
+    def underside():
+        ctx.move_to(w, edge)
+        for k in range(bumps):
+            x0, x1 = xs[k], xs[k + 1]
+            ctx.curve_to(x0 + (x1 - x0) * 0.3, ends[k] if k == 0 else dips[k], x0 + (x1 - x0) * 0.7,
+                         ends[k + 1] if k == bumps - 1 else dips[k], x1, ends[k + 1])
+    underside()
+    ctx.line_to(0, 0)
+    ctx.line_to(w, 0)
+    ctx.close_path()
+    g = cairo.LinearGradient(0, 0, 0, edge + h * 0.06)
+    g.add_color_stop_rgb(0, *shade(rock, 0.7))
+    g.add_color_stop_rgb(1, *rock)
+    ctx.set_source(g)
+    ctx.fill()
+    underside()
+    source(ctx, shade(rock, 0.6))
+    ctx.set_line_width(OUTLINE_LARGE)
+    ctx.stroke()
 
 
 # What stands on each theme's horizon, and how big (share of the height).
