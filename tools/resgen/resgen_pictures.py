@@ -1212,8 +1212,23 @@ def silhouette(shape, theme):
             k = rng.uniform(0.8, 1.0)
             ctx.translate(w * (1 - k) / 2, h * (1 - k))
             ctx.scale(k, k)
+        if shape not in FOOTED:
+            SHAPES[shape](ctx, w, h, th, rng)
+            return
+        # Mountains and rocks often stand above the ground behind them:
+        # their feet fade out instead of ending in a straight line.
+        ctx.push_group()
         SHAPES[shape](ctx, w, h, th, rng)
+        ctx.pop_group_to_source()
+        fade = cairo.LinearGradient(0, h * 0.7, 0, h)
+        for k in range(9):
+            t = k / 8
+            fade.add_color_stop_rgba(t, 0, 0, 0, 1 - t * t * (3 - 2 * t))
+        ctx.mask(fade)
     return draw
+
+
+FOOTED = ('volcano', 'spike', 'rock', 'iceberg')
 
 
 def _stalk(ctx, w, h, th, rng):
