@@ -24,19 +24,12 @@ import numpy as np
 from PIL import Image
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, 'tools', 'resgen'))
-sys.path.insert(0, os.path.join(SOURCE, 'game', 'content'))
+# The pixel analysis beside this file sets the paths of the generator and
+# the content tables and keeps the list of faults.
+from resource_analysis import fault, faults  # noqa: E402
 
 import content_tables  # noqa: E402
 import resgen_manifest  # noqa: E402
-
-faults = []
-
-
-def fault(message):
-    faults.append(message)
 
 
 class Pictures:
