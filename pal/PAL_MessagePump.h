@@ -12,7 +12,8 @@ namespace PAL {
 
 // Removes and dispatches queued events until the queue is empty and returns
 // true; returns false as soon as it removes the quit message, leaving the
-// events behind it queued, and once for each quit signal (before any event). Window events go to their PAL::Window; keyboard and
+// events behind it queued, and once when a quit signal came (before any
+// event). Window events go to their PAL::Window; keyboard and
 // mouse events are dropped (input is polled) and no text input is generated.
 bool PumpMessages();
 
