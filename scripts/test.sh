@@ -22,12 +22,19 @@ export ENGINE_NETWORK_LOOPBACK_ONLY=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
+# The software GL driver starts a rasteriser thread per core in every process
+# that opens a context; with a test per core running at once that is one
+# thread per core squared, fighting for the cores (most of the run's system
+# time). One rasteriser thread a process draws the same pixels.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
 
-configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Warnings stop the build (ENGINE_WERROR, on by default; set here even where
+# a build folder was configured without it).
+configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON
 configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
-  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF
+  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
 configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON \
-  -DENGINE_BUILD_BENCHMARKS=OFF
+  -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
 
 cmake --build "$repo/build/release" -j "$jobs"
 cmake --build "$repo/build/sanitize" -j "$jobs"
