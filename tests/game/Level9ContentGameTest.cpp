@@ -70,7 +70,9 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
         const bool text = dynamic_cast<Kivo::Text*>(object) != nullptr;
         EXPECT_EQ(text, i < 49);
         texts += text;
-        if (auto* sprite = dynamic_cast<Kivo::Sprite*>(object)) EXPECT_TRUE(sprite->IsHUDObject());
+        if (auto* sprite = dynamic_cast<Kivo::Sprite*>(object)) {
+            EXPECT_TRUE(sprite->IsHUDObject());
+        }
         if (!object->GetVisible()) {
             ++hidden;
         } else if (object->GetOpacity() == 0.0f) {
@@ -80,7 +82,9 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
         }
         if (auto* sprite = dynamic_cast<Kivo::Sprite*>(object); sprite && sprite->GetCollisionObject())
             withCollision.insert(Name(object));
-        if (Name(object) != "blackLoad") EXPECT_LT(object->GetZOrder(), 5.0f);
+        if (Name(object) != "blackLoad") {
+            EXPECT_LT(object->GetZOrder(), 5.0f);
+        }
     }
     EXPECT_EQ(texts, 49);
     EXPECT_EQ(hidden, 13);
