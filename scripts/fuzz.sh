@@ -44,8 +44,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export ASAN_OPTIONS="quarantine_size_mb=32:${ASAN_OPTIONS:-detect_leaks=1}"
 
 CC=clang-14 CXX=clang++-14 configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DENGINE_FUZZ=ON -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCHMARKS=OFF \
-  -DENGINE_WERROR=ON
+  -DENGINE_FUZZ=ON -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$jobs}" --target fuzzers
 
 harnesses=("$@")

@@ -28,8 +28,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1
 # process draws the same pixels (the level bots have always run so).
 export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
 
-# Warnings stop the build (ENGINE_WERROR, on by default; set here even where
-# a build folder was configured without it).
+# Warnings stop the build (ENGINE_WERROR).
 configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON
 configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
   -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
