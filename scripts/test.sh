@@ -22,11 +22,6 @@ export ENGINE_NETWORK_LOOPBACK_ONLY=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
-# The software GL driver starts a rasteriser thread per core in every process
-# that opens a context; with a test per core running at once that is one
-# thread per core squared, fighting for the cores. One rasteriser thread a
-# process draws the same pixels (the level bots have always run so).
-export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
 
 # Warnings stop the build (ENGINE_WERROR).
 configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON
