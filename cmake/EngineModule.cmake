@@ -79,7 +79,7 @@ endfunction()
 
 # engine_test(<module> [TARGET name] [DEPS modules...] [LIBS libs...]
 #             [SERIAL sources...] [SOURCES files...] [ENVIRONMENT vars...]
-#             [LABELS labels...])
+#             [LABELS labels...] [COST seconds])
 # One GoogleTest binary per module from every .cpp of tests/<module>/, labelled
 # with the module name so `ctest -L <module>` runs just that module. SERIAL
 # sources go to a second binary whose tests run alone: they share something
@@ -87,8 +87,11 @@ endfunction()
 # SOURCES (names in the calling folder) replace the folder's .cpp files, for a
 # folder that builds several binaries. ENVIRONMENT (NAME=value entries) is set
 # for every test registered, and LABELS are added to the module's label.
+# COST (about the seconds one test takes) lets CTest start the binary's tests
+# before the short ones when it has no times of an earlier run (a fresh
+# clone), so that no long test starts last and runs alone.
 function(engine_test module)
-  cmake_parse_arguments(T "" "TARGET" "DEPS;LIBS;SERIAL;SOURCES;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TARGET;COST" "DEPS;LIBS;SERIAL;SOURCES;ENVIRONMENT;LABELS" ${ARGN})
   if(T_SOURCES)
     set(sources)
     foreach(file IN LISTS T_SOURCES)
@@ -109,10 +112,10 @@ function(engine_test module)
     list(REMOVE_ITEM sources ${serial_sources})
   endif()
   _engine_test_binary(${target} "${sources}" "${T_DEPS}" "${T_LIBS}" "${module};${T_LABELS}"
-    "${T_ENVIRONMENT}" "")
+    "${T_ENVIRONMENT}" "" "${T_COST}")
   if(serial_sources)
     _engine_test_binary(${target}_serial "${serial_sources}" "${T_DEPS}" "${T_LIBS}" "${module};${T_LABELS}"
-      "${T_ENVIRONMENT}" "RUN_SERIAL;TRUE")
+      "${T_ENVIRONMENT}" "RUN_SERIAL;TRUE" "${T_COST}")
   endif()
 endfunction()
 
@@ -120,7 +123,12 @@ endfunction()
 # PROPERTIES cannot carry (they arrive flattened): a script of our own, run by
 # CTest after the discovered tests are added, sets them on every test of the
 # binary.
+# An eighth argument is the tests' COST.
 function(_engine_test_binary target sources deps libs labels environment properties)
+  set(cost "")
+  if(ARGC GREATER 7)
+    set(cost "${ARGV7}")
+  endif()
   add_executable(${target} ${sources})
   engine_link(${target} ${deps})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
@@ -139,6 +147,9 @@ function(_engine_test_binary target sources deps libs labels environment propert
   set(assignments "LABELS [==[${labels}]==]")
   if(environment)
     string(APPEND assignments " ENVIRONMENT [==[${environment}]==]")
+  endif()
+  if(cost)
+    string(APPEND assignments " COST ${cost}")
   endif()
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   file(WRITE ${script} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ${assignments})\nendif()\n")

@@ -25,6 +25,7 @@
 #include "Kivo_NetObjectID.h"
 #include "Kivo_NetworkFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,8 +75,10 @@ struct Side {
 };
 
 std::vector<std::uint8_t> Seed(std::uint8_t route, std::int32_t type, const std::vector<unsigned char>& payload) {
-    std::vector<std::uint8_t> seed{route, static_cast<std::uint8_t>(type)};
-    seed.insert(seed.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> seed(2 + payload.size());
+    seed[0] = route;
+    seed[1] = static_cast<std::uint8_t>(type);
+    std::copy(payload.begin(), payload.end(), seed.begin() + 2);
     return seed;
 }
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const Kivo::TestMode::InputCommand& c : script) {
-        if (c.from == 0 || c.to < c.from && c.kind == Kivo::TestMode::InputCommand::kHold) std::abort();
+        if (c.from == 0 || (c.to < c.from && c.kind == Kivo::TestMode::InputCommand::kHold)) std::abort();
         if ((c.kind == Kivo::TestMode::InputCommand::kHold || c.kind == Kivo::TestMode::InputCommand::kPress) &&
             c.keys.empty())
             std::abort();

@@ -19,8 +19,6 @@ namespace GUI {
 
 namespace {
 
-constexpr int kButtonCount = 3;
-
 bool Contains(const Control::ControlList& list, const Control* control) {
     for (const auto& c : list)
         if (c.Get() == control) return true;

@@ -86,7 +86,7 @@ bool Thread::IsRunning() {
     return false;
 }
 
-ThreadManager::ThreadManager() : creator_(pthread_self()) {
+ThreadManager::ThreadManager() {
     GetPriorityLevels();
     Mutex& own = mutexes_.emplace_back();
     if (pthread_mutex_init(&own.handle, nullptr) == 0)

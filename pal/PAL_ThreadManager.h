@@ -132,7 +132,6 @@ private:
     // to the spare manager's lists (their addresses stay the same).
     void HandOverObjects();
 
-    pthread_t creator_;
     std::list<Thread*> threads_;        // guarded by the process-wide thread mutex
     std::list<Mutex> mutexes_;          // the others are guarded by ownMutex_
     std::list<RWLock> rwlocks_;

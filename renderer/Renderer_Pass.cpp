@@ -12,7 +12,9 @@ Pass::Pass(const Pass& other) : Core::Object(other) {
 int Pass::AddState(const Core::SmartPointer<State>& state) {
     if (!state) return -1;
     for (std::size_t i = 0; i < states_.size(); ++i) {
-        if (typeid(*states_[i]) == typeid(*state)) {
+        const State& listed = *states_[i];
+        const State& added = *state;
+        if (typeid(listed) == typeid(added)) {
             states_[i] = state;
             return static_cast<int>(i);
         }

@@ -34,7 +34,9 @@ void Technique::CollectStates() {
             Core::SmartPointer<State> state = pass->GetState(i);
             bool listed = false;
             for (const auto& entry : restoreStates_) {
-                if (typeid(*entry) == typeid(*state)) {
+                const State& restored = *entry;
+                const State& used = *state;
+                if (typeid(restored) == typeid(used)) {
                     listed = true;
                     break;
                 }

@@ -31,6 +31,8 @@ public:
     ~TextureOGL() override;
     TextureOGL(const TextureOGL&) = delete;
     TextureOGL& operator=(const TextureOGL&) = delete;
+    // The object's stream reader stays visible beside the private upload.
+    using ITexture::Load;
 
     int GetWidth() const override { return width_; }
     int GetHeight() const override { return height_; }

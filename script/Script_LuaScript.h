@@ -45,6 +45,8 @@ public:
     // the error is shown in a "Script Error" box, the quit message is posted
     // and false is returned.
     bool Load(const char* path);
+    // The object's stream reader stays visible beside it.
+    using Core::Object::Load;
     // Stores the path, compiles the file and starts the main chunk. Returns
     // the status of starting it (0 when it ran to its end); a null path or a
     // compile failure leaves the instance not loaded and returns non-zero.

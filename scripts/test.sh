@@ -23,11 +23,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
 
-configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Warnings stop the build (ENGINE_WERROR).
+configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON
 configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
-  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF
+  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
 configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON \
-  -DENGINE_BUILD_BENCHMARKS=OFF
+  -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
 
 cmake --build "$repo/build/release" -j "$jobs"
 cmake --build "$repo/build/sanitize" -j "$jobs"

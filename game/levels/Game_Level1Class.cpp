@@ -71,9 +71,6 @@ void MoveCameraToPlayer() {
     PlayerClass* player = Player();
     if (camera && player) camera->SetPosition(player->GetPosition());
 }
-void SetPlayerAnimation(const char* name) {
-    if (PlayerClass* player = Player()) player->SetCurrentAnimationName(Core::String(name));
-}
 // Shown, one fade step, and "movementTutorial" on the animation given.
 void FadeInHint(const char* name, const char* animation = nullptr) {
     Kivo::Sprite* hint = NamedSprite(name);

@@ -253,7 +253,9 @@ bool LoadsIntoEmptyEngineOnFailure(const Bytes& bytes) {
     CollisionEngine engine;
     Core::MemoryFile in(bytes);
     const bool ok = engine.Load(in);
-    if (!ok) EXPECT_EQ(engine.GetLayerCount(), 0);
+    if (!ok) {
+        EXPECT_EQ(engine.GetLayerCount(), 0);
+    }
     engine.Clear();
     return ok;
 }

@@ -64,10 +64,14 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
         SCOPED_TRACE(row.name);
         const ProcessRun run = RunCogsley(folder, row.name, row.settings);
         EXPECT_EQ(run.status, row.status) << run.err;
-        if (row.frames >= 0) EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), row.frames);
+        if (row.frames >= 0) {
+            EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), row.frames);
+        }
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-        if (row.status == 1) EXPECT_NE(run.err.find("max_frames"), std::string::npos) << run.err;
+        if (row.status == 1) {
+            EXPECT_NE(run.err.find("max_frames"), std::string::npos) << run.err;
+        }
     }
 }
 

@@ -115,7 +115,9 @@ TEST(Content_Level1, RowsSnapshotAndTheSetUpTheScriptsUse) {
         SCOPED_TRACE(sprite->GetName().View());
         const bool question = sprite->GetName().View() == "youSureMenu";
         EXPECT_EQ(sprite->GetCollisionObject() != nullptr, question);
-        if (question) EXPECT_EQ(sprite->GetCurrentFrameIndex(), 2);
+        if (question) {
+            EXPECT_EQ(sprite->GetCurrentFrameIndex(), 2);
+        }
     }
     // The title menu.
     const auto* start = game.Find<Kivo::Sprite>("startButton");
@@ -143,9 +145,11 @@ TEST(Content_Level1, RowsSnapshotAndTheSetUpTheScriptsUse) {
     EXPECT_EQ(game.Find<Kivo::ParticleSystem>("particleSystem0"), play[49]);  // row 50, not layer 3's
     EXPECT_EQ(game.Find<Kivo::GameObject>("masterRain"), play[15]);
     // The sounds: only the level sound plays.
-    for (Kivo::GameObject* object : play)
-        if (auto* sound = dynamic_cast<Kivo::Sound*>(object))
+    for (Kivo::GameObject* object : play) {
+        if (auto* sound = dynamic_cast<Kivo::Sound*>(object)) {
             EXPECT_EQ(sound->IsPlaying(), sound->GetName().View() == "levelsound") << sound->GetName().View();
+        }
+    }
     // No collision object, yet the actor is recorded; the hint has a body.
     for (const auto& [name, actor] : std::vector<std::pair<const char*, int>>{
              {"activationWave", 20}, {"activationWave2", 22}, {"boulder2", 21}}) {

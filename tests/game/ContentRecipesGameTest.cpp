@@ -155,7 +155,9 @@ TEST(ContentRecipes, CollisionBodiesAndOrder) {
         for (Kivo::GameObject* object : game.Factory().Built(2, y)) {
             if (object == box) continue;
             auto body = Body(game.Game(), *object);
-            if (body) EXPECT_EQ(body->GetForces().GetSlotCount(), 0u) << object->GetName().ToStdString();
+            if (body) {
+                EXPECT_EQ(body->GetForces().GetSlotCount(), 0u) << object->GetName().ToStdString();
+            }
         }
 
     // A row without a collision object keeps its actor; of two rows of one

@@ -44,7 +44,9 @@ TEST(GameClassFrameRecords, EveryClassIsCreatedByNameOnItsBase) {
         EXPECT_EQ(dynamic_cast<Kivo::Sprite*>(object.Get()) != nullptr, row.base == Base::kSprite);
         EXPECT_EQ(dynamic_cast<Kivo::Camera*>(object.Get()) != nullptr, row.base == Base::kCamera);
         EXPECT_EQ(dynamic_cast<Kivo::Level*>(object.Get()) != nullptr, row.base == Base::kLevel);
-        if (auto* camera = dynamic_cast<Kivo::Camera*>(object.Get())) EXPECT_FLOAT_EQ(camera->GetFOV(), 45.0f);
+        if (auto* camera = dynamic_cast<Kivo::Camera*>(object.Get())) {
+            EXPECT_FLOAT_EQ(camera->GetFOV(), 45.0f);
+        }
         // Objects copy as their own class; levels are never copied.
         if (row.base != Base::kLevel) {
             Core::SmartPointer<Core::Object> copy(object->Clone());

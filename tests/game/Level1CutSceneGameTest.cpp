@@ -187,44 +187,54 @@ TEST(Level1, CutSceneUnattendedThenTutorial) {
 }
 
 // RETURN from each of the four skippable states fades to black, hands over
-// to the tutorial as the unattended opening would, and fades back in.
-TEST(Level1, SkipFromEachSkippableState) {
-    struct Row {
-        const char* state;
-        int framesIn;
-    };
-    const Row rows[] = {{"Chapter_Splash_Gone", 30}, {"Shakings", 20}, {"Waking_Up", 60}, {"CameraZoomOut", 20}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.state);
-        Level1Game g(Level1Scenes::Drawing::kOff);
-        Start(g);
-        for (int frame = 0, in = 0; frame < 4000 && in < row.framesIn; ++frame) {
-            g.Step();
-            in = g.MenuState() == row.state ? in + 1 : 0;
-        }
-        ASSERT_EQ(g.MenuState(), row.state);
-        // The black cover's opacity is not held at 0 while it fades out, so
-        // the fade back in may take longer than 20 frames.
-        const float black = g.Find<Kivo::Sprite>("blackLoad")->GetOpacity();
-        g.Press(GameTest::kKeyReturn);
+// to the tutorial as the unattended opening would, and fades back in. Each
+// state is a case of its own: each plays the opening from the title in a game
+// of its own, so the cases run side by side.
+struct SkipRow {
+    const char* state;
+    int framesIn;
+};
+
+class Level1Skip : public ::testing::TestWithParam<SkipRow> {};
+
+TEST_P(Level1Skip, FromEachSkippableState) {
+    const SkipRow& row = GetParam();
+    SCOPED_TRACE(row.state);
+    Level1Game g(Level1Scenes::Drawing::kOff);
+    Start(g);
+    for (int frame = 0, in = 0; frame < 4000 && in < row.framesIn; ++frame) {
         g.Step();
-        const std::vector<Stay> stays = RunUntil(g, "Game_Start_and_Controls", 600);
-        // RETURN is a transition of these states: taken in its own frame.
-        EXPECT_EQ(States(stays), (std::vector<std::string>{"TimeToSkip", "StillSkipping", "finishingSkip",
-                                                           "Game_Start_and_Controls"}));
-        ASSERT_EQ(stays.size(), 4u);
-        EXPECT_NEAR(stays[0].frames, std::ceil((1.0f - black) / 0.05f), 1.0f) << "to black at 0.05 a frame";
-        EXPECT_NEAR(stays[1].frames, 30, 1) << "StillSkipping: 0.5 s";
-        EXPECT_NEAR(stays[2].frames, 200, 2) << "from black at 0.005 a frame";
-        ExpectHandedOver(g);
-        EXPECT_FLOAT_EQ(g.Find<CameraClass>("camera0")->GetScaleX(), 1.0f);
-        for (const char* name : {"startButton", "optionButton", "exitButton"})
-            EXPECT_FLOAT_EQ(g.Find<Kivo::Sprite>(name)->GetOpacity(), 0.0f) << name;
-        EXPECT_FALSE(g.Find<Kivo::Sprite>("enterkey")->GetVisible());
-        EXPECT_FALSE(g.Find<Kivo::Text>("skipText")->GetVisible());
-        // The idle animation loops.
-        g.Step(120);
-        EXPECT_EQ(g.Find<PlayerClass>("player")->GetCurrentAnimationName().View(), "PLAYER_IDLE");
-        EXPECT_FALSE(g.Find<PlayerClass>("player")->IsEndOfAnimation());
+        in = g.MenuState() == row.state ? in + 1 : 0;
     }
+    ASSERT_EQ(g.MenuState(), row.state);
+    // The black cover's opacity is not held at 0 while it fades out, so
+    // the fade back in may take longer than 20 frames.
+    const float black = g.Find<Kivo::Sprite>("blackLoad")->GetOpacity();
+    g.Press(GameTest::kKeyReturn);
+    g.Step();
+    const std::vector<Stay> stays = RunUntil(g, "Game_Start_and_Controls", 600);
+    // RETURN is a transition of these states: taken in its own frame.
+    EXPECT_EQ(States(stays), (std::vector<std::string>{"TimeToSkip", "StillSkipping", "finishingSkip",
+                                                       "Game_Start_and_Controls"}));
+    ASSERT_EQ(stays.size(), 4u);
+    EXPECT_NEAR(stays[0].frames, std::ceil((1.0f - black) / 0.05f), 1.0f) << "to black at 0.05 a frame";
+    EXPECT_NEAR(stays[1].frames, 30, 1) << "StillSkipping: 0.5 s";
+    EXPECT_NEAR(stays[2].frames, 200, 2) << "from black at 0.005 a frame";
+    ExpectHandedOver(g);
+    EXPECT_FLOAT_EQ(g.Find<CameraClass>("camera0")->GetScaleX(), 1.0f);
+    for (const char* name : {"startButton", "optionButton", "exitButton"})
+        EXPECT_FLOAT_EQ(g.Find<Kivo::Sprite>(name)->GetOpacity(), 0.0f) << name;
+    EXPECT_FALSE(g.Find<Kivo::Sprite>("enterkey")->GetVisible());
+    EXPECT_FALSE(g.Find<Kivo::Text>("skipText")->GetVisible());
+    // The idle animation loops.
+    g.Step(120);
+    EXPECT_EQ(g.Find<PlayerClass>("player")->GetCurrentAnimationName().View(), "PLAYER_IDLE");
+    EXPECT_FALSE(g.Find<PlayerClass>("player")->IsEndOfAnimation());
 }
+
+INSTANTIATE_TEST_SUITE_P(Level1, Level1Skip,
+                         ::testing::Values(SkipRow{"Chapter_Splash_Gone", 30}, SkipRow{"Shakings", 20},
+                                           SkipRow{"Waking_Up", 60}, SkipRow{"CameraZoomOut", 20}),
+                         [](const ::testing::TestParamInfo<SkipRow>& info) {
+                             return std::string(info.param.state);
+                         });

@@ -70,7 +70,9 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
         const bool text = dynamic_cast<Kivo::Text*>(object) != nullptr;
         EXPECT_EQ(text, i < 49);
         texts += text;
-        if (auto* sprite = dynamic_cast<Kivo::Sprite*>(object)) EXPECT_TRUE(sprite->IsHUDObject());
+        if (auto* sprite = dynamic_cast<Kivo::Sprite*>(object)) {
+            EXPECT_TRUE(sprite->IsHUDObject());
+        }
         if (!object->GetVisible()) {
             ++hidden;
         } else if (object->GetOpacity() == 0.0f) {
@@ -80,7 +82,9 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
         }
         if (auto* sprite = dynamic_cast<Kivo::Sprite*>(object); sprite && sprite->GetCollisionObject())
             withCollision.insert(Name(object));
-        if (Name(object) != "blackLoad") EXPECT_LT(object->GetZOrder(), 5.0f);
+        if (Name(object) != "blackLoad") {
+            EXPECT_LT(object->GetZOrder(), 5.0f);
+        }
     }
     EXPECT_EQ(texts, 49);
     EXPECT_EQ(hidden, 13);
@@ -221,7 +225,6 @@ TEST(Level9Walk, UnattendedWithTheRealEnginesAndContent) {
 #else
     constexpr int kFrameLimit = 6000;
 #endif
-    const float thresholds[] = {1000.0f, 2000.0f, 4000.0f, 5500.0f, 7000.0f, 9000.0f};
     std::vector<std::string> backgroundStates;
     float lowest = 1e9f, highest = -1e9f;
     int frames = 0, stopFrame = 0, inAir = 0, restarts = 0;
@@ -256,7 +259,7 @@ TEST(Level9Walk, UnattendedWithTheRealEnginesAndContent) {
 #else
     EXPECT_EQ(my.levelNumber, 10);
     EXPECT_LT(frames, kFrameLimit);
-    for (float threshold : thresholds) EXPECT_GT(maxX, threshold);
+    for (float threshold : {1000.0f, 2000.0f, 4000.0f, 5500.0f, 7000.0f, 9000.0f}) EXPECT_GT(maxX, threshold);
     EXPECT_EQ(backgroundStates,
               (std::vector<std::string>{"first", "second", "third", "fourth", "fifth", "sixth", "seventh"}));
     // Stopped: asleep at the end of its animation, the forest fading in.

@@ -174,7 +174,9 @@ TEST(Level9Backgrounds, ThresholdsAndTheCrossFade) {
         EXPECT_FLOAT_EQ(level.previousAnchorX, anchorBefore);
         EXPECT_TRUE(f.Sprite(row.incoming)->GetVisible());
         EXPECT_FLOAT_EQ(f.Sprite(row.incoming)->GetOpacity(), kStep);
-        if (forest) EXPECT_FLOAT_EQ(f.Sprite("forest2")->GetOpacity(), 2.0f * kStep);
+        if (forest) {
+            EXPECT_FLOAT_EQ(f.Sprite("forest2")->GetOpacity(), 2.0f * kStep);
+        }
         // 300 further on.
         const float x = start + 300.0f;
         f.StepAt(x);
@@ -309,7 +311,7 @@ TEST(Level9Event, ReturnSkipStopSleepAndTheFallTest) {
     EXPECT_TRUE(walking.walkingIn);
 
     // Without a player the level only runs its machines.
-    Level9Class& empty = f.Enter({.player = false});
+    Level9Class& empty = f.Enter({.player = false, .texts = true, .leaveOut = {}});
     f.h.Press(GameTest::kKeyReturn);
     f.h.Step(3);
     EXPECT_EQ(game.levelNumber, 9);

@@ -140,7 +140,9 @@ TEST(LevelBuilders, EveryLevelWithItsJukeBoxAndCollisionFiles) {
         EXPECT_EQ(level->GetName().ToStdString(), row.name);
         EXPECT_STREQ(level->GetClassName(), row.className);
         EXPECT_EQ(level->GetClearBackBuffer(), row.clears);
-        if (row.clears) EXPECT_EQ(level->GetClearColor(), Math::Color(0, 0, 0, 1));
+        if (row.clears) {
+            EXPECT_EQ(level->GetClearColor(), Math::Color(0, 0, 0, 1));
+        }
 
         ASSERT_EQ(level->GetLayersCount(), row.layerCount);
         for (std::uint32_t y = 0; y < row.layerCount; ++y) {
@@ -166,7 +168,9 @@ TEST(LevelBuilders, EveryLevelWithItsJukeBoxAndCollisionFiles) {
                 L == 3 && y == 1 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{Mark(L, y)};
             EXPECT_EQ(SegmentMarks(game.Game(), *layer), expected);
         }
-        if (L != 0 && L != 10) EXPECT_EQ(factory.layers[3], level->GetLayer(3u));
+        if (L != 0 && L != 10) {
+            EXPECT_EQ(factory.layers[3], level->GetLayer(3u));
+        }
 
         // Cameras: "camera0" first and active; in level 1 the viewport sees
         // through "menuCamera" at (-1000, 200).

@@ -82,8 +82,12 @@ TEST(LevelCameraGameTest, ZoomOutAndBackInByGridSize) {
         rig.Harness().Release(kKeyD);
         EXPECT_FALSE(camera.gliding);
         ExpectAt(camera, grid.glideX, grid.glideY, 0.01f);
-        if (grid.columns == 3 && grid.rows == 3) EXPECT_NEAR(camera.GetScaleX(), 2.239f, 1e-3f);
-        if (zoom == 0.0f) EXPECT_FLOAT_EQ(camera.GetScaleX(), 1.0f);
+        if (grid.columns == 3 && grid.rows == 3) {
+            EXPECT_NEAR(camera.GetScaleX(), 2.239f, 1e-3f);
+        }
+        if (zoom == 0.0f) {
+            EXPECT_FLOAT_EQ(camera.GetScaleX(), 1.0f);
+        }
 
         // Back in: the glide back to where the player stands now, 15 frames
         // locked, then one more frame to follow again.
@@ -99,7 +103,9 @@ TEST(LevelCameraGameTest, ZoomOutAndBackInByGridSize) {
             EXPECT_EQ(look.cameraLocked, frame <= kZoomFrames);
             EXPECT_EQ(look.following, frame > kZoomFrames);
         }
-        if (zoom > 0.0f) EXPECT_NEAR(camera.GetScaleX(), 1.0f, 1e-5f);
+        if (zoom > 0.0f) {
+            EXPECT_NEAR(camera.GetScaleX(), 1.0f, 1e-5f);
+        }
         ExpectAt(camera, camera.glideTargetX, camera.glideTargetY, 0.05f);
         // (The player still slides a little from its last steps.)
         EXPECT_NEAR(camera.glideTargetX, player.GetPositionX(), 2.0f);

@@ -146,7 +146,9 @@ TEST(GuiReadBack, BatchedScreenMatchesUnbatched) {
                 EXPECT_GT(statistics.screenRecords, 300);
                 EXPECT_LT(statistics.screenDraws * 10, statistics.screenRecords);
             }
-            if (frame == 3) EXPECT_EQ(statistics.screenDraws, statistics.screenRecords);
+            if (frame == 3) {
+                EXPECT_EQ(statistics.screenDraws, statistics.screenRecords);
+            }
         }
         hud.Reset();
     }

@@ -108,7 +108,9 @@ TEST_F(KeyboardTest, PressesAndReleasesBetweenUpdatesAreShownInOrder) {
                 Input::KeyRecordList records;
                 const bool listed = c.shown[i] != idle;
                 ASSERT_EQ(keyboard.GetChanges(codes, records), listed) << "update " << i;
-                if (listed) EXPECT_EQ(codes, Input::KeyCodeList{static_cast<std::uint8_t>(vk)});
+                if (listed) {
+                    EXPECT_EQ(codes, Input::KeyCodeList{static_cast<std::uint8_t>(vk)});
+                }
             }
             Step(vk, false);
             Step(vk, false);

@@ -160,8 +160,11 @@ TEST_F(MouseTest, AClickBetweenUpdatesShowsItsPressThenItsRelease) {
             mouse.GetChanges(state, buttons, records);
             const bool listed = flags != std::array<int, 5>{};
             EXPECT_EQ(!buttons.empty() && buttons.front() == b, listed);
-            for (int other = 0; other < 3; ++other)
-                if (other != b) EXPECT_FALSE(mouse.IsPressed(other) || mouse.IsUp(other)) << other;
+            for (int other = 0; other < 3; ++other) {
+                if (other != b) {
+                    EXPECT_FALSE(mouse.IsPressed(other) || mouse.IsUp(other)) << other;
+                }
+            }
         }
     }
     // A button held across updates reports as before.

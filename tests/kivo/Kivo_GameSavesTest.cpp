@@ -177,7 +177,9 @@ TEST(GameSavesTest, HostileSaveFilesLeaveARunningLevel) {
         g.game.Step(kDt);
         ASSERT_NE(g.game.GetCurrentLevel(), nullptr);
         EXPECT_EQ(g.game.GetCurrentLevelIndex(), 0u);
-        if (c.untouched) EXPECT_EQ(g.game.GetCurrentLevel(), before);
+        if (c.untouched) {
+            EXPECT_EQ(g.game.GetCurrentLevel(), before);
+        }
         for (int i = 0; i < 3; ++i) g.game.Step(kDt);
         EXPECT_NE(g.game.GetCurrentLevel(), nullptr);
     }
@@ -301,7 +303,9 @@ SmartPointer<Kivo::GameObject> AddPlain(Kivo::Layer& layer, Collision2D::Collisi
     object->SetName(name);
     object->SetPosition(at);
     EXPECT_NE(object->AddCollision(MakeDynamic(actor), layer.GetLayerCollision()), 0u);
-    if (body) EXPECT_TRUE(object->AddPhysicalProperties(Physics2D::MassProperties(1.0f, 0.0f, {})));
+    if (body) {
+        EXPECT_TRUE(object->AddPhysicalProperties(Physics2D::MassProperties(1.0f, 0.0f, {})));
+    }
     EXPECT_TRUE(layer.AddGameObject(object.Get()));
     return object;
 }

@@ -316,7 +316,9 @@ TEST(GameWindowTest, TitleIconVolumeAndTheLevelsDrawing) {
 
     // The test command's null backend always opens; a bare run may have no
     // sound device, and then there is no volume to clamp.
-    if (std::getenv("ALSOFT_CONF")) EXPECT_TRUE(game.GetSoundEngine()->IsInitialised());
+    if (std::getenv("ALSOFT_CONF")) {
+        EXPECT_TRUE(game.GetSoundEngine()->IsInitialised());
+    }
     if (game.GetSoundEngine()->IsInitialised()) {
         const struct {
             float asked;

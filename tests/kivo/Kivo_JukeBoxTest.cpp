@@ -127,12 +127,15 @@ TEST(JukeBoxTest, ShuffleAndRepeatChooseTheNextTrack) {
             const std::vector<std::int32_t> part(order.begin() + static_cast<long>(round),
                                                  order.begin() + static_cast<long>(round) + 4);
             EXPECT_EQ(std::set<std::int32_t>(part.begin(), part.end()).size(), 4u) << "round " << round / 4;
-            if (!row.shuffle) EXPECT_EQ(part, (std::vector<std::int32_t>{0, 1, 2, 3}));
+            if (!row.shuffle) {
+                EXPECT_EQ(part, (std::vector<std::int32_t>{0, 1, 2, 3}));
+            }
         }
-        if (row.shuffle && row.repeat)
+        if (row.shuffle && row.repeat) {
             EXPECT_NE(std::vector<std::int32_t>(order.begin(), order.begin() + 4),
                       std::vector<std::int32_t>(order.begin() + 4, order.begin() + 8))
                 << "a new order each round (for this seed)";
+        }
         jukeBox->StopMusic();
     }
 }

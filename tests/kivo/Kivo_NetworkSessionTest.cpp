@@ -460,7 +460,9 @@ TEST_F(SessionTest, SessionsAgeWithDt) {
     for (int frame = 1; frame <= 40; ++frame) {
         client.Update(0.05f);
         if (frame % 5 == 0) client.UpdateSession(heard);  // every 0.25 s
-        if (frame == 9) EXPECT_EQ(client.GetDiscoveredSessions().size(), 2u);  // 0.45 s without
+        if (frame == 9) {
+            EXPECT_EQ(client.GetDiscoveredSessions().size(), 2u);  // 0.45 s without
+        }
     }
     ASSERT_EQ(client.GetDiscoveredSessions().size(), 1u);
     EXPECT_EQ(client.GetDiscoveredSessions()[0].hostName, Core::String("kept"));

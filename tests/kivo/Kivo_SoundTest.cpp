@@ -243,7 +243,9 @@ TEST(SoundObjectTest, AStoredNameNeverLeavesTheSoundsFolder) {
         EXPECT_FALSE(in.HasFailed());
         // Only the name part counts: it opens the file in the sounds folder.
         EXPECT_EQ(sound.GetBuffer() != nullptr, row.opens);
-        if (row.opens) EXPECT_EQ(sound.GetFileName(), inside);
+        if (row.opens) {
+            EXPECT_EQ(sound.GetFileName(), inside);
+        }
     }
 }
 
@@ -264,7 +266,9 @@ TEST(SoundObjectTest, OnUpdateRunsOncePerFrame) {
         SCOPED_TRACE(row.what);
         SmartPointer<CountingSound> sound(ENGINE_NEW CountingSound(path, 0, 10.0f, true, 0.0f, false));
         g.Layer().AddGameObject(sound.Get());
-        if (row.play) ASSERT_TRUE(sound->Play());
+        if (row.play) {
+            ASSERT_TRUE(sound->Play());
+        }
         g.Step();
         const int first = sound->updates;
         EXPECT_EQ(first, 1);

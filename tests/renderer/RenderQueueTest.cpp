@@ -109,7 +109,7 @@ public:
     }
 
 private:
-    void Capture(std::string call) { drawn.push_back({color_, world_, view_, projection_, viewport_, std::move(call)}); }
+    void Capture(std::string call) { drawn.push_back({color_, world_, view_, projection_, viewport_, std::move(call), {}, {}, {}}); }
     Math::Color color_;
     Math::Matrix4 world_, view_, projection_;
     Renderer::ViewportRect viewport_{0, 0, 1280, 768, 0.0f, 1.0f};

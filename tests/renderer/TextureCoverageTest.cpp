@@ -53,11 +53,13 @@ void ExpectShapesHold(const Texture& t, const Box& region) {
     for (float y = region.y0; y <= region.y1; y += 1.0f / 16.0f)
         for (float x = region.x0; x <= region.x1; x += 1.0f / 16.0f) {
             const auto alphas = Footprint(t, x, y);
-            if (Inside(shapes.core, x, y))
+            if (Inside(shapes.core, x, y)) {
                 for (std::uint8_t a : alphas) ASSERT_EQ(a, 255) << "core sample " << x << "," << y;
+            }
             if (!Inside(shapes.visible, x, y) && !(x > shapes.visible.x0 - 0.01f && x < shapes.visible.x1 + 0.01f &&
-                                                   y > shapes.visible.y0 - 0.01f && y < shapes.visible.y1 + 0.01f))
+                                                   y > shapes.visible.y0 - 0.01f && y < shapes.visible.y1 + 0.01f)) {
                 for (std::uint8_t a : alphas) ASSERT_EQ(a, 0) << "outside sample " << x << "," << y;
+            }
         }
 }
 
