@@ -1,19 +1,13 @@
 #pragma once
-// The game's level factory until the levels are built: the eleven levels
-// under their real names and indices, each an empty level of its own class
-// (IntroClass, Level1Class to Level9Class, StoryLevel).
+// The game's eleven levels as empty levels, for the tests' and the fuzz
+// harnesses' own level factories: each of its own class (IntroClass,
+// Level1Class to Level9Class, StoryLevel) under its real name and index,
+// without layers or objects. Compile EmptyGameLevels.cpp into the executable.
 
 #include "Core_SmartPointer.h"
 #include "Kivo_Level.h"
-#include "Kivo_LevelFactory.h"
 
-class StandInLevelFactory : public Kivo::LevelFactory {
-public:
-    std::uint32_t GetLevelsCount() override;
-    // Null for an index outside 0..10.
-    Core::SmartPointer<Kivo::Level> CreateLevel(std::uint32_t index) override;
-    bool GetLevelIndex(const Core::String& name, std::uint32_t* index) override;
-};
+#include <cstdint>
 
 // A new, empty level of the class of level `index` (null outside 0..10),
 // named after it.
