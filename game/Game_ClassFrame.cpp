@@ -1,12 +1,5 @@
 #include "Game_ClassFrame.h"
 
-#include "Game_MyGame.h"
-
-bool IsRestartFrame() {
-    const MyGame* game = MyGame::GetMyGame();
-    return game && game->restartState == 1;
-}
-
 void RememberStartPose(const Kivo::GameObject& object, float& startX, float& startY, float& startAngle) {
     startX = object.GetPositionX();
     startY = object.GetPositionY();

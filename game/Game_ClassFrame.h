@@ -26,8 +26,8 @@
 //
 // Restart pose. A class that goes back to where it stood when its level
 // started keeps `startX`, `startY` and `startAngle`, remembers them in OnStart
-// (RememberStartPose) and, in every frame in which IsRestartFrame() is true,
-// restores them (RestoreStartPose): the old position first, so the collision
+// (RememberStartPose) and, in every frame in which IsRestartFrame() is true
+// (Game_MyGame.h: the restart is the game's state), restores them (RestoreStartPose): the old position first, so the collision
 // engine does not sweep the jump back, then x, y and the rotation.
 
 #include "Core_File.h"
@@ -108,10 +108,6 @@ public:
 private:
     std::span<const MachineSlot<T>> slots_;
 };
-
-// True in the frames of a level restart in which every object stands at its
-// start pose (MyGame::restartState is 1); false without a MyGame.
-bool IsRestartFrame();
 
 // The object's position and rotation into the three start fields.
 void RememberStartPose(const Kivo::GameObject& object, float& startX, float& startY, float& startAngle);

@@ -55,6 +55,11 @@ MyGame::~MyGame() {
 
 MyGame* MyGame::GetMyGame() { return dynamic_cast<MyGame*>(Kivo::Game::GetGame()); }
 
+bool IsRestartFrame() {
+    const MyGame* game = MyGame::GetMyGame();
+    return game && game->restartState == 1;
+}
+
 const MachineHolder<MyGame>& MyGame::Machines() { return kGameMachineHolder; }
 
 void MyGame::OnStart() {

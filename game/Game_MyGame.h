@@ -218,3 +218,7 @@ public:
     // The steps and conditions the game's machine rows name.
     static const Kivo::StateMachineNames<MyGame>& MachineNames();
 };
+
+// True in the frames of a level restart in which every object stands at its
+// start pose (MyGame::restartState is 1); false without a MyGame.
+bool IsRestartFrame();

@@ -4,6 +4,7 @@
 #include "Game_EnergySourceClass.h"
 #include "Game_ExitClass.h"
 #include "Game_LevelSteps.h"
+#include "Game_MyGame.h"
 #include "Kivo_CollisionQuery.h"
 
 CORE_IMPLEMENT_CLASS_NO_CLONE(Level7Class, "Level7Class")

@@ -1,7 +1,7 @@
 #include "Game_DeviceClass.h"
 
+#include "Game_DeviceUser.h"
 #include "Game_MyGame.h"
-#include "Game_PlayerClass.h"
 #include "Game_TileClass.h"
 #include "Kivo_CollisionQuery.h"
 #include "Kivo_FindObject.h"
@@ -11,7 +11,7 @@
 CORE_IMPLEMENT_CLASS(DeviceClass, "DeviceClass")
 
 void ReportPlayerContact(Kivo::Sprite& self, bool& touching, int kind) {
-    PlayerClass* player = Kivo::FindObject<PlayerClass>("player");
+    DeviceUser* player = Kivo::FindObject<DeviceUser>("player");
     if (!player) return;
     if (self.GetCollisionQuery().IsCollidedWithSprite("player", false)) {
         player->SetDevice(self.GetName(), kind);

@@ -16,12 +16,13 @@
 #include "Core_File.h"
 #include "Core_String.h"
 #include "Game_ClassFrame.h"
+#include "Game_DeviceUser.h"
 #include "Kivo_Sprite.h"
 #include "Kivo_StateMachineBuilder.h"
 
 #include <cstdint>
 
-class PlayerClass : public Kivo::Sprite {
+class PlayerClass : public Kivo::Sprite, public DeviceUser {
     CORE_DECLARE_CLASS(PlayerClass)
 public:
     // Engine key codes of the walking keys.
@@ -84,7 +85,7 @@ public:
     // ---- what other objects call
 
     // The device, machine or ladder the player touches ("" and 0: none).
-    void SetDevice(const Core::String& name, int kind);
+    void SetDevice(const Core::String& name, int kind) override;
 
     // ---- movement
 

@@ -40,10 +40,10 @@
 
 #include "Core_SmartPointer.h"
 #include "Core_String.h"
+#include "EmptyGameLevels.h"
 #include "FakeInputBackend.h"
 #include "Game_LevelNames.h"
 #include "Game_MyGame.h"
-#include "Game_StandInLevelFactory.h"
 #include "Input_Keys.h"
 #include "Kivo_FindObject.h"
 #include "Kivo_Game.h"

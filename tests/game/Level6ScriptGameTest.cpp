@@ -3,10 +3,10 @@
 // picture swap of the three tiles, tile08's start pose, the restart frames
 // and the fall test.
 
+#include "EmptyGameLevels.h"
 #include "Game_Level6Class.h"
 #include "Game_LevelNames.h"
 #include "Game_PlayerClass.h"
-#include "Game_StandInLevelFactory.h"
 #include "Game_TileClass.h"
 #include "Kivo_Random.h"
 #include "Math_Vector2D.h"

@@ -1,4 +1,4 @@
-#include "Game_StandInLevelFactory.h"
+#include "EmptyGameLevels.h"
 
 #include "Game_IntroClass.h"
 #include "Game_Level1Class.h"
@@ -33,17 +33,4 @@ Core::SmartPointer<Kivo::Level> CreateEmptyGameLevel(std::uint32_t index) {
     Core::SmartPointer<Kivo::Level> level(kLevelMakers[index]());
     level->SetName(kGameLevelNames[index]);
     return level;
-}
-
-std::uint32_t StandInLevelFactory::GetLevelsCount() { return kGameLevelCount; }
-
-Core::SmartPointer<Kivo::Level> StandInLevelFactory::CreateLevel(std::uint32_t index) {
-    return CreateEmptyGameLevel(index);
-}
-
-bool StandInLevelFactory::GetLevelIndex(const Core::String& name, std::uint32_t* index) {
-    std::uint32_t found = 0;
-    if (!index || !FindGameLevelIndex(name.View(), found)) return false;
-    *index = found;
-    return true;
 }
