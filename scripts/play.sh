@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and starts it.
+#
+# The first run on a fresh clone compiles the engine and the game and draws
+# every picture and sound: about FIRST_BUILD on 8 cores (longer on fewer
+# cores, plus the package download when packages are missing). Later runs
+# build only what changed and start in seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+echo "play.sh: checking the Debian packages the build needs (scripts/packages.txt)..."
 bash "$repo/scripts/deps.sh"
-configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build="$repo/build/release"
+if [[ ! -f "$build/build.ninja" ]]; then
+  echo "play.sh: first run: configuring the release build in build/release..."
+  echo "play.sh: the first build compiles the engine and the game and draws the pictures and"
+  echo "         sounds: about FIRST_BUILD on 8 cores, longer on fewer; later runs take seconds."
+fi
+configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The game and what it reads (its resources and collision files); the tests
 # and benchmarks are left to scripts/test.sh.
-cmake --build "$repo/build/release" -j "$jobs" --target cogsley
-game="$repo/build/release/cogsley"
+echo "play.sh: building the game (build/release, $jobs jobs)..."
+cmake --build "$build" -j "$jobs" --target cogsley
+game="$build/cogsley"
 if [[ -x "$game" ]]; then
+  echo "play.sh: starting $game"
   exec "$game" "$@"
 fi
 echo "The build finished but left no game executable at $game." >&2
