@@ -2,8 +2,8 @@
 # Installs what is missing, builds the game and starts it.
 #
 # The first run on a fresh clone compiles the engine and the game and draws
-# every picture and sound: about 20 minutes of processor time, so roughly 4
-# minutes on 8 cores and 12 on 2 (plus the package download when packages
+# every picture and sound: about 25 minutes of processor time, so roughly 4
+# minutes on 8 cores and 13 on 2 (plus the package download when packages
 # are missing); configuring alone takes about 45 s. Later runs build only
 # what changed and start in seconds.
 set -euo pipefail
@@ -14,7 +14,7 @@ build="$repo/build/release"
 if [[ ! -f "$build/build.ninja" ]]; then
   echo "play.sh: first run: configuring the release build in build/release..."
   echo "play.sh: the first build compiles the engine and the game and draws the pictures and"
-  echo "         sounds: roughly 4 minutes on 8 cores, 12 on 2; later runs take seconds."
+  echo "         sounds: roughly 4 minutes on 8 cores, 13 on 2; later runs take seconds."
 fi
 configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The game and what it reads (its resources and collision files); the tests
