@@ -6,6 +6,8 @@
 #include "PAL_MessagePump.h"
 #include "PAL_Process.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -74,6 +76,12 @@ int Run(ApplicationFactory factory, const char* commandLine) {
             }
             application->Shutdown();
             result = g_exitStatus;
+            // Ended by a signal: the shell's convention, 128 + the signal.
+            if (const int signal = PAL::TakeQuitSignal()) {
+                result = 128 + signal;
+                std::fprintf(stderr, "Ended by %s: shut down, exit status %d.\n",
+                             signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal", result);
+            }
         } else if (!g_creationFailureReported) {
             PAL::ShowMessageBox("Error", "The application could not be created.", PAL::MessageBoxIconError, 0);
         }

@@ -49,7 +49,10 @@ using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* comma
 //   then, until the message pump sees the quit message (it is pumped before
 //   the first frame too): BeginFrame, Update, EndFrame. Then Shutdown once,
 //   the application released, the scratch boxes freed, Core shut down.
-// Returns the exit status the application set (0 unless set). Returns 1
+// Returns the exit status the application set (0 unless set); a run that
+// SIGINT or SIGTERM ended (see PAL::PumpMessages) goes through the same
+// shut-down and returns 128 + the signal, saying so in one line on stderr.
+// Returns 1
 // without running when the factory gives no application (with an error box
 // saying the application could not be created, unless the factory reported
 // its own failure through ReportCreationFailure), or when the executable's directory contains a backslash (resource paths use

@@ -26,6 +26,7 @@ constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr int kExitOnLevelStatus = 0;
 constexpr int kFrameBudgetStatus = 3;
 constexpr int kStartUpRefusedStatus = 2;
+constexpr int kDefaultFrameBudgetStatus = 4;
 // Larger settings files and scripts are not what this mode reads.
 constexpr std::int64_t kLargestFile = 16 * 1024 * 1024;
 
@@ -567,6 +568,12 @@ void TestMode::EndStep(Game& game) {
         status = kExitOnLevelStatus;
     else if (state.settings.maxFrames && frame >= *state.settings.maxFrames)
         status = kFrameBudgetStatus;
+    else if (!state.settings.maxFrames && frame >= kDefaultMaxFrames) {
+        // No budget was asked for, and the run would otherwise never end.
+        status = kDefaultFrameBudgetStatus;
+        std::fprintf(stderr, "test mode: %llu frames ran (the default max_frames) without an end; exit status %d\n",
+                     static_cast<unsigned long long>(frame), status);
+    }
     if (status >= 0) Finish(status);
 }
 

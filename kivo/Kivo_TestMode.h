@@ -15,7 +15,9 @@
 //     message boxes go to stderr, and audio goes to OpenAL Soft's null
 //     backend or its wave backend (values the caller set are kept);
 //   - the run ends with status 0 when `exit_on_level` becomes the current
-//     level index, and 3 when `max_frames` frames ran without it.
+//     level index, and 3 when `max_frames` frames ran without it; without
+//     `max_frames` it ends with status 4 (and a line on stderr) after
+//     kDefaultMaxFrames frames.
 //
 // Settings file: `key = value` lines, `#` comments. Keys: seed (u32, 1),
 // start_level (index), input (script path), max_frames, exit_on_level,
@@ -60,6 +62,10 @@ class Game;
 
 class TestMode {
 public:
+    // The frames a run without `max_frames` may step: the whole game played
+    // through by the level bots takes about 16,600.
+    static constexpr std::uint64_t kDefaultMaxFrames = 100000;
+
     struct Settings {
         std::uint32_t seed = 1;
         std::optional<std::uint32_t> startLevel;

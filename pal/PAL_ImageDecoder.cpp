@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -142,7 +144,74 @@ struct Channel {
     }
 };
 
+// The size a header declares, without decoding anything: PNG's IHDR, BMP's
+// info header, the first JPEG frame header. False when the bytes end first.
+bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, ImageFormat format, std::uint64_t& width,
+                      std::uint64_t& height) {
+    const auto be16 = [data](std::size_t at) { return static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]); };
+    const auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
+    switch (format) {
+        case ImageFormat::Png:
+            if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+            width = be32(16);
+            height = be32(20);
+            return true;
+        case ImageFormat::Bmp: {
+            if (size < kBmpFileHeader + 12) return false;
+            const std::uint32_t infoSize = Core::ReadLittleEndian32(data + kBmpFileHeader);
+            if (infoSize == 12) {
+                width = Core::ReadLittleEndian16(data + kBmpFileHeader + 4);
+                height = Core::ReadLittleEndian16(data + kBmpFileHeader + 6);
+                return true;
+            }
+            if (infoSize < 40) return false;
+            const auto w = static_cast<std::int32_t>(Core::ReadLittleEndian32(data + kBmpFileHeader + 4));
+            const auto h = static_cast<std::int32_t>(Core::ReadLittleEndian32(data + kBmpFileHeader + 8));
+            width = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(w)));
+            height = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(h)));
+            return true;
+        }
+        case ImageFormat::Jpeg:
+            // Markers after the start of image, each with a 16-bit length,
+            // until a start of frame (C0-CF but for C4, C8 and CC).
+            for (std::size_t at = 2; at + 4 <= size;) {
+                if (data[at] != 0xFF) return false;
+                const std::uint8_t marker = data[at + 1];
+                if (marker == 0xFF) {
+                    ++at;
+                    continue;
+                }
+                const std::uint32_t length = be16(at + 2);
+                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                    if (at + 9 > size) return false;
+                    height = be16(at + 5);
+                    width = be16(at + 7);
+                    return true;
+                }
+                if (length < 2) return false;
+                at += 2 + length;
+            }
+            return false;
+        default: return false;
+    }
+}
+
 }  // namespace
+
+std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, const ImageLimits& limits) {
+    if (!data || size == 0) return "is empty";
+    const ImageFormat format = DetectImageFormat(data, size);
+    if (format == ImageFormat::Unknown) return "is not a PNG, JPEG or BMP image";
+    std::uint64_t width = 0, height = 0;
+    if (ReadDeclaredSize(data, size, format, width, height) && width > 0 && height > 0 &&
+        !WithinLimits(width, height, limits)) {
+        const std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(limits.maxPixels)));
+        return "declares " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels, more than a picture may have (" + std::to_string(side) + " x " + std::to_string(side) +
+               ", no side above " + std::to_string(limits.maxSide) + ")";
+    }
+    return "is cut short or damaged";
+}
 
 ImageFormat DetectImageFormat(const std::uint8_t* data, std::size_t size) {
     static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace PAL {
@@ -42,6 +43,11 @@ struct RgbaImage {
 // any other data, a size outside `limits`, or data that is cut short or
 // corrupt.
 bool DecodeImage(const std::uint8_t* data, std::size_t size, const ImageLimits& limits, RgbaImage& image);
+
+// Why DecodeImage refused these bytes, for a person to read: "is empty",
+// "is not a PNG, JPEG or BMP image", "declares <w> x <h> pixels, ..." (its
+// header asks for more than `limits` allow) or "is cut short or damaged".
+std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, const ImageLimits& limits);
 
 // The single decoders (DecodeImage picks one of them by the bytes).
 bool DecodePng(const std::uint8_t* data, std::size_t size, const ImageLimits& limits, RgbaImage& image);

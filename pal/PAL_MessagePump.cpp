@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 
@@ -13,6 +14,38 @@ namespace {
 
 std::mutex g_eventsMutex;
 bool g_eventsHeld = false;
+
+// Written by the signal handler, read by the pump: the handler does nothing
+// else, so it is safe whatever the thread it interrupts was doing.
+volatile std::sig_atomic_t g_quitSignal = 0;
+volatile std::sig_atomic_t g_quitSignalPending = 0;
+
+extern "C" void OnQuitSignal(int signal) {
+    g_quitSignal = signal;
+    g_quitSignalPending = 1;
+}
+
+// Once per process. A signal the process was started ignoring (a job in the
+// background) stays ignored; a handler someone else installed stays theirs.
+// After the first signal the default action is back, so a second one ends a
+// process whose shut-down does not.
+void InstallQuitSignalHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+            current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = &OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 }  // namespace
 
 void InitializeEvents() {
@@ -21,6 +54,9 @@ void InitializeEvents() {
     // Closing the last window must not quit by itself: the window's close
     // callback decides, and may veto.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SIGINT and SIGTERM are ours: the pump must know which signal it was.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallQuitSignalHandlers();
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_InitSubSystem(SDL_INIT_EVENTS) failed: %s\n", SDL_GetError());
         return;
@@ -30,6 +66,10 @@ void InitializeEvents() {
 
 bool PumpMessages() {
     InitializeEvents();
+    if (g_quitSignalPending) {
+        g_quitSignalPending = 0;
+        return false;
+    }
     // Pull in what the system has, then drain the queue. SDL_PollEvent would
     // stop at its end-of-cycle marker and leave events posted while
     // dispatching (a close's quit message) to the next frame; draining here
@@ -48,6 +88,13 @@ void PostQuit() {
     SDL_Event event = {};
     event.type = SDL_QUIT;
     if (SDL_PushEvent(&event) < 0) std::fprintf(stderr, "PAL::PostQuit: %s\n", SDL_GetError());
+}
+
+int TakeQuitSignal() {
+    const int signal = g_quitSignal;
+    g_quitSignal = 0;
+    g_quitSignalPending = 0;
+    return signal;
 }
 
 }  // namespace PAL

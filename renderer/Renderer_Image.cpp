@@ -1,5 +1,6 @@
 #include "Renderer_Image.h"
 
+#include "Core_DamagedFile.h"
 #include "PAL_ImageDecoder.h"
 #include "Renderer_Surface.h"
 
@@ -13,13 +14,24 @@
 
 namespace Renderer {
 
+void ReportDamagedPicture(std::string_view name, const char* why) {
+    Core::ReportDamagedFile("Picture", name, why, "the grey test pattern is shown instead");
+}
+
 bool DecodeImageFile(std::string_view name, DecodedImage& image) {
     image = DecodedImage{};
     if (name.empty()) return false;
     std::vector<std::uint8_t> bytes;
-    if (!PAL::ReadRegularFile(std::string(name).c_str(), kMaxImageFileBytes, bytes)) return false;
+    if (!PAL::ReadRegularFile(std::string(name).c_str(), kMaxImageFileBytes, bytes)) {
+        ReportDamagedPicture(name, Core::DescribeUnreadableFile(name, kMaxImageFileBytes));
+        return false;
+    }
     PAL::RgbaImage decoded;
-    if (!PAL::DecodeImage(bytes.data(), bytes.size(), PAL::kTextureImageLimits, decoded)) return false;
+    if (!PAL::DecodeImage(bytes.data(), bytes.size(), PAL::kTextureImageLimits, decoded)) {
+        ReportDamagedPicture(name,
+                             PAL::DescribeImageFailure(bytes.data(), bytes.size(), PAL::kTextureImageLimits).c_str());
+        return false;
+    }
     image.width = decoded.width;
     image.height = decoded.height;
     image.rgba = std::move(decoded.rgba);

@@ -26,8 +26,14 @@ inline constexpr std::size_t kMaxImageFileBytes = 96u << 20;
 // path conversion). False, with `image` emptied, when the file is missing or
 // not a regular file, is not a PNG, JPEG or BMP, is cut short or corrupt, or
 // declares a side above kMaxSurfaceSize or more than 4096 x 4096 pixels
-// (checked from the header before any pixel memory is allocated).
+// (checked from the header before any pixel memory is allocated). A file
+// that exists but does not decode is named on stderr with the reason, once
+// per file (ReportDamagedPicture).
 bool DecodeImageFile(std::string_view name, DecodedImage& image);
+
+// Says once per file on stderr that the picture `name` cannot be used and
+// why (nothing when `why` is null), and that the test pattern stands in.
+void ReportDamagedPicture(std::string_view name, const char* why);
 
 // Resamples `source` (width x height, rows top first) to `outWidth` x
 // `outHeight` into `out`. Sizes must be positive.

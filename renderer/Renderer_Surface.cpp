@@ -1,11 +1,13 @@
 #include "Renderer_Surface.h"
 
 #include "Core_ByteOrder.h"
+#include "Core_DamagedFile.h"
 #include "Core_DiskFile.h"
 #include "PAL_ImageDecoder.h"
 #include "Renderer_Image.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -135,25 +137,35 @@ bool Surface::LoadImage(std::string_view name) {
 
 bool Surface::LoadRaw(std::string_view name) {
     if (name.empty()) return false;
+    const auto refuse = [name](const char* why) {
+        ReportDamagedPicture(name, why);
+        return false;
+    };
     // A pipe would block the open, a device feed it without end.
-    if (!PAL::IsRegularFile(std::string(name).c_str())) return false;
+    if (!PAL::IsRegularFile(std::string(name).c_str()))
+        return refuse(Core::DescribeUnreadableFile(name, UINT64_MAX));
     Core::DiskFile file(name, Core::DiskFile::kRead);
-    if (file.HasFailed() || file.GetRemaining() < kRawHeaderBytes) return false;
+    if (file.HasFailed()) return refuse("cannot be read");
+    if (file.GetRemaining() < kRawHeaderBytes) return refuse("is shorter than a raw surface header");
     std::uint8_t header[kRawHeaderBytes];
     file.Read(header, sizeof header);
-    if (file.HasFailed()) return false;
+    if (file.HasFailed()) return refuse("cannot be read");
     const std::int32_t format = Core::ReadLittleEndianInt32(header);
     const std::int32_t width = Core::ReadLittleEndianInt32(header + 4);
     const std::int32_t height = Core::ReadLittleEndianInt32(header + 8);
     const std::int32_t pitch = Core::ReadLittleEndianInt32(header + 12);
     // The header decides the allocation: check it against the limit and the
     // bytes the file really holds before allocating anything.
-    if (!IsAcceptedSize(width, height)) return false;
+    if (!IsAcceptedSize(width, height)) {
+        const std::string why = "declares " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels, not a size a surface may have";
+        return refuse(why.c_str());
+    }
     const std::uint64_t bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4u;
-    if (file.GetRemaining() < bytes) return false;
+    if (file.GetRemaining() < bytes) return refuse("is cut short: it holds fewer pixels than its header declares");
     std::vector<std::uint8_t> pixels(bytes);
     file.Read(pixels.data(), static_cast<std::uint32_t>(bytes));
-    if (file.HasFailed()) return false;
+    if (file.HasFailed()) return refuse("cannot be read");
     format_ = format;
     width_ = width;
     height_ = height;

@@ -13,7 +13,9 @@
 //   - an empty name, a file that cannot be opened or is not a regular file
 //     (a pipe, a folder, a device), an image that does not decode or is
 //     larger than 4096 x 4096 pixels, or a raw file whose header is absurd or whose pixels are cut
-//     short gives the grey test pattern (256 x 256, grey level x XOR y).
+//     short gives the grey test pattern (256 x 256, grey level x XOR y); a
+//     file that is there but cannot be used is named on stderr with the
+//     reason, once per file.
 
 #include "Core_ClassRegistry.h"
 #include "Core_Object.h"

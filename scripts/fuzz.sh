@@ -18,7 +18,9 @@
 #
 # Environment: FUZZ_TIMEOUT (seconds per input, default 1), FUZZ_RSS_MB
 # (default 256; 512 for the harnesses that run a whole game, whose window,
-# software GL and engines take about 200 MB before the first input),
+# software GL and engines take about 200 MB before the first input, and for
+# the script harness, whose scripts may each use 64 MB and whose allocator
+# keeps what they freed),
 # FUZZ_MAX_LEN (bytes, default 65536), FUZZ_PARALLEL (harnesses
 # run at once, default 1), FUZZ_BUILD_JOBS (build jobs, default all cores).
 set -euo pipefail
@@ -29,8 +31,8 @@ seconds="${1:-60}"
 shift || true
 timeout_s="${FUZZ_TIMEOUT:-1}"
 rss_mb="${FUZZ_RSS_MB:-256}"
-game_rss_mb="${FUZZ_RSS_MB:-512}"
-game_harnesses=" kivo_save_game kivo_replay_data game_save "
+roomy_rss_mb="${FUZZ_RSS_MB:-512}"
+roomy_harnesses=" kivo_save_game kivo_replay_data game_save lua_script "
 max_len="${FUZZ_MAX_LEN:-65536}"
 parallel="${FUZZ_PARALLEL:-1}"
 build="$repo/build/fuzz"
@@ -69,7 +71,7 @@ fuzz_one() {
   local log="$build/logs/$name"
   local status=0
   local rss_mb="$rss_mb"
-  [[ "$game_harnesses" == *" $name "* ]] && rss_mb="$game_rss_mb"
+  [[ "$roomy_harnesses" == *" $name "* ]] && rss_mb="$roomy_rss_mb"
   mkdir -p "$findings" "$work"
   rm -rf "$unpacked"
   mkdir -p "$unpacked"
@@ -106,7 +108,7 @@ fuzz_one() {
   echo "$status" >"$log.status"
 }
 export -f fuzz_one
-export build repo seconds timeout_s rss_mb game_rss_mb game_harnesses max_len
+export build repo seconds timeout_s rss_mb roomy_rss_mb roomy_harnesses max_len
 
 echo "== fuzzing ${#harnesses[@]} harness(es), ${seconds} s each, $parallel at a time"
 printf '%s\n' "${harnesses[@]}" | xargs -P "$parallel" -I{} bash -c 'fuzz_one "$@"' _ {}

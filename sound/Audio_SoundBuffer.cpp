@@ -1,5 +1,6 @@
 #include "Audio_SoundBuffer.h"
 
+#include "Core_DamagedFile.h"
 #include "PAL_NativePath.h"
 
 #include <AL/al.h>
@@ -16,6 +17,11 @@
 namespace Audio {
 
 namespace {
+
+bool IsEmptyFile(std::FILE* file) {
+    struct stat info {};
+    return ::fstat(::fileno(file), &info) == 0 && info.st_size == 0;
+}
 
 OggVorbisFunctions g_ogg;
 int g_oggUsers = 0;
@@ -201,7 +207,15 @@ int SoundBuffer::Open(const Core::String& name) {
 
     const int type = DetectType(name);
     if (type != kOk) return type;
-    return fileType_ == kOggVorbis ? OpenOgg(name) : OpenWave(name);
+    refusal_ = nullptr;
+    const int result = fileType_ == kOggVorbis ? OpenOgg(name) : OpenWave(name);
+    if (result == kCannotOpen) ReportDamagedSound(name, Core::DescribeUnreadableFile(name.View(), UINT64_MAX));
+    if (result == kUnsupported) ReportDamagedSound(name, refusal_ ? refusal_ : "cannot be decoded");
+    return result;
+}
+
+void SoundBuffer::ReportDamagedSound(const Core::String& name, const char* why) {
+    Core::ReportDamagedFile("Sound", name.View(), why, "it stays silent");
 }
 
 int SoundBuffer::OpenOgg(const Core::String& name) {
@@ -209,6 +223,7 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
     std::FILE* file = OpenSoundFile(name);
     if (!file) return kCannotOpen;
     if (g_ogg.openCallbacks(file, &ogg_, nullptr, 0, g_ogg.callbacks) != 0) {
+        refusal_ = IsEmptyFile(file) ? "is empty" : "is not an Ogg Vorbis file the decoder takes";
         // On failure the decoder leaves the stream to the caller.
         std::fclose(file);
         ogg_ = OggVorbis_File{};
@@ -216,12 +231,14 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
     }
     vorbis_info* info = g_ogg.info(&ogg_, -1);
     if (!info) {
+        refusal_ = "has no stream information";
         g_ogg.clear(&ogg_);
         ogg_ = OggVorbis_File{};
         return kUnsupported;
     }
     oggInfo_ = info;
     if (info->channels < 1 || info->channels > 255 || info->rate < 1 || info->rate > kMaxSampleRate) {
+        refusal_ = "has a channel count or sample rate the engine cannot play";
         ClearDecoder();
         ClearFormat();
         return kUnsupported;
@@ -244,6 +261,7 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
     g_ogg.pcmSeek(&ogg_, 0);
     const int format = SelectFormat();
     if (format != kOk) {
+        refusal_ = "has a channel layout the engine cannot play";
         ClearDecoder();
         ClearFormat();
         return format;
@@ -296,7 +314,8 @@ int SoundBuffer::OpenWave(const Core::String& name) {
     wave_ = OpenSoundFile(name);
     if (!wave_) return kCannotOpen;
 
-    auto refuse = [this](int code) {
+    auto refuse = [this](int code, const char* why) {
+        if (code == kUnsupported && !refusal_) refusal_ = why;
         ClearFormat();
         return code;
     };
@@ -304,10 +323,10 @@ int SoundBuffer::OpenWave(const Core::String& name) {
     std::uint8_t header[12];
     if (std::fread(header, 1, sizeof header, wave_) != sizeof header || !SameIgnoringCase(header, "RIFF", 4) ||
         !SameIgnoringCase(header + 8, "WAVE", 4))
-        return refuse(kUnsupported);
+        return refuse(kUnsupported, IsEmptyFile(wave_) ? "is empty" : "is not a RIFF WAVE file");
 
     struct stat info {};
-    if (::fstat(::fileno(wave_), &info) != 0) return refuse(kUnsupported);
+    if (::fstat(::fileno(wave_), &info) != 0) return refuse(kUnsupported, "cannot be read");
     const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
 
     bool sawFormat = false, sawData = false;
@@ -317,10 +336,10 @@ int SoundBuffer::OpenWave(const Core::String& name) {
     while (std::fread(chunk, 1, sizeof chunk, wave_) == sizeof chunk) {
         const std::uint32_t size = ReadU32(chunk + 4);
         const off_t body = ftello(wave_);
-        if (body < 0) return refuse(kUnsupported);
+        if (body < 0) return refuse(kUnsupported, "cannot be read");
         if (SameIgnoringCase(chunk, "fmt ", 4) && size <= kMaxFormatChunk) {
             const int result = ReadFormatChunk(size);
-            if (result != kOk) return refuse(result);
+            if (result != kOk) return refuse(result, "has a format chunk the engine cannot play");
             sawFormat = true;
         } else {
             if (SameIgnoringCase(chunk, "data", 4)) {
@@ -336,7 +355,8 @@ int SoundBuffer::OpenWave(const Core::String& name) {
     }
     // A format chunk of another tag counts as seen but describes nothing the
     // engine can play.
-    if (!sawFormat || !sawData || blockAlignment_ == 0 || dataOffset > 0xFFFFFFFFu) return refuse(kUnsupported);
+    if (!sawFormat || !sawData || blockAlignment_ == 0 || dataOffset > 0xFFFFFFFFu)
+        return refuse(kUnsupported, !sawData ? "has no data chunk" : "has no PCM format chunk the engine can play");
 
     // The data size never exceeds what the file really holds, and it covers
     // whole sample frames only.
@@ -350,9 +370,9 @@ int SoundBuffer::OpenWave(const Core::String& name) {
     dataOffset_ = static_cast<std::uint32_t>(dataOffset);
     duration_ = static_cast<double>(dataSize_) / averageBytesPerSecond_;
 
-    if (fseeko(wave_, static_cast<off_t>(dataOffset_), SEEK_SET) != 0) return refuse(kUnsupported);
+    if (fseeko(wave_, static_cast<off_t>(dataOffset_), SEEK_SET) != 0) return refuse(kUnsupported, "cannot be read");
     const int format = SelectFormat();
-    if (format != kOk) return refuse(format);
+    if (format != kOk) return refuse(format, "has a channel layout the engine cannot play");
     fileName_ = name;
     return kOk;
 }
@@ -490,6 +510,7 @@ int SoundBuffer::DecodeOpened() {
     }
     pcm_.resize(dataSize_);
     if (dataSize_ > 0 && std::fread(pcm_.data(), 1, dataSize_, wave_) != dataSize_) {
+        ReportDamagedSound(fileName_, "is cut short: its samples could not be read");
         ClearFormat();
         return kUnsupported;
     }

@@ -16,6 +16,9 @@
 //  -13  no file is open
 //  -16  the Ogg decoder table is empty (no sound engine exists)
 //
+// A file that is there but cannot be opened or decoded is named on stderr
+// with the reason, once per file.
+//
 // Wave files are untrusted input: a format chunk must describe a consistent
 // 8- or 16-bit PCM layout, and the data size is bounded by the bytes the file
 // really holds, so no header can cause a division by zero or a huge
@@ -137,6 +140,8 @@ private:
     friend class SoundEngine;
     friend class SoundSource;
 
+    // Says once per file on stderr that `name` cannot be played and why.
+    static void ReportDamagedSound(const Core::String& name, const char* why);
     int OpenOgg(const Core::String& name);
     int OpenWave(const Core::String& name);
     int ReadFormatChunk(std::uint32_t size);
@@ -169,6 +174,8 @@ private:
     // A stream's blocks are read from one file position and refilled by one
     // voice's queue: the voice it is attached to, if any.
     SoundSource* streamVoice_ = nullptr;
+    // Why the file being opened was refused (static text), for the report.
+    const char* refusal_ = nullptr;
 };
 
 // Opens `path` (an engine path, converted through PAL::NativePath) for

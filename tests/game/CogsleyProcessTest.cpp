@@ -1,18 +1,23 @@
 // The program `cogsley` as a process under the test mode: it starts, runs its
 // frames and ends with the test mode's status; bad settings stop it before a
-// window opens.
+// window opens; SIGINT and SIGTERM end it through its own shut-down.
 
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -87,6 +92,92 @@ TEST(CogsleyProcess, WithoutASoundDeviceOneLineSaysItPlaysSilently) {
     EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
     for (const char* library : {"ALSA lib", "AL lib", "(EE)"})
         EXPECT_EQ(run.err.find(library), std::string::npos) << run.err;
+}
+
+// A signal ends a run the way the quit message does: the frame under way
+// finishes, the game shuts down (the wave file OpenAL writes gets its sizes
+// when the device closes; the frame log ends with a whole line), and the
+// status is 128 + the signal, with one line on stderr saying so. Test-mode
+// runs are signalled once frames are being logged; a plain run once its
+// window is up (the renderer's notice that the virtual display has no
+// vertical sync, the one other line on stderr).
+TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
+    TestSupport::TempFolder folder("cogsley");
+    const struct {
+        const char* name;
+        bool testMode;
+        int signal;
+        const char* line;
+    } rows[] = {
+        {"test mode, SIGTERM", true, SIGTERM, "Ended by SIGTERM: shut down, exit status 143.\n"},
+        {"test mode, SIGINT", true, SIGINT, "Ended by SIGINT: shut down, exit status 130.\n"},
+        {"plain run, SIGTERM", false, SIGTERM, "Ended by SIGTERM: shut down, exit status 143.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path dir = folder.Root() / (row.testMode ? "mode" : "plain");
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path settings = dir / "run.settings", log = dir / "run.log", wave = dir / "run.wav",
+                                    err = dir / "run.err";
+        std::ofstream(settings) << "max_frames = 100000\nrender = off\naudio = wave:" << wave.string()
+                                << "\nlog = " << log.string() << "\n";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            unsetenv("ALSOFT_CONF");
+            unsetenv("ALSOFT_DRIVERS");
+            if (row.testMode)
+                setenv("ENGINE_TEST_MODE", settings.c_str(), 1);
+            else
+                setenv("ALSOFT_DRIVERS", "null", 1);
+            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(120);
+            execl(COGSLEY_PROGRAM, COGSLEY_PROGRAM, static_cast<char*>(nullptr));
+            _exit(121);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const auto elapsed = [&] { return std::chrono::steady_clock::now() - started; };
+        const auto ready = [&] {
+            if (!row.testMode) return ReadFile(err).find("vertical sync") != std::string::npos;
+            const std::string frames = ReadFile(log);
+            return std::count(frames.begin(), frames.end(), '\n') >= 30;
+        };
+        while (!ready() && elapsed() < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(ready()) << "the run never got going: " << ReadFile(err);
+        kill(pid, row.signal);
+        int raw = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid, &raw, WNOHANG)) == 0 && elapsed() < std::chrono::seconds(120))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done != pid) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            ADD_FAILURE() << "the run did not end after the signal";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + row.signal);
+        std::string text = ReadFile(err);
+        // The renderer's notice that the virtual display has no vertical sync.
+        if (const std::size_t notice = text.find("vertical sync"); notice != std::string::npos) {
+            const std::size_t start = text.rfind('\n', notice);
+            const std::size_t from = start == std::string::npos ? 0 : start + 1;
+            text.erase(from, text.find('\n', notice) + 1 - from);
+        }
+        EXPECT_EQ(text, row.line);
+        if (!row.testMode) continue;
+        const std::string frames = ReadFile(log);
+        EXPECT_TRUE(!frames.empty() && frames.back() == '\n');
+        EXPECT_LT(std::count(frames.begin(), frames.end(), '\n'), 100000);
+        const std::string audio = ReadFile(wave);
+        ASSERT_GE(audio.size(), 44u);
+        const auto riffSize = static_cast<std::uint32_t>(static_cast<unsigned char>(audio[4]) |
+                                                         static_cast<unsigned char>(audio[5]) << 8 |
+                                                         static_cast<unsigned char>(audio[6]) << 16 |
+                                                         static_cast<std::uint32_t>(static_cast<unsigned char>(audio[7])) << 24);
+        EXPECT_EQ(riffSize, audio.size() - 8) << "the wave file was not finished: the device never closed";
+    }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ constexpr std::uint32_t kStreamingThreshold = 262144;
 struct StripLine {
     std::string name, family;
     int columns = 0, rows = 0, frames = 0;
+    int width = 0, height = 0;  // a frame size of its own, when the line gives one
 };
 struct SoundLine {
     std::string path, family;
@@ -56,7 +57,7 @@ Manifest ReadManifest(std::vector<std::string>& errors) {
     Manifest m;
     std::ifstream in(GAME_RESOURCES_MANIFEST);
     if (!in) errors.push_back("cannot open " GAME_RESOURCES_MANIFEST);
-    const std::regex strip(R"re(strip\s+"([^"]+)"\s+(\d+)\s+(\d+)\s+(\d+)\s+([a-z]+)\s+[a-z0-9]+\s*(#.*)?)re");
+    const std::regex strip(R"re(strip\s+"([^"]+)"\s+(\d+)\s+(\d+)\s+(\d+)\s+([a-z]+)\s+[a-z0-9]+(\s+(\d+)x(\d+))?\s*(#.*)?)re");
     const std::regex named(R"re((particle|font|sound|jukebox|icon|skin)\s+"([^"]+)"\s*(.*))re");
     std::string line;
     while (std::getline(in, line)) {
@@ -64,7 +65,8 @@ Manifest ReadManifest(std::vector<std::string>& errors) {
         std::smatch match;
         ++m.lines;
         if (std::regex_match(line, match, strip)) {
-            m.strips.push_back({match[1], match[5], std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])});
+            m.strips.push_back({match[1], match[5], std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4]),
+                                match[7].matched ? std::stoi(match[7]) : 0, match[8].matched ? std::stoi(match[8]) : 0});
         } else if (std::regex_match(line, match, named)) {
             const std::string kind = match[1], name = match[2], rest = match[3];
             if (kind == "particle") m.particles.push_back("ParticleSystems/" + name);
@@ -176,7 +178,8 @@ TEST(ResourceManifest, EveryFileExistsUnderItsExactName) {
 }
 
 // Every strip: a PNG of its grid of frames, each frame the actor table's
-// size, at most 4096 pixels a side; the engine's decoder reads it.
+// size (or the one its line gives), at most 4096 pixels a side; the
+// engine's decoder reads it.
 TEST(ResourceManifest, StripsAreTheirGridOfTableSizedFrames) {
     const Manifest& m = TheManifest();
     for (std::size_t i = 0; i < m.strips.size(); ++i) {
@@ -185,6 +188,10 @@ TEST(ResourceManifest, StripsAreTheirGridOfTableSizedFrames) {
         int w = 0, h = 0, frames = 0;
         ASSERT_TRUE(TableFrameSize(s.name, w, h, frames)) << "no actor animation uses the strip";
         EXPECT_EQ(s.frames, frames);
+        if (s.width > 0) {
+            w = s.width;
+            h = s.height;
+        }
         const auto bytes = ReadFile(Resource("Animations/" + s.name + ".png"));
         const auto [width, height] = PngSize(bytes);
         EXPECT_EQ(width, s.columns * w);

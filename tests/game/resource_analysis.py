@@ -75,7 +75,7 @@ def pictures(manifest, actors, resources):
     for strip in manifest.strips:
         name = strip.name
         picture = load_rgba(os.path.join(resources, 'Animations', name + '.png'))
-        w, h = sizes[name]
+        w, h = strip.size or sizes[name]
         if picture.shape[:2] != (h * strip.rows, w * strip.columns):
             fault(f'{name}: {picture.shape[1]} x {picture.shape[0]} is not its grid of {w} x {h} frames')
             continue

@@ -108,11 +108,11 @@ protected:
         return run;
     }
     // Runs the toy on the settings file at `settingsPath`; a run that blocks
-    // is stopped after a minute (status 124).
+    // is stopped after `timeoutSeconds` (status 124).
     ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name, const std::string& arguments = "") {
         const std::filesystem::path dir = folder.Root();
         const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
-                                    "' timeout 60 '" KIVO_TEST_MODE_TOY "' " + arguments + " >'" +
+                                    "' timeout " + std::to_string(timeoutSeconds) + " '" KIVO_TEST_MODE_TOY "' " + arguments + " >'" +
                                     (dir / (name + ".out")).string() +
                                     "' 2>'" + (dir / (name + ".err")).string() + "'";
         const int raw = std::system(command.c_str());
@@ -123,13 +123,14 @@ protected:
         return run;
     }
     TestSupport::TempFolder folder{"testmode"};
+    int timeoutSeconds = 60;
 };
 
 const char* const kWalk = "# walk right, jump at 120\n1-240 hold Right\n120 press Space\n";
 
 // Two runs of the same settings and script log the same frames; the walk
 // reaches the exit, and the run ends 0 when level 1 arrives, 3 on a budget
-// too small for it.
+// too small for it, 4 on the default budget when none is set.
 TEST_F(TestModeRun, RunsRepeatAndEndWithTheirStatus) {
     const std::string settings = "seed = 42\nrender = off\nexit_on_level = 1\nmax_frames = 400\n";
     const ToyRun first = Start(settings, kWalk, "first");
@@ -154,6 +155,15 @@ TEST_F(TestModeRun, RunsRepeatAndEndWithTheirStatus) {
     const ToyRun budget = Start("seed = 42\nrender = off\nexit_on_level = 1\nmax_frames = 50\n", kWalk, "budget");
     EXPECT_EQ(budget.status, 3) << budget.err;
     EXPECT_EQ(std::count(budget.log.begin(), budget.log.end(), '\n'), 50);
+
+    // Without max_frames a run that never reaches its level still ends, at
+    // the default budget, with a status of its own. (100,000 frames take the
+    // toy seconds, the sanitizer build's toy longer.)
+    timeoutSeconds = 600;
+    const ToyRun endless = Start("seed = 42\nrender = off\nexit_on_level = 1\n", "", "endless");
+    EXPECT_EQ(endless.status, 4) << endless.err;
+    EXPECT_EQ(std::count(endless.log.begin(), endless.log.end(), '\n'), 100000);
+    EXPECT_NE(endless.err.find("100000 frames ran (the default max_frames)"), std::string::npos) << endless.err;
 }
 
 // A key held from the first frame moves the player in that frame.

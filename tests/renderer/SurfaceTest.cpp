@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -190,6 +191,51 @@ TEST(SurfaceFromFile, TestPatternForWhatIsNotARegularFile) {
         done = true;
         watchdog.join();
         EXPECT_TRUE(surface.IsTestPattern()) << name;
+    }
+}
+
+// A picture that is there but unusable is named on stderr with the reason,
+// once however often it is loaded; a missing one is not (nothing to edit).
+TEST(SurfaceFromFile, DamagedFileNamedOnceWithItsReason) {
+    TempFolder folder("surface_named");
+    const int side = 8;
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("good.png"), side, side, TwoBandImage(side, side)));
+    std::vector<std::uint8_t> cut = TestSupport::ReadBytes(folder.Path("good.png"));
+    cut.resize(cut.size() / 2);
+    // A JPEG whose frame header claims 20000 x 20000 pixels, and nothing after.
+    const std::vector<std::uint8_t> hugeJpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x4E, 0x20, 0x4E, 0x20,
+                                                0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+    std::filesystem::create_directory(folder.Path("folder.png"));
+    const struct {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+        const char* why;  // null: no line
+    } rows[] = {
+        {"garbage.png", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, "is not a PNG, JPEG or BMP image"},
+        {"empty.png", {}, "is empty"},
+        {"huge.png", TextureTest::PngHeaderClaiming(20000, 20000), "declares 20000 x 20000 pixels"},
+        {"huge.jpg", hugeJpeg, "declares 20000 x 20000 pixels"},
+        {"cut.png", cut, "is cut short or damaged"},
+        {"folder.png", {}, "is not a regular file"},
+        {"short.surf", TextureTest::RawSurfaceBytes(0, 2, 2, 8, std::vector<std::uint8_t>(15, 1)), "is cut short"},
+        {"absurd.surf", TextureTest::RawSurfaceBytes(0, 20000, 20000, 0, {}), "declares 20000 x 20000 pixels"},
+        {"missing.png", {}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = folder.Path(row.file);
+        if (row.why && std::string(row.file) != "folder.png") TestSupport::WriteBytes(path, row.bytes);
+        testing::internal::CaptureStderr();
+        for (int load = 0; load < 3; ++load) EXPECT_TRUE(Renderer::Surface(path).IsTestPattern());
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!row.why) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(said.rfind("Picture " + path + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(row.why), std::string::npos) << said;
+        EXPECT_NE(said.find("; the grey test pattern is shown instead.\n"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
 }
 

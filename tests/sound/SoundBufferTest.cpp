@@ -269,6 +269,46 @@ TEST(SoundBuffer, NamesAndFilesThatCannotBeRead) {
     }
 }
 
+// A sound that is there but cannot be played is named on stderr with the
+// reason, once however often it is opened; a missing one is not.
+TEST(SoundBuffer, DamagedFileNamedOnceWithItsReason) {
+    TestSupport::TempFolder folder("sound_named");
+    ASSERT_EQ(mkdir((folder / "folder.wav").c_str(), 0700), 0);
+    OggTable table;
+    const Bytes ogg = EncodeOgg(1, 8000, 8000, {0.5f});
+    const struct {
+        const char* file;
+        Bytes bytes;
+        const char* why;  // null: no line
+    } rows[] = {
+        {"garbage.wav", Pattern(300), "is not a RIFF WAVE file"},
+        {"empty.wav", Bytes{}, "is empty"},
+        {"three.wav", SimpleWave(Pattern(60), 3), "has a channel layout the engine cannot play"},
+        {"nodata.wav", WaveWriter().Format(Pcm(1, 16)).Finish(), "has no data chunk"},
+        {"garbage.ogg", Pattern(300), "is not an Ogg Vorbis file the decoder takes"},
+        {"empty.ogg", Bytes{}, "is empty"},
+        {"header.ogg", Bytes(ogg.begin(), ogg.begin() + 40), "is not an Ogg Vorbis file the decoder takes"},
+        {"folder.wav", Bytes{}, "is not a regular file"},
+        {"missing.wav", Bytes{}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = folder / row.file;
+        if (row.why && std::string(row.file) != "folder.wav") TestSupport::WriteBytes(path, row.bytes);
+        testing::internal::CaptureStderr();
+        for (int load = 0; load < 3; ++load) {
+            SoundBuffer buffer;
+            EXPECT_NE(buffer.DecodeAll(path), 0);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!row.why) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(said, "Sound " + path + ": " + row.why + "; it stays silent.\n");
+    }
+}
+
 TEST(SoundBuffer, OperationsWithoutAFile) {
     SoundBuffer buffer;
     std::uint32_t count = 99;

@@ -68,9 +68,10 @@ def write_if_changed(path, data):
     return True
 
 
-def frame_sizes(actors_path):
+def frame_sizes(actors_path, manifest=None):
     """Strip name -> (first frame's width, height, the frames of its first
-    animation) from the collision actor table."""
+    animation) from the collision actor table; a manifest line that gives
+    its strip a frame size of its own overrides the width and height."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(actors_path))))
     import collision_actors
     sizes = {}
@@ -80,6 +81,9 @@ def frame_sizes(actors_path):
                 continue
             top, left, right, bottom = animation.frames[0].rectangle
             sizes[animation.strip] = (right - left, top - bottom, animation.frames)
+    for strip in manifest.strips if manifest else ():
+        if strip.size and strip.name in sizes:
+            sizes[strip.name] = strip.size + (sizes[strip.name][2],)
     return sizes
 
 
@@ -203,8 +207,8 @@ _manifest = None
 def _init(actors_path, manifest_path):
     global _sizes, _manifest
     import resgen_manifest
-    _sizes = frame_sizes(actors_path)
     _manifest = resgen_manifest.load(manifest_path)
+    _sizes = frame_sizes(actors_path, _manifest)
 
 
 def _job(task):
@@ -314,7 +318,7 @@ def main(argv=None):
         manifest = resgen_manifest.load(args.manifest)
     except (OSError, resgen_manifest.ManifestError) as error:
         sys.exit('resgen: %s' % error)
-    sizes = frame_sizes(args.actors)
+    sizes = frame_sizes(args.actors, manifest)
     missing = [s.name for s in manifest.strips if s.name not in sizes]
     if missing:
         sys.exit('resgen: no collision actor has the strip(s) %s' % ', '.join(missing))

@@ -1,7 +1,8 @@
 """The resource manifest (game/content/resources.txt): its reader.
 
     manifest = resgen_manifest.load(path)
-    manifest.strips     [Strip(name, columns, rows, frames, family, theme)]
+    manifest.strips     [Strip(name, columns, rows, frames, family, theme, size)]
+                        (size: (w, h) of a frame when the line gives it, else None)
     manifest.particles  [(file, size)]
     manifest.fonts      [(name, size, ttf or None for DefaultFont)]
     manifest.sounds     [Sound(path, family, looped)]  (Sounds/ and JukeBoxes/)
@@ -14,7 +15,7 @@ line raises ManifestError naming the file and line. Standard library only.
 import re
 from collections import namedtuple
 
-Strip = namedtuple('Strip', 'name columns rows frames family theme')
+Strip = namedtuple('Strip', 'name columns rows frames family theme size', defaults=(None,))
 Sound = namedtuple('Sound', 'path family looped')
 
 STRIP_FAMILIES = ('special', 'player', 'tile', 'device', 'machine', 'energy', 'exit', 'ladder', 'box',
@@ -25,7 +26,8 @@ FULL_FRAME_FAMILIES = ('special', 'backdrop', 'panel', 'tile')
 _NAME = r'"([^"\\/]+)"'
 _PATH = r'"([^"\\]+)"'
 _FORMS = {
-    'strip': re.compile(r'strip\s+' + _NAME + r'\s+(\d+)\s+(\d+)\s+(\d+)\s+([a-z]+)\s+([a-z0-9]+)$'),
+    'strip': re.compile(r'strip\s+' + _NAME + r'\s+(\d+)\s+(\d+)\s+(\d+)\s+([a-z]+)\s+([a-z0-9]+)'
+                       r'(?:\s+(\d+)x(\d+))?$'),
     'particle': re.compile(r'particle\s+' + _NAME + r'\s+(\d+)$'),
     'font': re.compile(r'font\s+' + _NAME + r'\s+(\d+)\s+(\S+)((?:\s+(?:outline|blank)=\d+)*)$'),
     'sound': re.compile(r'sound\s+' + _NAME + r'\s+([a-z]+)\s+(effect|loop)$'),
@@ -77,7 +79,8 @@ def parse(text, path='<manifest>'):
             raise ManifestError(f'{path}:{number}: malformed line: {line}')
         a = match.groups()
         if keyword == 'strip':
-            strip = Strip(a[0], int(a[1]), int(a[2]), int(a[3]), a[4], a[5])
+            strip = Strip(a[0], int(a[1]), int(a[2]), int(a[3]), a[4], a[5],
+                          (int(a[6]), int(a[7])) if a[6] else None)
             if strip.family not in STRIP_FAMILIES:
                 raise ManifestError(f'{path}:{number}: unknown family "{strip.family}"')
             if not 1 <= strip.frames <= strip.columns * strip.rows:

@@ -951,21 +951,28 @@ def draw_option_menu(ctx, w, h, i, n, info):
             solid(ctx, UI['panel_light'], 2)
 
 
+# Each chapter's page: what the story machine tells after it.
+STORY_LINES = (
+    ('Cogsley woke in the rain', 'by a door in the hills.', 'The tiles turned for him', 'and the door opened.'),
+    ('Under the jungle leaves', 'a device hummed awake.', 'One turn, then another:', 'the path came together.'),
+    ('The ice held old gears', 'frozen in their places.', 'He warmed them one by one', 'until they moved again.'),
+    ('Smoke rose from the hill.', 'Boxes rode on the tiles', 'and a button waited', 'for a heavy friend.'),
+    ('In the hot sand, energy', 'ran along the paths', 'once the plate was down.', 'The machine woke up.'),
+    ('Below the waves, whales', 'sang past the wrecks.', 'Cogsley kept his head', 'and turned every tile.'),
+    ('On the yellow moon', 'a sentry kept watch.', 'He waited for its shot', 'and slipped past.'),
+    ('The last moon puzzle', 'closed behind him.', 'Six friends now waited', 'in the little room.'),
+)
+
+
 def draw_story(ctx, w, h, i, n, info):
     paper = hexc('efe4c8')
     rounded_rect(ctx, 4, 4, w - 8, h - 8, 12)
     solid(ctx, paper, OUTLINE)
-    text(ctx, f'Chapter {i + 1}', w / 2, 60, 44, UI['text_dark'], box=(w - 40, 70))
-    rng = seeded('STORY' + str(i))
-    for k in range(4):
-        ctx.move_to(50, 120 + 30 * k)
-        ctx.line_to(w - 50 - rng.uniform(0, 120), 120 + 30 * k)
-    source(ctx, shade(paper, 0.6))
-    ctx.set_line_width(5)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    ctx.stroke()
+    text(ctx, f'Chapter {i + 1}', w / 2, 48, 40, UI['text_dark'], box=(w - 40, 60))
+    for k, line in enumerate(STORY_LINES[i % len(STORY_LINES)]):
+        text(ctx, line, 30, 104 + 38 * k, 23, UI['text_dark'], box=(w - 60, 38), bold=False, align='left')
     for k in range(i + 1):
-        gear(ctx, 60 + k * 40, h - 45, 16, 8, MACHINE['brass'], phase=0.3 * k, width=1.5)
+        gear(ctx, 60 + k * 40, h - 32, 14, 8, MACHINE['brass'], phase=0.3 * k, width=1.5)
 
 
 def draw_table(ctx, w, h, i, n, info):
@@ -978,14 +985,21 @@ def draw_table(ctx, w, h, i, n, info):
 
 
 def draw_window(ctx, w, h, i, n, info):
+    """The window onto the small room: clear glass with a few light
+    streaks, so whatever stands behind it shows."""
     rounded_rect(ctx, 8, 8, w - 16, h - 16, 20)
     ctx.save()
-    ctx.clip_preserve()
-    vertical_gradient(ctx, 0, 0, w, h, hexc('1a2340'), hexc('6a6aa8'))
-    rng = seeded('WINDOW')
-    for k in range(60):
-        ctx.arc(rng.uniform(0, w), rng.uniform(0, h * 0.7), rng.uniform(1, 3), 0, 2 * math.pi)
-        source(ctx, (1, 1, 1), 0.8)
+    ctx.clip()
+    source(ctx, hexc('cfe0f0'), 0.12)
+    ctx.paint()
+    for k in range(5):
+        x = w * (0.08 + 0.2 * k)
+        ctx.move_to(x, h)
+        ctx.line_to(x + 60, h)
+        ctx.line_to(x + 200, 0)
+        ctx.line_to(x + 140, 0)
+        ctx.close_path()
+        source(ctx, (1, 1, 1), 0.1 if k % 2 else 0.16)
         ctx.fill()
     ctx.restore()
     # The frame: a ring between the outer edge and the glass.
@@ -1003,17 +1017,25 @@ def draw_window(ctx, w, h, i, n, info):
 # Scenery: painted backdrops and silhouettes, darker and greyer than play.
 
 def hills(ctx, w, h, base, height, c, rng, bumps=5, alpha=1.0):
+    """A row of hills over the frame's width, filled down to its bottom.
+    Both ends stand at `base`, level, and the fill changes only from top to
+    bottom (lighter at the crests, c from a little below them on), so any
+    two rows drawn with the same base, height and colour join side by side."""
     ctx.move_to(0, h)
     ctx.line_to(0, base)
     xs = [w * k / bumps for k in range(bumps + 1)]
+    ends = [base] + [base - height * rng.uniform(0, 0.3) for _ in range(bumps - 1)] + [base]
     for k in range(bumps):
         x0, x1 = xs[k], xs[k + 1]
         peak = base - height * rng.uniform(0.4, 1.0)
-        ctx.curve_to(x0 + (x1 - x0) * 0.3, peak, x0 + (x1 - x0) * 0.7, peak, x1, base - height * rng.uniform(0, 0.3))
+        ctx.curve_to(x0 + (x1 - x0) * 0.3, ends[k] if k == 0 else peak, x0 + (x1 - x0) * 0.7,
+                     ends[k + 1] if k == bumps - 1 else peak, x1, ends[k + 1])
     ctx.line_to(w, h)
     ctx.close_path()
-    x0, y0, x1, y1 = ctx.fill_extents()
-    ctx.set_source(lit(ctx, c, x0, y0, x1, y1))
+    g = cairo.LinearGradient(0, base - height, 0, base + height * 0.6)
+    g.add_color_stop_rgb(0, *shade(c, 1.25))
+    g.add_color_stop_rgb(1, *c)
+    ctx.set_source(g)
     if alpha < 1:
         ctx.save()
         ctx.clip()
@@ -1028,31 +1050,145 @@ def theme_colours(theme):
     return {k: (tuple(backdrop(c) for c in v) if k == 'sky' else backdrop(v)) for k, v in th.items()}
 
 
+# Themes whose levels put a sky band above the middle one.
+SKY_ABOVE = ('grass', 'ocean', 'cheese')
+EDGE_MARGIN = 80  # what a backdrop panel holds stays this far from its sides
+
+
 def draw_backdrop(theme, band):
-    """band: 'sky' (sky and distant silhouettes), 'mid' (horizon, hills and
-    ground) or 'low' (ground and underground) of a theme's backdrop."""
+    """band: 'sky' (sky only), 'mid' (sky, horizon, hills and ground) or
+    'low' (underground) of a theme's backdrop. Levels stack the bands and
+    set panels side by side, so each band's edges are what its neighbours'
+    edges are: the sky's bottom row the middle's top colour, the middle's
+    bottom rows the ground's colour the low band starts with; the sides
+    change only from top to bottom, and nothing else comes near them."""
     def draw(ctx, w, h, i, n, info):
         th = theme_colours(theme)
         rng = seeded(info['name'])
         top, bottom = th['sky']
+        middle = mix(top, bottom, 0.5)
+        ground = th['ground']
         if band == 'low':
-            vertical_gradient(ctx, 0, 0, w, h, th['ground'], shade(th['soil'], 0.7))
+            g = cairo.LinearGradient(0, 0, 0, h)
+            g.add_color_stop_rgb(0, *ground)
+            g.add_color_stop_rgb(0.08, *mix(ground, th['soil'], 0.5))
+            g.add_color_stop_rgb(1, *shade(th['soil'], 0.7))
+            ctx.rectangle(0, 0, w, h)
+            ctx.set_source(g)
+            ctx.fill()
+            m = EDGE_MARGIN
             for k in range(60):
-                ctx.arc(rng.uniform(0, w), rng.uniform(0, h), rng.uniform(10, 45), 0, 2 * math.pi)
+                r = rng.uniform(10, 45)
+                ctx.arc(rng.uniform(m + r, w - m - r), rng.uniform(m + 60 + r, h - m - r), r, 0, 2 * math.pi)
                 source(ctx, shade(th['soil'], rng.uniform(0.7, 1.2)), 0.5)
                 ctx.fill()
-            hills(ctx, w, h, h * 0.05, h * 0.05, shade(th['ground'], 1.1), rng, 8, 0.8)
             return
-        vertical_gradient(ctx, 0, 0, w, h, top, bottom)
+        if band == 'sky':
+            vertical_gradient(ctx, 0, 0, w, h, top, middle)
+        else:
+            vertical_gradient(ctx, 0, 0, w, h, middle if theme in SKY_ABOVE else top, bottom)
         decorate_sky(ctx, w, h, theme, th, rng)
         if band == 'sky':
-            hills(ctx, w, h, h * 0.92, h * 0.15, mix(th['silhouette'], bottom, 0.5), rng, 6)
             return
         hills(ctx, w, h, h * 0.55, h * 0.2, mix(th['silhouette'], bottom, 0.4), rng, 5)
-        landmarks(ctx, w, h, theme, th, rng)
+        if theme == 'desert':
+            canyon_roof(ctx, w, h, th, rng)
+        else:
+            landmarks(ctx, w, h, theme, th, rng)
         hills(ctx, w, h, h * 0.72, h * 0.15, th['silhouette'], rng, 7)
-        hills(ctx, w, h, h * 0.85, h * 0.06, th['ground'], rng, 9)
+        hills(ctx, w, h, h * 0.85, h * 0.06, ground, rng, 9)
     return draw
+
+
+def canyon_roof(ctx, w, h, th, rng):
+    """The desert's overhanging rock across the upper half of the middle
+    band, and what hangs from it: roots, leafy vines and trailing cacti,
+    each growing down out of the rock and thinning to its tip."""
+    m = EDGE_MARGIN
+    edge = h * 0.45
+    rock = mix(th['soil'], th['silhouette'], 0.5)
+    root_colour = shade(th['soil'], 0.8)
+    vine_colour = shade(th['detail'], 0.8)
+    cactus = th['detail']
+    xs = sorted(rng.uniform(m + 40, w - m - 40) for _ in range(18))
+    for k, x in enumerate(xs):
+        top = edge - h * 0.03
+        length = h * rng.uniform(0.16, 0.3)
+        kind = k % 3
+        if kind == 0:
+            # A root: a tapering line that forks on its way down.
+            for j in range(3):
+                sway = rng.uniform(-40, 40)
+                ctx.move_to(x, top)
+                ctx.curve_to(x + sway, top + length * 0.3, x - sway, top + length * 0.6,
+                             x + sway * 0.5, top + length * (0.6 + 0.2 * j))
+                source(ctx, root_colour)
+                ctx.set_line_width(9 - 3 * j)
+                ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+                ctx.stroke()
+        elif kind == 1:
+            # A vine: a wavy stem with leaves, hanging straight down.
+            ctx.move_to(x, top)
+            steps = 12
+            for j in range(1, steps + 1):
+                ctx.line_to(x + math.sin(j * 0.9 + k) * 14, top + length * j / steps)
+            source(ctx, shade(vine_colour, 0.7))
+            ctx.set_line_width(6)
+            ctx.stroke()
+            for j in range(3, steps, 2):
+                y = top + length * j / steps
+                side = 1 if j % 4 == 1 else -1
+                ctx.save()
+                ctx.translate(x + math.sin(j * 0.9 + k) * 14, y)
+                ctx.rotate(side * 0.6)
+                ctx.scale(1, 0.45)
+                ctx.arc(side * 18, 0, 18, 0, 2 * math.pi)
+                ctx.restore()
+                solid(ctx, vine_colour, 2, bevel=False)
+        else:
+            # A trailing cactus: ribbed pads hanging one under the other,
+            # each smaller, a flower at the tip.
+            y, r = top, 36.0
+            while r > 12 and y < top + length:
+                ctx.save()
+                ctx.translate(x, y + r)
+                ctx.scale(0.8, 1.0)
+                ctx.arc(0, 0, r, 0, 2 * math.pi)
+                ctx.restore()
+                solid(ctx, cactus, 3)
+                ctx.move_to(x, y + r * 0.3)
+                ctx.line_to(x, y + r * 1.7)
+                source(ctx, shade(cactus, 0.7))
+                ctx.set_line_width(2)
+                ctx.stroke()
+                y += r * 1.7
+                r *= 0.8
+            glow(ctx, x, y + 8, 16, hexc('ff8fb0'), 0.9)
+    # The rock, over the plants' tops: level at both sides.
+    bumps = 8
+    xs = [w - w * k / bumps for k in range(bumps + 1)]
+    ends = [edge] + [edge + h * rng.uniform(-0.01, 0.03) for _ in range(bumps - 1)] + [edge]
+    dips = [edge + h * rng.uniform(0.02, 0.06) for _ in range(bumps)]
+
+    def underside():
+        ctx.move_to(w, edge)
+        for k in range(bumps):
+            x0, x1 = xs[k], xs[k + 1]
+            ctx.curve_to(x0 + (x1 - x0) * 0.3, ends[k] if k == 0 else dips[k], x0 + (x1 - x0) * 0.7,
+                         ends[k + 1] if k == bumps - 1 else dips[k], x1, ends[k + 1])
+    underside()
+    ctx.line_to(0, 0)
+    ctx.line_to(w, 0)
+    ctx.close_path()
+    g = cairo.LinearGradient(0, 0, 0, edge + h * 0.06)
+    g.add_color_stop_rgb(0, *shade(rock, 0.7))
+    g.add_color_stop_rgb(1, *rock)
+    ctx.set_source(g)
+    ctx.fill()
+    underside()
+    source(ctx, shade(rock, 0.6))
+    ctx.set_line_width(OUTLINE_LARGE)
+    ctx.stroke()
 
 
 # What stands on each theme's horizon, and how big (share of the height).
@@ -1070,6 +1206,7 @@ def landmarks(ctx, w, h, theme, th, rng):
     for k in range(3):
         side = h * size * rng.uniform(0.75, 1.0)
         x = w * (0.15 + 0.33 * k) + rng.uniform(-60, 60) - side / 2
+        x = min(max(x, EDGE_MARGIN), w - EDGE_MARGIN - side - (150 if theme == 'volcano' else 0))
         ctx.save()
         ctx.translate(x, h * 0.62 - side)
         SHAPES[shape](ctx, side, side, haze, rng)
@@ -1095,23 +1232,25 @@ def _tree(ctx, w, h, th, rng):
 
 
 def decorate_sky(ctx, w, h, theme, th, rng):
+    """Stars or clouds, clear of the panel's edges (the sun too)."""
+    m = EDGE_MARGIN
     if theme in ('cheese', 'volcano', 'ocean'):
         count = 120 if theme == 'cheese' else 40
         for k in range(count):
-            x, y, r = rng.uniform(0, w), rng.uniform(0, h * 0.8), rng.uniform(1.5, 4)
+            x, y, r = rng.uniform(m, w - m), rng.uniform(m, h * 0.8), rng.uniform(1.5, 4)
             c = (1, 1, 1) if theme == 'cheese' else (th['detail'] if theme == 'volcano' else hexc('bfe8ff'))
             ctx.arc(x, y, r, 0, 2 * math.pi)
             source(ctx, c, rng.uniform(0.3, 0.8))
             ctx.fill()
     else:
         for k in range(6):
-            x, y = rng.uniform(0, w), rng.uniform(h * 0.05, h * 0.5)
+            x, y = rng.uniform(m + 60, w - m - 60 - 3 * 45), rng.uniform(max(h * 0.05, m + 70), h * 0.5)
             for j in range(4):
                 ctx.arc(x + j * 45, y + rng.uniform(-10, 10), rng.uniform(30, 60), 0, 2 * math.pi)
             source(ctx, (1, 1, 1), 0.22)
             ctx.fill()
     if theme in ('grass', 'desert', 'level9'):
-        glow(ctx, w * 0.8, h * 0.18, 140, hexc('fff2b0'), 0.6)
+        glow(ctx, w * 0.8, max(h * 0.18, 150), 140, hexc('fff2b0'), 0.6)
 
 
 def silhouette(shape, theme):
@@ -1129,8 +1268,23 @@ def silhouette(shape, theme):
             k = rng.uniform(0.8, 1.0)
             ctx.translate(w * (1 - k) / 2, h * (1 - k))
             ctx.scale(k, k)
+        if shape not in FOOTED:
+            SHAPES[shape](ctx, w, h, th, rng)
+            return
+        # Mountains and rocks often stand above the ground behind them:
+        # their feet fade out instead of ending in a straight line.
+        ctx.push_group()
         SHAPES[shape](ctx, w, h, th, rng)
+        ctx.pop_group_to_source()
+        fade = cairo.LinearGradient(0, h * 0.7, 0, h)
+        for k in range(9):
+            t = k / 8
+            fade.add_color_stop_rgba(t, 0, 0, 0, 1 - t * t * (3 - 2 * t))
+        ctx.mask(fade)
     return draw
+
+
+FOOTED = ('volcano', 'spike', 'rock', 'iceberg')
 
 
 def _stalk(ctx, w, h, th, rng):
@@ -1229,11 +1383,25 @@ def _spike(ctx, w, h, th, rng):
 
 
 def _ground(ctx, w, h, th, rng):
+    """A stretch of ground that fades out at both sides, so pieces laid
+    next to each other at other heights blend instead of showing a step."""
+    ctx.push_group()
     hills(ctx, w, h, h * 0.25, h * 0.15, th['ground'], rng, 5)
+    m = EDGE_MARGIN
     for k in range(30):
-        ctx.arc(rng.uniform(0, w), rng.uniform(h * 0.45, h), rng.uniform(8, 30), 0, 2 * math.pi)
+        r = rng.uniform(8, 30)
+        ctx.arc(rng.uniform(m + r, w - m - r), rng.uniform(h * 0.45, h - r), r, 0, 2 * math.pi)
         source(ctx, th['soil'], 0.5)
         ctx.fill()
+    ctx.pop_group_to_source()
+    fade = cairo.LinearGradient(0, 0, w, 0)
+    span = min(250.0, w / 4) / w
+    for k in range(9):
+        t = k / 8
+        a = t * t * (3 - 2 * t)
+        fade.add_color_stop_rgba(span * t, 0, 0, 0, a)
+        fade.add_color_stop_rgba(1 - span * t, 0, 0, 0, a)
+    ctx.mask(fade)
 
 
 def _dune(ctx, w, h, th, rng):
@@ -1373,57 +1541,124 @@ def draw_island(ctx, w, h, i, n, info):
 
 
 def draw_story_room(ctx, w, h, i, n, info):
-    """1000 x 510: floor line at local y -253 (two rows above the bottom),
-    walls at the left and right edges."""
+    """The room around the centre of the view, larger than the view: its
+    floor line at local y -253 and its side walls at x -500 and 500 (local
+    units from the picture's centre, one a pixel)."""
     th = THEMES['story']
     floor = h / 2 + 253
-    vertical_gradient(ctx, 0, 0, w, floor, backdrop(th['sky'][0]), backdrop(th['sky'][1]))
-    for x in range(0, int(w), 100):
+    wall = backdrop(th['sky'][1])
+    vertical_gradient(ctx, 0, 0, w, floor, backdrop(th['sky'][0]), wall)
+    # Wainscot planks, a picture rail and a pipe along the ceiling.
+    for x in range(int(w / 2) % 100 - 100, int(w), 100):
         ctx.rectangle(x + 46, 0, 8, floor)
-        source(ctx, shade(backdrop(th['sky'][1]), 0.8), 0.5)
+        source(ctx, shade(wall, 0.8), 0.5)
         ctx.fill()
-    rng = seeded('STORY ROOM')
-    for k in range(5):
-        gear(ctx, rng.uniform(100, w - 100), rng.uniform(60, floor - 120), rng.uniform(30, 70), 10,
-             backdrop(MACHINE['brass']), width=OUTLINE_LARGE)
+    ctx.rectangle(0, h / 2 - 150, w, 10)
+    source(ctx, shade(wall, 0.7), 0.8)
+    ctx.fill()
+    ctx.move_to(0, 30)
+    ctx.line_to(w, 30)
+    tube(ctx, backdrop(MACHINE['steel']), 18, 3)
+    for x in range(int(w / 2) % 160, int(w), 160):
+        ctx.rectangle(x - 6, 18, 12, 24)
+        solid(ctx, backdrop(MACHINE['brass']), 2, bevel=False)
     # A skirting board stands on the floor line, so the floor reads.
     ctx.rectangle(0, floor - 34, w, 34)
     solid(ctx, backdrop(th['ground']), OUTLINE_LARGE / 2)
+    g = cairo.LinearGradient(0, floor, 0, h)
+    g.add_color_stop_rgb(0, *th['ground'])
+    g.add_color_stop_rgb(1, *shade(th['ground'], 0.6))
     ctx.rectangle(0, floor, w, h - floor)
-    source(ctx, th['ground'])
+    ctx.set_source(g)
     ctx.fill()
-    for x in (0, w - 20):
-        ctx.rectangle(x, 0, 20, h)
+    for x in range(int(w / 2) % 120, int(w), 120):
+        ctx.move_to(x, floor + 4)
+        ctx.line_to(x - 30, h)
+    source(ctx, shade(th['ground'], 0.75), 0.6)
+    ctx.set_line_width(3)
+    ctx.stroke()
+    # The side walls, from the walls' lines outwards.
+    for x0, x1 in ((0, w / 2 - 500 + 20), (w / 2 + 500 - 20, w)):
+        ctx.rectangle(x0, 0, x1 - x0, h)
         solid(ctx, backdrop(MACHINE['steel']), 3)
 
 
 def draw_gearsbg(ctx, w, h, i, n, info):
-    th = theme_colours('story')
-    vertical_gradient(ctx, 0, 0, w, h, th['sky'][0], th['sky'][1])
-    rng = seeded('GEARSBG')
-    for k in range(18):
-        gear(ctx, rng.uniform(0, w), rng.uniform(0, h), rng.uniform(60, 220), rng.randint(8, 16),
-             backdrop(mix(MACHINE['brass'], MACHINE['steel'], rng.uniform(0, 1)), 0.6, 0.6), width=OUTLINE_LARGE)
+    """One gear filling its square, clear around its teeth and in its
+    spokes' gaps, so that it turns as a gear about the square's centre."""
+    from resgen_draw import gear_path
+    c = backdrop(mix(MACHINE['brass'], MACHINE['steel'], 0.35), 0.8, 0.8)
+    r = min(w, h) * 0.47
+    ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+    gear_path(ctx, w / 2, h / 2, r, 14, depth=r * 0.14, hole=0.0)
+    ctx.new_sub_path()
+    ctx.arc_negative(w / 2, h / 2, r * 0.72, 2 * math.pi, 0)
+    ctx.close_path()
+    solid(ctx, c, OUTLINE_LARGE * 2)
+    # Hub and six spokes.
+    for k in range(6):
+        ctx.save()
+        ctx.translate(w / 2, h / 2)
+        ctx.rotate(k * math.pi / 3)
+        ctx.rectangle(r * 0.15, -r * 0.07, r * 0.6, r * 0.14)
+        ctx.restore()
+        solid(ctx, shade(c, 0.9), OUTLINE_LARGE, bevel=False)
+    ctx.new_sub_path()
+    ctx.arc(w / 2, h / 2, r * 0.24, 0, 2 * math.pi)
+    ctx.new_sub_path()
+    ctx.arc_negative(w / 2, h / 2, r * 0.08, 2 * math.pi, 0)
+    solid(ctx, c, OUTLINE_LARGE * 2)
+    ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
+
+
+# Where the window stands over the small room's picture (both drawn at the
+# same scale): its rectangle in the room's pixels.
+WINDOW_IN_ROOM = (280, 329, 1210, 442)
 
 
 def draw_myst_room(lit_room):
+    """The small room seen through the window: only what the window frames
+    is painted, the rest stays clear, so the door, the player and the room
+    behind show around it."""
     def draw(ctx, w, h, i, n, info):
         th = theme_colours('story')
-        top, bottom = th['sky']
+        x, y, ww, wh = WINDOW_IN_ROOM
+        x, y, ww, wh = x + 6, y + 6, ww - 12, wh - 12
+        rounded_rect(ctx, x, y, ww, wh, 18)
+        ctx.save()
+        ctx.clip()
         if lit_room:
-            top, bottom = shade(top, 1.4), shade(bottom, 1.3)
-        vertical_gradient(ctx, 0, 0, w, h, top, bottom)
-        rng = seeded('MYST_ROOM')
+            vertical_gradient(ctx, x, y, ww, wh, hexc('f3dca8'), hexc('c9a06a'))
+        else:
+            vertical_gradient(ctx, x, y, ww, wh, hexc('6c7790'), hexc('8a8fa0'))
+        # The far wall's panels and the floor the shadows stand on.
         for k in range(7):
-            x = w * (k + 0.5) / 7
-            ctx.rectangle(x - 30, 0, 60, h)
-            solid(ctx, shade(th['silhouette'], 1.4 if lit_room else 1.0), OUTLINE_LARGE)
-        ctx.rectangle(0, h * 0.82, w, h * 0.18)
-        solid(ctx, th['ground'], OUTLINE_LARGE)
+            px = x + ww * (k + 0.5) / 7
+            ctx.rectangle(px - 22, y, 44, wh)
+            source(ctx, shade(th['silhouette'], 1.6 if lit_room else 1.2), 0.35)
+            ctx.fill()
+        ctx.rectangle(x, y + wh * 0.86, ww, wh * 0.14)
+        source(ctx, shade(th['ground'], 1.3 if lit_room else 0.9))
+        ctx.fill()
         if lit_room:
-            for k in range(7):
-                glow(ctx, w * (k + 0.5) / 7, h * 0.3, 80, hexc('ffe0a0'), 0.6)
+            for k in range(5):
+                glow(ctx, x + ww * (k + 0.5) / 5, y + wh * 0.2, 90, hexc('fff4d0'), 0.7)
+        else:
+            glow(ctx, x + ww * 0.5, y + wh * 0.15, 160, hexc('b8c4e0'), 0.35)
+        ctx.restore()
     return draw
+
+
+def draw_tile_keys(ctx, w, h, i, n, info):
+    """The device mode's key hints: W, A, S and D choose a neighbour, and
+    the chosen one's hint (frame 4) shows O, the key that turns it, ringed
+    in gold."""
+    draw_keys(['W', 'A', 'S', 'D', 'O'])(ctx, w, h, i, n, info)
+    if i == 4:
+        rounded_rect(ctx, 3.5, 3.5, w - 7, h - 7, 9)
+        source(ctx, UI['gold'])
+        ctx.set_line_width(3)
+        ctx.stroke()
 
 
 # The drawing of every strip, by name; scenery by family and theme.
@@ -1435,9 +1670,9 @@ def _table():
         'MACHINE': draw_machine, 'ENERGYSOURCE': draw_energysource, 'BOX': draw_box, 'SENTRY': draw_sentry,
         'BULLETA': draw_bullet, 'RAIN': draw_rain, 'BUBBLE': draw_bubble, 'FISHIES': draw_fish,
         'JELLYFISH': draw_jelly, 'BOULDER1': draw_boulder, 'BOULDER2': draw_boulder, 'SAND': draw_sand,
-        'WASDKEY': draw_keys(['W', 'A', 'S', 'D', 'I']), 'ENTERKEY': draw_enter_key,
+        'WASDKEY': draw_tile_keys, 'ENTERKEY': draw_enter_key,
         'TUTORIAL_MOVEMENT': draw_keys(['<A D>'] * 3), 'TUTORIAL_JUMP': draw_keys('W'),
-        'TUTORIAL_ACTION': draw_keys('O'), 'TUTORIAL_RESTART': draw_keys('R'),
+        'TUTORIAL_ACTION': draw_keys('I'), 'TUTORIAL_RESTART': draw_keys('R'),
         'THOUGHT_BUBBLE': draw_thought_bubble, 'TITLESPLASH': draw_splash,
         'START_BUTTON': button('Start', 40), 'OPTION_BUTTON': button('Options', 30),
         'EXIT_BUTTON': button('Quit', 28), 'STENNICKLOGO': draw_logo('Stennick', MACHINE['brass']),

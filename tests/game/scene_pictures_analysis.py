@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""The generated pictures as the level content shows them (normal builds).
+
+    scene_pictures_analysis.py Keys|StoryRoom|Backdrops --tables DIR --manifest M --actors A --resources DIR
+
+Keys: every key picture shows the key its hint is for (the glyphs on the
+keycaps, matched against every capital drawn with the generator's font).
+StoryRoom: the story room's pictures laid out as its table places them and
+seen through its camera: the room covers the whole view, the exit door and
+the row of shadows change what is seen where they stand (nothing in front
+of them hides them), and the turning gears are clear around their teeth.
+Backdrops: backdrop and scenery panels that a level places edge to edge at
+the same depth show no seam: along each shared edge the colours of the two
+panels (premultiplied by their alpha) differ little.
+Prints every fault and exits 1 when there is one.
+"""
+
+import argparse
+import math
+import os
+import sys
+
+import numpy as np
+from PIL import Image
+
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+# The pixel analysis beside this file sets the paths of the generator and
+# the content tables and keeps the list of faults.
+from resource_analysis import fault, faults  # noqa: E402
+
+import content_tables  # noqa: E402
+import resgen_manifest  # noqa: E402
+
+
+class Pictures:
+    """The strips of the Resources folder, cut into frames (rows of a strip
+    count from the bottom of the picture, as the engine reads them)."""
+
+    def __init__(self, manifest, resources):
+        self.manifest = manifest
+        self.resources = resources
+        self.cache = {}
+
+    def frame(self, name, index):
+        if name not in self.cache:
+            path = os.path.join(self.resources, 'Animations', name + '.png')
+            self.cache[name] = np.asarray(Image.open(path).convert('RGBA'))
+        picture = self.cache[name]
+        strip = self.manifest.strip(name)
+        w, h = picture.shape[1] // strip.columns, picture.shape[0] // strip.rows
+        column, row = index % strip.columns, index // strip.columns
+        top = (strip.rows - 1 - row) * h
+        return picture[top:top + h, column * w:(column + 1) * w]
+
+
+# ---------------------------------------------------------------------------
+# Keys
+
+# The key each hint picture is for, frame by frame (a pair: the two keycaps
+# side by side): W jumps, A and D walk, I acts (the exit door, a device's
+# mode), W/A/S/D choose a tile in device mode and O turns the chosen one
+# (the highlighted hint, WASDKEY's frame 4), R restarts, Enter skips.
+KEY_HINTS = {
+    'WASDKEY': ['W', 'A', 'S', 'D', 'O'],
+    'TUTORIAL_MOVEMENT': [('A', 'D')] * 3,
+    'TUTORIAL_JUMP': ['W'] * 2,
+    'TUTORIAL_ACTION': ['I'] * 2,
+    'TUTORIAL_RESTART': ['R'] * 2,
+    'ENTERKEY': ['Enter'] * 2,
+}
+KEY_CANDIDATES = [chr(c) for c in range(ord('A'), ord('Z') + 1)] + ['Enter', 'Esc', 'Space', 'Tab']
+GLYPH_HEIGHT = 48
+
+
+def glyph_mask(rgba, ink):
+    """Pixels of the keycap's lettering: opaque and close to its ink."""
+    distance = np.abs(rgba[..., :3].astype(int) - np.array(ink)).max(axis=2)
+    return (rgba[..., 3] > 200) & (distance < 18)
+
+
+def normalised(mask):
+    """The mask's ink cropped and scaled to GLYPH_HEIGHT rows, keeping its
+    proportions, centred in a wide field; None when it holds no ink."""
+    ys, xs = np.nonzero(mask)
+    if len(ys) < 8:
+        return None
+    crop = mask[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
+    width = max(1, round(crop.shape[1] * GLYPH_HEIGHT / crop.shape[0]))
+    scaled = np.asarray(Image.fromarray(crop.astype(np.uint8) * 255).resize((min(width, 4 * GLYPH_HEIGHT),
+                                                                              GLYPH_HEIGHT), Image.BILINEAR)) > 127
+    field = np.zeros((GLYPH_HEIGHT, 4 * GLYPH_HEIGHT), bool)
+    left = (field.shape[1] - scaled.shape[1]) // 2
+    field[:, left:left + scaled.shape[1]] = scaled
+    return field
+
+
+def drawn_label(label):
+    """The label drawn the way the generator draws a keycap's words."""
+    import cairo
+    import resgen_draw
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 600, 200)
+    ctx = cairo.Context(surface)
+    ctx.select_font_face(resgen_draw.FONT_FACE, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(120)
+    ctx.move_to(20, 150)
+    ctx.set_source_rgba(0, 0, 0, 1)
+    ctx.show_text(label)
+    surface.flush()
+    data = np.ndarray((200, surface.get_stride() // 4, 4), np.uint8, surface.get_data())[:, :600]
+    return normalised(data[..., 3] > 127)
+
+
+def best_label(mask, templates):
+    field = normalised(mask)
+    if field is None:
+        return None, 0.0
+    scores = {label: (field & t).sum() / max(1, (field | t).sum()) for label, t in templates.items()}
+    label = max(scores, key=scores.get)
+    return label, scores[label]
+
+
+def keys(args, pictures, layers):
+    import resgen_draw
+    ink = [round(v * 255) for v in resgen_draw.UI['text_dark']]
+    templates = {label: drawn_label(label) for label in KEY_CANDIDATES}
+    for name, expected in KEY_HINTS.items():
+        for index, want in enumerate(expected):
+            cell = pictures.frame(name, index)
+            mask = glyph_mask(cell, ink)
+            parts = [mask] if isinstance(want, str) else [mask[:, :mask.shape[1] // 2], mask[:, mask.shape[1] // 2:]]
+            wants = [want] if isinstance(want, str) else list(want)
+            for part, label in zip(parts, wants):
+                seen, score = best_label(part, templates)
+                if seen != label:
+                    fault(f'{name} frame {index}: shows "{seen}" (match {score:.2f}), its hint is for "{label}"')
+
+
+# ---------------------------------------------------------------------------
+# Laying out a level's sprites
+
+def sprite_rows(layers, level, layer):
+    return [r for r in layers.get((level, layer), (None, []))[1] if r['kind'] == 'sprite']
+
+
+def quad(pictures, row, animation=None):
+    """(left, bottom, right, top) of a sprite's quad in its layer's units:
+    the frame's pixels times the scale, centred on its position."""
+    strip = row['strips'][row['animation'] if animation is None else animation]
+    frame = pictures.frame(strip['name'], 0)
+    w, h = frame.shape[1] * abs(row['scale'][0]), frame.shape[0] * abs(row['scale'][1])
+    x, y = row['pos']
+    return x - w / 2, y - h / 2, x + w / 2, y + h / 2
+
+
+class View:
+    """A camera's view of a layer: its rectangle in layer units and the
+    pixels each unit takes."""
+
+    def __init__(self, left, bottom, right, top, scale):
+        self.left, self.bottom, self.right, self.top, self.scale = left, bottom, right, top, scale
+        self.size = (round((right - left) * scale), round((top - bottom) * scale))
+
+    def pixel(self, x, y):
+        return (x - self.left) * self.scale, (self.top - y) * self.scale
+
+    def box(self, rectangle):
+        left, bottom, right, top = rectangle
+        x0, y0 = self.pixel(left, top)
+        x1, y1 = self.pixel(right, bottom)
+        return max(0, int(x0)), max(0, int(y0)), min(self.size[0], int(math.ceil(x1))), min(self.size[1],
+                                                                                            int(math.ceil(y1)))
+
+
+def compose(pictures, view, placed):
+    """Premultiplied RGBA (floats 0..1) of the placed sprites drawn in order
+    over a clear view. placed: [(row, animation, frame, opacity)]."""
+    canvas = Image.new('RGBA', view.size, (0, 0, 0, 0))
+    for row, animation, frame, opacity in placed:
+        strip = row['strips'][animation]
+        cell = pictures.frame(strip['name'], frame)
+        image = Image.fromarray(np.ascontiguousarray(cell), 'RGBA')
+        if row['fliph']:
+            image = image.transpose(Image.FLIP_LEFT_RIGHT)
+        if row['flipv']:
+            image = image.transpose(Image.FLIP_TOP_BOTTOM)
+        w = max(1, round(cell.shape[1] * abs(row['scale'][0]) * view.scale))
+        h = max(1, round(cell.shape[0] * abs(row['scale'][1]) * view.scale))
+        image = image.resize((w, h), Image.BILINEAR)
+        if row['rotation']:
+            image = image.rotate(row['rotation'], resample=Image.BILINEAR, expand=True)
+        if opacity < 1:
+            alpha = np.asarray(image)[..., 3].astype(float) * opacity
+            image.putalpha(Image.fromarray(alpha.astype(np.uint8)))
+        x, y = view.pixel(*row['pos'])
+        layer = Image.new('RGBA', view.size, (0, 0, 0, 0))
+        layer.paste(image, (round(x - image.width / 2), round(y - image.height / 2)))
+        canvas = Image.alpha_composite(canvas, layer)
+    rgba = np.asarray(canvas).astype(float) / 255
+    rgba[..., :3] *= rgba[..., 3:4]
+    return rgba
+
+
+# ---------------------------------------------------------------------------
+# The story room
+
+STORY_LEVEL, STORY_LAYER = 10, 1
+# Its camera: at (0, 0), 37 degrees of vertical field, as far above the
+# room's layer as one unit of the camera's own layer is one pixel of the
+# 1280 x 768 view through 45 degrees.
+STORY_CAMERA_DEPTH = 384 / math.tan(math.radians(22.5))
+STORY_FIELD = 37.0
+VIEW_SIZE = (1280, 768)
+SEEN = 0.1  # the smallest mean change (0..1, the largest channel's) over a sprite's pixels that shows
+
+
+def story_view(scale=0.5):
+    half_h = STORY_CAMERA_DEPTH * math.tan(math.radians(STORY_FIELD / 2))
+    half_w = half_h * VIEW_SIZE[0] / VIEW_SIZE[1]
+    return View(-half_w, -half_h, half_w, half_h, scale * VIEW_SIZE[1] / (2 * half_h))
+
+
+def story_scene(rows, shown, animations):
+    """The sprites seen at a visit, back to front: the visible ones and the
+    named ones of `shown`, ordered by depth then by creation."""
+    placed = []
+    for r in sorted(rows, key=lambda r: (r['z'], r['number'])):
+        if not (r['visible'] or r['name'] in shown) or r['name'] in shown and shown[r['name']] is None:
+            continue
+        animation, opacity = animations.get(r['name'], (r['animation'], r['opacity']))
+        if opacity <= 0:
+            continue
+        placed.append((r, animation, r['frame'] % len(r['strips'][animation]['durations']), opacity))
+    return placed
+
+
+def story_room(args, pictures, layers):
+    rows = sprite_rows(layers, STORY_LEVEL, STORY_LAYER)
+    names = {r['name']: r for r in rows}
+    view = story_view()
+    shadows = [n for n in names if n.startswith('shadow')]
+    visits = {
+        'an early visit': {},
+        'a late visit': {},
+        'the lit visit': {'room': (1, 1.0), 'window': (0, 0.0)},
+    }
+    for visit, animations in visits.items():
+        late = visit != 'an early visit'
+        shown = {n: True for n in shadows} if late else {}
+        scene = story_scene(rows, shown, animations)
+        everything = compose(pictures, view, scene)
+        uncovered = (everything[..., 3] < 0.999).mean()
+        if uncovered > 0:
+            fault(f'story room, {visit}: {uncovered:.1%} of the view is not covered by the room')
+        looked_for = [('exitStory', 'the exit door')] + ([(n, n) for n in shadows] if late else [])
+        for name, what in looked_for:
+            without = compose(pictures, view, [p for p in scene if p[0]['name'] != name])
+            alone = compose(pictures, view, [p for p in scene if p[0]['name'] == name])[..., 3] > 0.5
+            change = np.abs(everything[..., :3] - without[..., :3]).max(axis=2)[alone].mean() if alone.any() else 0
+            if change < SEEN:
+                fault(f'story room, {visit}: {what} cannot be seen (its place changes by {change:.3f})')
+    for name in sorted({s['name'] for r in rows if r['name'].startswith('gears') for s in r['strips']}):
+        cell = pictures.frame(name, 0)
+        h, w = cell.shape[:2]
+        yy, xx = np.mgrid[0:h, 0:w]
+        outside = np.hypot(xx - (w - 1) / 2, yy - (h - 1) / 2) > 0.5 * min(w, h)
+        inside = np.hypot(xx - (w - 1) / 2, yy - (h - 1) / 2) < 0.35 * min(w, h)
+        if cell[..., 3][outside].max() > 0:
+            fault(f'{name}: a turning gear is not clear outside its teeth')
+        if not (cell[..., 3][inside] == 0).any() or not (cell[..., 3][inside] == 255).any():
+            fault(f'{name}: a turning gear shows no spokes and gaps inside its rim')
+
+
+# ---------------------------------------------------------------------------
+# Backdrops
+
+BACKDROP_LEVELS = (1, 3, 4, 5, 6, 7, 8)
+BACKDROP_FAMILIES = ('backdrop', 'scenery')
+EDGE_TOLERANCE = 20.0   # units between two edges that the level joins
+SEAM_MEAN = 0.04        # largest mean difference along a join (0..1 a channel)
+SEAM_WORST = 0.16       # and of the worst tenth of its points
+
+
+def sample(pictures, row, x, y):
+    """Premultiplied RGBA (0..1) of a sprite at layer points (arrays)."""
+    strip = row['strips'][row['animation']]
+    cell = pictures.frame(strip['name'], row['frame'] % len(strip['durations']))
+    left, bottom, right, top = quad(pictures, row)
+    u = (x - left) / (right - left)
+    v = (top - y) / (top - bottom)
+    if row['fliph']:
+        u = 1 - u
+    if row['flipv']:
+        v = 1 - v
+    h, w = cell.shape[:2]
+    px = np.clip((u * w).astype(int), 0, w - 1)
+    py = np.clip((v * h).astype(int), 0, h - 1)
+    rgba = cell[py, px].astype(float) / 255
+    rgba[:, :3] *= rgba[:, 3:4]
+    return rgba
+
+
+def seam(pictures, a, b, along, at, edge_a, edge_b):
+    """The mean and the 90th percentile of the largest channel difference
+    between a's edge and b at it, and b's edge and a at it."""
+    worst = []
+    for first, second, edge in ((a, b, edge_a), (b, a, edge_b)):
+        if along == 'y':
+            x, y = np.full(len(at), edge), at
+        else:
+            x, y = at, np.full(len(at), edge)
+        worst.append(np.abs(sample(pictures, first, x, y) - sample(pictures, second, x, y)).max(axis=1))
+    d = np.concatenate(worst)
+    return d.mean(), np.percentile(d, 90)
+
+
+def backdrops(args, pictures, layers):
+    families = {s.name: s.family for s in pictures.manifest.strips}
+    for level in BACKDROP_LEVELS:
+        for (lv, layer), (path, table) in sorted(layers.items()):
+            if lv != level:
+                continue
+            rows = [r for r in table if r['kind'] == 'sprite' and r['visible'] and not r['rotation']
+                    and families[r['strips'][r['animation']]['name']] in BACKDROP_FAMILIES]
+            for i, a in enumerate(rows):
+                for b in rows[i + 1:]:
+                    if a['z'] != b['z']:
+                        continue
+                    check_join(pictures, level, a, b)
+
+
+def check_join(pictures, level, a, b):
+    al, ab, ar, at = quad(pictures, a)
+    bl, bb, br, bt = quad(pictures, b)
+    joins = []
+    for (l1, r1), (l2, r2), o1, o2, along in (((al, ar), (bl, br), (ab, at), (bb, bt), 'y'),
+                                              ((ab, at), (bb, bt), (al, ar), (bl, br), 'x')):
+        low, high = max(o1[0], o2[0]), min(o1[1], o2[1])
+        if high - low < 0.5 * min(o1[1] - o1[0], o2[1] - o2[0]):
+            continue
+        points = np.linspace(low + 1, high - 1, 400)
+        if abs(r1 - l2) <= EDGE_TOLERANCE:
+            joins.append((along, points, r1 - 0.5, l2 + 0.5))
+        elif abs(r2 - l1) <= EDGE_TOLERANCE:
+            joins.append((along, points, l1 + 0.5, r2 - 0.5))
+    for along, points, edge_a, edge_b in joins:
+        mean, worst = seam(pictures, a, b, along, points, edge_a, edge_b)
+        if mean > SEAM_MEAN or worst > SEAM_WORST:
+            where = 'side by side' if along == 'y' else 'one above the other'
+            fault(f'level {level}: "{a["name"]}" ({a["strips"][0]["name"]}) and "{b["name"]}" '
+                  f'({b["strips"][0]["name"]}), {where}, show a seam (mean {mean:.3f}, worst tenth {worst:.3f})')
+
+
+PARTS = {'Keys': keys, 'StoryRoom': story_room, 'Backdrops': backdrops}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('part', choices=sorted(PARTS))
+    parser.add_argument('--tables', required=True)
+    parser.add_argument('--manifest', required=True)
+    parser.add_argument('--actors', required=True)
+    parser.add_argument('--resources', required=True)
+    args = parser.parse_args()
+    manifest = resgen_manifest.load(args.manifest)
+    layers = content_tables.load(args.tables, args.manifest, args.actors)
+    PARTS[args.part](args, Pictures(manifest, args.resources), layers)
+    for message in faults:
+        print(message)
+    print(f'{args.part}: {len(faults)} fault(s)')
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
