@@ -597,7 +597,9 @@ void MyGame::FadeOutOptionMenu(float) {
 }
 
 void MyGame::HideOptionMenu(float) {
-    for (const char* name : {"optionMenu", "optionGear", "volumeBar", "greyOverlay"}) {
+    // The question goes with the panel: left faintly visible (its fade-out
+    // outlasts the panel's), it would lie over the game and the next menu.
+    for (const char* name : {"optionMenu", "optionGear", "volumeBar", "greyOverlay", "youSureMenu"}) {
         if (Kivo::Sprite* sprite = FindSprite(name)) {
             sprite->SetVisible(false);
             sprite->SetOpacity(0.0f);

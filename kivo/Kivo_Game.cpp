@@ -19,6 +19,7 @@
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace Kivo {
@@ -51,8 +52,9 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     physicsEngine_->SetContactListUpdate(&Game::BuildContactList);
     physicsEngine_->SetContactListUpdateData(this);
     soundEngine_ = std::make_unique<Audio::SoundEngine>();
-    // Without a sound device the game runs silently.
-    soundEngine_->Initialize(-1, kStreamingIntervalMs);
+    // Without a sound device the game runs silently, and says so once.
+    if (!soundEngine_->Initialize(-1, kStreamingIntervalMs))
+        std::fprintf(stderr, "No sound device could be opened: the game plays silently.\n");
     soundEngine_->SetDistanceModel(kDistanceModelInverseClamped);
     network_ = std::make_unique<KivNet>();
     resolutionWidth_ = static_cast<std::uint32_t>(std::max(settings.width, 0));

@@ -8,7 +8,7 @@ while read -r package; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done < "$here/packages.txt"
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+  echo "Installing with apt-get (a few minutes on a fresh machine): ${missing[*]}"
   sudo_cmd=()
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq

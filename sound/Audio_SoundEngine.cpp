@@ -5,13 +5,39 @@
 
 #include <AL/al.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace Audio {
 
 namespace {
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Keeps the audio libraries from printing a machine's missing sound device:
+// libasound reports every failed step of its configuration on stderr (eight
+// lines for one failed open on a machine without a sound card) and OpenAL
+// Soft adds its own. OpenAL loads the same libasound, so the quiet handler
+// set here holds for its backend too (the library stays loaded for the
+// process); OpenAL's log stays silent unless ALSOFT_LOGLEVEL asks for it.
+// Whether a device opened is the engine's answer (Initialize); the game says
+// in one line that it plays silently. Real devices are opened as before.
+void QuietAudioLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+            if (auto setHandler = reinterpret_cast<int (*)(ErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+                setHandler(&IgnoreAlsaError);
+        }
+    });
+}
 
 // OpenAL's lists: names separated by one NUL, ended by an empty name.
 std::vector<Core::String> SplitDeviceList(const ALCchar* list) {
@@ -52,6 +78,7 @@ constexpr int kThreadExitWaitMs = 2000;
 }  // namespace
 
 SoundEngine::SoundEngine() {
+    QuietAudioLibraries();
     const ALCchar* list = alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
     deviceNames_ = SplitDeviceList(list);
     const ALCchar* defaultName = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);

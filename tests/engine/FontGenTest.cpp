@@ -38,8 +38,9 @@ bool LoadAtlas(const std::string& path, Atlas& atlas) {
 }
 
 // Checks a generated font (path without extension) against everything the
-// engine and the string measuring rely on.
-void CheckFont(const std::string& base, int cell) {
+// engine and the string measuring rely on. An outlined font's glyphs are
+// white over a black rim; the others are white throughout.
+void CheckFont(const std::string& base, int cell, bool outlined = false) {
     SCOPED_TRACE(base);
     FontMetrics metrics;
     ASSERT_TRUE(metrics.Load((base + ".fbf").c_str()));
@@ -104,11 +105,12 @@ void CheckFont(const std::string& base, int cell) {
 
         // The ink in the cell: rows within the box, no wider than it.
         int inkLeft = cell, inkRight = -1, inkTop = cell, inkBottom = -1;
-        bool white = true;
+        bool white = true, rim = false;
         for (int y = 0; y < cell; ++y) {
             for (int x = 0; x < cell; ++x) {
                 const unsigned char* p = atlas.At(left + x, top + y);
                 white = white && p[0] == 255 && p[1] == 255 && p[2] == 255;
+                rim = rim || (p[3] == 255 && p[0] < 32);
                 if (p[3] == 0) continue;
                 inkLeft = std::min(inkLeft, x);
                 inkRight = std::max(inkRight, x);
@@ -116,11 +118,15 @@ void CheckFont(const std::string& base, int cell) {
                 inkBottom = std::max(inkBottom, y);
             }
         }
-        EXPECT_TRUE(white);
         const bool letterOrDigit = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
                                    (code >= '0' && code <= '9');
         if (letterOrDigit) {
             EXPECT_GE(inkRight, 0) << "a letter or digit has pixels";
+        }
+        if (outlined && letterOrDigit) {
+            EXPECT_TRUE(rim) << "a glyph of an outlined font has its dark rim";
+        } else if (!outlined) {
+            EXPECT_TRUE(white);
         }
         if (code == ' ' || code == 127) {
             EXPECT_LT(inkRight, 0) << "blank cell";
@@ -172,6 +178,25 @@ TEST(FontGen, OtherSizesAndFacesAreSelfConsistent) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         CheckFont(dir / name, c.size);
     }
+}
+
+// --outline draws a black rim around every glyph, inside the cell's
+// padding; --blank sets the space's advance and nothing else.
+TEST(FontGen, OutlineAndBlankAdvance) {
+    TempFolder dir;
+    const std::string ttf = kDejaVuDir + "/DejaVuSans.ttf";
+    ASSERT_EQ(RunFontgen({"-o", dir.Str(), "-n", "Plain", "-s", "36", "-t", ttf}).exitCode, 0);
+    const auto run = RunFontgen({"-o", dir.Str(), "-n", "Rim", "-s", "36", "-t", ttf, "--outline", "2", "--blank", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    CheckFont(dir / "Rim", 36, true);
+    FontMetrics plain, rim;
+    ASSERT_TRUE(plain.Load((dir / "Plain.fbf").c_str()));
+    ASSERT_TRUE(rim.Load((dir / "Rim.fbf").c_str()));
+    EXPECT_EQ(rim.GetGlyph(' ').g2, 3);
+    EXPECT_GT(plain.GetGlyph(' ').g2, 3);
+    // The rim takes room: the glyphs shrink a little, and no more.
+    EXPECT_LT(rim.GetGlyph('M').g2, plain.GetGlyph('M').g2);
+    EXPECT_GT(rim.GetGlyph('M').g2, plain.GetGlyph('M').g2 * 3 / 4);
 }
 
 // The face name is stored as UTF-16 code units: the file is 3300 + 2n bytes.
@@ -235,6 +260,10 @@ TEST(FontGen, BadInputFailsWithoutOutput) {
         {"size not a number", {"--size", "12px"}, 2, "whole number"},
         {"bad face name", {"--face", "\xC3"}, 1, "UTF-8"},
         {"unknown option", {"--colour", "red"}, 2, "unknown argument"},
+        {"outline too wide", {"--outline", "9"}, 2, "outline"},
+        {"negative blank", {"--blank", "-1"}, 2, "blank advance"},
+        {"blank wider than the cell", {"--size", "8", "--blank", "9"}, 1, "wider than the cell"},
+        {"outline filling the cell", {"--size", "8", "--outline", "2"}, 1, "no room"},
         {"missing value", {"--size"}, 2, "missing value"},
         {"name with a folder", {"--name", "a/b"}, 2, "plain file name"},
     };

@@ -32,12 +32,16 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ProcessRun RunCogsley(const TestSupport::TempFolder& folder, const std::string& name, const std::string& settings) {
+// `environment`: more NAME=value words for env (after the audio settings
+// are taken away).
+ProcessRun RunCogsley(const TestSupport::TempFolder& folder, const std::string& name, const std::string& settings,
+                      const std::string& environment = "") {
     const std::filesystem::path dir = folder.Root();
     const std::filesystem::path settingsPath = dir / (name + ".settings");
     const std::filesystem::path logPath = dir / (name + ".log");
     std::ofstream(settingsPath) << settings << "\nlog = " << logPath.string() << "\n";
-    const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
+    const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL " + environment +
+                                " ENGINE_TEST_MODE='" + settingsPath.string() +
                                 "' '" COGSLEY_PROGRAM "' >/dev/null 2>'" + (dir / (name + ".err")).string() + "'";
     const int raw = std::system(command.c_str());
     ProcessRun run;
@@ -73,6 +77,25 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
             EXPECT_NE(run.err.find("max_frames"), std::string::npos) << run.err;
         }
     }
+}
+
+// Started where the sound device cannot be opened (the ALSA backend on a
+// machine without a sound card), the game says in one line that it plays
+// silently and runs on; the audio libraries print nothing of their own.
+TEST(CogsleyProcess, WithoutASoundDeviceOneLineSaysItPlaysSilently) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error))
+        if (entry.path().filename().string().rfind("pcm", 0) == 0) GTEST_SKIP() << "this machine has a sound card";
+    TestSupport::TempFolder folder("cogsley");
+    const ProcessRun run = RunCogsley(folder, "silent", "start_level = 10\nmax_frames = 3\nrender = off",
+                                      "ALSOFT_DRIVERS=alsa");
+    EXPECT_EQ(run.status, 3) << run.err;
+    const std::string line = "No sound device could be opened: the game plays silently.\n";
+    const std::size_t at = run.err.find(line);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
+    for (const char* library : {"ALSA lib", "AL lib", "(EE)"})
+        EXPECT_EQ(run.err.find(library), std::string::npos) << run.err;
 }
 
 // A signal ends a run the way the quit message does: the frame under way

@@ -181,6 +181,9 @@ TEST(OptionMenu, OpenVolumeMuteQuestionAndClose) {
     EXPECT_FALSE(game.IsPaused());
     EXPECT_FALSE(panel->GetVisible());
     EXPECT_FALSE(game.fading);
+    // Closed with the panel: the question leaves no faint copy of itself
+    // over the game or over the menu opened next.
+    EXPECT_FALSE(g.Sprite("youSureMenu")->GetVisible());
 }
 
 // The return to the title menu: the fade to black and silence, then LevelSM

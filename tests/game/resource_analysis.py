@@ -91,7 +91,12 @@ def pictures(manifest, actors, resources):
             continue
         if name in ('BLACK', 'WHITE', 'WHITEOVERLAY', 'GREYOVERLAY'):
             expected = {'BLACK': 0, 'WHITE': 255, 'WHITEOVERLAY': 255}.get(name)
-            if (alpha != 255).any():
+            if name == 'GREYOVERLAY':
+                # The option menu's veil dims the paused game, which shows
+                # through it.
+                if not 0.3 * 255 <= alpha.min() <= 0.8 * 255:
+                    fault(f'{name} is not a veil the game shows through (alpha {alpha.min()})')
+            elif (alpha != 255).any():
                 fault(f'{name} is not opaque')
             if not (picture == picture[0, 0]).all():
                 fault(f'{name} is not one flat colour')

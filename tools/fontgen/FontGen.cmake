@@ -1,12 +1,14 @@
 # engine_generate_font(<target> NAME <name> SIZE <pixels> OUTPUT_DIR <dir>
-#                      [TTF <file>] [FACE <face name>] [EXCLUDE_FROM_ALL])
+#                      [TTF <file>] [FACE <face name>] [OUTLINE <pixels>]
+#                      [BLANK <pixels>] [EXCLUDE_FROM_ALL])
 #
 # Runs fontgen at build time to write <dir>/<name>.png and <dir>/<name>.fbf,
 # and adds the custom target <target> that makes them (part of `all` unless
 # EXCLUDE_FROM_ALL). The engine loads a font <name> from
 # <exe>/Resources/Fonts/<name>/<name>, so <dir> is normally that folder.
 # TTF defaults to ENGINE_FONT_TTF (DejaVu Sans); FACE defaults to the font's
-# family name, and FACE "" stores none. The files are remade when fontgen or
+# family name, and FACE "" stores none. OUTLINE draws a black rim of that
+# width around every glyph; BLANK sets the space's advance. The files are remade when fontgen or
 # the TTF changes.
 #
 # The target carries the paths for its users:
@@ -20,7 +22,7 @@ set(ENGINE_FONT_TTF "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" CACHE FILE
     "TrueType font that engine_generate_font renders by default (Debian: fonts-dejavu-core)")
 
 function(engine_generate_font target)
-  cmake_parse_arguments(F "EXCLUDE_FROM_ALL" "NAME;SIZE;OUTPUT_DIR;TTF;FACE" "" ${ARGN})
+  cmake_parse_arguments(F "EXCLUDE_FROM_ALL" "NAME;SIZE;OUTPUT_DIR;TTF;FACE;OUTLINE;BLANK" "" ${ARGN})
   if(F_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "engine_generate_font(${target}): unknown arguments ${F_UNPARSED_ARGUMENTS}")
   endif()
@@ -47,11 +49,22 @@ function(engine_generate_font target)
     set(face_args "--face=")  # FACE "": no face name
   endif()
 
+  set(shape_args "")
+  foreach(option OUTLINE BLANK)
+    if(DEFINED F_${option})
+      if(NOT F_${option} MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "engine_generate_font(${target}): ${option} must be a whole number of pixels")
+      endif()
+      string(TOLOWER "${option}" flag)
+      list(APPEND shape_args "--${flag}" "${F_${option}}")
+    endif()
+  endforeach()
+
   set(png "${F_OUTPUT_DIR}/${F_NAME}.png")
   set(fbf "${F_OUTPUT_DIR}/${F_NAME}.fbf")
   add_custom_command(
     OUTPUT "${png}" "${fbf}"
-    COMMAND fontgen --output-dir "${F_OUTPUT_DIR}" --name "${F_NAME}" --size "${F_SIZE}" --ttf "${ttf}" ${face_args}
+    COMMAND fontgen --output-dir "${F_OUTPUT_DIR}" --name "${F_NAME}" --size "${F_SIZE}" --ttf "${ttf}" ${face_args} ${shape_args}
     DEPENDS fontgen "${ttf}"
     COMMENT "Generating font ${F_NAME} (${F_SIZE} px cells)"
     VERBATIM)

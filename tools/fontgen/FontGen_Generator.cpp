@@ -137,6 +137,32 @@ bool WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes
     return true;
 }
 
+// The coverage widened by `radius` pixels (anti-aliased at its new edge):
+// each pixel takes the strongest coverage within the radius, weakened by how
+// far outside the radius it lies. Radius 0: nothing.
+std::vector<unsigned char> Widen(const std::vector<unsigned char>& coverage, int w, int h, int radius) {
+    std::vector<unsigned char> wide(coverage.size(), 0);
+    if (radius <= 0) return wide;
+    const int reach = radius + 1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float strongest = 0.0f;
+            for (int dy = -reach; dy <= reach; ++dy) {
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int sx = x + dx, sy = y + dy;
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                    const float weight = std::clamp(
+                        static_cast<float>(radius) + 0.5f - std::sqrt(static_cast<float>(dx * dx + dy * dy)), 0.0f,
+                        1.0f);
+                    strongest = std::max(strongest, weight * coverage[static_cast<std::size_t>(sy) * w + sx]);
+                }
+            }
+            wide[static_cast<std::size_t>(y) * w + x] = static_cast<unsigned char>(std::lround(strongest));
+        }
+    }
+    return wide;
+}
+
 }  // namespace
 
 int AtlasSizeFor(int cellSize) {
@@ -195,6 +221,21 @@ bool Render(const Options& options, BitmapFont& font, std::string& error) {
                 std::to_string(kMaxCellSize);
         return false;
     }
+    if (options.outline < 0 || options.outline > kMaxOutline) {
+        error = "outline " + std::to_string(options.outline) + " is outside 0.." + std::to_string(kMaxOutline);
+        return false;
+    }
+    if (options.blankAdvance > c) {
+        error = "blank advance " + std::to_string(options.blankAdvance) + " is wider than the cell";
+        return false;
+    }
+    // The rim lies inside the padding, and some cell must be left for ink.
+    const int rim = options.outline;
+    const int pad = (c < 24 ? 1 : 2) + rim;
+    if (c - 2 * pad < 4) {
+        error = "an outline of " + std::to_string(rim) + " px leaves no room in " + std::to_string(c) + " px cells";
+        return false;
+    }
     std::vector<unsigned char> data;
     if (!ReadTtf(options.ttfPath, data, error)) return false;
     const std::string where = "'" + options.ttfPath + "': ";
@@ -238,7 +279,6 @@ bool Render(const Options& options, BitmapFont& font, std::string& error) {
     // then shrink until every glyph box, placed from one common pen origin P
     // and baseline B, stays inside the padding and the line height fits the
     // cell.
-    const int pad = c < 24 ? 1 : 2;
     float scale = static_cast<float>(c - 2 * pad) / static_cast<float>(ascent - descent);
     Box boxes[kGlyphCount];
     int baseline = 0, penX = 0, lineHeight = 0;
@@ -295,23 +335,34 @@ bool Render(const Options& options, BitmapFont& font, std::string& error) {
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(&info, glyphIndex[i], &advance, &bearing);
         record.g2 = static_cast<std::int32_t>(std::lround(static_cast<float>(advance) * scale));
+        if (code == ' ' && options.blankAdvance >= 0) record.g2 = options.blankAdvance;
         if (box.IsEmpty()) {
             record.g8 = baseline;
             continue;
         }
-        record.g1 = box.Width();
-        record.g3 = box.Height();
-        record.g8 = baseline + box.y0;
+        // The drawn box: the glyph's own with the rim around it.
+        const int w = box.Width() + 2 * rim, h = box.Height() + 2 * rim;
+        record.g1 = w;
+        record.g3 = h;
+        record.g8 = baseline + box.y0 - rim;
 
-        coverage.assign(static_cast<std::size_t>(box.Width()) * box.Height(), 0);
-        stbtt_MakeGlyphBitmap(&info, coverage.data(), box.Width(), box.Height(), box.Width(), scale, scale,
-                              glyphIndex[i]);
-        const int left = (i % kCellsPerRow) * c + penX + box.x0;
-        const int top = (i / kCellsPerRow) * c + baseline + box.y0;
-        for (int y = 0; y < box.Height(); ++y) {
-            for (int x = 0; x < box.Width(); ++x) {
-                const std::size_t pixel = static_cast<std::size_t>(top + y) * atlas + (left + x);
-                font.rgba[pixel * 4 + 3] = coverage[static_cast<std::size_t>(y) * box.Width() + x];
+        coverage.assign(static_cast<std::size_t>(w) * h, 0);
+        stbtt_MakeGlyphBitmap(&info, coverage.data() + static_cast<std::size_t>(rim) * w + rim, box.Width(),
+                              box.Height(), w, scale, scale, glyphIndex[i]);
+        const std::vector<unsigned char> rimCoverage = Widen(coverage, w, h, rim);
+        const int left = (i % kCellsPerRow) * c + penX + box.x0 - rim;
+        const int top = (i / kCellsPerRow) * c + baseline + box.y0 - rim;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * w + x;
+                unsigned char* pixel = &font.rgba[(static_cast<std::size_t>(top + y) * atlas + (left + x)) * 4];
+                // The white glyph over its black rim.
+                const float ink = coverage[at] / 255.0f, dark = rimCoverage[at] / 255.0f;
+                const float alpha = ink + dark * (1.0f - ink);
+                if (alpha <= 0.0f) continue;
+                const auto white = static_cast<unsigned char>(std::lround(255.0f * ink / alpha));
+                pixel[0] = pixel[1] = pixel[2] = white;
+                pixel[3] = static_cast<unsigned char>(std::lround(255.0f * alpha));
             }
         }
     }

@@ -7,6 +7,11 @@
 // row 0 at the top of the picture. Every pixel is white; alpha is the glyph's
 // coverage, 0 elsewhere. Glyphs keep a padding of 1 px (cells under 24 px) or
 // 2 px inside their cells, so that mip levels do not bleed into neighbours.
+// With an outline of k pixels every glyph is drawn over a black rim k pixels
+// wide (the glyph's coverage widened by k), so that a text stays readable
+// over light and dark pictures alike; the rim counts as part of the glyph's
+// box and the glyphs shrink so that it fits inside the padding. A blank
+// advance, when given, replaces the space's own (the tab is four of them).
 //
 // .fbf (little-endian, no padding, 3300 + 2n bytes):
 //   u32 n, n UTF-16 code units of the face name;
@@ -29,6 +34,7 @@ namespace FontGen {
 inline constexpr const char* kDefaultTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr int kMinCellSize = 8;
 inline constexpr int kMaxCellSize = 256;
+inline constexpr int kMaxOutline = 8;
 inline constexpr int kFirstCode = 32;
 inline constexpr int kGlyphCount = 96;
 inline constexpr int kCellsPerRow = 10;
@@ -39,6 +45,10 @@ struct Options {
     std::string outputDir;
     std::string name;
     int cellSize = 32;
+    // Width of the dark rim around every glyph, 0 to kMaxOutline pixels.
+    int outline = 0;
+    // The space's advance in pixels; negative: the font's own.
+    int blankAdvance = -1;
     // When unset, the font's own family name is stored.
     bool hasFace = false;
     std::string face;  // UTF-8

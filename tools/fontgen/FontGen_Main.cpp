@@ -29,10 +29,14 @@ void PrintUsage(std::FILE* out) {
                  "                        (default %s)\n"
                  "  -f, --face NAME       face name stored in the .fbf (default: the font's family\n"
                  "                        name); --face= stores none\n"
+                 "      --outline PIXELS  a black rim of 0 to %d pixels around every glyph (default 0),\n"
+                 "                        so that white text reads over light pictures too\n"
+                 "      --blank PIXELS    the space's advance, 0 to the cell size (default: the\n"
+                 "                        font's own)\n"
                  "  -h, --help            show this text\n"
                  "\n"
                  "Exit status: 0 done, 1 the font could not be made or written, 2 bad arguments.\n",
-                 FontGen::kMinCellSize, FontGen::kMaxCellSize, FontGen::kDefaultTtf);
+                 FontGen::kMinCellSize, FontGen::kMaxCellSize, FontGen::kDefaultTtf, FontGen::kMaxOutline);
 }
 
 int UsageError(const std::string& message) {
@@ -73,7 +77,8 @@ int main(int argc, char** argv) {
             }
         }
         const bool known = key == "-o" || key == "--output-dir" || key == "-n" || key == "--name" || key == "-s" ||
-                           key == "--size" || key == "-t" || key == "--ttf" || key == "-f" || key == "--face";
+                           key == "--size" || key == "-t" || key == "--ttf" || key == "-f" || key == "--face" ||
+                           key == "--outline" || key == "--blank";
         if (!known) return UsageError("unknown argument '" + arg + "'");
         if (!inlineValue) {
             if (i + 1 >= argc) return UsageError("missing value after '" + key + "'");
@@ -96,6 +101,17 @@ int main(int argc, char** argv) {
                 return UsageError("cell size " + value + " is outside " + std::to_string(FontGen::kMinCellSize) +
                                   ".." + std::to_string(FontGen::kMaxCellSize));
             options.cellSize = size;
+        } else if (key == "--outline") {
+            int outline = 0;
+            if (!ParseInt(value, outline) || outline < 0 || outline > FontGen::kMaxOutline)
+                return UsageError("the outline must be a whole number of pixels from 0 to " +
+                                  std::to_string(FontGen::kMaxOutline) + ", not '" + value + "'");
+            options.outline = outline;
+        } else if (key == "--blank") {
+            int blank = 0;
+            if (!ParseInt(value, blank) || blank < 0)
+                return UsageError("the blank advance must be a whole number of pixels, not '" + value + "'");
+            options.blankAdvance = blank;
         } else if (key == "-t" || key == "--ttf") {
             if (value.empty()) return UsageError("empty font path");
             options.ttfPath = value;

@@ -29,7 +29,7 @@ _FORMS = {
     'strip': re.compile(r'strip\s+' + _NAME + r'\s+(\d+)\s+(\d+)\s+(\d+)\s+([a-z]+)\s+([a-z0-9]+)'
                        r'(?:\s+(\d+)x(\d+))?$'),
     'particle': re.compile(r'particle\s+' + _NAME + r'\s+(\d+)$'),
-    'font': re.compile(r'font\s+' + _NAME + r'\s+(\d+)\s+(\S+)$'),
+    'font': re.compile(r'font\s+' + _NAME + r'\s+(\d+)\s+(\S+)((?:\s+(?:outline|blank)=\d+)*)$'),
     'sound': re.compile(r'sound\s+' + _NAME + r'\s+([a-z]+)\s+(effect|loop)$'),
     'jukebox': re.compile(r'jukebox\s+' + _PATH + r'\s+([a-z]+)$'),
     'icon': re.compile(r'icon\s+' + _PATH + r'$'),

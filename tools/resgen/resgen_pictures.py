@@ -739,6 +739,25 @@ def draw_keys(labels):
     return draw
 
 
+# The skip prompt is "Press", 31 blanks and "to skip" in the WHITE font,
+# whose blank is 3 px wide: a 93 px gap, which the RETURN key picture fills.
+# The content draws that picture at 0.35 of its frame, centred 109 px right
+# of and 26 px above the text's origin; the gap's centre lies 2.5 px further
+# right and the letters' middle 7 px lower. So the key is drawn 81 x 40
+# screen pixels large, clear of both words, and moved to the gap in its frame.
+ENTER_KEY_SCALE = 0.35
+ENTER_KEY_SIZE = (81, 40)
+ENTER_KEY_SHIFT = (2.5, -7)  # screen pixels, y up
+
+
+def draw_enter_key(ctx, w, h, i, n, info):
+    kw, kh = (v / ENTER_KEY_SCALE for v in ENTER_KEY_SIZE)
+    x = (w - kw) / 2 + ENTER_KEY_SHIFT[0] / ENTER_KEY_SCALE
+    y = (h - kh) / 2 - ENTER_KEY_SHIFT[1] / ENTER_KEY_SCALE
+    # Frame 1 shows it pressed.
+    keycap(ctx, x, y, kw, kh, 'Enter', i == 1, size=kh * 0.42)
+
+
 def draw_thought_bubble(ctx, w, h, i, n, info):
     # Frame by frame the bubble grows: a dot, two dots, then the cloud.
     white = hexc('f4f6fb')
@@ -756,12 +775,19 @@ def draw_thought_bubble(ctx, w, h, i, n, info):
     ctx.fill()
 
 
-def button(words, size):
+# The title's buttons stand 68 units apart (Options, Start, Quit from top to
+# bottom), closer than their frames are high: each is drawn `height` pixels
+# high in the middle of its frame, so that the three never overlap.
+TITLE_BUTTON_HEIGHT = 52
+
+
+def button(words, size, height=TITLE_BUTTON_HEIGHT):
     def draw(ctx, w, h, i, n, info):
-        rounded_rect(ctx, 3, 3, w - 6, h - 6, min(16, h / 3))
+        top = (h - height) / 2
+        rounded_rect(ctx, 3, top + 3, w - 6, height - 6, min(16, height / 3))
         solid(ctx, UI['panel_light'], 3)
-        gear(ctx, h / 2, h / 2, h * 0.28, 8, MACHINE['brass'])
-        text(ctx, words, w / 2 + h * 0.3, h / 2, size, UI['text'], box=(w - h * 0.9, h - 6))
+        gear(ctx, height / 2, h / 2, height * 0.28, 8, MACHINE['brass'])
+        text(ctx, words, w / 2 + height * 0.3, h / 2, size, UI['text'], box=(w - height * 0.9, height - 6))
     return draw
 
 
@@ -775,8 +801,14 @@ def draw_logo(words, colour):
 
 
 def draw_splash(ctx, w, h, i, n, info):
-    # Frame 0 (bottom cell): the title; frame 1: the title lit.
+    # Frame 0 (bottom cell): the title; frame 1: the title lit. Nothing
+    # outside the rounded border: the corners stay clear.
+    rounded_rect(ctx, 4, 4, w - 8, h - 8, 24)
+    ctx.save()
+    ctx.clip_preserve()
+    ctx.new_path()
     vertical_gradient(ctx, 0, 0, w, h, hexc('1e2a3e'), hexc('3b5478'))
+    ctx.restore()
     rounded_rect(ctx, 4, 4, w - 8, h - 8, 24)
     source(ctx, MACHINE['brass'])
     ctx.set_line_width(OUTLINE_LARGE)
@@ -873,6 +905,22 @@ OPTION_LINES_LEVEL = (('Volume', -278, 171, None), ('Mute', -97, -41, None), ('F
 CONFIRM_LINES = (('Resume', -93, -34, (-1, -35)), ('Return to title', -93, -68, (-1, -72)))
 
 
+# The veil between the paused game and the option menu: it dims the game,
+# which stays visible through it.
+VEIL = hexc('10151e')
+VEIL_ALPHA = 0.55
+
+# Tick boxes of the mute and full-screen lines (centres, page units as
+# above), under the ticks; their labels end LABEL_TO_BOX before the box, on
+# its middle. The gear cursor (radius 25.5) keeps GEAR_TO_LABEL clear of the
+# words it points at.
+TICK_BOXES = {'Mute': (107, -30), 'Full screen': (111, -97)}
+TICK_BOX_SIZE = (60, 52)
+LABEL_TO_BOX = 22
+GEAR_TO_LABEL = 14
+OPTION_GEAR_RADIUS = 0.44 * 58
+
+
 def draw_option_menu(ctx, w, h, i, n, info):
     rounded_rect(ctx, 6, 6, w - 12, h - 12, 30)
     solid(ctx, UI['panel'], OUTLINE_LARGE)
@@ -882,16 +930,24 @@ def draw_option_menu(ctx, w, h, i, n, info):
     text(ctx, title, w / 2, 65, 40, UI['gold'], box=(w - 80, 66))
     lines = (OPTION_LINES_TITLE, OPTION_LINES_LEVEL, CONFIRM_LINES)[i]
     for words, gx, gy, button in lines:
-        if button is None:
-            x, y = w / 2 + gx + 24, h / 2 - gy
-            text(ctx, words, x, y, 26, UI['text'], align='left', box=(w - 40 - x, 44))
-        else:
+        if button is not None:
             # Same face and size as the button picture (22 px, x-height 12).
             text(ctx, words, w / 2 + button[0], h / 2 - button[1], 22, UI['text'], bold=False, box=(170, 44))
+            continue
+        gear_right = w / 2 + gx + OPTION_GEAR_RADIUS
+        if words in TICK_BOXES:
+            tx, ty = TICK_BOXES[words]
+            measure = cairo.Context(cairo.ImageSurface(cairo.FORMAT_ARGB32, 1, 1))
+            right = w / 2 + tx - TICK_BOX_SIZE[0] / 2 - LABEL_TO_BOX
+            x, y = right - text(measure, words, 0, 0, 26, UI['text']).width, h / 2 - ty
+            if x < gear_right + GEAR_TO_LABEL:
+                raise ValueError(f'"{words}" reaches under the option gear')
+        else:
+            x, y = gear_right + GEAR_TO_LABEL, h / 2 - gy
+        text(ctx, words, x, y, 26, UI['text'], align='left', box=(w - 40 - x, 44))
     if i < 2:
-        # Tick boxes of the mute and full-screen lines, under the ticks.
-        for tx, ty in ((107, -30), (111, -97)):
-            rounded_rect(ctx, w / 2 + tx - 30, h / 2 - ty - 26, 60, 52, 8)
+        for tx, ty in TICK_BOXES.values():
+            rounded_rect(ctx, w / 2 + tx - TICK_BOX_SIZE[0] / 2, h / 2 - ty - TICK_BOX_SIZE[1] / 2, *TICK_BOX_SIZE, 8)
             solid(ctx, UI['panel_light'], 2)
 
 
@@ -1609,12 +1665,12 @@ def draw_tile_keys(ctx, w, h, i, n, info):
 def _table():
     t = {
         'BLACK': flat((0, 0, 0)), 'WHITE': flat((1, 1, 1)), 'WHITEOVERLAY': flat((1, 1, 1)),
-        'GREYOVERLAY': flat((0.5, 0.5, 0.5)), 'INVTRIGGER': flat((0, 0, 0), 0.0),
+        'GREYOVERLAY': flat(VEIL, VEIL_ALPHA), 'INVTRIGGER': flat((0, 0, 0), 0.0),
         'SLEEPMARK': draw_sleepmark, 'DEVICE': draw_device, 'TEXTMACHINE': draw_textmachine,
         'MACHINE': draw_machine, 'ENERGYSOURCE': draw_energysource, 'BOX': draw_box, 'SENTRY': draw_sentry,
         'BULLETA': draw_bullet, 'RAIN': draw_rain, 'BUBBLE': draw_bubble, 'FISHIES': draw_fish,
         'JELLYFISH': draw_jelly, 'BOULDER1': draw_boulder, 'BOULDER2': draw_boulder, 'SAND': draw_sand,
-        'WASDKEY': draw_tile_keys, 'ENTERKEY': draw_keys('Enter'),
+        'WASDKEY': draw_tile_keys, 'ENTERKEY': draw_enter_key,
         'TUTORIAL_MOVEMENT': draw_keys(['<A D>'] * 3), 'TUTORIAL_JUMP': draw_keys('W'),
         'TUTORIAL_ACTION': draw_keys('I'), 'TUTORIAL_RESTART': draw_keys('R'),
         'THOUGHT_BUBBLE': draw_thought_bubble, 'TITLESPLASH': draw_splash,

@@ -1,0 +1,301 @@
+// What a player sees of the levels' content at 1280 x 768, read back: every
+// text lies inside the view, and every text the game shows stands out from
+// what is behind it; the skip prompt's RETURN key picture fills the blanks
+// between its words; the option menu's veil dims the paused game, which
+// stays visible through it.
+
+#include "ContentTestSupport.h"
+#include "Engine_Text.h"
+#include "Kivo_Sprite.h"
+#include "Kivo_StateMachine.h"
+#include "Kivo_Text.h"
+#include "Renderer_IRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+using ContentTest::ContentGame;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 768;
+
+// Texts the game never shows: placeholders and read-outs no code looks up,
+// the story page's empty line, and the chapter captions the level flow and
+// level 1 keep hidden.
+const std::set<std::string> kNeverShown = {"myText",      "myText2",       "text0",          "storyText",
+                                           "chapterText", "thank0",        "frameRateText",  "yMoveText",
+                                           "xMoveText",   "collidingText", "isClimbingText"};
+// Texts shown only over the black cover of a fade.
+const std::set<std::string> kOverTheCover = {"restartText", "last"};
+
+struct Box {
+    int left = 0, bottom = 0, right = 0, top = 0;  // pixels, row 0 at the bottom, right and top excluded
+    bool Overlaps(const Box& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
+};
+
+// The text's glyph quads in window pixels (HUD texts: (0, 0) is the
+// window's centre, one unit one pixel).
+bool ScreenBox(Kivo::Text& text, Box& box) {
+    Engine::Text& node = *text.GetEngineText();
+    Math::Point2D min, max;
+    if (!node.BuildMesh() || !node.GetExtent(min, max)) return false;
+    const float x = text.GetPositionX() + kWidth / 2.0f, y = text.GetPosition().y + kHeight / 2.0f;
+    box.left = static_cast<int>(std::floor(x + min.x * text.GetScaleX()));
+    box.right = static_cast<int>(std::ceil(x + max.x * text.GetScaleX()));
+    box.bottom = static_cast<int>(std::floor(y + min.y * text.GetScaleY()));
+    box.top = static_cast<int>(std::ceil(y + max.y * text.GetScaleY()));
+    return true;
+}
+
+using Frame = std::vector<std::uint8_t>;
+
+std::string StateName(MyGame& game) {
+    if (!game.optionMenuSM) return "";
+    const auto* state = game.optionMenuSM->GetState(game.optionMenuSM->GetCurrent());
+    return state ? state->GetName().ToStdString() : "";
+}
+
+float Luminance(const Frame& f, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3u;
+    return (0.2126f * f[i] + 0.7152f * f[i + 1] + 0.0722f * f[i + 2]) / 255.0f;
+}
+
+// How the text's pixels stand out from what was behind them: the pixels it
+// changes, and those whose brightness it changes by 0.35 or more (a white
+// glyph on sand changes them by about 0.2, a dark rim by the sand's
+// brightness); a readable text has some of those for every letter.
+struct Contrast {
+    int changed = 0, strong = 0;
+};
+
+Contrast Measure(const Frame& without, const Frame& with, const Box& box) {
+    Contrast c;
+    for (int y = std::max(box.bottom, 0); y < std::min(box.top, kHeight); ++y)
+        for (int x = std::max(box.left, 0); x < std::min(box.right, kWidth); ++x) {
+            const float d = std::fabs(Luminance(with, x, y) - Luminance(without, x, y));
+            if (d >= 0.03f) ++c.changed;
+            if (d >= 0.35f) ++c.strong;
+        }
+    return c;
+}
+
+class ScreenGame : public ContentGame {
+public:
+    explicit ScreenGame() : ContentGame(GameContent::GameContentTables(), 0, {}, nullptr, {kWidth, kHeight, 60, 0, false, false}) {}
+
+    std::vector<Kivo::Text*> Texts() {
+        std::vector<Kivo::Text*> texts;
+        for (std::uint32_t layer = 0; layer < Level()->GetLayersCount(); ++layer)
+            for (Kivo::GameObject* object : ContentTest::LayerObjects(*Level(), layer))
+                if (auto* text = dynamic_cast<Kivo::Text*>(object)) texts.push_back(text);
+        return texts;
+    }
+    Frame Draw() {
+        Step(2);
+        return Game().GetRenderer()->ReadPixels();
+    }
+    // The level's covers out of the way, the texts hidden.
+    void Clear(const std::vector<Kivo::Text*>& texts) {
+        for (const char* cover : {"blackLoad", "whiteLoad", "whiteScreen"})
+            if (auto* sprite = Find<Kivo::Sprite>(cover)) sprite->SetVisible(false);
+        for (Kivo::Text* text : texts) text->SetVisible(false);
+        if (auto* key = Find<Kivo::Sprite>("enterkey")) key->SetVisible(false);
+    }
+    // A flat full-view picture right behind the HUD's texts (null: none).
+    bool Backdrop(const char* cover) {
+        if (!cover) return true;
+        auto* sprite = Find<Kivo::Sprite>(cover);
+        if (!sprite) return false;
+        sprite->SetVisible(true);
+        sprite->SetOpacity(1.0f);
+        sprite->SetZOrder(-0.5f);
+        return true;
+    }
+};
+
+// Every text of every level inside the view; every text the game shows,
+// over the level's own picture and over a black and a white picture (the
+// skip prompt and the credits pass over every backdrop of their level, light
+// and dark; the fades' texts over the black cover only), changes enough of
+// its pixels strongly. Texts that share no pixels are drawn together.
+TEST(ContentScreens, EveryTextFitsTheViewAndStandsOutFromWhatIsBehindIt) {
+    ScreenGame game;
+    int checked = 0;
+    for (std::uint32_t level = 0; level <= 10; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        if (level != 0) game.SwitchLevel(level);
+        game.Step(2);
+        const std::vector<Kivo::Text*> texts = game.Texts();
+        struct Shown {
+            Kivo::Text* text;
+            Box box;
+        };
+        std::vector<Shown> shown;
+        for (Kivo::Text* text : texts) {
+            const std::string name = text->GetName().ToStdString();
+            SCOPED_TRACE(name);
+            Box box;
+            if (!ScreenBox(*text, box)) continue;  // blanks only, or empty
+            if (text->IsHUDObject()) {
+                EXPECT_GE(box.left, 0);
+                EXPECT_LE(box.right, kWidth);
+                EXPECT_GE(box.bottom, 0);
+                EXPECT_LE(box.top, kHeight);
+            }
+            if (kNeverShown.count(name)) continue;
+            EXPECT_TRUE(text->IsHUDObject()) << "a shown text in the world: place it on the screen to check it";
+            shown.push_back({text, box});
+        }
+        // Groups of texts whose boxes do not overlap.
+        std::vector<std::vector<Shown>> groups;
+        for (const Shown& s : shown) {
+            auto fits = std::find_if(groups.begin(), groups.end(), [&](const std::vector<Shown>& g) {
+                return std::none_of(g.begin(), g.end(), [&](const Shown& o) { return o.box.Overlaps(s.box); });
+            });
+            if (fits != groups.end())
+                fits->push_back(s);
+            else
+                groups.push_back({s});
+        }
+        for (const char* backdrop : {static_cast<const char*>(nullptr), "blackLoad", "whiteLoad"}) {
+            SCOPED_TRACE(backdrop ? backdrop : "the level's picture");
+            game.Clear(texts);
+            if (!game.Backdrop(backdrop)) continue;
+            const Frame without = game.Draw();
+            ASSERT_EQ(without.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+            for (const auto& group : groups) {
+                std::vector<const Shown*> judged;
+                for (const Shown& s : group) {
+                    const std::string name = s.text->GetName().ToStdString();
+                    const bool overCover = kOverTheCover.count(name) > 0;
+                    if (overCover && (!backdrop || std::string(backdrop) != "blackLoad")) continue;
+                    s.text->SetVisible(true);
+                    s.text->SetOpacity(1.0f);
+                    judged.push_back(&s);
+                }
+                if (judged.empty()) continue;
+                const Frame with = game.Draw();
+                for (const Shown* s : judged) {
+                    SCOPED_TRACE(s->text->GetName().ToStdString());
+                    const Contrast c = Measure(without, with, s->box);
+                    const std::string words = s->text->GetText().ToStdString();
+                    const auto letters = std::count_if(words.begin(), words.end(), [](char ch) { return ch > ' '; });
+                    EXPECT_GE(c.strong, 15 * letters)
+                        << c.strong << " pixels stand out (" << c.changed << " changed) for " << letters << " letters";
+                    s->text->SetVisible(false);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
+// The skip prompt of level 1 and level 9: the RETURN key picture lies in the
+// gap the prompt's blanks leave between "Press" and "to skip", touching
+// neither word, and fills most of it (read back over a black picture).
+TEST(ContentScreens, TheSkipPromptsKeyFillsTheGapBetweenItsWords) {
+    ScreenGame game;
+    for (const std::uint32_t level : {1u, 9u}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        game.SwitchLevel(level);
+        game.Step(2);
+        auto* text = game.Find<Kivo::Text>("skipText");
+        auto* key = game.Find<Kivo::Sprite>("enterkey");
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(key, nullptr);
+        Box box;
+        ASSERT_TRUE(ScreenBox(*text, box));
+        game.Clear(game.Texts());
+        ASSERT_TRUE(game.Backdrop("blackLoad"));
+        const Frame black = game.Draw();
+        text->SetVisible(true);
+        text->SetOpacity(1.0f);
+        const Frame words = game.Draw();
+        text->SetVisible(false);
+        key->SetVisible(true);
+        key->SetOpacity(1.0f);
+        key->SetCurrentFrameIndex(0, true);
+        const Frame keyOnly = game.Draw();
+        // Columns of the text's rows that each picture draws on.
+        const auto inked = [&](const Frame& f) {
+            std::vector<bool> columns(kWidth, false);
+            for (int x = 0; x < kWidth; ++x)
+                for (int y = std::max(box.bottom, 0); y < std::min(box.top, kHeight) && !columns[x]; ++y)
+                    columns[x] = std::fabs(Luminance(f, x, y) - Luminance(black, x, y)) >= 0.1f;
+            return columns;
+        };
+        const std::vector<bool> letters = inked(words), keyColumns = inked(keyOnly);
+        // The widest run of blank columns between the first and last letter.
+        int first = 0, last = kWidth - 1;
+        while (first < kWidth && !letters[first]) ++first;
+        while (last > 0 && !letters[last]) --last;
+        ASSERT_LT(first, last) << "the words are not drawn";
+        int gapLeft = 0, gapRight = 0;
+        for (int x = first; x <= last;) {
+            if (letters[x]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end <= last && !letters[end]) ++end;
+            if (end - x > gapRight - gapLeft) gapLeft = x, gapRight = end;
+            x = end;
+        }
+        int keyLeft = kWidth, keyRight = -1;
+        for (int x = 0; x < kWidth; ++x)
+            if (keyColumns[x]) keyLeft = std::min(keyLeft, x), keyRight = std::max(keyRight, x + 1);
+        ASSERT_LT(keyLeft, keyRight) << "the key is not drawn in the text's rows";
+        EXPECT_GE(keyLeft, gapLeft) << "the key covers \"Press\"";
+        EXPECT_LE(keyRight, gapRight) << "the key covers \"to skip\"";
+        EXPECT_GE(keyRight - keyLeft, (gapRight - gapLeft) * 3 / 4)
+            << "a key of " << keyRight - keyLeft << " pixels in a gap of " << gapRight - gapLeft;
+        key->SetVisible(false);
+    }
+}
+
+// The veil between the paused game and the option menu: outside the menu's
+// panel the level stays visible, darker, its picture's detail kept.
+TEST(ContentScreens, TheOptionMenusVeilDimsThePausedGame) {
+    ScreenGame game;
+    game.SwitchLevel(2);
+    game.Step(2);
+    game.Clear(game.Texts());
+    const Frame open = game.Draw();
+    MyGame& my = game.Game();
+    my.inPlayableLevel = true;
+    my.menuOpen = true;
+    for (int i = 0; i < 60 && StateName(my) != "VOLUME"; ++i) game.Step();
+    ASSERT_EQ(StateName(my), "VOLUME");
+    ASSERT_GE(game.Find<Kivo::Sprite>("greyOverlay")->GetOpacity(), 1.0f);
+    const Frame veiled = game.Draw();
+    // The strips left and right of the 800 x 600 panel.
+    struct Stats {
+        double mean = 0, spread = 0;
+    };
+    const auto stats = [](const Frame& f) {
+        std::vector<float> values;
+        for (const int x0 : {16, 1064})
+            for (int y = 100; y < kHeight - 100; y += 2)
+                for (int x = x0; x < x0 + 200; x += 2) values.push_back(Luminance(f, x, y));
+        Stats s;
+        for (const float v : values) s.mean += v;
+        s.mean /= static_cast<double>(values.size());
+        for (const float v : values) s.spread += (v - s.mean) * (v - s.mean);
+        s.spread = std::sqrt(s.spread / static_cast<double>(values.size()));
+        return s;
+    };
+    const Stats before = stats(open), after = stats(veiled);
+    ASSERT_GT(before.spread, 0.02) << "the level's picture has no detail to see";
+    EXPECT_LT(after.mean, before.mean * 0.8) << "the game is not dimmed";
+    EXPECT_GT(after.spread, before.spread * 0.25) << "the game does not show through the veil";
+}
+
+}  // namespace
