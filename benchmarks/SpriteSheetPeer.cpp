@@ -12,6 +12,7 @@
 #include "SpriteSheetScene.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,17 @@
 #include <vector>
 
 using namespace SpriteSheetScene;
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const int sprites = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
@@ -46,9 +58,13 @@ int main(int argc, char** argv) {
 
     std::vector<Motion> motions = MakeMotions(sprites);
     std::chrono::steady_clock::time_point start;
+    double startCpu = 0.0;
     float time = 0.0f;
     for (int frame = 0; frame < kWarmUp + frames; ++frame) {
-        if (frame == kWarmUp) start = std::chrono::steady_clock::now();
+        if (frame == kWarmUp) {
+            start = std::chrono::steady_clock::now();
+            startCpu = CpuSeconds();
+        }
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
@@ -69,8 +85,9 @@ int main(int argc, char** argv) {
     }
     SDL_RenderFlush(renderer);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("sprites %d: %.1f frames per second over %d frames (%.2f ms per frame)\n", sprites,
-                frames / seconds, frames, 1000.0 * seconds / frames);
+    std::printf("sprites %d: %.1f frames per second over %d frames (%.2f ms per frame, %.2f ms CPU per frame)\n",
+                sprites, frames / seconds, frames, 1000.0 * seconds / frames,
+                1000.0 * (CpuSeconds() - startCpu) / frames);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
