@@ -26,7 +26,8 @@ ParticleSystem::ParticleSystem(const Core::SmartPointer<Renderer::ITexture>& tex
       sourceBlend_(Renderer::kBlendSourceAlpha),
       destinationBlend_(Renderer::kBlendOneMinusSourceAlpha),
       textureWidth_(texture ? static_cast<float>(texture->GetWidth()) : 0.0f),
-      textureHeight_(texture ? static_cast<float>(texture->GetHeight()) : 0.0f) {
+      textureHeight_(texture ? static_cast<float>(texture->GetHeight()) : 0.0f),
+      quadShapes_(particles_.size(), kWholeQuad) {
     const std::size_t vertices = particles_.size() * 6;
     mesh_->AddSubMesh({0, static_cast<std::int32_t>(vertices) - 1, true});
     mesh_->ReserveVertices(vertices);
@@ -49,7 +50,8 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       destinationBlend_(other.destinationBlend_),
       textureWidth_(other.textureWidth_),
       textureHeight_(other.textureHeight_),
-      useLocalCoordinates_(other.useLocalCoordinates_) {}
+      useLocalCoordinates_(other.useLocalCoordinates_),
+      quadShapes_(other.quadShapes_) {}
 
 void ParticleSystem::Update(float dt) { RunUpdateCallback(dt); }
 
@@ -78,6 +80,7 @@ void ParticleSystem::GetWorldBoundingBox(Math::BoundingBox& out) {
 // texture repeats, and its other side may show there.
 void ParticleSystem::BuildCuts() {
     cutTexture_ = texture_.Get();
+    std::fill(quadShapes_.begin(), quadShapes_.end(), kUnknownShape);
     for (Cut& cut : cuts_) cut = Cut();
     Renderer::TextureCoverage* coverage = texture_ ? texture_->GetCoverage() : nullptr;
     if (!coverage || coverage->GetWidth() <= 0 || coverage->GetHeight() <= 0) return;
@@ -167,10 +170,13 @@ void ParticleSystem::Draw() {
 
         float x0 = -1.0f, y0 = -1.0f, x1 = 1.0f, y1 = 1.0f;
         float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+        std::uint8_t shape = kWholeQuad;
         if (cutting) {
-            const Cut& cut = cuts_[CutLevel(m, p, u, w, halfWidth, halfHeight)];
+            const std::size_t level = CutLevel(m, p, u, w, halfWidth, halfHeight);
+            const Cut& cut = cuts_[level];
             if (cut.empty) continue;
             if (cut.cut) {
+                shape = static_cast<std::uint8_t>(level);
                 u0 = cut.u0;
                 v0 = cut.v0;
                 u1 = cut.u1;
@@ -191,7 +197,11 @@ void ParticleSystem::Draw() {
         for (std::size_t v = 0; v < 6; ++v) {
             mesh_->SetVertex(6 * drawn + v, quad[v]);
             mesh_->SetColor(6 * drawn + v, color);
-            mesh_->SetTexCoord(6 * drawn + v, uv[v]);
+        }
+        // Texture coordinates only where the slot held another shape.
+        if (quadShapes_[drawn] != shape) {
+            quadShapes_[drawn] = shape;
+            for (std::size_t v = 0; v < 6; ++v) mesh_->SetTexCoord(6 * drawn + v, uv[v]);
         }
         ++drawn;
     }

@@ -95,6 +95,11 @@ private:
     // The cuts, made for this texture at the first draw.
     std::array<Cut, kCutLevels> cuts_{};
     const Renderer::ITexture* cutTexture_ = nullptr;
+    // Per quad of the mesh, the cut level its texture coordinates hold, or
+    // the whole quad.
+    static constexpr std::uint8_t kWholeQuad = 0xFF;
+    static constexpr std::uint8_t kUnknownShape = 0xFE;
+    std::vector<std::uint8_t> quadShapes_;
 };
 
 }  // namespace Engine
