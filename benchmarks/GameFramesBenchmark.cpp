@@ -31,6 +31,7 @@
 #include "Renderer_TextureCache.h"
 
 #include <GL/gl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,6 +60,14 @@ double ThreadCpu() {
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// Involuntary context switches of the calling thread so far: the times the
+// scheduler took it off a core while it could still run.
+long Preemptions() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 double Wall() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -82,6 +91,8 @@ struct LevelRow {
     std::string name;
     double buildSeconds = -1;  // the first visit's build frame
     std::vector<double> cpu, wall;
+    // The CPU times of the frames during which the thread was not preempted.
+    std::vector<double> steadyCpu;
     double batches = 0, sprites = 0;
     std::uint64_t lateLoads = 0;
 };
@@ -95,6 +106,7 @@ public:
         MyGame& game = static_cast<MyGame&>(base);
         glFinish();
         const double frameCpu = ThreadCpu() - lastCpu_, frameWall = Wall() - lastWall_;
+        const bool preempted = Preemptions() != lastPreemptions_;
         if (glRenderer_.empty()) {
             const auto* text = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             glRenderer_ = text ? text : "unknown";
@@ -123,6 +135,7 @@ public:
         if (row && fadedIn_ && row->cpu.size() < kMeasured) {
             row->cpu.push_back(frameCpu);
             row->wall.push_back(frameWall);
+            if (!preempted) row->steadyCpu.push_back(frameCpu);
             if (queue) {
                 row->batches += queue->GetBatchStatistics().batches;
                 row->sprites += queue->GetBatchStatistics().sprites;
@@ -142,6 +155,7 @@ public:
         }
         lastCpu_ = ThreadCpu();
         lastWall_ = Wall();
+        lastPreemptions_ = Preemptions();
     }
 
 private:
@@ -166,6 +180,15 @@ private:
                         ms(Percentile(r.wall, 0.95)), ms(Percentile(r.wall, 0.99)), ms(Percentile(r.wall, 1.0)),
                         r.batches / n, r.sprites / n, static_cast<unsigned long long>(r.lateLoads));
         }
+        // The main thread's CPU time counts only its time on a core; a frame
+        // in which the scheduler took it off a core (the machine busy with
+        // other work) pays again for caches others have filled.
+        std::printf("\n| level | frames preempted | CPU p99 of the frames not preempted |\n|---|---:|---:|\n");
+        for (std::uint32_t i = 0; i < kLevels; ++i) {
+            const LevelRow& r = rows_[i];
+            std::printf("| %u %s | %zu | %.2f |\n", i, r.name.empty() ? "(not reached)" : r.name.c_str(),
+                        r.cpu.size() - r.steadyCpu.size(), 1000.0 * Percentile(r.steadyCpu, 0.99));
+        }
         std::fflush(stdout);
     }
 
@@ -176,6 +199,7 @@ private:
     std::uint64_t levelFrame_ = 0, loadsAtLevelStart_ = 0;
     bool fadedIn_ = false, printed_ = false;
     double lastCpu_ = ThreadCpu(), lastWall_ = Wall();
+    long lastPreemptions_ = Preemptions();
     std::string glRenderer_;
 };
 

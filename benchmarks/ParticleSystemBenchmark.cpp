@@ -12,18 +12,38 @@
 // the camera and by the particle's own rotation), submitted to a render
 // queue without a renderer (nothing is drawn): the main thread's share of a
 // frame of particles.
+//
+// BM_SmokeLevel4: level 4's three smoke columns (the content's counts,
+// rates, lifetimes, scales, colours and places) at their steady state,
+// updated and drawn every frame with the generated particle picture into a
+// 1280 x 768 window through a 45-degree camera at the play layer's distance
+// (one unit one pixel), two of the columns in view: the whole frame with the
+// rasteriser finished (glFinish), and the live particles. It needs the
+// generated resources (build/<dir>/Resources, or COGSLEY_RESOURCES) and a
+// display: run it under xvfb-run -a -s "-screen 0 1280x1024x24".
 
 #include "FrameTimes.h"
 #include "HeapCounter.h"
+#include "PixelWindow.h"
 
 #include "Core_SmartPointer.h"
+#include "Engine_Camera.h"
 #include "Engine_ParticleSystem.h"
 #include "Engine_RenderQueue.h"
+#include "Engine_SceneGraph.h"
+#include "Engine_TransformationGroup.h"
+#include "Engine_Viewport.h"
+#include "Kivo_ParticleEmitter.h"
 #include "Kivo_ParticleSystem.h"
 #include "Math_Random.h"
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,5 +125,87 @@ void BM_ParticleQuads20x500(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
 BENCHMARK(BM_ParticleQuads20x500)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// Level 4's smoke rows: place, emitter angles, lifetimes and ending scales
+// (the rest is shared).
+struct SmokeRow {
+    float x, y;
+    float fromAngle, toAngle;
+    float lifeMin, lifeMax;
+    float endingScaleA, endingScaleB;
+};
+constexpr SmokeRow kSmoke[3] = {{596.0f, -339.0f, 50.0f, 150.0f, 5.0f, 8.0f, 1.0f, 1.0f},
+                                {-460.0f, -472.0f, 49.0f, 150.0f, 8.0f, 10.0f, 3.0f, 1.0f},
+                                {1762.0f, -832.0f, 49.0f, 150.0f, 8.0f, 10.0f, 3.0f, 1.0f}};
+
+std::filesystem::path ParticleTexture() {
+    std::filesystem::path folder;
+    if (const char* resources = std::getenv("COGSLEY_RESOURCES")) {
+        folder = resources;
+    } else {
+        std::error_code error;
+        folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "Resources";
+    }
+    return folder / "ParticleSystems" / "Particle_Texture.png";
+}
+
+void BM_SmokeLevel4(benchmark::State& state) {
+    constexpr int kWidth = 1280, kHeight = 768;
+    PixelWindow window(kWidth, kHeight);
+    if (!window.Ready(state)) return;
+    const std::filesystem::path texture = ParticleTexture();
+    if (!std::filesystem::exists(texture)) {
+        state.SkipWithError("no generated Particle_Texture.png (build game_resources, or set COGSLEY_RESOURCES)");
+        return;
+    }
+    Math::SeedRandom(1);
+    Core::SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(window.renderer.Get()));
+    std::vector<SmartPointer<Kivo::ParticleSystem>> systems;
+    for (const SmokeRow& row : kSmoke) {
+        SmartPointer<Kivo::ParticleSystem> system(
+            ENGINE_NEW Kivo::ParticleSystem(texture.string().c_str(), 3000, 3000.0f, {0.0f, 9.8f}));
+        system->SetEmitter(ENGINE_NEW Kivo::PointEmitter({0.0f, 0.0f}, row.fromAngle, row.toAngle));
+        system->SetPosition(row.x, row.y);
+        system->SetEmissionRate(100.0f, 100.0f);
+        system->SetParticleStartingColor({0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+        system->SetParticleEndingColor({0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
+        system->SetParticleLifeTime(row.lifeMin, row.lifeMax);
+        system->SetParticleSpeed(16.0f, 16.0f);
+        system->SetParticleDirection(0);
+        system->SetParticleStartingScale({1.0f, 1.0f}, {3.0f, 3.0f});
+        system->SetParticleEndingScale({row.endingScaleA, row.endingScaleA}, {row.endingScaleB, row.endingScaleB});
+        system->SetUseLocalCoordinates(false);
+        // Past the longest lifetime: as many are born as die.
+        system->WarmUp(12.0f);
+        scene->AddChild(system->GetSceneNode());
+        systems.push_back(system);
+    }
+    // Centred between the first two columns, one unit one pixel.
+    SmartPointer<Engine::Camera> camera(ENGINE_NEW Engine::Camera(45.0f, 1.0f, 10000.0f));
+    SmartPointer<Engine::TransformationGroup> cameraGroup(ENGINE_NEW Engine::TransformationGroup());
+    const float distance = static_cast<float>(kHeight) / (2.0f * std::tan(22.5f * 3.14159265f / 180.0f));
+    cameraGroup->SetLocalMatrix(Math::Matrix4::Translation(150.0f, -250.0f, distance));
+    cameraGroup->AddChild(camera);
+    scene->AddChild(cameraGroup);
+    scene->viewportCount = 1;
+    SmartPointer<Engine::Viewport> viewport(ENGINE_NEW Engine::Viewport(0, 0, kWidth, kHeight));
+
+    FrameTimes times(kFrames);
+    for (auto _ : state) {
+        times.Time([&] {
+            for (const auto& system : systems) system->Update(1.0f / 60.0f);
+            scene->MakeCurrentAndUpdate(1.0f / 60.0f);
+            scene->ClearBackBuffer({0.3f, 0.2f, 0.2f, 1.0f});
+            scene->currentViewport = 0;
+            scene->Render(camera, viewport);
+            glFinish();
+        });
+    }
+    times.Report(state, "frame");
+    std::uint32_t alive = 0;
+    for (const auto& system : systems) alive += system->GetAliveCount();
+    state.counters["alive_particles"] = alive;
+}
+BENCHMARK(BM_SmokeLevel4)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "HeapCounter.h"
+#include "SpriteSheetScene.h"
 
 using HeapCounter::g_counting;
 using HeapCounter::g_driverAllocations;
@@ -68,13 +69,7 @@ namespace {
 
 using Core::SmartPointer;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 768;
-constexpr int kCell = 64;
-constexpr int kColumns = 8;
-constexpr int kRows = 4;
-constexpr int kWarmUp = 10;
-constexpr float kStep = 1.0f / 60.0f;
+using namespace SpriteSheetScene;
 
 double CpuSeconds() {
     rusage usage{};
@@ -83,32 +78,9 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A 512 x 256 sheet of 8 x 4 cells: in each cell a round sprite whose colour
-// follows the row and whose notch turns with the column, on transparent
-// ground, so the corners must blend away.
-std::vector<std::uint8_t> MakeSheet() {
-    const int width = kCell * kColumns, height = kCell * kRows;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int row = y / kCell, column = x / kCell;
-            const float dx = static_cast<float>(x % kCell) - 31.5f, dy = static_cast<float>(y % kCell) - 31.5f;
-            const float r = std::hypot(dx, dy);
-            const float angle = std::atan2(dy, dx) + 3.14159265f;
-            const float notch = static_cast<float>(column) * 6.2831853f / kColumns;
-            const bool inNotch = std::fabs(angle - notch) < 0.35f && r > 12.0f;
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
-            p[0] = static_cast<std::uint8_t>(80 + 170 * (row & 1));
-            p[1] = static_cast<std::uint8_t>(80 + 170 * ((row >> 1) & 1));
-            p[2] = static_cast<std::uint8_t>(r < 16.0f ? 255 : 120);
-            p[3] = static_cast<std::uint8_t>(r < 30.0f && !inNotch ? 255 : (r < 31.5f ? 128 : 0));
-        }
-    return pixels;
-}
-
 struct Mover {
     SmartPointer<Engine::TransformationGroup> group;
-    float x, y, vx, vy, angle, spin;
+    Motion motion;
 };
 
 class SpriteSheetApp : public Engine::RenderingApplication {
@@ -138,13 +110,9 @@ public:
             g_counting = true;
         }
         for (Mover& mover : movers_) {
-            mover.x += mover.vx * kStep;
-            mover.y += mover.vy * kStep;
-            if (std::fabs(mover.x) > kWidth / 2) mover.vx = -mover.vx;
-            if (std::fabs(mover.y) > kHeight / 2) mover.vy = -mover.vy;
-            mover.angle += mover.spin * kStep;
-            mover.group->SetLocalMatrix(Math::Matrix4::Translation(mover.x, mover.y, 0.0f) *
-                                        Math::Matrix4::RotationZ(mover.angle));
+            Motion& m = mover.motion;
+            m.Step();
+            mover.group->SetLocalMatrix(Math::Matrix4::Translation(m.x, m.y, 0.0f) * Math::Matrix4::RotationZ(m.angle));
         }
         scene_->MakeCurrentAndUpdate(kStep);
         scene_->ClearBackBuffer({0.1f, 0.1f, 0.15f, 1.0f});
@@ -206,20 +174,13 @@ private:
         std::vector<SmartPointer<Engine::SpriteAnimation>> animations;
         for (int row = 0; row < kRows; ++row) {
             std::vector<Engine::SpriteAnimation::Frame> cells;
-            for (int column = 0; column < kColumns; ++column) cells.push_back({column, row, 0.08f});
+            for (int column = 0; column < kColumns; ++column) cells.push_back({column, row, kCellTime});
             animations.emplace_back(ENGINE_NEW Engine::SpriteAnimation(texture, kCell, kCell, cells));
         }
-        std::mt19937 random(2026);
-        std::uniform_real_distribution<float> x(-kWidth / 2.0f, kWidth / 2.0f), y(-kHeight / 2.0f, kHeight / 2.0f),
-            speed(-120.0f, 120.0f), spin(-180.0f, 180.0f), angle(0.0f, 360.0f);
+        const std::vector<Motion> motions = MakeMotions(sprites_);
         for (int i = 0; i < sprites_; ++i) {
             Mover mover{SmartPointer<Engine::TransformationGroup>(ENGINE_NEW Engine::TransformationGroup()),
-                        x(random),
-                        y(random),
-                        speed(random),
-                        speed(random),
-                        angle(random),
-                        spin(random)};
+                        motions[static_cast<std::size_t>(i)]};
             SmartPointer<Engine::Sprite> sprite(
                 ENGINE_NEW Engine::Sprite({animations[static_cast<std::size_t>(i % kRows)]}));
             sprite->SetCurrentFrameIndex(i % kColumns, true);

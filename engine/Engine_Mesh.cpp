@@ -51,6 +51,17 @@ void Mesh::SetColor(std::size_t i, const Math::Color& color) {
     colors_[i] = color;
 }
 
+void Mesh::SetTexCoord(std::size_t i, const Math::Point2D& uv) {
+    if (i >= texCoords_.size()) return;
+    Edited();
+    texCoords_[i] = uv;
+}
+
+void Mesh::SetSubMesh(int i, const SubMesh& subMesh) {
+    if (i < 0 || i >= GetSubMeshCount()) return;
+    subMeshes_[static_cast<std::size_t>(i)] = subMesh;
+}
+
 void Mesh::SetStatic(bool isStatic) {
     static_ = isStatic;
     if (!isStatic && ownsBuffers_) DropOwnBuffers();

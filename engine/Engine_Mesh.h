@@ -72,6 +72,9 @@ public:
     void AddEffect(const Core::SmartPointer<Renderer::Effect>& effect) { effects_.push_back(effect); }
     void SetVertex(std::size_t i, const Math::Vector3D& vertex);
     void SetColor(std::size_t i, const Math::Color& color);
+    void SetTexCoord(std::size_t i, const Math::Point2D& uv);
+    // Ignored outside the list.
+    void SetSubMesh(int i, const SubMesh& subMesh);
     void ReserveVertices(std::size_t n) { vertices_.reserve(n); }
     void ReserveColors(std::size_t n) { colors_.reserve(n); }
     void ReserveTexCoords(std::size_t n) { texCoords_.reserve(n); }

@@ -16,6 +16,8 @@
 #include "Math_BoundingBox.h"
 #include "Renderer_ITexture.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +72,18 @@ public:
     const Core::SmartPointer<Mesh>& GetMesh() const { return mesh_; }
 
 private:
+    // What a particle's quad keeps at one mipmap level, in texture
+    // coordinates: the whole quad unless cut, nothing when empty.
+    struct Cut {
+        bool cut = false;
+        bool empty = false;
+        float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+    };
+    static constexpr std::size_t kCutLevels = 8;
+    void BuildCuts();
+    std::size_t CutLevel(const float* toClip, const Particle& p, const Math::Vector3D& u, const Math::Vector3D& w,
+                         float halfWidth, float halfHeight) const;
+
     Core::SmartPointer<Renderer::ITexture> texture_;
     std::vector<Particle> particles_;
     Core::SmartPointer<Mesh> mesh_;
@@ -78,6 +92,14 @@ private:
     float textureWidth_;
     float textureHeight_;
     bool useLocalCoordinates_ = true;
+    // The cuts, made for this texture at the first draw.
+    std::array<Cut, kCutLevels> cuts_{};
+    const Renderer::ITexture* cutTexture_ = nullptr;
+    // Per quad of the mesh, the cut level its texture coordinates hold, or
+    // the whole quad.
+    static constexpr std::uint8_t kWholeQuad = 0xFF;
+    static constexpr std::uint8_t kUnknownShape = 0xFE;
+    std::vector<std::uint8_t> quadShapes_;
 };
 
 }  // namespace Engine

@@ -312,6 +312,8 @@ private:
     void EnterFullScreen();
     void LeaveFullScreen();
     void ClearMasked(unsigned int buffers);
+    // `buffers` without the depth and stencil bits a clear need not touch.
+    unsigned int LeaveCleanBuffers(unsigned int buffers);
     // Full screen: the mode of the picture's size, else the desktop mode when
     // the picture fits on it; false (stay windowed) otherwise. Sets the
     // adapter's requested mode.
@@ -464,6 +466,9 @@ private:
     // The stencil buffer holds nothing but 0 (cleared whole, no stencil test
     // since).
     bool stencilClean_ = false;
+    // The drawable's size when the two were last known clean.
+    int cleanWidth_ = 0;
+    int cleanHeight_ = 0;
     // Depth layers: the buffer holds layers (layered_), a batch is drawing
     // them (inLayers_), and the next free depth.
     bool layered_ = false;

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -334,6 +335,8 @@ void OGLRenderer::ClearColor(const Math::Color& color) {
 // clears, whatever the current depth and stencil states say, and leaves
 // those states as they were.
 void OGLRenderer::ClearMasked(GLbitfield buffers) {
+    buffers = LeaveCleanBuffers(buffers);
+    if (buffers == 0) return;
     const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0 && !depthBuffer_.writeEnabled;
     const bool stencil = (buffers & GL_STENCIL_BUFFER_BIT) != 0 && stencilBuffer_.writeMask != 0xFFFFFFFFu;
     // A picture smaller than the drawable: clears stay inside it.
@@ -372,6 +375,35 @@ void OGLRenderer::ClearMasked(GLbitfield buffers) {
     if (framed) ResendScissor();
     if (depth) glDepthMask(GL_FALSE);
     if (stencil) glStencilMask(stencilBuffer_.writeMask);
+}
+
+// Depth and stencil that still hold nothing but the values a clear would
+// write are not cleared again: a software rasteriser fills them pixel by
+// pixel, as dear as the colour. Clean means cleared whole to 1 and 0 with
+// nothing drawn into them since, in a drawable that has kept its size (a
+// resized drawable gets new buffers). Depth alone is left only when the
+// stencil is not to be cleared or is clean too: a packed buffer clears
+// both at memory speed, while one of them must keep the other's bytes.
+GLbitfield OGLRenderer::LeaveCleanBuffers(GLbitfield buffers) {
+    const GLbitfield both = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if ((buffers & both) == 0) return buffers;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(settings_.window->GetNativeHandle(), &width, &height);
+    if (width != cleanWidth_ || height != cleanHeight_) {
+        cleanWidth_ = width;
+        cleanHeight_ = height;
+        depthClean_ = stencilClean_ = false;
+        return buffers;
+    }
+    GLfloat depth = 0.0f;
+    GLint stencil = 0;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencil);
+    const bool depthKept = !(buffers & GL_DEPTH_BUFFER_BIT) || (depthClean_ && depth == 1.0f);
+    const bool stencilKept = !(buffers & GL_STENCIL_BUFFER_BIT) || (stencilClean_ && stencil == 0);
+    if (depthKept && stencilKept) return buffers & ~both;
+    if (stencilKept && !(buffers & GL_DEPTH_BUFFER_BIT)) return buffers & ~GL_STENCIL_BUFFER_BIT;
+    return buffers;
 }
 
 void OGLRenderer::ClearDepth(float depth) {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -217,6 +218,90 @@ TEST(SceneReadBack, TwoViewportFrame) {
     EXPECT_TRUE(Near(PixelAt(frame, 0, 160), kClearRed));
     EXPECT_TRUE(Near(PixelAt(frame, 319, 319), kClearRed));
     EXPECT_TRUE(Near(PixelAt(frame, 200, 200), kClearRed));
+}
+
+// A particle's quad is cut to what its texture shows at the mipmap levels
+// its size on screen reads from, and the picture stays the one the whole
+// quad gives. The texture is clear but for a white 16 x 16 block in its
+// middle; the reference texture adds one texel of alpha 1 in a corner, which
+// keeps every quad whole and changes no pixel by more than one step. A
+// particle of alpha 0 and one folded flat are left out of the mesh.
+TEST(SceneReadBack, ParticleQuadsCutToTheVisiblePartOfTheirPicture) {
+    RendererTest::GLWindow window(kWidth, kHeight);
+    ASSERT_TRUE(window.Counted());
+    Renderer::IRenderer* renderer = window.Counted().Get();
+    TestSupport::TempFolder folder("particle_cut");
+    std::vector<std::uint8_t> block(64 * 64 * 4, 0);
+    for (int y = 24; y < 40; ++y)
+        for (int x = 24; x < 40; ++x)
+            for (int k = 0; k < 4; ++k) block[static_cast<std::size_t>((y * 64 + x) * 4 + k)] = 255;
+    std::vector<std::uint8_t> marked = block;
+    marked[0] = marked[1] = marked[2] = 255;
+    marked[3] = 1;
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("block.png"), 64, 64, block));
+    ASSERT_TRUE(TestSupport::WriteImage(folder.Path("marked.png"), 64, 64, marked));
+    const auto blockTexture = Renderer::GetTexture(folder.Path("block.png"), true);
+    const auto markedTexture = Renderer::GetTexture(folder.Path("marked.png"), true);
+
+    struct Case {
+        float scale;       // the quad's side over the texture's, one unit one pixel
+        float keptWidth;   // of the quad's side after the cut
+    };
+    // Magnified: level 0's box (texels 23.5 to 40.5 and a margin of 1/64);
+    // shrunk 1.25 times: up to level 2's 4-texel blocks (17.5 to 46.5);
+    // shrunk 2.5 times: level 3's 8-texel blocks (11 to 53); shrunk 8 times:
+    // level 5's blocks cover the texture, nothing is cut.
+    const Case cases[] = {
+        {2.5f, (17.0f + 2.0f / 64.0f) / 64.0f}, {0.8f, 29.0f / 64.0f}, {0.4f, 42.0f / 64.0f}, {0.125f, 1.0f}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> frames[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(renderer));
+            auto cameraGroup = At(0, 0, PixelDistance(kHeight));
+            SmartPointer<Engine::Camera> camera(ENGINE_NEW Engine::Camera(45.0f, 0.1f, 10000.0f));
+            cameraGroup->AddChild(camera);
+            scene->AddChild(cameraGroup);
+            SmartPointer<Engine::ParticleSystem> system(
+                ENGINE_NEW Engine::ParticleSystem(pass == 0 ? blockTexture : markedTexture, 4));
+            Engine::ParticleSystem::Particle* p = system->GetParticles();
+            p[0] = {0, 0, 0, 0.5f, 0.5f, 0, 1, 1, 1, 0};             // alpha 0
+            p[1] = {3.5f, 2.5f, 0, c.scale, c.scale, 0, 1, 1, 1, 1};
+            p[2] = {0, 0, 0, 0, 1, 0, 1, 1, 1, 1};                    // folded flat
+            p[3] = {-70.5f, -50.5f, 0, c.scale, c.scale, 30, 1, 1, 1, 1};
+            auto group = At(0, 0);
+            group->AddChild(system);
+            scene->AddChild(group);
+            SmartPointer<Engine::Viewport> viewport(ENGINE_NEW Engine::Viewport(0, 0, kWidth, kHeight));
+            viewport->SetClearColor({0, 0, 0, 1});
+            scene->MakeCurrentAndUpdate(0.016f);
+            scene->ClearBackBuffer({0, 0, 0, 1});
+            scene->viewportCount = 1;
+            scene->currentViewport = 0;
+            scene->Render(camera, viewport);
+            frames[pass] = renderer->ReadPixels();
+
+            // Two quads of six corners; the first is the upright one.
+            const auto& mesh = *system->GetMesh();
+            ASSERT_EQ(mesh.GetSubMesh(0).last, 11) << c.scale;
+            float left = 1e9f, right = -1e9f;
+            for (int v = 0; v < 6; ++v) {
+                left = std::min(left, mesh.GetVertices()[static_cast<std::size_t>(v)].x);
+                right = std::max(right, mesh.GetVertices()[static_cast<std::size_t>(v)].x);
+            }
+            const float side = 64.0f * c.scale, kept = pass == 0 ? c.keptWidth : 1.0f;
+            EXPECT_NEAR(right - left, side * kept, 1e-3f) << c.scale << " pass " << pass;
+            EXPECT_NEAR(0.5f * (left + right), 3.5f, 1e-3f) << c.scale;
+        }
+        ASSERT_EQ(frames[0].size(), frames[1].size());
+        int different = 0;
+        for (std::size_t i = 0; i < frames[0].size(); ++i)
+            different += std::abs(frames[0][i] - frames[1][i]) > 1 ? 1 : 0;
+        EXPECT_EQ(different, 0) << c.scale;
+        // The block shows where it should.
+        if (c.scale >= 0.4f) {
+            EXPECT_TRUE(Near(PixelAt(frames[0], 163, 162), kWhite)) << c.scale;
+        }
+    }
 }
 
 // A stored animation names its texture relative to the resources folder and

@@ -133,7 +133,14 @@ def pictures(manifest, actors, resources):
         alpha = texture[..., 3]
         if texture.shape[:2] != (size, size):
             fault(f'{name}: {texture.shape[1]} x {texture.shape[0]} instead of {size} x {size}')
-        if max(alpha[0].max(), alpha[-1].max(), alpha[:, 0].max(), alpha[:, -1].max()) > 0 or alpha.max() < 200:
+        if name == 'Particle_Texture.png':
+            # The smoke's puff: thousands of black particles overlap, so it
+            # stays faint and clears well inside its square.
+            y, x = np.mgrid[0:size, 0:size]
+            distance = np.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) / (size / 2)
+            if alpha.max() > 80 or alpha.max() < 20 or alpha[distance > 0.6].max() > 0:
+                fault(f'{name}: not a faint puff clear well inside its square')
+        elif max(alpha[0].max(), alpha[-1].max(), alpha[:, 0].max(), alpha[:, -1].max()) > 0 or alpha.max() < 200:
             fault(f'{name}: not a soft sprite clear at its edges')
     # Player strips: the drawn feet reach the bottom rows and nothing
     # touches the top.

@@ -2,7 +2,8 @@
 // Xvfb): depth layers are lent only while the depth and stencil buffers hold
 // nothing a later draw could see, hand out fresh depths below the ones lent
 // before, and the depth buffer is put back before any other draw can see it;
-// level-0 filtering swaps a mipmap filter for its plain kind while set.
+// level-0 filtering swaps a mipmap filter for its plain kind while set; a
+// clear leaves depth and stencil that are still clean as they are.
 
 #include "GLTestSupport.h"
 #include "Renderer_States.h"
@@ -13,6 +14,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -113,6 +116,44 @@ TEST_F(DepthLayers, RefusedWhileTheBuffersHoldAnything) {
     EXPECT_FALSE(renderer_->BeginDepthLayers(0, first, step));
     EXPECT_TRUE(renderer_->BeginDepthLayers(1, first, step));
     renderer_->EndDepthLayers();
+}
+
+// A clear leaves out depth and stencil that still hold what it would write
+// (a software rasteriser fills them pixel by pixel): the rows plant depth 0.5
+// and red behind the renderer's back after a clear and what the row does,
+// then clear again. The colour is always cleared; depth only when something
+// may have changed it since.
+TEST_F(DepthLayers, ClearsDepthAndStencilOnlyWhenTheyMayHoldSomethingElse) {
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a depth-tested draw that writes no depth", [&] { DrawLeftHalf(0.25f, true, false); }, false},
+        {"a draw that writes depth", [&] { DrawLeftHalf(0.25f, true, true); }, true},
+        {"a stencil clear to 1", [&] { renderer_->ClearStencil(1); }, true},
+        {"the window resized", [&] { window_.Window().SetClientSize(kSize + 16, kSize); }, true},
+    };
+    for (const Case& c : cases) {
+        renderer_->Clear({0, 0, 0, 1}, 1.0f, 0);
+        c.between();
+        glDepthMask(GL_TRUE);
+        glClearDepth(0.5);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Renderer::DepthBufferState depth;
+        renderer_->GetDepthBuffer(depth);
+        glDepthMask(depth.writeEnabled ? GL_TRUE : GL_FALSE);
+        renderer_->Clear({0, 0, 0, 1}, 1.0f, 0);
+        EXPECT_FLOAT_EQ(DepthAt(56, 8), c.cleared ? 1.0f : 0.5f) << c.what;
+        std::uint8_t pixel[3] = {1, 1, 1};
+        glReadPixels(56, 8, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 0) << c.what;
+        window_.Window().SetClientSize(kSize, kSize);
+        renderer_->Clear({0, 0, 0, 1}, 1.0f, 0);
+    }
 }
 
 TEST_F(DepthLayers, LevelZeroFilteringSwapsTheMipmapFilter) {

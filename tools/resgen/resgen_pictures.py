@@ -1802,6 +1802,25 @@ def draw_particle(name, size):
         ctx.fill()
         glow(ctx, c * 0.7, c * 0.7, c * 0.2, (1, 1, 1), 0.9)
     else:
-        glow(ctx, c, c, c * 0.95, (1, 1, 1), 1.0)
+        puff(ctx, c)
     surface.flush()
     return surface
+
+
+PUFF_PEAK = 0.14     # the alpha at a puff's centre
+PUFF_RADIUS = 0.5    # where it reaches nothing, in half sides of its square
+
+
+def puff(ctx, c):
+    """A soft puff: low in the middle of its square and falling smoothly to
+    nothing half way to the edges, so that a crowd of particles builds up
+    into a cloud with soft edges and the particles' quads can be cut to the
+    middle of the square."""
+    radius = c * PUFF_RADIUS
+    g = cairo.RadialGradient(c, c, 0, c, c, radius)
+    for k in range(9):
+        t = k / 8
+        g.add_color_stop_rgba(t, 1, 1, 1, PUFF_PEAK * (1 - t * t) ** 2)
+    ctx.arc(c, c, radius, 0, 2 * math.pi)
+    ctx.set_source(g)
+    ctx.fill()
