@@ -22,7 +22,7 @@ void MachineClass::OnStart() {
 void MachineClass::ReadMachineNumber() {
     machineNumber = 0;
     for (int m = 1; m <= MyGame::kMachineCount; ++m) {
-        char expected[16];
+        char expected[24];
         std::snprintf(expected, sizeof expected, "machine%02d", m);
         if (GetName().ToStdString() == expected) {
             machineNumber = m;

@@ -29,7 +29,7 @@ float AddDegrees(float angle, int degrees) {
 // The tile number of "tile01".."tile17", or 0 for any other name.
 int TileNumber(const Core::String& name) {
     for (int n = 1; n <= MyGame::kTileCount; ++n) {
-        char expected[8];
+        char expected[16];
         std::snprintf(expected, sizeof expected, "tile%02d", n);
         if (name.ToStdString() == expected) return n;
     }
