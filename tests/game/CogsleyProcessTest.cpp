@@ -126,9 +126,14 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
                                     err = dir / "run.err";
         std::ofstream(settings) << "max_frames = 100000\nrender = off\naudio = wave:" << wave.string()
                                 << "\nlog = " << log.string() << "\n";
+        // The leak checker of the sanitizer build lists the suppressions it
+        // used at exit: only the game's own lines are wanted here.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        const std::string lsanOptions = std::string("print_suppressions=0") + (lsan && *lsan ? ":" : "") + (lsan ? lsan : "");
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            setenv("LSAN_OPTIONS", lsanOptions.c_str(), 1);
             unsetenv("ALSOFT_CONF");
             unsetenv("ALSOFT_DRIVERS");
             if (row.testMode)
