@@ -240,15 +240,22 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
     const std::string arguments = commandLine ? commandLine : "";
     if (arguments == "--limited-intro") return Core::SmartPointer<Engine::Application>(ENGINE_NEW LimitedIntro());
 
-    // Part 1 in a process of its own (the test mode cannot be left).
-    const std::string self = "'/proc/" + std::to_string(getpid()) + "/exe' --limited-intro";
-    std::fflush(stdout);
-    if (std::system(("ENGINE_FORCE_WINDOWED=1 ALSOFT_DRIVERS=null " + self).c_str()) != 0)
-        std::fprintf(stderr, "bench_GameFrames: the limited intro run failed\n");
+    // "--plan NAME" measures only the levels another bot plan plays (a
+    // level's own plan starts in that level), without part 1.
+    std::string planName = "full";
+    if (arguments.rfind("--plan ", 0) == 0) {
+        planName = arguments.substr(7);
+    } else {
+        // Part 1 in a process of its own (the test mode cannot be left).
+        const std::string self = "'/proc/" + std::to_string(getpid()) + "/exe' --limited-intro";
+        std::fflush(stdout);
+        if (std::system(("ENGINE_FORCE_WINDOWED=1 ALSOFT_DRIVERS=null " + self).c_str()) != 0)
+            std::fprintf(stderr, "bench_GameFrames: the limited intro run failed\n");
+    }
 
-    const Bot::PlanInfo* plan = Bot::FindPlan("full");
+    const Bot::PlanInfo* plan = Bot::FindPlan(planName);
     if (!plan) {
-        std::fprintf(stderr, "bench_GameFrames: the full plan is missing\n");
+        std::fprintf(stderr, "bench_GameFrames: there is no bot plan \"%s\"\n", planName.c_str());
         return nullptr;
     }
     const std::filesystem::path folder = Bot::BuildRoot() / "artifacts" / "bench_GameFrames";

@@ -310,7 +310,7 @@ void RenderQueue::DrawSorted(List<RenderItem>& items) {
                 if (!IsBatchable(next) || next.texture.Get() != item.texture.Get()) break;
                 ++end;
             }
-            if (end - i > 1) {
+            if (end - i > 1 || IsWorthCuttingAlone(item)) {
                 DrawSpriteBatch(items, i, end, active);
                 i = end;
                 continue;
@@ -326,6 +326,27 @@ bool RenderQueue::IsBatchable(const RenderItem& item) const {
     return item.spriteQuad && !item.particle && item.mesh.Get() == unitQuad_.Get() &&
            item.effect.Get() == spriteEffect_.Get() && item.primitiveType == Renderer::kPrimitiveTriangles &&
            item.subMeshIndex == 0;
+}
+
+bool RenderQueue::IsWorthCuttingAlone(const RenderItem& item) const {
+    if (!item.texture || !item.texture->GetCoverage() || item.screenSpace) return false;
+    const Renderer::ViewportRect viewport = renderer_->GetViewport();
+    const Math::Matrix4 toWindow = renderer_->GetProjectionMatrix() * renderer_->GetViewMatrix() * item.worldMatrix;
+    const float* c = toWindow.m;
+    float x[3], y[3];
+    const float corners[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}};
+    for (int k = 0; k < 3; ++k) {
+        const float cx = c[0] * corners[k][0] + c[4] * corners[k][1] + c[12];
+        const float cy = c[1] * corners[k][0] + c[5] * corners[k][1] + c[13];
+        const float cw = c[3] * corners[k][0] + c[7] * corners[k][1] + c[15];
+        if (!(cw > 0.0f)) return false;
+        x[k] = cx / cw * 0.5f * static_cast<float>(viewport.width);
+        y[k] = cy / cw * 0.5f * static_cast<float>(viewport.height);
+    }
+    const float area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
+    // A quarter of a 512-pixel square: the cut's few triangles cost far less
+    // than the pixels it saves.
+    return area >= 256.0f * 256.0f;
 }
 
 bool RenderQueue::BeginStates(Renderer::Effect* effect, const Core::SmartPointer<Renderer::ITexture>& texture,
@@ -419,7 +440,12 @@ bool IsWhite(const Math::Color& color) {
 // Whether the texture is read at one texel per window pixel or less: the
 // derivatives of the texel position along window x and y, from the affine map
 // between the two spaces spanned by the corners 0, 1 and 3.
-bool IsMagnified(const std::array<Math::Vector3D, 4>& window, const std::array<Math::Point2D, 4>& texels) {
+// The texels of level 0 per window pixel along window x and along window y
+// (squared lengths of the texel position's derivatives), from the affine map
+// between the two spaces spanned by the corners 0, 1 and 3; false when the
+// quad is folded flat on screen.
+bool TexelsPerPixel(const std::array<Math::Vector3D, 4>& window, const std::array<Math::Point2D, 4>& texels,
+                    float& alongX, float& alongY) {
     const float ax = window[1].x - window[0].x, ay = window[1].y - window[0].y;
     const float bx = window[3].x - window[0].x, by = window[3].y - window[0].y;
     const float det = ax * by - ay * bx;
@@ -428,11 +454,59 @@ bool IsMagnified(const std::array<Math::Vector3D, 4>& window, const std::array<M
     const float vx = texels[3].x - texels[0].x, vy = texels[3].y - texels[0].y;
     const float dxS = (ux * by - vx * ay) / det, dxT = (uy * by - vy * ay) / det;
     const float dyS = (vx * ax - ux * bx) / det, dyT = (vy * ax - uy * bx) / det;
+    alongX = dxS * dxS + dxT * dxT;
+    alongY = dyS * dyS + dyT * dyT;
+    return true;
+}
+
+// Whether the texture is read at one texel per window pixel or less.
+bool IsMagnified(const std::array<Math::Vector3D, 4>& window, const std::array<Math::Point2D, 4>& texels) {
+    float alongX = 0.0f, alongY = 0.0f;
+    if (!TexelsPerPixel(window, texels, alongX, alongY)) return false;
     const float limit = kMagnifiedLimit * kMagnifiedLimit;
-    return dxS * dxS + dxT * dxT <= limit && dyS * dyS + dyT * dyT <= limit;
+    return alongX <= limit && alongY <= limit;
+}
+
+// How far (in texels of level 0) the mipmap levels a shrunk sprite's samples
+// may read spread what a texel of level 0 holds, or a negative number when
+// the answer is "anywhere". The rasteriser reads the two levels around
+// log2 of the texels per pixel; one more level allows for its estimate of
+// that ratio (the same rule as the particles'). A texel of level k is made
+// from level k - 1 by halving or, for odd sides, by a resampling filter that
+// reaches four texels of level k - 1 out; with the bilinear sample's half a
+// texel and a margin that is under 8 * 2^k texels of level 0.
+float MipmapReach(const std::array<Math::Vector3D, 4>& window, const std::array<Math::Point2D, 4>& texels) {
+    float alongX = 0.0f, alongY = 0.0f;
+    if (!TexelsPerPixel(window, texels, alongX, alongY)) return -1.0f;
+    const float rho = std::sqrt(std::max(alongX, alongY));
+    if (!(rho < 64.0f)) return -1.0f;
+    float level = 1.0f;
+    for (float limit = 0.5f; !(rho < limit); limit *= 2.0f) level *= 2.0f;
+    return 8.0f * level;
 }
 
 }  // namespace
+
+// The part of `region` whose samples may show something when the texels of
+// level 0 spread `reach` texels in the levels read: the visible box of the
+// texels within reach of the region, grown by the reach, inside the region.
+Renderer::TextureCoverage::Box RenderQueue::GrownVisibleBox(Renderer::TextureCoverage& coverage,
+                                                            const Renderer::TextureCoverage::Box& region,
+                                                            float reach) {
+    const float width = static_cast<float>(coverage.GetWidth());
+    const float height = static_cast<float>(coverage.GetHeight());
+    const Renderer::TextureCoverage::Box around = {std::max(region.x0 - reach, 0.0f),
+                                                   std::max(region.y0 - reach, 0.0f),
+                                                   std::min(region.x1 + reach, width),
+                                                   std::min(region.y1 + reach, height)};
+    const Renderer::TextureCoverage::Box visible = coverage.GetShapes(around).visible;
+    if (visible.IsEmpty()) return {};
+    const Renderer::TextureCoverage::Box grown = {std::max(visible.x0 - reach, region.x0),
+                                                  std::max(visible.y0 - reach, region.y0),
+                                                  std::min(visible.x1 + reach, region.x1),
+                                                  std::min(visible.y1 + reach, region.y1)};
+    return grown.IsEmpty() ? Renderer::TextureCoverage::Box() : grown;
+}
 
 // The texels a sprite's quad spans.
 Renderer::TextureCoverage::Box RenderQueue::TexelRegion(const BatchSprite& sprite) {
@@ -526,6 +600,10 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
             levelZero = batchSprites_[i].affine && IsMagnified(batchSprites_[i].window, batchSprites_[i].texels);
     }
     const bool shapes = coverage && (!mipmaps || levelZero);
+    // Mipmapped sprites that shrink their texture, lying parallel to the
+    // screen, are cut too: to their visible box grown by the reach of the
+    // levels their samples read.
+    const bool mipmapCuts = coverage && mipmaps && !levelZero && flat;
 
     Renderer::Effect* effect = white ? whiteSpriteEffect_.Get() : spriteEffect_.Get();
     effect->SetTexture(1, head.texture);
@@ -543,7 +621,18 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         // texture matrix) still shows what it samples: it keeps its quad.
         const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
         sprite.shaped = shapes && sprite.affine && !region.IsEmpty();
-        if (!sprite.shaped) continue;
+        sprite.mipmapCut = false;
+        if (!sprite.shaped) {
+            if (mipmapCuts && sprite.affine && !region.IsEmpty()) {
+                const float reach = MipmapReach(sprite.window, sprite.texels);
+                if (reach >= 0.0f) {
+                    sprite.mipmapCut = true;
+                    sprite.shapes.core = Renderer::TextureCoverage::Box();
+                    sprite.shapes.visible = GrownVisibleBox(*coverage, region, reach);
+                }
+            }
+            continue;
+        }
         sprite.shapes = coverage->GetShapes(region);
         cores = cores || (i >= count / 2 && sprite.color.a == 1.0f && !sprite.shapes.core.IsEmpty());
         if (flat) {
@@ -620,7 +709,7 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
     for (std::size_t i = 0; i < count; ++i) {
         const BatchSprite& sprite = batchSprites_[i];
         const float z = layered ? layerZ(i) : 0.0f;
-        if (!sprite.shaped) {
+        if (!sprite.shaped && !sprite.mipmapCut) {
             AddSpritePolygon(batchBlended_, sprite, nullptr, 0, layered, z, colors);
             continue;
         }

@@ -204,6 +204,9 @@ private:
         // apply (samples from level 0).
         bool affine = false;
         bool shaped = false;
+        // Cut to shapes.visible although its samples come from coarser
+        // mipmap levels too (no core then).
+        bool mipmapCut = false;
     };
     // The arrays one draw of a batch sends.
     struct BatchArrays {
@@ -225,9 +228,15 @@ private:
     void DrawSorted(List<RenderItem>& items);
     void DrawItem(RenderItem& item, ActiveStates& active);
     bool IsBatchable(const RenderItem& item) const;
+    // Whether a sprite quad that shares its texture with no neighbour still
+    // goes through the batch path, to be cut to what its texture shows: one
+    // that covers a large part of the window (a backdrop panel, say).
+    bool IsWorthCuttingAlone(const RenderItem& item) const;
     // Items [first, end) of the sorted order: sprite quads of one texture.
     void DrawSpriteBatch(List<RenderItem>& items, std::size_t first, std::size_t end, ActiveStates& active);
     static Renderer::TextureCoverage::Box TexelRegion(const BatchSprite& sprite);
+    static Renderer::TextureCoverage::Box GrownVisibleBox(Renderer::TextureCoverage& coverage,
+                                                          const Renderer::TextureCoverage::Box& region, float reach);
     // Appends the part of `sprite` inside the convex polygon `texels` (in
     // texels; the whole quad when `count` is 0) as a fan, in window space at
     // eye depth `z` when `window`, else in world space.
