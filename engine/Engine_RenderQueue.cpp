@@ -344,9 +344,9 @@ bool RenderQueue::IsWorthCuttingAlone(const RenderItem& item) const {
         y[k] = cy / cw * 0.5f * static_cast<float>(viewport.height);
     }
     const float area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
-    // A quarter of a 512-pixel square: the cut's few triangles cost far less
-    // than the pixels it saves.
-    return area >= 256.0f * 256.0f;
+    // An eighth of the viewport: the cut's few triangles cost far less than
+    // the pixels it may save.
+    return area >= 0.125f * static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
 }
 
 bool RenderQueue::BeginStates(Renderer::Effect* effect, const Core::SmartPointer<Renderer::ITexture>& texture,
@@ -437,9 +437,6 @@ bool IsWhite(const Math::Color& color) {
     return color.r == 1.0f && color.g == 1.0f && color.b == 1.0f && color.a == 1.0f;
 }
 
-// Whether the texture is read at one texel per window pixel or less: the
-// derivatives of the texel position along window x and y, from the affine map
-// between the two spaces spanned by the corners 0, 1 and 3.
 // The texels of level 0 per window pixel along window x and along window y
 // (squared lengths of the texel position's derivatives), from the affine map
 // between the two spaces spanned by the corners 0, 1 and 3; false when the
@@ -532,6 +529,10 @@ Renderer::TextureCoverage::Box RenderQueue::TexelRegion(const BatchSprite& sprit
 //     to the rasteriser at once, while the rest is prepared.
 // Textures with mipmaps are sampled from level 0 when no sprite of the run
 // shrinks its texture, which is what the mipmap filter would do as well.
+// When some sprite does, the run keeps the mipmap filter, and sprites lying
+// parallel to the screen are cut to their visible box grown by the reach of
+// the coarser levels their samples read (no cores). A lone sprite takes this
+// path too when it covers much of the viewport (IsWorthCuttingAlone).
 void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, std::size_t end,
                                   ActiveStates& active) {
     Renderer::IRenderer& renderer = *renderer_;

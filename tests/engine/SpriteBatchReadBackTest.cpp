@@ -214,6 +214,95 @@ TEST_F(SpriteBatchReadBack, ShrunkSpritesKeepTheirMipmaps) {
     EXPECT_EQ(statistics.layeredBatches, 0);
 }
 
+// A 256 x 256 backdrop-like picture: clear sky above a hill with a clear
+// notch, both edges hard and bright. Rows top first.
+std::vector<std::uint8_t> Panel() {
+    constexpr int side = 256;
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float ridge = 150.0f + 30.0f * std::sin(static_cast<float>(x) * 0.05f);
+            const float below = static_cast<float>(y) - ridge;
+            std::uint8_t alpha = below > 0.0f ? 255 : 0;
+            if (x > 200 && x < 230 && y > 170 && y < 200) alpha = 0;
+            // A bright rim along the hard edges: what coarser levels smear
+            // past them shows plainly.
+            const bool rim = below < 6.0f || (x > 194 && x < 236 && y > 164 && y < 206);
+            const std::uint8_t red = static_cast<std::uint8_t>(rim ? 255 : x);
+            const std::uint8_t green = static_cast<std::uint8_t>(rim ? 255 : 255 - y);
+            const std::uint8_t blue = static_cast<std::uint8_t>(rim ? 255 : (x * y) & 0xFF);
+            pixels.insert(pixels.end(), {red, green, blue, alpha});
+        }
+    return pixels;
+}
+
+// One sprite of the whole picture, drawn as a sprite (the queue may cut it)
+// or as the same quad through a plain mesh item (never cut).
+std::vector<std::uint8_t> DrawPanel(Renderer::IRenderer* renderer, const SmartPointer<Renderer::ITexture>& panel,
+                                    const Math::Matrix4& world, bool asSprite,
+                                    Engine::RenderQueue::BatchStatistics& statistics) {
+    Engine::RenderQueue queue;
+    queue.SetRenderer(renderer);
+    renderer->SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    renderer->SetProjectionMatrix(Math::Matrix4::Perspective(45.0f, static_cast<float>(kWidth) / kHeight, 0.1f,
+                                                             10000.0f));
+    renderer->SetViewMatrix(Math::Matrix4::Translation(0, 0, -PixelDistance(kHeight)));
+    renderer->Clear({0.1f, 0.2f, 0.3f, 1.0f}, 1.0f, 0);
+    Engine::RenderItem item;
+    item.subMeshIndex = 0;
+    item.texture = panel;
+    item.worldMatrix = world;
+    if (asSprite) {
+        item.spriteQuad = true;
+    } else {
+        item.mesh = queue.GetUnitQuad();
+        item.effect = queue.GetSpriteEffect();
+        item.primitiveType = Renderer::kPrimitiveTriangles;
+    }
+    queue.Submit(item);
+    queue.ResetBatchStatistics();
+    queue.Flush();
+    queue.Clear();
+    statistics = queue.GetBatchStatistics();
+    return renderer->ReadPixels();
+}
+
+// A large sprite alone with its mipmapped picture, drawn one texel to the
+// pixel, a little shrunk, halved and turned: the queue cuts it to
+// the part its samples can show at the mipmap levels they read, and the
+// picture stays the one the whole quad gives. A small one keeps the plain
+// draw.
+TEST_F(SpriteBatchReadBack, LargeLoneSpritesAreCutWithoutChangingThePicture) {
+    ASSERT_TRUE(TestSupport::WriteImage(folder_.Path("panel.png"), 256, 256, Panel()));
+    auto panel = Renderer::GetTexture(folder_.Path("panel.png"), true);
+    ASSERT_TRUE(panel);
+    struct Row {
+        const char* name;
+        float scale, angle;
+        bool cut;
+    };
+    const Row rows[] = {
+        {"one texel a pixel", 256.0f, 0.0f, true},
+        {"a little shrunk", 230.0f, 0.0f, true},
+        {"half", 128.0f, 0.0f, true},
+        {"a little shrunk and turned", 220.0f, 0.4f, true},
+        {"small", 40.0f, 0.0f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Math::Matrix4 world =
+            Math::Matrix4::RotationZ(row.angle) * Math::Matrix4::Scaling(row.scale, row.scale, 1.0f);
+        Engine::RenderQueue::BatchStatistics cut, whole;
+        const auto sprite = DrawPanel(Renderer(), panel, world, true, cut);
+        const auto reference = DrawPanel(Renderer(), panel, world, false, whole);
+        const Difference d = Compare(sprite, reference);
+        EXPECT_LE(d.largest, 1);
+        EXPECT_LT(d.pixels, kWidth * kHeight / 200);
+        EXPECT_EQ(cut.sprites, row.cut ? 1 : 0);
+        EXPECT_EQ(whole.batches, 0);
+    }
+}
+
 // A cell squeezed to one texel (a zero scale in the texture matrix) shows
 // that texel's colour over the whole quad, batched or not.
 TEST_F(SpriteBatchReadBack, ACellSqueezedToOneTexelStillShowsIt) {
