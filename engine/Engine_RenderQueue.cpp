@@ -605,6 +605,9 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
     // screen, are cut too: to their visible box grown by the reach of the
     // levels their samples read.
     const bool mipmapCuts = coverage && mipmaps && !levelZero && flat;
+    // A lone sprite here is a large one (IsWorthCuttingAlone): shrunk, it
+    // reads the one mipmap level nearest its size.
+    const bool nearestLevel = count == 1 && mipmaps && !levelZero;
 
     Renderer::Effect* effect = white ? whiteSpriteEffect_.Get() : spriteEffect_.Get();
     effect->SetTexture(1, head.texture);
@@ -662,6 +665,7 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
     Math::Point2D rectangle[4];
 
     if (levelZero) renderer.SetLevelZeroFiltering(true);
+    if (nearestLevel) renderer.SetNearestLevelFiltering(true);
     renderer.SetWorldMatrix(Math::Matrix4::Identity());
     renderer.SetTextureMatrix(0, Math::Matrix4::Identity());
     Renderer::DepthBufferState savedDepth;
@@ -735,6 +739,7 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         renderer.SetViewMatrix(view);
     }
     if (levelZero) renderer.SetLevelZeroFiltering(false);
+    if (nearestLevel) renderer.SetNearestLevelFiltering(false);
     // The colour array leaves the current colour undefined: the last item's
     // is the one the renderer has on record.
     renderer.SetCurrentColor(items[order_[end - 1].index].color);

@@ -235,6 +235,12 @@ public:
     // that are known not to shrink their texture, where the picture is the
     // same and the sampling cheaper.
     virtual void SetLevelZeroFiltering(bool enabled) { (void)enabled; }
+    // While set, textures with linear mipmap filtering are sampled from the
+    // one level nearest their size on screen instead of a blend of the two
+    // around it: half the texture reads, a slightly sharper or softer
+    // picture. For large pictures drawn a little shrunk (backdrop panels),
+    // where the reads are most of the cost.
+    virtual void SetNearestLevelFiltering(bool enabled) { (void)enabled; }
     // Depth layers. While the depth buffer holds nothing a later draw could
     // tell from the clear value (and the stencil buffer nothing but 0), a
     // caller may order `count` layers of its own in it: on true, layer k

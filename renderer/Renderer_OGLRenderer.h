@@ -212,6 +212,7 @@ public:
     // a pack alignment of 1; call it before Present.
     std::vector<std::uint8_t> ReadPixels() override;
     void SetLevelZeroFiltering(bool enabled) override;
+    void SetNearestLevelFiltering(bool enabled) override;
     bool BeginDepthLayers(int count, float& first, float& step) override;
     void EndDepthLayers() override;
     void FlushCommands() override;
@@ -304,6 +305,7 @@ private:
     // After a draw from a colour array OpenGL's current colour is undefined.
     void ForgetColorAfterArrayDraw();
     void ApplyTexturingState(const TexturingState& state);
+    void ApplyUnit0Filtering();
     // The record of texture-unit state `unit` (0..7), else none.
     const TexturingState* UnitState(int unit) const;
     bool SelectUnit(int unit);
@@ -475,6 +477,7 @@ private:
     bool inLayers_ = false;
     float layerDepth_ = 1.0f;
     bool levelZero_ = false;
+    bool nearestLevel_ = false;
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
     int originX_ = 0;

@@ -158,6 +158,7 @@ void OGLRenderer::ApplyTexturingState(const TexturingState& state) {
     const GLenum target = state.oneDimensional ? GL_TEXTURE_1D : GL_TEXTURE_2D;
     GLenum magnification = GL_NEAREST, minification = GL_NEAREST;
     TextureFilterToGL(state.filter, texture->HasMipmaps() && !levelZero_, magnification, minification);
+    if (nearestLevel_ && minification == GL_LINEAR_MIPMAP_LINEAR) minification = GL_LINEAR_MIPMAP_NEAREST;
     const auto wrapS = static_cast<std::int32_t>(TextureWrapToGL(state.wrapS));
     const auto wrapT = static_cast<std::int32_t>(TextureWrapToGL(state.wrapT));
     Switch(target, state.enabled, state.oneDimensional ? unit.enabled1D : unit.enabled2D);
@@ -500,6 +501,17 @@ int OGLRenderer::GetLineStippleFactor() const { return stippleFactor_; }
 void OGLRenderer::SetLevelZeroFiltering(bool enabled) {
     if (enabled == levelZero_) return;
     levelZero_ = enabled;
+    ApplyUnit0Filtering();
+}
+
+void OGLRenderer::SetNearestLevelFiltering(bool enabled) {
+    if (enabled == nearestLevel_) return;
+    nearestLevel_ = enabled;
+    ApplyUnit0Filtering();
+}
+
+// Sends unit 0's filters again after a filtering mode changed.
+void OGLRenderer::ApplyUnit0Filtering() {
     if (!textures_[0] || !textures_[0]->HasMipmaps()) return;
     const int unit = activeUnit_;
     SelectTextureUnitForState(0);

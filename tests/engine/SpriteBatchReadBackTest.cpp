@@ -237,9 +237,10 @@ std::vector<std::uint8_t> Panel() {
 }
 
 // One sprite of the whole picture, drawn as a sprite (the queue may cut it)
-// or as the same quad through a plain mesh item (never cut).
+// or as the same quad through a plain mesh item (never cut), that one with
+// the renderer's nearest-level filtering on or off.
 std::vector<std::uint8_t> DrawPanel(Renderer::IRenderer* renderer, const SmartPointer<Renderer::ITexture>& panel,
-                                    const Math::Matrix4& world, bool asSprite,
+                                    const Math::Matrix4& world, bool asSprite, bool nearestLevel,
                                     Engine::RenderQueue::BatchStatistics& statistics) {
     Engine::RenderQueue queue;
     queue.SetRenderer(renderer);
@@ -261,17 +262,19 @@ std::vector<std::uint8_t> DrawPanel(Renderer::IRenderer* renderer, const SmartPo
     }
     queue.Submit(item);
     queue.ResetBatchStatistics();
+    renderer->SetNearestLevelFiltering(nearestLevel);
     queue.Flush();
+    renderer->SetNearestLevelFiltering(false);
     queue.Clear();
     statistics = queue.GetBatchStatistics();
     return renderer->ReadPixels();
 }
 
 // A large sprite alone with its mipmapped picture, drawn one texel to the
-// pixel, a little shrunk, halved and turned: the queue cuts it to
-// the part its samples can show at the mipmap levels they read, and the
-// picture stays the one the whole quad gives. A small one keeps the plain
-// draw.
+// pixel, a little shrunk, halved and turned: the queue cuts it to the part
+// its samples can show at the mipmap levels they read, and shrunk, samples
+// the one nearest level; the picture stays the one the whole quad gives with
+// that filter. A small one keeps the plain draw and the blend of levels.
 TEST_F(SpriteBatchReadBack, LargeLoneSpritesAreCutWithoutChangingThePicture) {
     ASSERT_TRUE(TestSupport::WriteImage(folder_.Path("panel.png"), 256, 256, Panel()));
     auto panel = Renderer::GetTexture(folder_.Path("panel.png"), true);
@@ -279,22 +282,22 @@ TEST_F(SpriteBatchReadBack, LargeLoneSpritesAreCutWithoutChangingThePicture) {
     struct Row {
         const char* name;
         float scale, angle;
-        bool cut;
+        bool cut, nearestLevel;
     };
     const Row rows[] = {
-        {"one texel a pixel", 256.0f, 0.0f, true},
-        {"a little shrunk", 230.0f, 0.0f, true},
-        {"half", 128.0f, 0.0f, true},
-        {"a little shrunk and turned", 220.0f, 0.4f, true},
-        {"small", 40.0f, 0.0f, false},
+        {"one texel a pixel", 256.0f, 0.0f, true, false},
+        {"a little shrunk", 230.0f, 0.0f, true, true},
+        {"half", 128.0f, 0.0f, true, true},
+        {"a little shrunk and turned", 220.0f, 0.4f, true, true},
+        {"small", 40.0f, 0.0f, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Math::Matrix4 world =
             Math::Matrix4::RotationZ(row.angle) * Math::Matrix4::Scaling(row.scale, row.scale, 1.0f);
         Engine::RenderQueue::BatchStatistics cut, whole;
-        const auto sprite = DrawPanel(Renderer(), panel, world, true, cut);
-        const auto reference = DrawPanel(Renderer(), panel, world, false, whole);
+        const auto sprite = DrawPanel(Renderer(), panel, world, true, false, cut);
+        const auto reference = DrawPanel(Renderer(), panel, world, false, row.nearestLevel, whole);
         const Difference d = Compare(sprite, reference);
         EXPECT_LE(d.largest, 1);
         EXPECT_LT(d.pixels, kWidth * kHeight / 200);

@@ -156,7 +156,10 @@ TEST_F(DepthLayers, ClearsDepthAndStencilOnlyWhenTheyMayHoldSomethingElse) {
     }
 }
 
-TEST_F(DepthLayers, LevelZeroFilteringSwapsTheMipmapFilter) {
+// Level 0 alone, and the one nearest level, while set; the texture's own
+// filter again afterwards, also where a nearest-filtered texture has no blend
+// of levels to give up.
+TEST_F(DepthLayers, FilteringModesSwapTheMipmapFilter) {
     TestSupport::TempFolder folder("depth_layers");
     ASSERT_TRUE(TestSupport::WriteImage(folder.Path("t.png"), 8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 255)));
     auto texture = Renderer::GetTexture(folder.Path("t.png"), true);
@@ -176,6 +179,15 @@ TEST_F(DepthLayers, LevelZeroFilteringSwapsTheMipmapFilter) {
     EXPECT_EQ(minification(), GL_LINEAR);
     renderer_->SetLevelZeroFiltering(false);
     EXPECT_EQ(minification(), GL_LINEAR_MIPMAP_LINEAR);
+    renderer_->SetNearestLevelFiltering(true);
+    EXPECT_EQ(minification(), GL_LINEAR_MIPMAP_NEAREST);
+    renderer_->SetNearestLevelFiltering(false);
+    EXPECT_EQ(minification(), GL_LINEAR_MIPMAP_LINEAR);
+    unit.filter = Renderer::kFilterNearest;
+    renderer_->SetTextureUnit0(unit);
+    renderer_->SetNearestLevelFiltering(true);
+    EXPECT_EQ(minification(), GL_NEAREST_MIPMAP_NEAREST);
+    renderer_->SetNearestLevelFiltering(false);
     renderer_->SetTexture(0, nullptr);
 }
 
