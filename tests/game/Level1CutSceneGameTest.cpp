@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,9 @@ struct SkipRow {
     const char* state;
     int framesIn;
 };
+
+// How the test's listing names a row (its bytes otherwise).
+void PrintTo(const SkipRow& row, std::ostream* out) { *out << row.state << " after " << row.framesIn << " frames"; }
 
 class Level1Skip : public ::testing::TestWithParam<SkipRow> {};
 
