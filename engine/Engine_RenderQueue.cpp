@@ -344,8 +344,8 @@ bool RenderQueue::IsWorthCuttingAlone(const RenderItem& item) const {
         y[k] = cy / cw * 0.5f * static_cast<float>(viewport.height);
     }
     const float area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
-    // An eighth of the viewport: the cut's few triangles cost far less than
-    // the pixels it may save.
+    // An eighth of the viewport (as for the nearest mipmap level): the cut's
+    // few triangles cost far less than the pixels it may save.
     return area >= 0.125f * static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
 }
 
@@ -605,9 +605,15 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
     // screen, are cut too: to their visible box grown by the reach of the
     // levels their samples read.
     const bool mipmapCuts = coverage && mipmaps && !levelZero && flat;
-    // A lone sprite here is a large one (IsWorthCuttingAlone): shrunk, it
-    // reads the one mipmap level nearest its size.
-    const bool nearestLevel = count == 1 && mipmaps && !levelZero;
+    // Large pictures drawn shrunk (backdrop panels, each an eighth of the
+    // viewport or more) read the one mipmap level nearest their size.
+    bool nearestLevel = mipmaps && !levelZero && flat;
+    const float largeArea = 0.125f * static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
+    for (std::size_t i = 0; i < count && nearestLevel; ++i) {
+        const auto& w = batchSprites_[i].window;
+        nearestLevel = std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x)) >=
+                       largeArea;
+    }
 
     Renderer::Effect* effect = white ? whiteSpriteEffect_.Get() : spriteEffect_.Get();
     effect->SetTexture(1, head.texture);

@@ -198,8 +198,10 @@ TEST_F(SpriteBatchReadBack, BatchesShowWhatSpritesOneByOneShow) {
     }
 }
 
-// Sprites that shrink a mipmapped texture keep the mipmap filter and the
-// whole quad: the picture stays that of the sprites one by one.
+// Sprites that shrink a mipmapped texture keep the mipmap filter; cells as
+// small as these keep their whole quad too (the coarser levels their samples
+// read spread a texel across the cell): the picture stays that of the
+// sprites one by one.
 TEST_F(SpriteBatchReadBack, ShrunkSpritesKeepTheirMipmaps) {
     auto sheet = Renderer::GetTexture(folder_.Path("sheet_mipmapped.png"), true);
     auto clear = Renderer::GetTexture(folder_.Path("clear_mipmapped.png"), true);
