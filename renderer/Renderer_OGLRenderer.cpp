@@ -120,6 +120,7 @@ OGLRenderer::~OGLRenderer() {
     for (auto& light : lights_) light = nullptr;
     for (auto& buffer : vertexBuffers_) buffer = nullptr;
     indexBuffer_ = nullptr;
+    ReleaseReducedBuffer();
     // Buffer objects held elsewhere outlive the context: from now on they
     // leave OpenGL alone.
     if (GetLiveContextNumber() == contextNumber_) SetLiveContextNumber(0);
@@ -189,6 +190,20 @@ void OGLRenderer::DetectFeatures() {
     }
     bufferObjects_ = HasExtension("GL_ARB_vertex_buffer_object") && entry.genBuffers && entry.bindBuffer &&
                      entry.bufferData && entry.deleteBuffers;
+
+    // The version string starts "major.minor".
+    int major = 0, minor = 0;
+    if (const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
+        if (std::sscanf(version, "%d.%d", &major, &minor) != 2) major = minor = 0;
+    const bool version14 = major > 1 || (major == 1 && minor >= 4);
+    const bool extensionFramebuffers = HasExtension("GL_EXT_framebuffer_object");
+    const bool framebuffers = extensionFramebuffers || HasExtension("GL_ARB_framebuffer_object");
+    const bool separateBlend = version14 || HasExtension("GL_EXT_blend_func_separate");
+    LoadFramebufferEntryPoints(extensionFramebuffers, !version14);
+    reducedDraw_ = framebuffers && separateBlend && entry.genFramebuffers && entry.deleteFramebuffers &&
+                   entry.bindFramebuffer && entry.framebufferTexture2D && entry.checkFramebufferStatus &&
+                   entry.blendFuncSeparate;
+    powerOfTwoTextures_ = major < 2 && !HasExtension("GL_ARB_texture_non_power_of_two");
 }
 
 void OGLRenderer::ApplyFixedSettings() {

@@ -253,6 +253,9 @@ void OGLRenderer::SetViewport(const ViewportRect& viewport) {
 }
 
 ViewportRect OGLRenderer::GetViewport() const {
+    // OpenGL holds the offscreen buffer's while drawing at reduced
+    // resolution.
+    if (reduced_.active) return viewport_;
     GLint box[4] = {0, 0, 0, 0};
     GLfloat range[2] = {0.0f, 1.0f};
     glGetIntegerv(GL_VIEWPORT, box);
@@ -280,8 +283,7 @@ Math::Matrix4 OGLRenderer::GetViewMatrix() const { return view_; }
 
 void OGLRenderer::SetProjectionMatrix(const Math::Matrix4& matrix) {
     projection_ = matrix;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection_.m);
+    LoadProjection();
 }
 Math::Matrix4 OGLRenderer::GetProjectionMatrix() const { return projection_; }
 
@@ -471,6 +473,168 @@ bool OGLRenderer::BeginDepthLayers(int count, float& first, float& step) {
 void OGLRenderer::EndDepthLayers() { inLayers_ = false; }
 
 void OGLRenderer::FlushCommands() { glFlush(); }
+
+// ---------------------------------------------------------------------------
+// Reduced-resolution drawing
+//
+// The buffer's texel (i, j) covers viewport pixels [2i, 2i + 2) x [2j, 2j + 2):
+// the projection is fitted so that a viewport point (x, y) lands at (x / 2,
+// y / 2) of the buffer whatever the parity of the viewport's size. The draws
+// accumulate premultiplied colour P and coverage A in the buffer, cleared to
+// (0, 0, 0, 0): a particle of colour c and alpha a over the buffer gives
+// P' = c a + (1 - a) P and A' = a + (1 - a) A (source-alpha blending), or
+// P' = P + c a and A' = A (additive). Put over the frame's colour F by one
+// and one minus its alpha, the buffer gives P + (1 - A) F: by induction over
+// the draws, what drawing them over F directly gives, since
+// c a + (1 - a)(P + (1 - A) F) = P' + (1 - A') F, and
+// P + c a + (1 - A) F = P' + (1 - A') F. Additive colour beyond 1 saturates
+// both ways. The frame's depth buffer holds nothing a depth test would see,
+// so the buffer needs none.
+
+bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destination) {
+    if (!reducedDraw_ || !reducedDrawAllowed_ || reduced_.active || inLayers_) return false;
+    const bool over = source == kBlendSourceAlpha && destination == kBlendOneMinusSourceAlpha;
+    const bool additive = source == kBlendSourceAlpha && destination == kBlendOne;
+    if (!over && !additive) return false;
+    if (stencilBuffer_.enabled || !colorMask_.red || !colorMask_.green || !colorMask_.blue || !colorMask_.alpha)
+        return false;
+    if (!(std::isfinite(box.left) && std::isfinite(box.bottom) && std::isfinite(box.right) &&
+          std::isfinite(box.top)))
+        return false;
+    const int width = viewport_.width, height = viewport_.height;
+    if (width <= 0 || height <= 0) return false;
+    // A depth-tested draw would put back the depth buffer depth layers used.
+    if (layered_) RestoreLayeredDepth();
+    if (!depthClean_) return false;
+
+    // Texels of the buffer, with one of clear margin that the composite's
+    // filter reads beside the draws.
+    const int texelsX = (width + 1) / 2, texelsY = (height + 1) / 2;
+    auto texel = [](float pixels, int margin, int most) {
+        const float t = margin < 0 ? std::floor(pixels * 0.5f) : std::ceil(pixels * 0.5f);
+        return static_cast<int>(std::clamp(t + static_cast<float>(margin), 0.0f, static_cast<float>(most)));
+    };
+    const int left = texel(box.left, -1, texelsX), right = texel(box.right, 1, texelsX);
+    const int bottom = texel(box.bottom, -1, texelsY), top = texel(box.top, 1, texelsY);
+    if (right <= left || top <= bottom) return false;
+    if (!PrepareReducedBuffer(width, height)) return false;
+
+    reduced_.active = true;
+    reduced_.additive = additive;
+    reduced_.left = left;
+    reduced_.bottom = bottom;
+    reduced_.right = right;
+    reduced_.top = top;
+    GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, reduced_.framebuffer);
+    glViewport(0, 0, texelsX, texelsY);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(left, bottom, right - left, top - bottom);
+    sent_ &= ~static_cast<std::uint32_t>(kSentScissor);
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    SendBlendFunction();
+    LoadProjection();
+    return true;
+}
+
+void OGLRenderer::EndReducedDraw() {
+    if (!reduced_.active) return;
+    reduced_.active = false;
+    GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    SendBlendFunction();
+    LoadProjection();
+    SetViewport(viewport_);
+    ResendScissor();
+    CompositeReduced();
+}
+
+void OGLRenderer::LoadProjection() {
+    glMatrixMode(GL_PROJECTION);
+    if (!reduced_.active) {
+        glLoadMatrixf(projection_.m);
+        return;
+    }
+    // Normalised x becomes s x + s - 1, s = width / (2 x texels): -1 stays
+    // -1, and a viewport pixel x lands at buffer pixel x / 2.
+    const float sx = static_cast<float>(viewport_.width) / static_cast<float>(2 * ((viewport_.width + 1) / 2));
+    const float sy = static_cast<float>(viewport_.height) / static_cast<float>(2 * ((viewport_.height + 1) / 2));
+    Math::Matrix4 fit = Math::Matrix4::Identity();
+    fit.m[0] = sx;
+    fit.m[12] = sx - 1.0f;
+    fit.m[5] = sy;
+    fit.m[13] = sy - 1.0f;
+    glLoadMatrixf((fit * projection_).m);
+}
+
+// One textured quad over the box, drawn with every state it needs and
+// OpenGL's own states put back after it (the records stay true).
+void OGLRenderer::CompositeReduced() {
+    const int width = viewport_.width, height = viewport_.height;
+    // Viewport pixels of the box, cut to the viewport (an odd size leaves the
+    // last texel half outside).
+    const int x0 = 2 * reduced_.left, y0 = 2 * reduced_.bottom;
+    const int x1 = std::min(2 * reduced_.right, width), y1 = std::min(2 * reduced_.top, height);
+    if (x1 <= x0 || y1 <= y0) return;
+    const float u0 = static_cast<float>(x0) * 0.5f / static_cast<float>(reduced_.textureWidth);
+    const float u1 = static_cast<float>(x1) * 0.5f / static_cast<float>(reduced_.textureWidth);
+    const float v0 = static_cast<float>(y0) * 0.5f / static_cast<float>(reduced_.textureHeight);
+    const float v1 = static_cast<float>(y1) * 0.5f / static_cast<float>(reduced_.textureHeight);
+
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
+                 GL_TRANSFORM_BIT | GL_POLYGON_BIT);
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    for (int unit = multitexture_ ? unitCount_ - 1 : 0; unit >= 0; --unit) {
+        if (multitexture_) entry.activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        glDisable(GL_TEXTURE_1D);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+        if (unit > 0) glDisable(GL_TEXTURE_2D);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, reduced_.texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(viewport_.x + originX_ + x0, viewport_.y + originY_ + y0, x1 - x0, y1 - y0);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(u0, v0);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(u1, v0);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(u1, v1);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(u0, v1);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
+}
 
 std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
     if (settings_.width <= 0 || settings_.height <= 0) return {};

@@ -1,0 +1,273 @@
+// Particle systems drawn at half resolution and put over the frame, read back
+// (under Xvfb) against the same systems drawn directly: a column of soft,
+// coloured, see-through puffs over a picture with strong colours, with
+// source-alpha and with additive blending, in the whole window and in a
+// viewport of odd size away from the window's corner. The two pictures agree
+// up to the resolution. Where the half-resolution draw must not be used
+// (something a depth test would see in the depth buffer, a blend pair it
+// cannot keep, a small system, a screen-space system, a renderer that does
+// not allow it) the picture is the direct one, to the bit.
+
+#include "Engine_ParticleSystem.h"
+#include "Engine_RenderQueue.h"
+#include "GLTestSupport.h"
+#include "Renderer_Enumerations.h"
+#include "Renderer_TextureCache.h"
+#include "TestFiles.h"
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Core::SmartPointer;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// Checks of two strong colours with a gradient across them, rows top first.
+std::vector<std::uint8_t> Backdrop() {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool check = ((x / 8) + (y / 8)) % 2 == 0;
+            const auto r = static_cast<std::uint8_t>(check ? 230 : 20 + 2 * x);
+            const auto g = static_cast<std::uint8_t>(check ? 40 + 3 * y : 200);
+            const auto b = static_cast<std::uint8_t>(check ? 40 : 230);
+            pixels.insert(pixels.end(), {r, g, b, 255});
+        }
+    return pixels;
+}
+
+// A white puff fading out from the middle, clear past 30 texels.
+std::vector<std::uint8_t> Puff() {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float r = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f);
+            const float a = std::max(0.0f, 1.0f - r / 30.0f);
+            pixels.insert(pixels.end(), {255, 255, 255, static_cast<std::uint8_t>(std::lround(255.0f * a * a))});
+        }
+    return pixels;
+}
+
+// A column of puffs around the viewport's middle (world units are pixels),
+// their colour channels up to `brightest`.
+void FillColumn(Engine::ParticleSystem& system, unsigned seed, float brightest = 1.0f) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> x(-45.0f, 45.0f), y(-75.0f, 75.0f), scale(0.5f, 1.5f),
+        rotation(0.0f, 360.0f), channel(0.0f, brightest), alpha(0.15f, 0.6f);
+    Engine::ParticleSystem::Particle* p = system.GetParticles();
+    for (int i = 0; i < system.GetParticleCount(); ++i) {
+        const float s = scale(random);
+        p[i] = {x(random), y(random), 0.0f, s, s, rotation(random), channel(random), channel(random),
+                channel(random), alpha(random)};
+    }
+}
+
+struct Frame {
+    std::vector<std::uint8_t> pixels;
+    int reduced = 0;
+    // The particles' box in window pixels (left, bottom, right, top).
+    int box[4] = {0, 0, 0, 0};
+};
+
+// Per-channel differences over a box of two frames.
+struct Difference {
+    double mean = 0.0;
+    int largest = 0;
+};
+
+Difference Compare(const Frame& a, const Frame& b, const int box[4]) {
+    Difference d;
+    long long sum = 0, count = 0;
+    for (int y = std::max(box[1], 0); y < std::min(box[3], kHeight); ++y)
+        for (int x = std::max(box[0], 0); x < std::min(box[2], kWidth); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3 +
+                                      static_cast<std::size_t>(c);
+                const int difference = std::abs(a.pixels[i] - b.pixels[i]);
+                sum += difference;
+                ++count;
+                d.largest = std::max(d.largest, difference);
+            }
+    d.mean = count > 0 ? static_cast<double>(sum) / static_cast<double>(count) : 0.0;
+    return d;
+}
+
+class ReducedParticlesReadBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<RendererTest::GLWindow>(kWidth, kHeight);
+        ASSERT_TRUE(window_->Counted());
+        ASSERT_TRUE(TestSupport::WriteImage(folder_.Path("backdrop.png"), 64, 64, Backdrop()));
+        ASSERT_TRUE(TestSupport::WriteImage(folder_.Path("puff.png"), 64, 64, Puff()));
+        backdrop_ = Renderer::GetTexture(folder_.Path("backdrop.png"), false);
+        puff_ = Renderer::GetTexture(folder_.Path("puff.png"), true);
+        ASSERT_TRUE(backdrop_ && puff_);
+    }
+    void TearDown() override { window_.reset(); }
+
+    Renderer::OGLRenderer& Gl() { return window_->Renderer(); }
+
+    // Two frames of the backdrop over the viewport and the system in front
+    // (the system measures itself at each draw; the second frame is read
+    // back). `dirtyDepth` leaves depth 0.9 in the depth buffer before the
+    // draws, which hides the particles.
+    Frame Draw(Engine::RenderQueue& queue, Engine::ParticleSystem& system, const Renderer::ViewportRect& viewport,
+               bool allowed, bool dirtyDepth = false) {
+        Renderer::IRenderer& renderer = Gl();
+        Gl().AllowReducedDraw(allowed);
+        queue.SetRenderer(&renderer);
+        const float width = static_cast<float>(viewport.width), height = static_cast<float>(viewport.height);
+        const float distance = height / (2.0f * std::tan(22.5f * 3.14159265358979f / 180.0f));
+        Frame frame;
+        for (int pass = 0; pass < 2; ++pass) {
+            renderer.SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+            renderer.Clear({0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+            if (dirtyDepth) renderer.ClearDepth(0.9f);
+            renderer.SetViewport(viewport);
+            renderer.SetProjectionMatrix(Math::Matrix4::Perspective(45.0f, width / height, 1.0f, 10000.0f));
+            renderer.SetViewMatrix(Math::Matrix4::Translation(0.0f, 0.0f, -distance));
+            renderer.SetWorldMatrix(Math::Matrix4::Identity());
+            Engine::RenderItem background;
+            background.spriteQuad = true;
+            background.subMeshIndex = 0;
+            background.texture = backdrop_;
+            background.worldMatrix =
+                Math::Matrix4::Translation(0.0f, 0.0f, -1.0f) * Math::Matrix4::Scaling(width, height, 1.0f);
+            queue.Submit(background);
+            system.Draw();
+            queue.ResetBatchStatistics();
+            queue.Flush();
+            queue.Clear();
+        }
+        frame.pixels = renderer.ReadPixels();
+        frame.reduced = queue.GetBatchStatistics().reducedParticles;
+        // The quads' corners, one unit one pixel about the viewport's middle.
+        const Engine::Mesh& mesh = *system.GetMesh();
+        float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+        for (int v = 0; v <= mesh.GetSubMesh(0).last; ++v) {
+            const Math::Vector3D& corner = mesh.GetVertices()[static_cast<std::size_t>(v)];
+            left = std::min(left, corner.x);
+            right = std::max(right, corner.x);
+            bottom = std::min(bottom, corner.y);
+            top = std::max(top, corner.y);
+        }
+        const float cx = static_cast<float>(viewport.x) + 0.5f * width;
+        const float cy = static_cast<float>(viewport.y) + 0.5f * height;
+        frame.box[0] = std::max(static_cast<int>(std::floor(cx + left)) - 2, viewport.x);
+        frame.box[1] = std::max(static_cast<int>(std::floor(cy + bottom)) - 2, viewport.y);
+        frame.box[2] = std::min(static_cast<int>(std::ceil(cx + right)) + 2, viewport.x + viewport.width);
+        frame.box[3] = std::min(static_cast<int>(std::ceil(cy + top)) + 2, viewport.y + viewport.height);
+        return frame;
+    }
+
+    TestSupport::TempFolder folder_{"reduced_particles"};
+    std::unique_ptr<RendererTest::GLWindow> window_;
+    SmartPointer<Renderer::ITexture> backdrop_;
+    SmartPointer<Renderer::ITexture> puff_;
+};
+
+// The column drawn at half resolution shows what it shows drawn directly:
+// on average within 1.5 steps of a channel over its box (0.2 to 0.8
+// measured), and nowhere more than 16 (8 measured: where the half resolution
+// blurs a small puff's middle). A wrong blend of colour or alpha into the buffer, or a wrong
+// composite, lets the backdrop through too much or too little all over the
+// column and moves the mean by tens of steps.
+TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
+    ASSERT_TRUE(Gl().IsReducedDrawAvailable());
+    struct Case {
+        const char* name;
+        int destination;
+        Renderer::ViewportRect viewport;
+    };
+    const Case cases[] = {
+        {"source alpha, whole window", Renderer::kBlendOneMinusSourceAlpha, {0, 0, kWidth, kHeight, 0.0f, 1.0f}},
+        {"additive, whole window", Renderer::kBlendOne, {0, 0, kWidth, kHeight, 0.0f, 1.0f}},
+        {"source alpha, odd viewport", Renderer::kBlendOneMinusSourceAlpha, {13, 7, 291, 213, 0.0f, 1.0f}},
+        {"additive, odd viewport", Renderer::kBlendOne, {13, 7, 291, 213, 0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::RenderQueue queue;
+        queue.SetReducedParticleShare(0.0f);
+        SmartPointer<Engine::ParticleSystem> system(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
+        // Dim colours when adding, so that the sum does not saturate (which
+        // would hide what shows through).
+        FillColumn(*system, 5, c.destination == Renderer::kBlendOne ? 0.2f : 1.0f);
+        system->SetDestinationBlend(c.destination);
+        const Frame direct = Draw(queue, *system, c.viewport, false);
+        const Frame reduced = Draw(queue, *system, c.viewport, true);
+        EXPECT_EQ(direct.reduced, 0);
+        EXPECT_EQ(reduced.reduced, 1);
+        // The buffer has half the viewport's size, rounded up.
+        EXPECT_EQ(Gl().GetReducedTextureWidth(), (c.viewport.width + 1) / 2);
+        EXPECT_EQ(Gl().GetReducedTextureHeight(), (c.viewport.height + 1) / 2);
+        const Difference d = Compare(direct, reduced, direct.box);
+        EXPECT_LT(d.mean, 1.5);
+        EXPECT_LE(d.largest, 16);
+        // Outside the box (and the viewport) nothing changes.
+        const int above[4] = {0, direct.box[3] + 2, kWidth, kHeight};
+        EXPECT_EQ(Compare(direct, reduced, above).largest, 0);
+        // The column shows: the backdrop is covered well beyond a step.
+        const Frame empty = [&] {
+            SmartPointer<Engine::ParticleSystem> none(ENGINE_NEW Engine::ParticleSystem(puff_, 0));
+            return Draw(queue, *none, c.viewport, false);
+        }();
+        EXPECT_GT(Compare(direct, empty, direct.box).mean, 20.0);
+    }
+}
+
+// Where the half resolution must not be used, the direct picture comes out
+// to the bit; a large column under the default rule is the one case that
+// takes it.
+TEST_F(ReducedParticlesReadBack, DirectWhereHalfResolutionMustNotBeUsed) {
+    struct Case {
+        const char* name;
+        int particles;
+        int source, destination;
+        bool dirtyDepth;
+        bool screenSpace;
+        bool allowed;
+        int reduced;  // draws at half resolution expected
+    };
+    const int over = Renderer::kBlendOneMinusSourceAlpha;
+    const Case cases[] = {
+        {"a large column", 300, Renderer::kBlendSourceAlpha, over, false, false, true, 1},
+        {"depth written before", 300, Renderer::kBlendSourceAlpha, over, true, false, true, 0},
+        {"premultiplied blending", 300, Renderer::kBlendOne, over, false, false, true, 0},
+        {"colour blending", 300, Renderer::kBlendSourceColor, Renderer::kBlendOneMinusSourceColor, false, false, true,
+         0},
+        {"a few particles", 3, Renderer::kBlendSourceAlpha, over, false, false, true, 0},
+        {"screen space", 300, Renderer::kBlendSourceAlpha, over, false, true, true, 0},
+        {"not allowed", 300, Renderer::kBlendSourceAlpha, over, false, false, false, 0},
+    };
+    const Renderer::ViewportRect viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::RenderQueue queue;
+        SmartPointer<Engine::ParticleSystem> system(ENGINE_NEW Engine::ParticleSystem(puff_, c.particles));
+        FillColumn(*system, 9);
+        system->SetSourceBlend(c.source);
+        system->SetDestinationBlend(c.destination);
+        system->SetScreenSpace(c.screenSpace);
+        const Frame direct = Draw(queue, *system, viewport, false, c.dirtyDepth);
+        const Frame frame = Draw(queue, *system, viewport, c.allowed, c.dirtyDepth);
+        EXPECT_EQ(frame.reduced, c.reduced);
+        if (c.reduced == 0) {
+            EXPECT_EQ(frame.pixels, direct.pixels);
+        }
+    }
+}
+
+}  // namespace
