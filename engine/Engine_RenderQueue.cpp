@@ -921,6 +921,8 @@ void RenderQueue::Flush() {
     SortByDepth(blended_);
     DrawSorted(blended_);
     if (IsLastViewport()) DrawScreenSpace();
+    // Particles drawn at half resolution are over the frame when Flush ends.
+    renderer_->CompositeReduced();
 }
 
 void RenderQueue::Clear() {

@@ -261,9 +261,12 @@ public:
     // the blending state set, its colour weighted as the factors say and its
     // alpha kept premultiplied (source alpha over one minus source alpha:
     // alpha one and one minus source alpha; source alpha and one: the alpha
-    // is left as it is). EndReducedDraw then puts the buffer over the frame
-    // within the box, blended by one and one minus its alpha: the picture of
-    // the same draws made directly, at half the resolution.
+    // is left as it is). The buffer goes over the frame within the box,
+    // blended by one and one minus its alpha, at CompositeReduced or before
+    // anything else reaches the frame (a draw, a clear, reading it back, the
+    // present): the picture of the same draws made directly, at half the
+    // resolution. Reduced draws begun before then, for the same viewport
+    // and in boxes apart, share the buffer and its one composite.
     // The draws must blend by the factor pair named (`source`,
     // `destination`), write no depth and use no stencil test, and nothing
     // but state changes and such draws may come between the two calls.
@@ -281,6 +284,7 @@ public:
         return false;
     }
     virtual void EndReducedDraw() {}
+    virtual void CompositeReduced() {}
 
     // Each clear also clears its buffer at once.
     virtual void ClearColor(const Math::Color& color) = 0;

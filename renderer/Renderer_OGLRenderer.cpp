@@ -339,6 +339,7 @@ bool OGLRenderer::FollowDrawable() {
 }
 
 void OGLRenderer::ClearWholeDrawable() {
+    CompositeReduced();
     const bool scissor = scissor_.enabled;
     if (scissor) glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -358,6 +359,7 @@ void OGLRenderer::ClearWholeDrawable() {
 }
 
 void OGLRenderer::ClearBorders() {
+    CompositeReduced();
     if (originX_ == 0 && originY_ == 0 && drawableWidth_ == settings_.width && drawableHeight_ == settings_.height)
         return;
     const int right = originX_ + settings_.width, top = originY_ + settings_.height;
@@ -446,6 +448,7 @@ void OGLRenderer::DrawSurface(const Core::SmartPointer<Surface>& surface, int x,
 }
 
 void OGLRenderer::Present() {
+    CompositeReduced();
     FlushRasterCommands();
     // Every frame looks at the drawable: a window manager may resize the
     // window at any time after a switch. A frame drawn for the old size is
@@ -456,6 +459,7 @@ void OGLRenderer::Present() {
 }
 
 void OGLRenderer::FlushRasterCommands() {
+    CompositeReduced();
     if (rasterQueue_.empty()) return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -541,6 +545,7 @@ void OGLRenderer::DrawSurfaceNow(const Surface* surface, int x, int y, int sourc
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(skipY));
     glPixelZoom(zoomX, zoomY);
     glRasterPos2i(rasterX, rasterY);
+    CompositeReduced();
     if (layered_ && (depthBuffer_.testEnabled || stencilBuffer_.enabled)) RestoreLayeredDepth();
     if (depthBuffer_.testEnabled && depthBuffer_.writeEnabled) depthClean_ = false;
     if (stencilBuffer_.enabled) stencilClean_ = false;

@@ -224,6 +224,7 @@ public:
     // GetViewport still gives the viewport set.
     bool BeginReducedDraw(const ReducedBox& box, int source, int destination) override;
     void EndReducedDraw() override;
+    void CompositeReduced() override;
 
     // --- display --------------------------------------------------------------
     void SetDisplaySettings(const DisplaySettings& settings) override;
@@ -365,8 +366,6 @@ private:
     // false when the driver refuses it.
     bool PrepareReducedBuffer(int viewportWidth, int viewportHeight);
     void ReleaseReducedBuffer();
-    // Puts the box of the offscreen buffer over the frame.
-    void CompositeReduced();
 
     DisplaySettings settings_;
     AdapterHandle adapter_;
@@ -512,6 +511,11 @@ private:
     bool reducedDrawAllowed_ = true;
     bool powerOfTwoTextures_ = true;
     struct ReducedBuffer {
+        // Texels of the buffer: left and bottom inclusive, right and top not.
+        struct Box {
+            int left = 0, bottom = 0, right = 0, top = 0;
+        };
+        static constexpr int kMostBoxes = 16;
         std::uint32_t framebuffer = 0;
         std::uint32_t texture = 0;
         int textureWidth = 0;
@@ -521,11 +525,13 @@ private:
         int viewportWidth = 0;
         int viewportHeight = 0;
         bool refused = false;
-        // While drawing: the factor pair, and the box in texels of the
-        // buffer (a texel of clear margin around the draws).
+        // Drawing into it now; drawn into and bound, not yet put over the
+        // frame (for this viewport, within these boxes, margins included).
         bool active = false;
-        bool additive = false;
-        int left = 0, bottom = 0, right = 0, top = 0;
+        bool pending = false;
+        ViewportRect viewport;
+        std::array<Box, kMostBoxes> boxes{};
+        int boxCount = 0;
     };
     ReducedBuffer reduced_;
     int drawableWidth_ = 0;

@@ -214,6 +214,9 @@ void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) {
 //     (alpha 0 leaves the pixel as it was) when the draw writes no depth and
 //     no stencil test runs.
 OGLRenderer::DrawScope::DrawScope(OGLRenderer& renderer) {
+    // A buffer of reduced draws waiting goes over the frame before anything
+    // else is drawn there.
+    if (!renderer.reduced_.active) renderer.CompositeReduced();
     const DepthBufferState& depth = renderer.depthBuffer_;
     if (renderer.layered_ && !renderer.inLayers_ && (depth.testEnabled || renderer.stencilBuffer_.enabled))
         renderer.RestoreLayeredDepth();
@@ -253,9 +256,8 @@ void OGLRenderer::SetViewport(const ViewportRect& viewport) {
 }
 
 ViewportRect OGLRenderer::GetViewport() const {
-    // OpenGL holds the offscreen buffer's while drawing at reduced
-    // resolution.
-    if (reduced_.active) return viewport_;
+    // OpenGL holds the offscreen buffer's while it is bound.
+    if (reduced_.pending) return viewport_;
     GLint box[4] = {0, 0, 0, 0};
     GLfloat range[2] = {0.0f, 1.0f};
     glGetIntegerv(GL_VIEWPORT, box);
@@ -337,6 +339,7 @@ void OGLRenderer::ClearColor(const Math::Color& color) {
 // clears, whatever the current depth and stencil states say, and leaves
 // those states as they were.
 void OGLRenderer::ClearMasked(GLbitfield buffers) {
+    CompositeReduced();
     buffers = LeaveCleanBuffers(buffers);
     if (buffers == 0) return;
     const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0 && !depthBuffer_.writeEnabled;
@@ -474,6 +477,19 @@ void OGLRenderer::EndDepthLayers() { inLayers_ = false; }
 
 void OGLRenderer::FlushCommands() { glFlush(); }
 
+std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
+    CompositeReduced();
+    if (settings_.width <= 0 || settings_.height <= 0) return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(settings_.width) *
+                                     static_cast<std::size_t>(settings_.height) * 3u);
+    // Rows tightly packed: with the default alignment of 4 a row of 3 x width
+    // bytes would be padded and overrun the buffer.
+    const TightPacking packing;
+    glReadBuffer(GL_BACK);
+    glReadPixels(originX_, originY_, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 // ---------------------------------------------------------------------------
 // Reduced-resolution drawing
 //
@@ -503,7 +519,8 @@ bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destin
         return false;
     const int width = viewport_.width, height = viewport_.height;
     if (width <= 0 || height <= 0) return false;
-    // A depth-tested draw would put back the depth buffer depth layers used.
+    // A depth-tested draw would put back the depth buffer depth layers used
+    // (a clear, which puts a waiting buffer over the frame first).
     if (layered_) RestoreLayeredDepth();
     if (!depthClean_) return false;
 
@@ -514,21 +531,34 @@ bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destin
         const float t = margin < 0 ? std::floor(pixels * 0.5f) : std::ceil(pixels * 0.5f);
         return static_cast<int>(std::clamp(t + static_cast<float>(margin), 0.0f, static_cast<float>(most)));
     };
-    const int left = texel(box.left, -1, texelsX), right = texel(box.right, 1, texelsX);
-    const int bottom = texel(box.bottom, -1, texelsY), top = texel(box.top, 1, texelsY);
-    if (right <= left || top <= bottom) return false;
-    if (!PrepareReducedBuffer(width, height)) return false;
+    const ReducedBuffer::Box texels = {texel(box.left, -1, texelsX), texel(box.bottom, -1, texelsY),
+                                       texel(box.right, 1, texelsX), texel(box.top, 1, texelsY)};
+    if (texels.right <= texels.left || texels.top <= texels.bottom) return false;
 
+    // A waiting buffer takes this draw too when it was drawn for the same
+    // viewport and this box meets none of its boxes (whose texels hold
+    // draws that must not be cleared, and go over the frame once).
+    if (reduced_.pending) {
+        bool joins = reduced_.viewport == viewport_ && reduced_.boxCount < ReducedBuffer::kMostBoxes;
+        for (int i = 0; joins && i < reduced_.boxCount; ++i) {
+            const ReducedBuffer::Box& b = reduced_.boxes[static_cast<std::size_t>(i)];
+            joins = texels.right <= b.left || b.right <= texels.left || texels.top <= b.bottom ||
+                    b.top <= texels.bottom;
+        }
+        if (!joins) CompositeReduced();
+    }
+    if (!reduced_.pending) {
+        if (!PrepareReducedBuffer(width, height)) return false;
+        GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, reduced_.framebuffer);
+        reduced_.pending = true;
+        reduced_.viewport = viewport_;
+        reduced_.boxCount = 0;
+    }
+    reduced_.boxes[static_cast<std::size_t>(reduced_.boxCount++)] = texels;
     reduced_.active = true;
-    reduced_.additive = additive;
-    reduced_.left = left;
-    reduced_.bottom = bottom;
-    reduced_.right = right;
-    reduced_.top = top;
-    GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, reduced_.framebuffer);
     glViewport(0, 0, texelsX, texelsY);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(left, bottom, right - left, top - bottom);
+    glScissor(texels.left, texels.bottom, texels.right - texels.left, texels.top - texels.bottom);
     sent_ &= ~static_cast<std::uint32_t>(kSentScissor);
     GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -543,12 +573,10 @@ bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destin
 void OGLRenderer::EndReducedDraw() {
     if (!reduced_.active) return;
     reduced_.active = false;
-    GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
     SendBlendFunction();
     LoadProjection();
-    SetViewport(viewport_);
-    ResendScissor();
-    CompositeReduced();
+    // The buffer stays bound until it goes over the frame: the viewport and
+    // scissor box are sent again then.
 }
 
 void OGLRenderer::LoadProjection() {
@@ -569,20 +597,16 @@ void OGLRenderer::LoadProjection() {
     glLoadMatrixf((fit * projection_).m);
 }
 
-// One textured quad over the box, drawn with every state it needs and
-// OpenGL's own states put back after it (the records stay true).
+// The boxes, as textured quads in one draw with every state they need;
+// OpenGL's own states are put back after it (the records stay true).
 void OGLRenderer::CompositeReduced() {
-    const int width = viewport_.width, height = viewport_.height;
-    // Viewport pixels of the box, cut to the viewport (an odd size leaves the
-    // last texel half outside).
-    const int x0 = 2 * reduced_.left, y0 = 2 * reduced_.bottom;
-    const int x1 = std::min(2 * reduced_.right, width), y1 = std::min(2 * reduced_.top, height);
-    if (x1 <= x0 || y1 <= y0) return;
-    const float u0 = static_cast<float>(x0) * 0.5f / static_cast<float>(reduced_.textureWidth);
-    const float u1 = static_cast<float>(x1) * 0.5f / static_cast<float>(reduced_.textureWidth);
-    const float v0 = static_cast<float>(y0) * 0.5f / static_cast<float>(reduced_.textureHeight);
-    const float v1 = static_cast<float>(y1) * 0.5f / static_cast<float>(reduced_.textureHeight);
+    if (!reduced_.pending || reduced_.active) return;
+    reduced_.pending = false;
+    GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    SetViewport(viewport_);
+    ResendScissor();
 
+    const ViewportRect& viewport = reduced_.viewport;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
                  GL_TRANSFORM_BIT | GL_POLYGON_BIT);
     const GLEntryPoints& entry = GetGLEntryPoints();
@@ -608,25 +632,38 @@ void OGLRenderer::CompositeReduced() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glViewport(viewport_.x + originX_ + x0, viewport_.y + originY_ + y0, x1 - x0, y1 - y0);
+    glViewport(viewport.x + originX_, viewport.y + originY_, viewport.width, viewport.height);
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
+    glOrtho(0.0, viewport.width, 0.0, viewport.height, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(u1, v0);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(u1, v1);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(u0, v1);
-    glVertex2f(-1.0f, 1.0f);
+    const float texelWidth = 1.0f / static_cast<float>(reduced_.textureWidth);
+    const float texelHeight = 1.0f / static_cast<float>(reduced_.textureHeight);
+    for (int i = 0; i < reduced_.boxCount; ++i) {
+        const ReducedBuffer::Box& b = reduced_.boxes[static_cast<std::size_t>(i)];
+        // Viewport pixels, cut to the viewport (an odd size leaves the last
+        // texel half outside).
+        const float x0 = static_cast<float>(2 * b.left), y0 = static_cast<float>(2 * b.bottom);
+        const float x1 = static_cast<float>(std::min(2 * b.right, viewport.width));
+        const float y1 = static_cast<float>(std::min(2 * b.top, viewport.height));
+        const float u0 = 0.5f * x0 * texelWidth, u1 = 0.5f * x1 * texelWidth;
+        const float v0 = 0.5f * y0 * texelHeight, v1 = 0.5f * y1 * texelHeight;
+        glTexCoord2f(u0, v0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(u1, v0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(u1, v1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(u0, v1);
+        glVertex2f(x0, y1);
+    }
     glEnd();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -634,18 +671,6 @@ void OGLRenderer::CompositeReduced() {
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glPopAttrib();
-}
-
-std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
-    if (settings_.width <= 0 || settings_.height <= 0) return {};
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(settings_.width) *
-                                     static_cast<std::size_t>(settings_.height) * 3u);
-    // Rows tightly packed: with the default alignment of 4 a row of 3 x width
-    // bytes would be padded and overrun the buffer.
-    const TightPacking packing;
-    glReadBuffer(GL_BACK);
-    glReadPixels(originX_, originY_, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
 }
 
 }  // namespace Renderer

@@ -2,7 +2,8 @@
 // (under Xvfb) against the same systems drawn directly: a column of soft,
 // coloured, see-through puffs over a picture with strong colours, with
 // source-alpha and with additive blending, in the whole window and in a
-// viewport of odd size away from the window's corner. The two pictures agree
+// viewport of odd size away from the window's corner, two columns apart and
+// over each other, and under a sprite. The two pictures agree
 // up to the resolution. Where the half-resolution draw must not be used
 // (something a depth test would see in the depth buffer, a blend pair it
 // cannot keep, a small system, a screen-space system, a renderer that does
@@ -60,11 +61,13 @@ std::vector<std::uint8_t> Puff() {
     return pixels;
 }
 
-// A column of puffs around the viewport's middle (world units are pixels),
-// their colour channels up to `brightest`.
-void FillColumn(Engine::ParticleSystem& system, unsigned seed, float brightest = 1.0f) {
+// A column of puffs about x = `middle` (world units are pixels, 0 the
+// viewport's middle), `spread` to either side, their colour channels up to
+// `brightest`.
+void FillColumn(Engine::ParticleSystem& system, unsigned seed, float middle = 0.0f, float spread = 45.0f,
+                float brightest = 1.0f) {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> x(-45.0f, 45.0f), y(-75.0f, 75.0f), scale(0.5f, 1.5f),
+    std::uniform_real_distribution<float> x(middle - spread, middle + spread), y(-75.0f, 75.0f), scale(0.5f, 1.5f),
         rotation(0.0f, 360.0f), channel(0.0f, brightest), alpha(0.15f, 0.6f);
     Engine::ParticleSystem::Particle* p = system.GetParticles();
     for (int i = 0; i < system.GetParticleCount(); ++i) {
@@ -119,12 +122,13 @@ protected:
 
     Renderer::OGLRenderer& Gl() { return window_->Renderer(); }
 
-    // Two frames of the backdrop over the viewport and the system in front
-    // (the system measures itself at each draw; the second frame is read
-    // back). `dirtyDepth` leaves depth 0.9 in the depth buffer before the
-    // draws, which hides the particles.
-    Frame Draw(Engine::RenderQueue& queue, Engine::ParticleSystem& system, const Renderer::ViewportRect& viewport,
-               bool allowed, bool dirtyDepth = false) {
+    // Two frames of the backdrop over the viewport and the systems in front
+    // (each system measures itself at each draw; the second frame is read
+    // back), and with `front` a small see-through sprite nearer still, over
+    // the middle. `dirtyDepth` leaves depth 0.9 in the depth buffer before
+    // the draws, which hides the particles.
+    Frame Draw(Engine::RenderQueue& queue, const std::vector<Engine::ParticleSystem*>& systems,
+               const Renderer::ViewportRect& viewport, bool allowed, bool dirtyDepth = false, bool front = false) {
         Renderer::IRenderer& renderer = Gl();
         Gl().AllowReducedDraw(allowed);
         queue.SetRenderer(&renderer);
@@ -146,7 +150,14 @@ protected:
             background.worldMatrix =
                 Math::Matrix4::Translation(0.0f, 0.0f, -1.0f) * Math::Matrix4::Scaling(width, height, 1.0f);
             queue.Submit(background);
-            system.Draw();
+            for (Engine::ParticleSystem* system : systems) system->Draw();
+            if (front) {
+                Engine::RenderItem sprite = background;
+                sprite.worldMatrix =
+                    Math::Matrix4::Translation(0.0f, 0.0f, 1.0f) * Math::Matrix4::Scaling(60.0f, 60.0f, 1.0f);
+                sprite.color = {1.0f, 1.0f, 1.0f, 0.8f};
+                queue.Submit(sprite);
+            }
             queue.ResetBatchStatistics();
             queue.Flush();
             queue.Clear();
@@ -154,14 +165,16 @@ protected:
         frame.pixels = renderer.ReadPixels();
         frame.reduced = queue.GetBatchStatistics().reducedParticles;
         // The quads' corners, one unit one pixel about the viewport's middle.
-        const Engine::Mesh& mesh = *system.GetMesh();
         float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
-        for (int v = 0; v <= mesh.GetSubMesh(0).last; ++v) {
-            const Math::Vector3D& corner = mesh.GetVertices()[static_cast<std::size_t>(v)];
-            left = std::min(left, corner.x);
-            right = std::max(right, corner.x);
-            bottom = std::min(bottom, corner.y);
-            top = std::max(top, corner.y);
+        for (const Engine::ParticleSystem* system : systems) {
+            const Engine::Mesh& mesh = *system->GetMesh();
+            for (int v = 0; v <= mesh.GetSubMesh(0).last; ++v) {
+                const Math::Vector3D& corner = mesh.GetVertices()[static_cast<std::size_t>(v)];
+                left = std::min(left, corner.x);
+                right = std::max(right, corner.x);
+                bottom = std::min(bottom, corner.y);
+                top = std::max(top, corner.y);
+            }
         }
         const float cx = static_cast<float>(viewport.x) + 0.5f * width;
         const float cy = static_cast<float>(viewport.y) + 0.5f * height;
@@ -181,35 +194,54 @@ protected:
 // The column drawn at half resolution shows what it shows drawn directly:
 // on average within 1.5 steps of a channel over its box (0.2 to 0.8
 // measured), and nowhere more than 16 (8 measured: where the half resolution
-// blurs a small puff's middle). A wrong blend of colour or alpha into the buffer, or a wrong
-// composite, lets the backdrop through too much or too little all over the
-// column and moves the mean by tens of steps.
+// blurs a small puff's middle). A wrong blend of colour or alpha into the
+// buffer, or a wrong composite, lets the backdrop through too much or too
+// little all over the column and moves the mean by tens of steps. Two
+// columns apart share the buffer; two over each other each have their own
+// (sharing, the second's clear would wipe the first); a sprite in front is
+// drawn over the column put over the frame.
 TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
     ASSERT_TRUE(Gl().IsReducedDrawAvailable());
+    struct Column {
+        float middle, spread;
+        unsigned seed;
+    };
     struct Case {
         const char* name;
         int destination;
         Renderer::ViewportRect viewport;
+        std::vector<Column> columns;
+        bool front;
     };
+    const int over = Renderer::kBlendOneMinusSourceAlpha, add = Renderer::kBlendOne;
+    const Renderer::ViewportRect window{0, 0, kWidth, kHeight, 0.0f, 1.0f}, odd{13, 7, 291, 213, 0.0f, 1.0f};
     const Case cases[] = {
-        {"source alpha, whole window", Renderer::kBlendOneMinusSourceAlpha, {0, 0, kWidth, kHeight, 0.0f, 1.0f}},
-        {"additive, whole window", Renderer::kBlendOne, {0, 0, kWidth, kHeight, 0.0f, 1.0f}},
-        {"source alpha, odd viewport", Renderer::kBlendOneMinusSourceAlpha, {13, 7, 291, 213, 0.0f, 1.0f}},
-        {"additive, odd viewport", Renderer::kBlendOne, {13, 7, 291, 213, 0.0f, 1.0f}},
+        {"source alpha, whole window", over, window, {{0.0f, 45.0f, 5}}, false},
+        {"additive, whole window", add, window, {{0.0f, 45.0f, 5}}, false},
+        {"source alpha, odd viewport", over, odd, {{0.0f, 45.0f, 5}}, false},
+        {"additive, odd viewport", add, odd, {{0.0f, 45.0f, 5}}, false},
+        {"two columns apart", over, window, {{-85.0f, 20.0f, 5}, {85.0f, 20.0f, 6}}, false},
+        {"two columns over each other", over, window, {{0.0f, 45.0f, 5}, {10.0f, 45.0f, 6}}, false},
+        {"a sprite in front", over, window, {{0.0f, 45.0f, 5}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Engine::RenderQueue queue;
         queue.SetReducedParticleShare(0.0f);
-        SmartPointer<Engine::ParticleSystem> system(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
-        // Dim colours when adding, so that the sum does not saturate (which
-        // would hide what shows through).
-        FillColumn(*system, 5, c.destination == Renderer::kBlendOne ? 0.2f : 1.0f);
-        system->SetDestinationBlend(c.destination);
-        const Frame direct = Draw(queue, *system, c.viewport, false);
-        const Frame reduced = Draw(queue, *system, c.viewport, true);
+        std::vector<SmartPointer<Engine::ParticleSystem>> systems;
+        std::vector<Engine::ParticleSystem*> drawn;
+        for (const Column& column : c.columns) {
+            systems.emplace_back(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
+            // Dim colours when adding, so that the sum does not saturate
+            // (which would hide what shows through).
+            FillColumn(*systems.back(), column.seed, column.middle, column.spread, c.destination == add ? 0.2f : 1.0f);
+            systems.back()->SetDestinationBlend(c.destination);
+            drawn.push_back(systems.back().Get());
+        }
+        const Frame direct = Draw(queue, drawn, c.viewport, false, false, c.front);
+        const Frame reduced = Draw(queue, drawn, c.viewport, true, false, c.front);
         EXPECT_EQ(direct.reduced, 0);
-        EXPECT_EQ(reduced.reduced, 1);
+        EXPECT_EQ(reduced.reduced, static_cast<int>(c.columns.size()));
         // The buffer has half the viewport's size, rounded up.
         EXPECT_EQ(Gl().GetReducedTextureWidth(), (c.viewport.width + 1) / 2);
         EXPECT_EQ(Gl().GetReducedTextureHeight(), (c.viewport.height + 1) / 2);
@@ -219,11 +251,8 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
         // Outside the box (and the viewport) nothing changes.
         const int above[4] = {0, direct.box[3] + 2, kWidth, kHeight};
         EXPECT_EQ(Compare(direct, reduced, above).largest, 0);
-        // The column shows: the backdrop is covered well beyond a step.
-        const Frame empty = [&] {
-            SmartPointer<Engine::ParticleSystem> none(ENGINE_NEW Engine::ParticleSystem(puff_, 0));
-            return Draw(queue, *none, c.viewport, false);
-        }();
+        // The columns show: the backdrop is covered well beyond a step.
+        const Frame empty = Draw(queue, {}, c.viewport, false, false, c.front);
         EXPECT_GT(Compare(direct, empty, direct.box).mean, 20.0);
     }
 }
@@ -261,8 +290,8 @@ TEST_F(ReducedParticlesReadBack, DirectWhereHalfResolutionMustNotBeUsed) {
         system->SetSourceBlend(c.source);
         system->SetDestinationBlend(c.destination);
         system->SetScreenSpace(c.screenSpace);
-        const Frame direct = Draw(queue, *system, viewport, false, c.dirtyDepth);
-        const Frame frame = Draw(queue, *system, viewport, c.allowed, c.dirtyDepth);
+        const Frame direct = Draw(queue, {system.Get()}, viewport, false, c.dirtyDepth);
+        const Frame frame = Draw(queue, {system.Get()}, viewport, c.allowed, c.dirtyDepth);
         EXPECT_EQ(frame.reduced, c.reduced);
         if (c.reduced == 0) {
             EXPECT_EQ(frame.pixels, direct.pixels);
