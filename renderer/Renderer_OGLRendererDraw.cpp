@@ -524,22 +524,28 @@ bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destin
     if (layered_) RestoreLayeredDepth();
     if (!depthClean_) return false;
 
+    // A waiting buffer drawn for another viewport goes over the frame first.
+    if (reduced_.pending && !(reduced_.viewport == viewport_)) CompositeReduced();
+    if (!reduced_.pending && !PrepareReducedBuffer(width, height)) return false;
     // Texels of the buffer, with one of clear margin that the composite's
-    // filter reads beside the draws.
+    // filter reads beside the draws (within the texture, which may have a
+    // texel more than the viewport needs).
     const int texelsX = (width + 1) / 2, texelsY = (height + 1) / 2;
     auto texel = [](float pixels, int margin, int most) {
         const float t = margin < 0 ? std::floor(pixels * 0.5f) : std::ceil(pixels * 0.5f);
         return static_cast<int>(std::clamp(t + static_cast<float>(margin), 0.0f, static_cast<float>(most)));
     };
-    const ReducedBuffer::Box texels = {texel(box.left, -1, texelsX), texel(box.bottom, -1, texelsY),
-                                       texel(box.right, 1, texelsX), texel(box.top, 1, texelsY)};
+    const ReducedBuffer::Box texels = {
+        texel(box.left, -1, texelsX), texel(box.bottom, -1, texelsY),
+        texel(std::min(box.right, static_cast<float>(width)), 1, reduced_.textureWidth),
+        texel(std::min(box.top, static_cast<float>(height)), 1, reduced_.textureHeight)};
     if (texels.right <= texels.left || texels.top <= texels.bottom) return false;
 
-    // A waiting buffer takes this draw too when it was drawn for the same
-    // viewport and this box meets none of its boxes (whose texels hold
-    // draws that must not be cleared, and go over the frame once).
+    // A waiting buffer takes this draw too when this box meets none of its
+    // boxes (whose texels hold draws that must not be cleared, and go over
+    // the frame once).
     if (reduced_.pending) {
-        bool joins = reduced_.viewport == viewport_ && reduced_.boxCount < ReducedBuffer::kMostBoxes;
+        bool joins = reduced_.boxCount < ReducedBuffer::kMostBoxes;
         for (int i = 0; joins && i < reduced_.boxCount; ++i) {
             const ReducedBuffer::Box& b = reduced_.boxes[static_cast<std::size_t>(i)];
             joins = texels.right <= b.left || b.right <= texels.left || texels.top <= b.bottom ||
@@ -548,7 +554,6 @@ bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destin
         if (!joins) CompositeReduced();
     }
     if (!reduced_.pending) {
-        if (!PrepareReducedBuffer(width, height)) return false;
         GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, reduced_.framebuffer);
         reduced_.pending = true;
         reduced_.viewport = viewport_;
@@ -649,10 +654,17 @@ void OGLRenderer::CompositeReduced() {
     for (int i = 0; i < reduced_.boxCount; ++i) {
         const ReducedBuffer::Box& b = reduced_.boxes[static_cast<std::size_t>(i)];
         // Viewport pixels, cut to the viewport (an odd size leaves the last
-        // texel half outside).
-        const float x0 = static_cast<float>(2 * b.left), y0 = static_cast<float>(2 * b.bottom);
-        const float x1 = static_cast<float>(std::min(2 * b.right, viewport.width));
-        const float y1 = static_cast<float>(std::min(2 * b.top, viewport.height));
+        // texel half outside). The outermost pixels would read texels
+        // outside the box, which hold older draws: the pixels beside them
+        // show the clear margin, and are left out, but at the texture's
+        // edges (where the texture's own texels are read).
+        const float x0 = static_cast<float>(2 * b.left + (b.left > 0 ? 1 : 0));
+        const float y0 = static_cast<float>(2 * b.bottom + (b.bottom > 0 ? 1 : 0));
+        const float x1 =
+            static_cast<float>(std::min(2 * b.right - (b.right < reduced_.textureWidth ? 1 : 0), viewport.width));
+        const float y1 =
+            static_cast<float>(std::min(2 * b.top - (b.top < reduced_.textureHeight ? 1 : 0), viewport.height));
+        if (x1 <= x0 || y1 <= y0) continue;
         const float u0 = 0.5f * x0 * texelWidth, u1 = 0.5f * x1 * texelWidth;
         const float v0 = 0.5f * y0 * texelHeight, v1 = 0.5f * y1 * texelHeight;
         glTexCoord2f(u0, v0);

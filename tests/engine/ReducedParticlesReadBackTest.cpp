@@ -239,6 +239,18 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
             drawn.push_back(systems.back().Get());
         }
         const Frame direct = Draw(queue, drawn, c.viewport, false, false, c.front);
+        // The buffer first holds bright puffs all over: none of that may
+        // show past the columns' boxes.
+        SmartPointer<Engine::ParticleSystem> earlier(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
+        FillColumn(*earlier, 3, 0.0f, 160.0f);
+        for (int i = 0; i < earlier->GetParticleCount(); ++i) {
+            Engine::ParticleSystem::Particle& p = earlier->GetParticles()[i];
+            p.y *= 1.6f;
+            p.red = p.green = p.blue = 1.0f;
+            p.alpha = 0.9f;
+        }
+        earlier->SetDestinationBlend(c.destination);
+        EXPECT_EQ(Draw(queue, {earlier.Get()}, c.viewport, true).reduced, 1);
         const Frame reduced = Draw(queue, drawn, c.viewport, true, false, c.front);
         EXPECT_EQ(direct.reduced, 0);
         EXPECT_EQ(reduced.reduced, static_cast<int>(c.columns.size()));
