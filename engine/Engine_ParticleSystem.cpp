@@ -209,8 +209,8 @@ void ParticleSystem::Draw() {
                                         corner(x1, y1), corner(x0, y1), corner(x0, y0)};
         if (measuring) {
             // The corners in viewport pixels; a quad reaching behind the eye
-            // has no box on screen.
-            float x[4], y[4];
+            // has no box on screen (nor the system, which is drawn directly).
+            float x[4] = {}, y[4] = {};
             for (int k = 0; k < 4 && measuring; ++k) {
                 const Math::Vector3D& q = quad[k < 3 ? k : 4];
                 const float cx = m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12];
@@ -224,7 +224,7 @@ void ParticleSystem::Draw() {
                 boxBottom = std::min(boxBottom, y[k]);
                 boxTop = std::max(boxTop, y[k]);
             }
-            area += 0.5f * std::fabs((x[2] - x[0]) * (y[3] - y[1]) - (y[2] - y[0]) * (x[3] - x[1]));
+            if (measuring) area += 0.5f * std::fabs((x[2] - x[0]) * (y[3] - y[1]) - (y[2] - y[0]) * (x[3] - x[1]));
         }
         const Math::Point2D uv[6] = {{u0, v0}, {u1, v0}, {u1, v1}, {u1, v1}, {u0, v1}, {u0, v0}};
         const Math::Color color(p.red, p.green, p.blue, p.alpha);
