@@ -18,7 +18,9 @@
 // updated and drawn every frame with the generated particle picture into a
 // 1280 x 768 window through a 45-degree camera at the play layer's distance
 // (one unit one pixel), two of the columns in view: the whole frame with the
-// rasteriser finished (glFinish), and the live particles. It needs the
+// rasteriser finished (glFinish), the live particles and the systems drawn
+// at half resolution a frame; BM_SmokeLevel4Direct draws them all directly
+// (as before the queue could halve the resolution). They need the
 // generated resources (build/<dir>/Resources, or COGSLEY_RESOURCES) and a
 // display: run it under xvfb-run -a -s "-screen 0 1280x1024x24".
 
@@ -43,6 +45,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,7 +152,9 @@ std::filesystem::path ParticleTexture() {
     return folder / "ParticleSystems" / "Particle_Texture.png";
 }
 
-void BM_SmokeLevel4(benchmark::State& state) {
+// `direct`: every particle item drawn directly (the queue never halves the
+// resolution).
+void SmokeLevel4(benchmark::State& state, bool direct) {
     constexpr int kWidth = 1280, kHeight = 768;
     PixelWindow window(kWidth, kHeight);
     if (!window.Ready(state)) return;
@@ -160,6 +165,7 @@ void BM_SmokeLevel4(benchmark::State& state) {
     }
     Math::SeedRandom(1);
     Core::SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(window.renderer.Get()));
+    if (direct) Engine::RenderQueue::GetCurrent()->SetReducedParticleShare(std::numeric_limits<float>::infinity());
     std::vector<SmartPointer<Kivo::ParticleSystem>> systems;
     for (const SmokeRow& row : kSmoke) {
         SmartPointer<Kivo::ParticleSystem> system(
@@ -190,6 +196,7 @@ void BM_SmokeLevel4(benchmark::State& state) {
     scene->viewportCount = 1;
     SmartPointer<Engine::Viewport> viewport(ENGINE_NEW Engine::Viewport(0, 0, kWidth, kHeight));
 
+    Engine::RenderQueue::GetCurrent()->ResetBatchStatistics();
     FrameTimes times(kFrames);
     for (auto _ : state) {
         times.Time([&] {
@@ -205,7 +212,12 @@ void BM_SmokeLevel4(benchmark::State& state) {
     std::uint32_t alive = 0;
     for (const auto& system : systems) alive += system->GetAliveCount();
     state.counters["alive_particles"] = alive;
+    state.counters["reduced_per_frame"] =
+        Engine::RenderQueue::GetCurrent()->GetBatchStatistics().reducedParticles / static_cast<double>(times.Count());
 }
+void BM_SmokeLevel4(benchmark::State& state) { SmokeLevel4(state, false); }
 BENCHMARK(BM_SmokeLevel4)->Iterations(300)->Unit(benchmark::kMillisecond);
+void BM_SmokeLevel4Direct(benchmark::State& state) { SmokeLevel4(state, true); }
+BENCHMARK(BM_SmokeLevel4Direct)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Engine {
 
@@ -136,6 +137,13 @@ void ParticleSystem::Draw() {
     bool cutting = false;
     Math::Matrix4 toClip;
     float halfWidth = 0.0f, halfHeight = 0.0f;
+    // Seen through a camera, the quads are measured on screen: their summed
+    // area and their box tell the queue whether drawing them at half the
+    // resolution pays. After a frame in which it might have, the cuts allow
+    // for half the resolution (they hold at the full one too, only less
+    // tight).
+    bool measuring = false, reducible = false;
+    float cutHalfWidth = 0.0f, cutHalfHeight = 0.0f;
     if (renderer) {
         const Math::Matrix4 inverseView = Math::Inverse(renderer->GetViewMatrix());
         right = Math::Vector3D(inverseView.At(0, 0), inverseView.At(1, 0), inverseView.At(2, 0));
@@ -148,9 +156,16 @@ void ParticleSystem::Draw() {
             if (useLocalCoordinates_) toClip = toClip * world;
             halfWidth = 0.5f * static_cast<float>(viewport.width);
             halfHeight = 0.5f * static_cast<float>(viewport.height);
+            measuring = true;
+            reducible = queue->MayReduceParticles(lastScreenArea_, 4.0f * halfWidth * halfHeight);
+            cutHalfWidth = reducible ? 0.5f * halfWidth : halfWidth;
+            cutHalfHeight = reducible ? 0.5f * halfHeight : halfHeight;
         }
     }
     const float* m = toClip.m;
+    float area = 0.0f;
+    float boxLeft = std::numeric_limits<float>::infinity(), boxBottom = boxLeft;
+    float boxRight = -boxLeft, boxTop = -boxLeft;
 
     // Particles that cannot show (alpha 0, which the particle effect's alpha
     // test drops, or a quad folded flat) are left out; the rest keep their
@@ -172,7 +187,7 @@ void ParticleSystem::Draw() {
         float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
         std::uint8_t shape = kWholeQuad;
         if (cutting) {
-            const std::size_t level = CutLevel(m, p, u, w, halfWidth, halfHeight);
+            const std::size_t level = CutLevel(m, p, u, w, cutHalfWidth, cutHalfHeight);
             const Cut& cut = cuts_[level];
             if (cut.empty) continue;
             if (cut.cut) {
@@ -192,6 +207,25 @@ void ParticleSystem::Draw() {
         };
         const Math::Vector3D quad[6] = {corner(x0, y0), corner(x1, y0), corner(x1, y1),
                                         corner(x1, y1), corner(x0, y1), corner(x0, y0)};
+        if (measuring) {
+            // The corners in viewport pixels; a quad reaching behind the eye
+            // has no box on screen (nor the system, which is drawn directly).
+            float x[4] = {}, y[4] = {};
+            for (int k = 0; k < 4 && measuring; ++k) {
+                const Math::Vector3D& q = quad[k < 3 ? k : 4];
+                const float cx = m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12];
+                const float cy = m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13];
+                const float cw = m[3] * q.x + m[7] * q.y + m[11] * q.z + m[15];
+                measuring = cw > 1e-6f;
+                x[k] = (cx / cw + 1.0f) * halfWidth;
+                y[k] = (cy / cw + 1.0f) * halfHeight;
+                boxLeft = std::min(boxLeft, x[k]);
+                boxRight = std::max(boxRight, x[k]);
+                boxBottom = std::min(boxBottom, y[k]);
+                boxTop = std::max(boxTop, y[k]);
+            }
+            if (measuring) area += 0.5f * std::fabs((x[2] - x[0]) * (y[3] - y[1]) - (y[2] - y[0]) * (x[3] - x[1]));
+        }
         const Math::Point2D uv[6] = {{u0, v0}, {u1, v0}, {u1, v1}, {u1, v1}, {u0, v1}, {u0, v0}};
         const Math::Color color(p.red, p.green, p.blue, p.alpha);
         for (std::size_t v = 0; v < 6; ++v) {
@@ -217,6 +251,13 @@ void ParticleSystem::Draw() {
     item.destinationBlend = destinationBlend_;
     item.screenSpace = screenSpace_;
     if (useLocalCoordinates_) item.worldMatrix = world;
+    // Not measured (or not measurable): an area of 0.
+    if (measuring && drawn > 0 && std::isfinite(area) && std::isfinite(boxLeft + boxRight + boxBottom + boxTop)) {
+        item.screenArea = area;
+        item.screenBox = {boxLeft, boxBottom, boxRight, boxTop};
+        item.reducible = reducible;
+    }
+    lastScreenArea_ = item.screenArea;
     queue->Submit(item);
 }
 

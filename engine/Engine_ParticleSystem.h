@@ -100,6 +100,9 @@ private:
     static constexpr std::uint8_t kWholeQuad = 0xFF;
     static constexpr std::uint8_t kUnknownShape = 0xFE;
     std::vector<std::uint8_t> quadShapes_;
+    // The summed area of the quads on screen at the last draw (0 when not
+    // measured).
+    float lastScreenArea_ = 0.0f;
 };
 
 }  // namespace Engine

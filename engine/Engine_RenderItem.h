@@ -7,7 +7,8 @@
 // world and texture matrices, sub-mesh 0 and triangles (the queue supplies
 // the unit quad and the sprite effect); a text sets its effect, its font's
 // atlas as the texture, mesh, colour, world matrix and sub-mesh; a particle system sets mesh, texture, world
-// matrix, sub-mesh 0, the particle flag and both blend factors; a circle has
+// matrix, sub-mesh 0, the particle flag and both blend factors (and, seen
+// through a camera, its area and box on screen); a circle has
 // no mesh and sets the vertex array, vertex count, colour, world matrix and
 // lines. Any of them may set the screen-space flag.
 
@@ -19,6 +20,7 @@
 #include "Renderer_Enumerations.h"
 #include "Renderer_ITexture.h"
 
+#include <array>
 #include <cstdint>
 
 namespace Engine {
@@ -50,6 +52,13 @@ struct RenderItem {
     // Particle items only.
     std::int32_t sourceBlend = Renderer::kBlendSourceAlpha;
     std::int32_t destinationBlend = Renderer::kBlendOneMinusSourceAlpha;
+    // Particle items only: the summed area of the quads on screen and the
+    // box around them (left, bottom, right, top), in pixels of the viewport
+    // the producer drew for; an area of 0 when not measured. `reducible`:
+    // the quads' texture coordinates hold at half that resolution too.
+    float screenArea = 0.0f;
+    std::array<float, 4> screenBox{};
+    bool reducible = false;
     // Draw the queue's unit quad with its sprite effect and this texture.
     bool spriteQuad = false;
     // Draw in the screen-space pass of the frame's last viewport, where one

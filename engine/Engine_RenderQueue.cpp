@@ -393,6 +393,7 @@ void RenderQueue::DrawItem(RenderItem& item, ActiveStates& active) {
     }
     renderer.SetPrimitiveType(item.primitiveType);
     if (!BeginStates(effect, texture, item.particle, active)) return;
+    const bool reduced = item.particle && BeginReducedParticles(item);
 
     if (Mesh* mesh = item.mesh.Get()) {
         // A static mesh goes into buffer objects at its first draw.
@@ -420,6 +421,23 @@ void RenderQueue::DrawItem(RenderItem& item, ActiveStates& active) {
         renderer.SetVertexPointer(nullptr);
         renderer.SetColorPointer(nullptr);
     }
+    if (reduced) renderer.EndReducedDraw();
+}
+
+bool RenderQueue::BeginReducedParticles(const RenderItem& item) {
+    if (item.screenSpace || !item.reducible || !item.mesh) return false;
+    const Renderer::ViewportRect viewport = renderer_->GetViewport();
+    const float width = static_cast<float>(viewport.width), height = static_cast<float>(viewport.height);
+    if (!MayReduceParticles(item.screenArea, width * height)) return false;
+    // The box inside the viewport.
+    const Renderer::IRenderer::ReducedBox box = {std::max(item.screenBox[0], 0.0f), std::max(item.screenBox[1], 0.0f),
+                                                 std::min(item.screenBox[2], width),
+                                                 std::min(item.screenBox[3], height)};
+    if (!(box.right > box.left && box.top > box.bottom)) return false;
+    if (!(item.screenArea >= 2.0f * (box.right - box.left) * (box.top - box.bottom))) return false;
+    if (!renderer_->BeginReducedDraw(box, item.sourceBlend, item.destinationBlend)) return false;
+    ++statistics_.reducedParticles;
+    return true;
 }
 
 namespace {
@@ -915,6 +933,8 @@ void RenderQueue::Flush() {
     SortByDepth(blended_);
     DrawSorted(blended_);
     if (IsLastViewport()) DrawScreenSpace();
+    // Particles drawn at half resolution are over the frame when Flush ends.
+    renderer_->CompositeReduced();
 }
 
 void RenderQueue::Clear() {

@@ -140,6 +140,24 @@ public:
     void SetLayeringOverdraw(float overdraw) { layeringOverdraw_ = overdraw; }
     float GetLayeringOverdraw() const { return layeringOverdraw_; }
 
+    // Particle items are drawn at half the resolution (the renderer's
+    // BeginReducedDraw) where the renderer can and it pays: when their quads
+    // on screen add up to at least `share` of the viewport's area and to at
+    // least twice the area of their box, so that the quarter of their
+    // pixels saved outweighs clearing the box at half resolution and putting
+    // it over the frame. Screen-space items and items the producer did not
+    // measure, or cut for full resolution only (RenderItem::reducible), are
+    // drawn directly. A quarter by default; 0 whenever possible, infinity
+    // never.
+    void SetReducedParticleShare(float share) { reducedParticleShare_ = share; }
+    float GetReducedParticleShare() const { return reducedParticleShare_; }
+    // Whether particles whose quads cover `area` pixels of a viewport of
+    // `viewportArea` pixels meet the share (producers cut their quads for
+    // half the resolution when they did the frame before).
+    bool MayReduceParticles(float area, float viewportArea) const {
+        return area > 0.0f && area >= reducedParticleShare_ * viewportArea;
+    }
+
     // Counts of the sprite batches and screen-record draws since the last
     // reset.
     struct BatchStatistics {
@@ -152,6 +170,8 @@ public:
         // Screen records drawn, and the draw calls they took.
         int screenRecords = 0;
         int screenDraws = 0;
+        // Particle items drawn at half resolution.
+        int reducedParticles = 0;
     };
     const BatchStatistics& GetBatchStatistics() const { return statistics_; }
     void ResetBatchStatistics() { statistics_ = BatchStatistics(); }
@@ -227,6 +247,9 @@ private:
     void SortByDepth(List<RenderItem>& items);
     void DrawSorted(List<RenderItem>& items);
     void DrawItem(RenderItem& item, ActiveStates& active);
+    // Begins the half-resolution draw of a particle item when it pays (see
+    // SetReducedParticleShare) and the renderer can.
+    bool BeginReducedParticles(const RenderItem& item);
     bool IsBatchable(const RenderItem& item) const;
     // Whether a sprite quad that shares its texture with no neighbour still
     // goes through the batch path, to be cut to what its texture shows: one
@@ -298,6 +321,7 @@ private:
     Core::SmartPointer<Renderer::ParticleEffect> particleEffect_;
     Core::SmartPointer<Mesh> unitQuad_;
     float layeringOverdraw_ = 4.0f;
+    float reducedParticleShare_ = 0.25f;
     BatchStatistics statistics_;
     const std::int32_t* viewportCount_ = nullptr;
     const std::int32_t* currentViewport_ = nullptr;

@@ -120,6 +120,7 @@ OGLRenderer::~OGLRenderer() {
     for (auto& light : lights_) light = nullptr;
     for (auto& buffer : vertexBuffers_) buffer = nullptr;
     indexBuffer_ = nullptr;
+    ReleaseReducedBuffer();
     // Buffer objects held elsewhere outlive the context: from now on they
     // leave OpenGL alone.
     if (GetLiveContextNumber() == contextNumber_) SetLiveContextNumber(0);
@@ -189,6 +190,20 @@ void OGLRenderer::DetectFeatures() {
     }
     bufferObjects_ = HasExtension("GL_ARB_vertex_buffer_object") && entry.genBuffers && entry.bindBuffer &&
                      entry.bufferData && entry.deleteBuffers;
+
+    // The version string starts "major.minor".
+    int major = 0, minor = 0;
+    if (const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
+        if (std::sscanf(version, "%d.%d", &major, &minor) != 2) major = minor = 0;
+    const bool version14 = major > 1 || (major == 1 && minor >= 4);
+    const bool extensionFramebuffers = HasExtension("GL_EXT_framebuffer_object");
+    const bool framebuffers = extensionFramebuffers || HasExtension("GL_ARB_framebuffer_object");
+    const bool separateBlend = version14 || HasExtension("GL_EXT_blend_func_separate");
+    LoadFramebufferEntryPoints(extensionFramebuffers, !version14);
+    reducedDraw_ = framebuffers && separateBlend && entry.genFramebuffers && entry.deleteFramebuffers &&
+                   entry.bindFramebuffer && entry.framebufferTexture2D && entry.checkFramebufferStatus &&
+                   entry.blendFuncSeparate;
+    powerOfTwoTextures_ = major < 2 && !HasExtension("GL_ARB_texture_non_power_of_two");
 }
 
 void OGLRenderer::ApplyFixedSettings() {
@@ -324,6 +339,7 @@ bool OGLRenderer::FollowDrawable() {
 }
 
 void OGLRenderer::ClearWholeDrawable() {
+    CompositeReduced();
     const bool scissor = scissor_.enabled;
     if (scissor) glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -343,6 +359,7 @@ void OGLRenderer::ClearWholeDrawable() {
 }
 
 void OGLRenderer::ClearBorders() {
+    CompositeReduced();
     if (originX_ == 0 && originY_ == 0 && drawableWidth_ == settings_.width && drawableHeight_ == settings_.height)
         return;
     const int right = originX_ + settings_.width, top = originY_ + settings_.height;
@@ -431,6 +448,7 @@ void OGLRenderer::DrawSurface(const Core::SmartPointer<Surface>& surface, int x,
 }
 
 void OGLRenderer::Present() {
+    CompositeReduced();
     FlushRasterCommands();
     // Every frame looks at the drawable: a window manager may resize the
     // window at any time after a switch. A frame drawn for the old size is
@@ -441,6 +459,7 @@ void OGLRenderer::Present() {
 }
 
 void OGLRenderer::FlushRasterCommands() {
+    CompositeReduced();
     if (rasterQueue_.empty()) return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -526,6 +545,7 @@ void OGLRenderer::DrawSurfaceNow(const Surface* surface, int x, int y, int sourc
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(skipY));
     glPixelZoom(zoomX, zoomY);
     glRasterPos2i(rasterX, rasterY);
+    CompositeReduced();
     if (layered_ && (depthBuffer_.testEnabled || stencilBuffer_.enabled)) RestoreLayeredDepth();
     if (depthBuffer_.testEnabled && depthBuffer_.writeEnabled) depthClean_ = false;
     if (stencilBuffer_.enabled) stencilClean_ = false;

@@ -216,6 +216,16 @@ public:
     bool BeginDepthLayers(int count, float& first, float& step) override;
     void EndDepthLayers() override;
     void FlushCommands() override;
+    // The offscreen buffer is a framebuffer object with one colour texture
+    // of half the viewport's size (rounded up; a power of two where the
+    // driver needs one), kept from frame to frame and made again when the
+    // viewport's size changes. The draws between the two calls go there
+    // through the projection fitted to it (GetProjectionMatrix still gives
+    // the one set) and with the blend factors mapped as IRenderer says;
+    // GetViewport still gives the viewport set.
+    bool BeginReducedDraw(const ReducedBox& box, int source, int destination) override;
+    void EndReducedDraw() override;
+    void CompositeReduced() override;
 
     // --- display --------------------------------------------------------------
     void SetDisplaySettings(const DisplaySettings& settings) override;
@@ -241,6 +251,17 @@ public:
     bool AreBufferObjectsAvailable() const { return bufferObjects_; }
     void AllowBufferObjects(bool allowed) { bufferObjectsAllowed_ = allowed; }
     bool AreBufferObjectsAllowed() const { return bufferObjectsAllowed_; }
+    // Reduced drawing: offered when the driver has framebuffer objects (the
+    // extension or the core names) and separate blend factors (OpenGL 1.4
+    // or the extension). Allowed by default; disallowed, BeginReducedDraw
+    // is always false.
+    bool IsReducedDrawAvailable() const { return reducedDraw_; }
+    void AllowReducedDraw(bool allowed) { reducedDrawAllowed_ = allowed; }
+    bool IsReducedDrawAllowed() const { return reducedDrawAllowed_; }
+    // The size of the offscreen buffer's texture (0 x 0 before the first
+    // reduced draw), for inspection.
+    int GetReducedTextureWidth() const { return reduced_.textureWidth; }
+    int GetReducedTextureHeight() const { return reduced_.textureHeight; }
     // This renderer's context among all the renderers of the run (buffer
     // objects belong to one).
     std::uint32_t GetContextNumber() const { return contextNumber_; }
@@ -337,6 +358,16 @@ private:
     void ClearDepthAndStencil();
     // Puts back the depth buffer that depth layers used.
     void RestoreLayeredDepth();
+    // The blend function of the recorded blending state (mapped while
+    // drawing at reduced resolution).
+    void SendBlendFunction();
+    // The recorded projection (fitted to the offscreen buffer while drawing
+    // at reduced resolution).
+    void LoadProjection();
+    // Makes (or keeps) the offscreen buffer for a viewport of this size;
+    // false when the driver refuses it.
+    bool PrepareReducedBuffer(int viewportWidth, int viewportHeight);
+    void ReleaseReducedBuffer();
 
     DisplaySettings settings_;
     AdapterHandle adapter_;
@@ -478,6 +509,34 @@ private:
     float layerDepth_ = 1.0f;
     bool levelZero_ = false;
     bool nearestLevel_ = false;
+    // Reduced drawing: available, allowed, and the offscreen buffer.
+    bool reducedDraw_ = false;
+    bool reducedDrawAllowed_ = true;
+    bool powerOfTwoTextures_ = true;
+    struct ReducedBuffer {
+        // Texels of the buffer: left and bottom inclusive, right and top not.
+        struct Box {
+            int left = 0, bottom = 0, right = 0, top = 0;
+        };
+        static constexpr int kMostBoxes = 16;
+        std::uint32_t framebuffer = 0;
+        std::uint32_t texture = 0;
+        int textureWidth = 0;
+        int textureHeight = 0;
+        // The viewport size it was made for, and whether the driver refused
+        // it at that size.
+        int viewportWidth = 0;
+        int viewportHeight = 0;
+        bool refused = false;
+        // Drawing into it now; drawn into and bound, not yet put over the
+        // frame (for this viewport, within these boxes, margins included).
+        bool active = false;
+        bool pending = false;
+        ViewportRect viewport;
+        std::array<Box, kMostBoxes> boxes{};
+        int boxCount = 0;
+    };
+    ReducedBuffer reduced_;
     int drawableWidth_ = 0;
     int drawableHeight_ = 0;
     int originX_ = 0;

@@ -214,6 +214,9 @@ void OGLRenderer::DrawRectangle(float x1, float y1, float x2, float y2) {
 //     (alpha 0 leaves the pixel as it was) when the draw writes no depth and
 //     no stencil test runs.
 OGLRenderer::DrawScope::DrawScope(OGLRenderer& renderer) {
+    // A buffer of reduced draws waiting goes over the frame before anything
+    // else is drawn there.
+    if (!renderer.reduced_.active) renderer.CompositeReduced();
     const DepthBufferState& depth = renderer.depthBuffer_;
     if (renderer.layered_ && !renderer.inLayers_ && (depth.testEnabled || renderer.stencilBuffer_.enabled))
         renderer.RestoreLayeredDepth();
@@ -253,6 +256,8 @@ void OGLRenderer::SetViewport(const ViewportRect& viewport) {
 }
 
 ViewportRect OGLRenderer::GetViewport() const {
+    // OpenGL holds the offscreen buffer's while it is bound.
+    if (reduced_.pending) return viewport_;
     GLint box[4] = {0, 0, 0, 0};
     GLfloat range[2] = {0.0f, 1.0f};
     glGetIntegerv(GL_VIEWPORT, box);
@@ -280,8 +285,7 @@ Math::Matrix4 OGLRenderer::GetViewMatrix() const { return view_; }
 
 void OGLRenderer::SetProjectionMatrix(const Math::Matrix4& matrix) {
     projection_ = matrix;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection_.m);
+    LoadProjection();
 }
 Math::Matrix4 OGLRenderer::GetProjectionMatrix() const { return projection_; }
 
@@ -335,6 +339,7 @@ void OGLRenderer::ClearColor(const Math::Color& color) {
 // clears, whatever the current depth and stencil states say, and leaves
 // those states as they were.
 void OGLRenderer::ClearMasked(GLbitfield buffers) {
+    CompositeReduced();
     buffers = LeaveCleanBuffers(buffers);
     if (buffers == 0) return;
     const bool depth = (buffers & GL_DEPTH_BUFFER_BIT) != 0 && !depthBuffer_.writeEnabled;
@@ -473,6 +478,7 @@ void OGLRenderer::EndDepthLayers() { inLayers_ = false; }
 void OGLRenderer::FlushCommands() { glFlush(); }
 
 std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
+    CompositeReduced();
     if (settings_.width <= 0 || settings_.height <= 0) return {};
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(settings_.width) *
                                      static_cast<std::size_t>(settings_.height) * 3u);
@@ -482,6 +488,201 @@ std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
     glReadBuffer(GL_BACK);
     glReadPixels(originX_, originY_, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+// ---------------------------------------------------------------------------
+// Reduced-resolution drawing
+//
+// The buffer's texel (i, j) covers viewport pixels [2i, 2i + 2) x [2j, 2j + 2):
+// the projection is fitted so that a viewport point (x, y) lands at (x / 2,
+// y / 2) of the buffer whatever the parity of the viewport's size. The draws
+// accumulate premultiplied colour P and coverage A in the buffer, cleared to
+// (0, 0, 0, 0): a particle of colour c and alpha a over the buffer gives
+// P' = c a + (1 - a) P and A' = a + (1 - a) A (source-alpha blending), or
+// P' = P + c a and A' = A (additive). Put over the frame's colour F by one
+// and one minus its alpha, the buffer gives P + (1 - A) F: by induction over
+// the draws, what drawing them over F directly gives, since
+// c a + (1 - a)(P + (1 - A) F) = P' + (1 - A') F, and
+// P + c a + (1 - A) F = P' + (1 - A') F. Additive colour beyond 1 saturates
+// both ways. The frame's depth buffer holds nothing a depth test would see,
+// so the buffer needs none.
+
+bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destination) {
+    if (!reducedDraw_ || !reducedDrawAllowed_ || reduced_.active || inLayers_) return false;
+    const bool over = source == kBlendSourceAlpha && destination == kBlendOneMinusSourceAlpha;
+    const bool additive = source == kBlendSourceAlpha && destination == kBlendOne;
+    if (!over && !additive) return false;
+    if (stencilBuffer_.enabled || !colorMask_.red || !colorMask_.green || !colorMask_.blue || !colorMask_.alpha)
+        return false;
+    if (!(std::isfinite(box.left) && std::isfinite(box.bottom) && std::isfinite(box.right) &&
+          std::isfinite(box.top)))
+        return false;
+    const int width = viewport_.width, height = viewport_.height;
+    if (width <= 0 || height <= 0) return false;
+    // A depth-tested draw would put back the depth buffer depth layers used
+    // (a clear, which puts a waiting buffer over the frame first).
+    if (layered_) RestoreLayeredDepth();
+    if (!depthClean_) return false;
+
+    // A waiting buffer drawn for another viewport goes over the frame first.
+    if (reduced_.pending && !(reduced_.viewport == viewport_)) CompositeReduced();
+    if (!reduced_.pending && !PrepareReducedBuffer(width, height)) return false;
+    // Texels of the buffer, with one of clear margin that the composite's
+    // filter reads beside the draws (within the texture, which may have a
+    // texel more than the viewport needs).
+    const int texelsX = (width + 1) / 2, texelsY = (height + 1) / 2;
+    auto texel = [](float pixels, int margin, int most) {
+        const float t = margin < 0 ? std::floor(pixels * 0.5f) : std::ceil(pixels * 0.5f);
+        return static_cast<int>(std::clamp(t + static_cast<float>(margin), 0.0f, static_cast<float>(most)));
+    };
+    const ReducedBuffer::Box texels = {
+        texel(box.left, -1, texelsX), texel(box.bottom, -1, texelsY),
+        texel(std::min(box.right, static_cast<float>(width)), 1, reduced_.textureWidth),
+        texel(std::min(box.top, static_cast<float>(height)), 1, reduced_.textureHeight)};
+    if (texels.right <= texels.left || texels.top <= texels.bottom) return false;
+
+    // A waiting buffer takes this draw too when this box meets none of its
+    // boxes (whose texels hold draws that must not be cleared, and go over
+    // the frame once).
+    if (reduced_.pending) {
+        bool joins = reduced_.boxCount < ReducedBuffer::kMostBoxes;
+        for (int i = 0; joins && i < reduced_.boxCount; ++i) {
+            const ReducedBuffer::Box& b = reduced_.boxes[static_cast<std::size_t>(i)];
+            joins = texels.right <= b.left || b.right <= texels.left || texels.top <= b.bottom ||
+                    b.top <= texels.bottom;
+        }
+        if (!joins) CompositeReduced();
+    }
+    if (!reduced_.pending) {
+        GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, reduced_.framebuffer);
+        reduced_.pending = true;
+        reduced_.viewport = viewport_;
+        reduced_.boxCount = 0;
+    }
+    reduced_.boxes[static_cast<std::size_t>(reduced_.boxCount++)] = texels;
+    reduced_.active = true;
+    glViewport(0, 0, texelsX, texelsY);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(texels.left, texels.bottom, texels.right - texels.left, texels.top - texels.bottom);
+    sent_ &= ~static_cast<std::uint32_t>(kSentScissor);
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    SendBlendFunction();
+    LoadProjection();
+    return true;
+}
+
+void OGLRenderer::EndReducedDraw() {
+    if (!reduced_.active) return;
+    reduced_.active = false;
+    SendBlendFunction();
+    LoadProjection();
+    // The buffer stays bound until it goes over the frame: the viewport and
+    // scissor box are sent again then.
+}
+
+void OGLRenderer::LoadProjection() {
+    glMatrixMode(GL_PROJECTION);
+    if (!reduced_.active) {
+        glLoadMatrixf(projection_.m);
+        return;
+    }
+    // Normalised x becomes s x + s - 1, s = width / (2 x texels): -1 stays
+    // -1, and a viewport pixel x lands at buffer pixel x / 2.
+    const float sx = static_cast<float>(viewport_.width) / static_cast<float>(2 * ((viewport_.width + 1) / 2));
+    const float sy = static_cast<float>(viewport_.height) / static_cast<float>(2 * ((viewport_.height + 1) / 2));
+    Math::Matrix4 fit = Math::Matrix4::Identity();
+    fit.m[0] = sx;
+    fit.m[12] = sx - 1.0f;
+    fit.m[5] = sy;
+    fit.m[13] = sy - 1.0f;
+    glLoadMatrixf((fit * projection_).m);
+}
+
+// The boxes, as textured quads in one draw with every state they need;
+// OpenGL's own states are put back after it (the records stay true).
+void OGLRenderer::CompositeReduced() {
+    if (!reduced_.pending || reduced_.active) return;
+    reduced_.pending = false;
+    GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    SetViewport(viewport_);
+    ResendScissor();
+
+    const ViewportRect& viewport = reduced_.viewport;
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT |
+                 GL_TRANSFORM_BIT | GL_POLYGON_BIT);
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    for (int unit = multitexture_ ? unitCount_ - 1 : 0; unit >= 0; --unit) {
+        if (multitexture_) entry.activeTexture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        glDisable(GL_TEXTURE_1D);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+        if (unit > 0) glDisable(GL_TEXTURE_2D);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, reduced_.texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(viewport.x + originX_, viewport.y + originY_, viewport.width, viewport.height);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, viewport.width, 0.0, viewport.height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    const float texelWidth = 1.0f / static_cast<float>(reduced_.textureWidth);
+    const float texelHeight = 1.0f / static_cast<float>(reduced_.textureHeight);
+    for (int i = 0; i < reduced_.boxCount; ++i) {
+        const ReducedBuffer::Box& b = reduced_.boxes[static_cast<std::size_t>(i)];
+        // Viewport pixels, cut to the viewport (an odd size leaves the last
+        // texel half outside). The outermost pixels would read texels
+        // outside the box, which hold older draws: the pixels beside them
+        // show the clear margin, and are left out, but at the texture's
+        // edges (where the texture's own texels are read).
+        const float x0 = static_cast<float>(2 * b.left + (b.left > 0 ? 1 : 0));
+        const float y0 = static_cast<float>(2 * b.bottom + (b.bottom > 0 ? 1 : 0));
+        const float x1 =
+            static_cast<float>(std::min(2 * b.right - (b.right < reduced_.textureWidth ? 1 : 0), viewport.width));
+        const float y1 =
+            static_cast<float>(std::min(2 * b.top - (b.top < reduced_.textureHeight ? 1 : 0), viewport.height));
+        if (x1 <= x0 || y1 <= y0) continue;
+        const float u0 = 0.5f * x0 * texelWidth, u1 = 0.5f * x1 * texelWidth;
+        const float v0 = 0.5f * y0 * texelHeight, v1 = 0.5f * y1 * texelHeight;
+        glTexCoord2f(u0, v0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(u1, v0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(u1, v1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(u0, v1);
+        glVertex2f(x0, y1);
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 }  // namespace Renderer

@@ -70,4 +70,69 @@ void OGLRenderer::SetIndexBuffer(const Core::SmartPointer<IBufferObject>& buffer
     if (indexBuffer_) indexBuffer_->Bind();
 }
 
+// ---------------------------------------------------------------------------
+// The offscreen buffer of reduced-resolution drawing
+
+bool OGLRenderer::PrepareReducedBuffer(int viewportWidth, int viewportHeight) {
+    if (reduced_.viewportWidth == viewportWidth && reduced_.viewportHeight == viewportHeight &&
+        (reduced_.framebuffer != 0 || reduced_.refused))
+        return !reduced_.refused;
+    ReleaseReducedBuffer();
+    reduced_.viewportWidth = viewportWidth;
+    reduced_.viewportHeight = viewportHeight;
+    int width = (viewportWidth + 1) / 2, height = (viewportHeight + 1) / 2;
+    if (powerOfTwoTextures_) {
+        int w = 1, h = 1;
+        while (w < width) w *= 2;
+        while (h < height) h *= 2;
+        width = w;
+        height = h;
+    }
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    // Made on the active unit, whose binding is put back.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    reduced_.texture = texture;
+    reduced_.textureWidth = width;
+    reduced_.textureHeight = height;
+
+    GLuint framebuffer = 0;
+    entry.genFramebuffers(1, &framebuffer);
+    reduced_.framebuffer = framebuffer;
+    entry.bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
+    entry.framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    const bool complete = entry.checkFramebufferStatus(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    entry.bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    if (!complete) {
+        ReleaseReducedBuffer();
+        reduced_.viewportWidth = viewportWidth;
+        reduced_.viewportHeight = viewportHeight;
+        reduced_.refused = true;
+        return false;
+    }
+    return true;
+}
+
+void OGLRenderer::ReleaseReducedBuffer() {
+    const GLEntryPoints& entry = GetGLEntryPoints();
+    if (reduced_.framebuffer != 0 && entry.deleteFramebuffers) {
+        const GLuint framebuffer = reduced_.framebuffer;
+        entry.deleteFramebuffers(1, &framebuffer);
+    }
+    if (reduced_.texture != 0) {
+        const GLuint texture = reduced_.texture;
+        glDeleteTextures(1, &texture);
+    }
+    reduced_ = ReducedBuffer();
+}
+
 }  // namespace Renderer

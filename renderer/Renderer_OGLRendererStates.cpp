@@ -373,7 +373,28 @@ void OGLRenderer::SetAlphaBlending(const AlphaBlendingState& state) {
     if (same) return;
     sent_ |= kSentAlphaBlending;
     Enable(GL_BLEND, state.enabled);
-    glBlendFunc(BlendFactorToGL(state.sourceFactor), BlendFactorToGL(state.destinationFactor));
+    SendBlendFunction();
+}
+
+// At reduced resolution the offscreen buffer keeps premultiplied colour: the
+// colour blends by the recorded factors, and its alpha as coverage (one and
+// one minus source alpha) under source-alpha blending, or not at all under
+// additive blending, which leaves what lies behind showing through.
+void OGLRenderer::SendBlendFunction() {
+    const GLenum source = BlendFactorToGL(alphaBlending_.sourceFactor);
+    const GLenum destination = BlendFactorToGL(alphaBlending_.destinationFactor);
+    if (reduced_.active && alphaBlending_.sourceFactor == kBlendSourceAlpha) {
+        const GLEntryPoints& entry = GetGLEntryPoints();
+        if (alphaBlending_.destinationFactor == kBlendOneMinusSourceAlpha) {
+            entry.blendFuncSeparate(source, destination, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            return;
+        }
+        if (alphaBlending_.destinationFactor == kBlendOne) {
+            entry.blendFuncSeparate(source, destination, GL_ZERO, GL_ONE);
+            return;
+        }
+    }
+    glBlendFunc(source, destination);
 }
 
 void OGLRenderer::SetScissor(const ScissorState& state) {

@@ -36,6 +36,17 @@ void LoadExtensionEntryPoints() {
     Look(e.unmapBuffer, "glUnmapBufferARB");
 }
 
+void LoadFramebufferEntryPoints(bool extensionNames, bool blendExtensionName) {
+    GLEntryPoints& e = g_entryPoints;
+    const bool x = extensionNames;
+    Look(e.genFramebuffers, x ? "glGenFramebuffersEXT" : "glGenFramebuffers");
+    Look(e.deleteFramebuffers, x ? "glDeleteFramebuffersEXT" : "glDeleteFramebuffers");
+    Look(e.bindFramebuffer, x ? "glBindFramebufferEXT" : "glBindFramebuffer");
+    Look(e.framebufferTexture2D, x ? "glFramebufferTexture2DEXT" : "glFramebufferTexture2D");
+    Look(e.checkFramebufferStatus, x ? "glCheckFramebufferStatusEXT" : "glCheckFramebufferStatus");
+    Look(e.blendFuncSeparate, blendExtensionName ? "glBlendFuncSeparateEXT" : "glBlendFuncSeparate");
+}
+
 CORE_IMPLEMENT_CLASS_NAME(Renderer::RenderingContext, "Renderer::RenderingContext")
 
 RenderingContext::RenderingContext(PAL::Window* window, bool mayFail) : window_(window) {

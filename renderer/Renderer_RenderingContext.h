@@ -32,12 +32,26 @@ struct GLEntryPoints {
     PFNGLGENBUFFERSARBPROC genBuffers = nullptr;
     PFNGLMAPBUFFERARBPROC mapBuffer = nullptr;
     PFNGLUNMAPBUFFERARBPROC unmapBuffer = nullptr;
+    // Framebuffer objects and separate colour and alpha blend factors:
+    // looked up by LoadFramebufferEntryPoints only (the driver hands out an
+    // address for any name, so the names must be those its lists promise).
+    PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebufferTexture2D = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus = nullptr;
+    PFNGLBLENDFUNCSEPARATEPROC blendFuncSeparate = nullptr;
 };
 
 // The entry points of the context made current last.
 const GLEntryPoints& GetGLEntryPoints();
-// Looks every entry point up again for the current context.
+// Looks every entry point up again for the current context (but those of
+// LoadFramebufferEntryPoints).
 void LoadExtensionEntryPoints();
+// Looks the framebuffer-object entry points up under the extension's names
+// (glGenFramebuffersEXT, ...) or the core ones, and the separate blend
+// factors under glBlendFuncSeparateEXT or glBlendFuncSeparate.
+void LoadFramebufferEntryPoints(bool extensionNames, bool blendExtensionName);
 
 class RenderingContext : public Core::Object {
     CORE_DECLARE_CLASS_NAME(RenderingContext)
