@@ -20,6 +20,13 @@ export ENGINE_NETWORK_LOOPBACK_ONLY=1
 # that points nowhere and crashes the check now and then. Not tracking
 # dynamic TLS avoids that; the engine's own thread-locals are static TLS.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0}"
+# The C library's allocator hands large blocks back to the system as soon as
+# they are freed and trims the heap's top, so a test that loads the game's
+# pictures faults the same memory in again and again (the system time was
+# as large as the user time). The tests' processes keep what they freed.
+# (The sanitizer builds bring their own allocators; the renderer sets its own
+# thresholds when it starts.)
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824:glibc.malloc.top_pad=67108864}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
 
