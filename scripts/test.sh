@@ -35,13 +35,21 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1
 started=$SECONDS
 phase() { echo "== $1 ($(date +%T), $((SECONDS - started)) s)"; }
 
-# Warnings stop the build (ENGINE_WERROR).
+# Warnings stop the build (ENGINE_WERROR). The three folders are configured
+# side by side: a fresh configure spends most of its time waiting on the
+# compiler and interpreter checks, one process at a time.
 phase "configure"
-configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON
+configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON &
+configure_release=$!
 configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
-  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
+  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON &
+configure_sanitize=$!
 configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON \
-  -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
+  -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON &
+configure_tsan=$!
+wait "$configure_release"
+wait "$configure_sanitize"
+wait "$configure_tsan"
 
 phase "build: release"
 cmake --build "$repo/build/release" -j "$jobs"
