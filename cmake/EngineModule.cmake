@@ -132,9 +132,17 @@ function(_engine_test_binary target sources deps libs labels environment propert
   add_executable(${target} ${sources})
   engine_link(${target} ${deps})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
-  target_compile_definitions(${target} PRIVATE
-    ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # The folders' absolute paths go only to the files that use them: on every
+  # file's command line they would make each clone's compile different from
+  # every other's, and the compiler cache could share none of its tests.
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} uses REGEX "ENGINE_SOURCE_DIR|ENGINE_TEST_DATA_DIR")
+    if(uses)
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS
+        ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    endif()
+  endforeach()
   set(discovered_properties)
   if(properties)
     set(discovered_properties PROPERTIES ${properties})

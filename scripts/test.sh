@@ -20,29 +20,70 @@ export ENGINE_NETWORK_LOOPBACK_ONLY=1
 # that points nowhere and crashes the check now and then. Not tracking
 # dynamic TLS avoids that; the engine's own thread-locals are static TLS.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0}"
+# The C library's allocator hands large blocks back to the system as soon as
+# they are freed and trims the heap's top, so a test that loads the game's
+# pictures faults the same memory in again and again (the system time was
+# as large as the user time). The tests' processes keep what they freed.
+# (The sanitizer builds bring their own allocators; the renderer sets its own
+# thresholds when it starts.)
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824:glibc.malloc.top_pad=67108864}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
 
-# Warnings stop the build (ENGINE_WERROR).
-configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON
-configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
-  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
-configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON \
-  -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON
+# Each phase's start (and the run's end) is stamped, with seconds since the
+# start, so that a log shows where the time goes.
+started=$SECONDS
+phase() { echo "== $1 ($(date +%T), $((SECONDS - started)) s)"; }
 
+# Warnings stop the build (ENGINE_WERROR). The three folders are configured
+# side by side: a fresh configure spends most of its time waiting on the
+# compiler and interpreter checks, one process at a time.
+phase "configure"
+configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON &
+configure_release=$!
+configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
+  -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON &
+configure_sanitize=$!
+configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON \
+  -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON &
+configure_tsan=$!
+wait "$configure_release"
+wait "$configure_sanitize"
+wait "$configure_tsan"
+
+phase "build: release"
 cmake --build "$repo/build/release" -j "$jobs"
+phase "build: sanitize"
 cmake --build "$repo/build/sanitize" -j "$jobs"
+phase "build: tsan"
 cmake --build "$repo/build/tsan" -j "$jobs" --target test_core test_network
 
 status=0
 for build in release sanitize; do
-  echo "== tests: $build build"
+  phase "tests: $build build"
   # The level bots append to their summary: one run's lines only.
   rm -f "$repo/build/$build/artifacts/e2e/summary.txt"
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300 || status=1
+  run_env=()
+  if [ "$build" = sanitize ] && [[ "$ASAN_OPTIONS" != *symbolize=* ]]; then
+    # Every process that starts SDL ends with a suppressed leak of libdbus, and
+    # matching it against the suppression list would read the whole debug
+    # information of the executable (a quarter of a second and 8,000 page
+    # faults per process). The list matches by library name, which needs no
+    # symbols, so the run goes without; what fails is run once more with
+    # symbols below, for readable reports.
+    run_env=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0")
+  fi
+  if ! "${run_env[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+      ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300; then
+    status=1
+    if [ ${#run_env[@]} -gt 0 ]; then
+      echo "== tests: the failed ones of the $build build again, with symbolised reports"
+      xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$repo/build/$build" --rerun-failed --output-on-failure --timeout 300 || true
+    fi
+  fi
 done
-echo "== tests: core and network under ThreadSanitizer"
+phase "tests: core and network under ThreadSanitizer"
 # ThreadSanitizer refuses to start on kernels with wide address randomisation;
 # run it with randomisation off where the kernel lets us.
 tsan_launcher=()
@@ -50,6 +91,7 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_launcher=(setarch "$(una
 # (The framework's session tests carry the network label too; they need the
 # whole framework and a display, so they run in the other two builds only.)
 "${tsan_launcher[@]}" ctest --test-dir "$repo/build/tsan" -L '^(core|network)$' -LE '^kivo$' -j "$jobs" --output-on-failure --timeout 300 || status=1
+phase "done"
 echo "== review: contact sheets and the sound listing of the generated resources"
 echo "   $repo/build/release/review/contact_sheet_*.png"
 echo "   $repo/build/release/review/sounds.txt"
