@@ -328,8 +328,26 @@ bool RenderQueue::IsBatchable(const RenderItem& item) const {
            item.subMeshIndex == 0;
 }
 
+namespace {
+
+// A sprite this share of the viewport or larger counts as a large picture (a
+// backdrop panel): worth cutting alone, and read from one mipmap level when
+// shrunk. The cut's few triangles cost far less than the pixels it may save.
+constexpr float kLargeShare = 0.125f;
+
+float LargeArea(const Renderer::ViewportRect& viewport) {
+    return kLargeShare * static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
+}
+
+// The area of the parallelogram spanned by corners 0, 1 and 3.
+float WindowArea(const std::array<Math::Vector3D, 4>& w) {
+    return std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x));
+}
+
+}  // namespace
+
 bool RenderQueue::IsWorthCuttingAlone(const RenderItem& item) const {
-    if (!item.texture || !item.texture->GetCoverage() || item.screenSpace) return false;
+    if (!item.texture || item.screenSpace) return false;
     const Renderer::ViewportRect viewport = renderer_->GetViewport();
     const Math::Matrix4 toWindow = renderer_->GetProjectionMatrix() * renderer_->GetViewMatrix() * item.worldMatrix;
     const float* c = toWindow.m;
@@ -344,9 +362,8 @@ bool RenderQueue::IsWorthCuttingAlone(const RenderItem& item) const {
         y[k] = cy / cw * 0.5f * static_cast<float>(viewport.height);
     }
     const float area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
-    // An eighth of the viewport (as for the nearest mipmap level): the cut's
-    // few triangles cost far less than the pixels it may save.
-    return area >= 0.125f * static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
+    // The coverage last: a texture's first request reads its pixels back.
+    return area >= LargeArea(viewport) && item.texture->GetCoverage();
 }
 
 bool RenderQueue::BeginStates(Renderer::Effect* effect, const Core::SmartPointer<Renderer::ITexture>& texture,
@@ -623,15 +640,11 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
     // screen, are cut too: to their visible box grown by the reach of the
     // levels their samples read.
     const bool mipmapCuts = coverage && mipmaps && !levelZero && flat;
-    // Large pictures drawn shrunk (backdrop panels, each an eighth of the
-    // viewport or more) read the one mipmap level nearest their size.
+    // Large pictures drawn shrunk (backdrop panels, see kLargeShare) read the
+    // one mipmap level nearest their size.
     bool nearestLevel = mipmaps && !levelZero && flat;
-    const float largeArea = 0.125f * static_cast<float>(viewport.width) * static_cast<float>(viewport.height);
-    for (std::size_t i = 0; i < count && nearestLevel; ++i) {
-        const auto& w = batchSprites_[i].window;
-        nearestLevel = std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x)) >=
-                       largeArea;
-    }
+    for (std::size_t i = 0; i < count && nearestLevel; ++i)
+        nearestLevel = WindowArea(batchSprites_[i].window) >= LargeArea(viewport);
 
     Renderer::Effect* effect = white ? whiteSpriteEffect_.Get() : spriteEffect_.Get();
     effect->SetTexture(1, head.texture);
@@ -663,10 +676,7 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         }
         sprite.shapes = coverage->GetShapes(region);
         cores = cores || (i >= count / 2 && sprite.color.a == 1.0f && !sprite.shapes.core.IsEmpty());
-        if (flat) {
-            const auto& w = sprite.window;
-            area += std::fabs((w[1].x - w[0].x) * (w[3].y - w[0].y) - (w[1].y - w[0].y) * (w[3].x - w[0].x));
-        }
+        if (flat) area += WindowArea(sprite.window);
     }
     const float overdraw = area / (static_cast<float>(viewport.width) * static_cast<float>(viewport.height));
     float layerFirst = 0.0f, layerStep = 0.0f;
