@@ -54,17 +54,45 @@ void ScaleImage(const DecodedImage& source, int outWidth, int outHeight, Decoded
                                nullptr);
 }
 
-void ToBottomFirstFilled(const DecodedImage& source, std::uint8_t* out) {
+namespace {
+
+// Whether a clear pixel at `x` of `row` has a visible neighbour; `above` and
+// `below` are the rows next to it, null past the image's edge. (The pixel's
+// own alpha, 0, may be read with them: an edge column reads itself.)
+inline bool HasVisibleNeighbour(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int x,
+                                int width) {
+    const std::size_t left = static_cast<std::size_t>(x > 0 ? x - 1 : x) * 4 + 3;
+    const std::size_t middle = static_cast<std::size_t>(x) * 4 + 3;
+    const std::size_t right = static_cast<std::size_t>(x + 1 < width ? x + 1 : x) * 4 + 3;
+    if (row[left] | row[right]) return true;
+    if (above && (above[left] | above[middle] | above[right])) return true;
+    return below && (below[left] | below[middle] | below[right]);
+}
+
+// Fills the clear pixels of one output row, a copy of the source's row `row`.
+// Most clear pixels lie in clear areas and keep their colour: only those next
+// to a visible one take the average of their neighbours.
+void FillClearPixelsOfRow(const DecodedImage& source, int row, std::uint8_t* out) {
     const int width = source.width;
-    const int height = source.height;
+    const std::size_t pitch = static_cast<std::size_t>(width) * 4;
     const std::uint8_t* in = source.rgba.data();
-    for (int row = height - 1, outRow = 0; row >= 0; --row, ++outRow) {
-        const std::uint8_t* src = in + static_cast<std::size_t>(row) * width * 4;
-        std::uint8_t* dst = out + static_cast<std::size_t>(outRow) * width * 4;
-        for (int x = 0; x < width; ++x) {
-            std::memcpy(dst + x * 4, src + x * 4, 4);
-            if (src[x * 4 + 3] == 0) FillTransparentPixel(in, width, height, x, row, dst + x * 4);
-        }
+    const std::uint8_t* src = in + static_cast<std::size_t>(row) * pitch;
+    const std::uint8_t* above = row > 0 ? src - pitch : nullptr;
+    const std::uint8_t* below = row + 1 < source.height ? src + pitch : nullptr;
+    for (int x = 0; x < width; ++x) {
+        if (src[static_cast<std::size_t>(x) * 4 + 3] == 0 && HasVisibleNeighbour(above, src, below, x, width))
+            FillTransparentPixel(in, width, source.height, x, row, out + static_cast<std::size_t>(x) * 4);
+    }
+}
+
+}  // namespace
+
+void ToBottomFirstFilled(const DecodedImage& source, std::uint8_t* out) {
+    const std::size_t pitch = static_cast<std::size_t>(source.width) * 4;
+    for (int row = source.height - 1, outRow = 0; row >= 0; --row, ++outRow) {
+        std::uint8_t* dst = out + static_cast<std::size_t>(outRow) * pitch;
+        std::memcpy(dst, source.rgba.data() + static_cast<std::size_t>(row) * pitch, pitch);
+        FillClearPixelsOfRow(source, row, dst);
     }
 }
 
@@ -114,11 +142,18 @@ PictureLevel MakeLevel(const DecodedImage& image) {
     PictureLevel level;
     level.width = image.width;
     level.height = image.height;
-    level.bgra.resize(image.rgba.size());
-    ToBottomFirstFilled(image, level.bgra.data());
-    // Handed over in blue-green-red-alpha order: software drivers keep such
-    // textures in the window's own byte order and sample them faster.
-    for (std::size_t p = 0; p + 3 < level.bgra.size(); p += 4) std::swap(level.bgra[p], level.bgra[p + 2]);
+    // Rows appended bottom first (no zeroed buffer written twice), filled,
+    // then handed over in blue-green-red-alpha order: software drivers keep
+    // such textures in the window's own byte order and sample them faster.
+    const std::size_t pitch = static_cast<std::size_t>(image.width) * 4;
+    level.bgra.reserve(image.rgba.size());
+    for (int row = image.height - 1; row >= 0; --row) {
+        const std::uint8_t* src = image.rgba.data() + static_cast<std::size_t>(row) * pitch;
+        level.bgra.insert(level.bgra.end(), src, src + pitch);
+        std::uint8_t* dst = level.bgra.data() + level.bgra.size() - pitch;
+        FillClearPixelsOfRow(image, row, dst);
+        for (std::size_t p = 0; p < pitch; p += 4) std::swap(dst[p], dst[p + 2]);
+    }
     return level;
 }
 

@@ -56,8 +56,11 @@ CORE_IMPLEMENT_CLASS_NAME(Renderer::OGLRenderer, "Renderer::OGLRenderer")
 OGLRenderer::OGLRenderer(const DisplaySettings& settings) : settings_(settings) {
     // A software driver builds every frame in large blocks it frees again at
     // the swap; with the C library's default thresholds those go back to the
-    // system each frame and are faulted in again in the next. Keep them.
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    // system each frame and are faulted in again in the next. Keep them, and
+    // the pictures' decoding and level buffers too (a 2048 x 2048 picture's
+    // are 16 MB each): mapped afresh for every picture, their page faults
+    // cost a level build as much as the work done in them.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     arraySent_.fill(-1);
     textureEpoch_ = NextTextureEpoch();

@@ -2,6 +2,7 @@
 // surface files accepted and refused, the test pattern, the power-of-two
 // helpers and the stored texture names of save games.
 
+#include "Renderer_Image.h"
 #include "Renderer_Surface.h"
 #include "Renderer_TextureCache.h"
 #include "TestFiles.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include <cstdint>
@@ -72,6 +74,47 @@ TEST(FillTransparentPixel, AveragesOnlyVisibleNeighbours) {
     Renderer::FillTransparentPixel(image.data(), 3, 3, 0, 0, out);
     // Its visible neighbour is (0, 1) only.
     EXPECT_EQ(Rgba(out[0], out[1], out[2], 0), Rgba(0, 101, 0, 0));
+}
+
+// The flip skips the clear pixels that have no visible neighbour (most of a
+// picture's clear area): every pixel must still come out as filling each one
+// by itself gives, on every edge and corner and in images one pixel wide or
+// high.
+TEST(FillTransparentPixel, TheWholeImageFillsAsEachPixelByItself) {
+    std::mt19937 random(11);
+    const int sizes[][2] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {3, 5}, {17, 13}, {64, 40}};
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        for (int density : {0, 3, 30, 90}) {  // percent of visible pixels
+            SCOPED_TRACE(::testing::Message() << width << " x " << height << ", " << density << " % visible");
+            Renderer::DecodedImage image;
+            image.width = width;
+            image.height = height;
+            image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+            for (std::size_t p = 0; p < image.rgba.size(); p += 4) {
+                for (int c = 0; c < 3; ++c) image.rgba[p + c] = static_cast<std::uint8_t>(random());
+                const bool visible = static_cast<int>(random() % 100) < density;
+                image.rgba[p + 3] = visible ? static_cast<std::uint8_t>(1 + random() % 255) : 0;
+            }
+            std::vector<std::uint8_t> expected(image.rgba.size());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* src = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+                    std::uint8_t* dst = &expected[(static_cast<std::size_t>(height - 1 - y) * width + x) * 4];
+                    std::copy(src, src + 4, dst);
+                    if (src[3] == 0) Renderer::FillTransparentPixel(image.rgba.data(), width, height, x, y, dst);
+                }
+            std::vector<std::uint8_t> flipped(image.rgba.size());
+            Renderer::ToBottomFirstFilled(image, flipped.data());
+            EXPECT_EQ(flipped, expected);
+            // The texture levels take the same pixels in blue-green-red order.
+            std::vector<Renderer::PictureLevel> levels;
+            Renderer::MakePictureLevels(Renderer::DecodedImage(image), width, height, false, levels);
+            ASSERT_EQ(levels.size(), 1u);
+            for (std::size_t p = 0; p < expected.size(); p += 4) std::swap(expected[p], expected[p + 2]);
+            EXPECT_EQ(levels[0].bgra, expected);
+        }
+    }
 }
 
 // Top row red, bottom row blue, written top first as image files are.
