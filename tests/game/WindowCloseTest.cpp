@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,27 +34,40 @@ std::string WithoutVSyncNotice(const std::string& text) {
     return kept;
 }
 
-TEST(WindowClose, EndsTheRunCleanlyAtEveryMoment) {
-    TestSupport::TempFolder folder("close");
-#ifdef WINDOW_CLOSE_SAMPLE_ONLY
-    // Each row builds levels; the sanitizer build runs a sample.
-    const char* rows[] = {"title", "device", "restart", "level9"};
-#else
-    const char* rows[] = {"title", "mid-level", "menu", "device", "level-fade", "restart", "level9", "title-quit"};
-#endif
-    for (const char* row : rows) {
-        SCOPED_TRACE(row);
-        const std::filesystem::path err = folder.Root() / (std::string(row) + ".err");
-        // (The leak checker's count of the platform libraries' suppressed
-        // leaks is not a finding: it is left out; a leak still prints.)
-        const std::string command = "LSAN_OPTIONS=\"print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}\" "
-                                    "ENGINE_MESSAGEBOX=stderr LP_NUM_THREADS=1 '" COGSLEY_CLOSE_PROGRAM "' " +
-                                    std::string(row) + " >/dev/null 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << ReadFile(err);
-        EXPECT_EQ(WithoutVSyncNotice(ReadFile(err)), "");
-    }
+// Each row is a process of its own, so the rows run side by side.
+class WindowClose : public ::testing::TestWithParam<const char*> {};
+
+// A row's name as a test name: letters and digits only.
+std::string RowName(const char* row) {
+    std::string name;
+    for (const char* c = row; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
+
+TEST_P(WindowClose, EndsTheRunCleanlyAtEveryMoment) {
+    const std::string row = GetParam();
+    TestSupport::TempFolder folder("close_" + row);
+    const std::filesystem::path err = folder.Root() / (row + ".err");
+    // (The leak checker's count of the platform libraries' suppressed
+    // leaks is not a finding: it is left out; a leak still prints.)
+    const std::string command = "LSAN_OPTIONS=\"print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}\" "
+                                "ENGINE_MESSAGEBOX=stderr LP_NUM_THREADS=1 '" COGSLEY_CLOSE_PROGRAM "' " +
+                                row + " >/dev/null 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << ReadFile(err);
+    EXPECT_EQ(WithoutVSyncNotice(ReadFile(err)), "");
+}
+
+// Each row builds levels; the sanitizer build runs a sample.
+#ifdef WINDOW_CLOSE_SAMPLE_ONLY
+INSTANTIATE_TEST_SUITE_P(Moments, WindowClose, ::testing::Values("title", "device", "restart", "level9"),
+                         [](const auto& info) { return RowName(info.param); });
+#else
+INSTANTIATE_TEST_SUITE_P(Moments, WindowClose,
+                         ::testing::Values("title", "mid-level", "menu", "device", "level-fade", "restart", "level9",
+                                           "title-quit"),
+                         [](const auto& info) { return RowName(info.param); });
+#endif
 
 }  // namespace
