@@ -154,7 +154,11 @@ std::filesystem::path ParticleTexture() {
 
 // `direct`: every particle item drawn directly (the queue never halves the
 // resolution).
-void SmokeLevel4(benchmark::State& state, bool direct) {
+// How the smoke may be reduced: as the queue decides, never below half the
+// resolution, or never.
+enum class Smoke { kAsDecided, kHalf, kDirect };
+
+void SmokeLevel4(benchmark::State& state, Smoke mode) {
     constexpr int kWidth = 1280, kHeight = 768;
     PixelWindow window(kWidth, kHeight);
     if (!window.Ready(state)) return;
@@ -165,7 +169,9 @@ void SmokeLevel4(benchmark::State& state, bool direct) {
     }
     Math::SeedRandom(1);
     Core::SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(window.renderer.Get()));
-    if (direct) Engine::RenderQueue::GetCurrent()->SetReducedParticleShare(std::numeric_limits<float>::infinity());
+    Engine::RenderQueue& queue = *Engine::RenderQueue::GetCurrent();
+    if (mode == Smoke::kDirect) queue.SetReducedParticleShare(std::numeric_limits<float>::infinity());
+    if (mode == Smoke::kHalf) queue.SetQuarterParticleOverdraw(std::numeric_limits<float>::infinity());
     std::vector<SmartPointer<Kivo::ParticleSystem>> systems;
     for (const SmokeRow& row : kSmoke) {
         SmartPointer<Kivo::ParticleSystem> system(
@@ -215,9 +221,11 @@ void SmokeLevel4(benchmark::State& state, bool direct) {
     state.counters["reduced_per_frame"] =
         Engine::RenderQueue::GetCurrent()->GetBatchStatistics().reducedParticles / static_cast<double>(times.Count());
 }
-void BM_SmokeLevel4(benchmark::State& state) { SmokeLevel4(state, false); }
+void BM_SmokeLevel4(benchmark::State& state) { SmokeLevel4(state, Smoke::kAsDecided); }
 BENCHMARK(BM_SmokeLevel4)->Iterations(300)->Unit(benchmark::kMillisecond);
-void BM_SmokeLevel4Direct(benchmark::State& state) { SmokeLevel4(state, true); }
+void BM_SmokeLevel4Half(benchmark::State& state) { SmokeLevel4(state, Smoke::kHalf); }
+BENCHMARK(BM_SmokeLevel4Half)->Iterations(300)->Unit(benchmark::kMillisecond);
+void BM_SmokeLevel4Direct(benchmark::State& state) { SmokeLevel4(state, Smoke::kDirect); }
 BENCHMARK(BM_SmokeLevel4Direct)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
