@@ -19,8 +19,10 @@
 // 1280 x 768 window through a 45-degree camera at the play layer's distance
 // (one unit one pixel), two of the columns in view: the whole frame with the
 // rasteriser finished (glFinish), the live particles and the systems drawn
-// at half resolution a frame; BM_SmokeLevel4Direct draws them all directly
-// (as before the queue could halve the resolution). They need the
+// at a reduced resolution a frame (the queue's choice: a quarter for these
+// plumes); BM_SmokeLevel4Half keeps them at half the resolution at least,
+// BM_SmokeLevel4Direct draws them all directly (as before the queue could
+// reduce the resolution). They need the
 // generated resources (build/<dir>/Resources, or COGSLEY_RESOURCES) and a
 // display: run it under xvfb-run -a -s "-screen 0 1280x1024x24".
 
