@@ -19,8 +19,10 @@
 // 1280 x 768 window through a 45-degree camera at the play layer's distance
 // (one unit one pixel), two of the columns in view: the whole frame with the
 // rasteriser finished (glFinish), the live particles and the systems drawn
-// at half resolution a frame; BM_SmokeLevel4Direct draws them all directly
-// (as before the queue could halve the resolution). They need the
+// at a reduced resolution a frame (the queue's choice: a quarter for these
+// plumes); BM_SmokeLevel4Half keeps them at half the resolution at least,
+// BM_SmokeLevel4Direct draws them all directly (as before the queue could
+// reduce the resolution). They need the
 // generated resources (build/<dir>/Resources, or COGSLEY_RESOURCES) and a
 // display: run it under xvfb-run -a -s "-screen 0 1280x1024x24".
 
@@ -154,7 +156,11 @@ std::filesystem::path ParticleTexture() {
 
 // `direct`: every particle item drawn directly (the queue never halves the
 // resolution).
-void SmokeLevel4(benchmark::State& state, bool direct) {
+// How the smoke may be reduced: as the queue decides, never below half the
+// resolution, or never.
+enum class Smoke { kAsDecided, kHalf, kDirect };
+
+void SmokeLevel4(benchmark::State& state, Smoke mode) {
     constexpr int kWidth = 1280, kHeight = 768;
     PixelWindow window(kWidth, kHeight);
     if (!window.Ready(state)) return;
@@ -165,7 +171,9 @@ void SmokeLevel4(benchmark::State& state, bool direct) {
     }
     Math::SeedRandom(1);
     Core::SmartPointer<Engine::SceneGraph> scene(ENGINE_NEW Engine::SceneGraph(window.renderer.Get()));
-    if (direct) Engine::RenderQueue::GetCurrent()->SetReducedParticleShare(std::numeric_limits<float>::infinity());
+    Engine::RenderQueue& queue = *Engine::RenderQueue::GetCurrent();
+    if (mode == Smoke::kDirect) queue.SetReducedParticleShare(std::numeric_limits<float>::infinity());
+    if (mode == Smoke::kHalf) queue.SetQuarterParticleOverdraw(std::numeric_limits<float>::infinity());
     std::vector<SmartPointer<Kivo::ParticleSystem>> systems;
     for (const SmokeRow& row : kSmoke) {
         SmartPointer<Kivo::ParticleSystem> system(
@@ -215,9 +223,11 @@ void SmokeLevel4(benchmark::State& state, bool direct) {
     state.counters["reduced_per_frame"] =
         Engine::RenderQueue::GetCurrent()->GetBatchStatistics().reducedParticles / static_cast<double>(times.Count());
 }
-void BM_SmokeLevel4(benchmark::State& state) { SmokeLevel4(state, false); }
+void BM_SmokeLevel4(benchmark::State& state) { SmokeLevel4(state, Smoke::kAsDecided); }
 BENCHMARK(BM_SmokeLevel4)->Iterations(300)->Unit(benchmark::kMillisecond);
-void BM_SmokeLevel4Direct(benchmark::State& state) { SmokeLevel4(state, true); }
+void BM_SmokeLevel4Half(benchmark::State& state) { SmokeLevel4(state, Smoke::kHalf); }
+BENCHMARK(BM_SmokeLevel4Half)->Iterations(300)->Unit(benchmark::kMillisecond);
+void BM_SmokeLevel4Direct(benchmark::State& state) { SmokeLevel4(state, Smoke::kDirect); }
 BENCHMARK(BM_SmokeLevel4Direct)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

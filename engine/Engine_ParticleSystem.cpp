@@ -138,12 +138,13 @@ void ParticleSystem::Draw() {
     Math::Matrix4 toClip;
     float halfWidth = 0.0f, halfHeight = 0.0f;
     // Seen through a camera, the quads are measured on screen: their summed
-    // area and their box tell the queue whether drawing them at half the
-    // resolution pays. After a frame in which it might have, the cuts allow
-    // for half the resolution (they hold at the full one too, only less
-    // tight).
+    // area and their box tell the queue whether drawing them at a reduced
+    // resolution pays. After a frame in which it might have, the quads are
+    // cut to what level 0 of their texture shows: the queue samples that
+    // level alone for them, whatever the resolution it draws them at
+    // (shrunk a few times at most, a soft picture reads the same from it,
+    // and a texel read per sample instead of two costs less).
     bool measuring = false, reducible = false;
-    float cutHalfWidth = 0.0f, cutHalfHeight = 0.0f;
     if (renderer) {
         const Math::Matrix4 inverseView = Math::Inverse(renderer->GetViewMatrix());
         right = Math::Vector3D(inverseView.At(0, 0), inverseView.At(1, 0), inverseView.At(2, 0));
@@ -157,9 +158,7 @@ void ParticleSystem::Draw() {
             halfWidth = 0.5f * static_cast<float>(viewport.width);
             halfHeight = 0.5f * static_cast<float>(viewport.height);
             measuring = true;
-            reducible = queue->MayReduceParticles(lastScreenArea_, 4.0f * halfWidth * halfHeight);
-            cutHalfWidth = reducible ? 0.5f * halfWidth : halfWidth;
-            cutHalfHeight = reducible ? 0.5f * halfHeight : halfHeight;
+            reducible = queue->ReducedParticleFactor(lastScreenArea_, lastBoxArea_, 4.0f * halfWidth * halfHeight) > 1;
         }
     }
     const float* m = toClip.m;
@@ -187,7 +186,7 @@ void ParticleSystem::Draw() {
         float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
         std::uint8_t shape = kWholeQuad;
         if (cutting) {
-            const std::size_t level = CutLevel(m, p, u, w, cutHalfWidth, cutHalfHeight);
+            const std::size_t level = reducible ? 0 : CutLevel(m, p, u, w, halfWidth, halfHeight);
             const Cut& cut = cuts_[level];
             if (cut.empty) continue;
             if (cut.cut) {
@@ -258,6 +257,11 @@ void ParticleSystem::Draw() {
         item.reducible = reducible;
     }
     lastScreenArea_ = item.screenArea;
+    // The box inside the viewport, as the queue measures it.
+    lastBoxArea_ = item.screenArea > 0.0f
+                       ? std::max(std::min(boxRight, 2.0f * halfWidth) - std::max(boxLeft, 0.0f), 0.0f) *
+                             std::max(std::min(boxTop, 2.0f * halfHeight) - std::max(boxBottom, 0.0f), 0.0f)
+                       : 0.0f;
     queue->Submit(item);
 }
 

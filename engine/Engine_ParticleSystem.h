@@ -101,8 +101,9 @@ private:
     static constexpr std::uint8_t kUnknownShape = 0xFE;
     std::vector<std::uint8_t> quadShapes_;
     // The summed area of the quads on screen at the last draw (0 when not
-    // measured).
+    // measured), and the area of their box within the viewport.
     float lastScreenArea_ = 0.0f;
+    float lastBoxArea_ = 0.0f;
 };
 
 }  // namespace Engine

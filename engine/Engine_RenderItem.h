@@ -55,7 +55,9 @@ struct RenderItem {
     // Particle items only: the summed area of the quads on screen and the
     // box around them (left, bottom, right, top), in pixels of the viewport
     // the producer drew for; an area of 0 when not measured. `reducible`:
-    // the quads' texture coordinates hold at half that resolution too.
+    // the quads are cut to what level 0 of their texture shows, and are to
+    // be sampled from that level alone (which holds at any resolution, and
+    // the queue does for such items).
     float screenArea = 0.0f;
     std::array<float, 4> screenBox{};
     bool reducible = false;

@@ -411,6 +411,10 @@ void RenderQueue::DrawItem(RenderItem& item, ActiveStates& active) {
     renderer.SetPrimitiveType(item.primitiveType);
     if (!BeginStates(effect, texture, item.particle, active)) return;
     const bool reduced = item.particle && BeginReducedParticles(item);
+    // Particles cut for their texture's level 0 read that level alone, at
+    // whatever resolution they are drawn.
+    const bool levelZero = item.particle && item.reducible;
+    if (levelZero) renderer.SetLevelZeroFiltering(true);
 
     if (Mesh* mesh = item.mesh.Get()) {
         // A static mesh goes into buffer objects at its first draw.
@@ -439,20 +443,22 @@ void RenderQueue::DrawItem(RenderItem& item, ActiveStates& active) {
         renderer.SetColorPointer(nullptr);
     }
     if (reduced) renderer.EndReducedDraw();
+    if (levelZero) renderer.SetLevelZeroFiltering(false);
 }
 
 bool RenderQueue::BeginReducedParticles(const RenderItem& item) {
     if (item.screenSpace || !item.reducible || !item.mesh) return false;
     const Renderer::ViewportRect viewport = renderer_->GetViewport();
     const float width = static_cast<float>(viewport.width), height = static_cast<float>(viewport.height);
-    if (!MayReduceParticles(item.screenArea, width * height)) return false;
     // The box inside the viewport.
     const Renderer::IRenderer::ReducedBox box = {std::max(item.screenBox[0], 0.0f), std::max(item.screenBox[1], 0.0f),
                                                  std::min(item.screenBox[2], width),
                                                  std::min(item.screenBox[3], height)};
     if (!(box.right > box.left && box.top > box.bottom)) return false;
-    if (!(item.screenArea >= 2.0f * (box.right - box.left) * (box.top - box.bottom))) return false;
-    if (!renderer_->BeginReducedDraw(box, item.sourceBlend, item.destinationBlend)) return false;
+    const int factor =
+        ReducedParticleFactor(item.screenArea, (box.right - box.left) * (box.top - box.bottom), width * height);
+    if (factor <= 1) return false;
+    if (!renderer_->BeginReducedDraw(box, item.sourceBlend, item.destinationBlend, factor)) return false;
     ++statistics_.reducedParticles;
     return true;
 }

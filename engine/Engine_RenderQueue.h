@@ -140,22 +140,29 @@ public:
     void SetLayeringOverdraw(float overdraw) { layeringOverdraw_ = overdraw; }
     float GetLayeringOverdraw() const { return layeringOverdraw_; }
 
-    // Particle items are drawn at half the resolution (the renderer's
+    // Particle items are drawn at a reduced resolution (the renderer's
     // BeginReducedDraw) where the renderer can and it pays: when their quads
     // on screen add up to at least `share` of the viewport's area and to at
-    // least twice the area of their box, so that the quarter of their
-    // pixels saved outweighs clearing the box at half resolution and putting
-    // it over the frame. Screen-space items and items the producer did not
-    // measure, or cut for full resolution only (RenderItem::reducible), are
-    // drawn directly. A quarter by default; 0 whenever possible, infinity
-    // never.
+    // least twice the area of their box, so that the pixels saved outweigh
+    // clearing the box in the buffer and putting it over the frame. Half
+    // the resolution, or a quarter where the quads pile up at least the
+    // quarter overdraw deep over their box (many soft layers, whose sum
+    // shows no detail a quarter of the resolution would lose). Screen-space
+    // items and items the producer did not measure, or did not cut for
+    // reduced drawing (RenderItem::reducible), are drawn directly. A share
+    // of a quarter and an overdraw of 6 by default; 0 whenever possible,
+    // infinity never.
     void SetReducedParticleShare(float share) { reducedParticleShare_ = share; }
     float GetReducedParticleShare() const { return reducedParticleShare_; }
-    // Whether particles whose quads cover `area` pixels of a viewport of
-    // `viewportArea` pixels meet the share (producers cut their quads for
-    // half the resolution when they did the frame before).
-    bool MayReduceParticles(float area, float viewportArea) const {
-        return area > 0.0f && area >= reducedParticleShare_ * viewportArea;
+    void SetQuarterParticleOverdraw(float overdraw) { quarterParticleOverdraw_ = overdraw; }
+    float GetQuarterParticleOverdraw() const { return quarterParticleOverdraw_; }
+    // The factor particles whose quads cover `area` pixels over a box of
+    // `boxArea` pixels in a viewport of `viewportArea` pixels would be drawn
+    // at: 1 (directly), 2 or 4 (producers cut their quads for reduced
+    // drawing when it was more than 1 the frame before).
+    int ReducedParticleFactor(float area, float boxArea, float viewportArea) const {
+        if (!(area > 0.0f && area >= reducedParticleShare_ * viewportArea && area >= 2.0f * boxArea)) return 1;
+        return area >= quarterParticleOverdraw_ * boxArea ? 4 : 2;
     }
 
     // Counts of the sprite batches and screen-record draws since the last
@@ -247,8 +254,8 @@ private:
     void SortByDepth(List<RenderItem>& items);
     void DrawSorted(List<RenderItem>& items);
     void DrawItem(RenderItem& item, ActiveStates& active);
-    // Begins the half-resolution draw of a particle item when it pays (see
-    // SetReducedParticleShare) and the renderer can.
+    // Begins the reduced-resolution draw of a particle item when it pays
+    // (see SetReducedParticleShare) and the renderer can.
     bool BeginReducedParticles(const RenderItem& item);
     bool IsBatchable(const RenderItem& item) const;
     // Whether a sprite quad that shares its texture with no neighbour still
@@ -322,6 +329,7 @@ private:
     Core::SmartPointer<Mesh> unitQuad_;
     float layeringOverdraw_ = 4.0f;
     float reducedParticleShare_ = 0.25f;
+    float quarterParticleOverdraw_ = 6.0f;
     BatchStatistics statistics_;
     const std::int32_t* viewportCount_ = nullptr;
     const std::int32_t* currentViewport_ = nullptr;

@@ -261,32 +261,37 @@ public:
     virtual void FlushCommands() {}
     // Reduced-resolution drawing, for translucent draws that pile up many
     // layers over a large part of the window (smoke). On true, the draws up
-    // to EndReducedDraw go into an offscreen colour buffer of half the
-    // viewport's resolution in each axis, cleared to (0, 0, 0, 0) over
-    // `box` (viewport pixels, grown to even ones): each blends into it with
-    // the blending state set, its colour weighted as the factors say and its
-    // alpha kept premultiplied (source alpha over one minus source alpha:
-    // alpha one and one minus source alpha; source alpha and one: the alpha
-    // is left as it is). The buffer goes over the frame within the box,
-    // blended by one and one minus its alpha, at CompositeReduced or before
-    // anything else reaches the frame (a draw, a clear, reading it back, the
-    // present): the picture of the same draws made directly, at half the
-    // resolution. Reduced draws begun before then, for the same viewport
-    // and in boxes apart, share the buffer and its one composite.
+    // to EndReducedDraw go into an offscreen colour buffer of 1 / `factor`
+    // of the viewport's resolution in each axis (`factor` 2 or 4: a buffer
+    // texel covers factor x factor viewport pixels), cleared to (0, 0, 0, 0)
+    // over `box` (viewport pixels, grown to whole texels): each blends into
+    // it with the blending state set, its colour weighted as the factors say
+    // and its alpha kept premultiplied (source alpha over one minus source
+    // alpha: alpha one and one minus source alpha; source alpha and one: the
+    // alpha is left as it is). The buffer goes over the frame within the
+    // box, blended by one and one minus its alpha, at CompositeReduced or
+    // before anything else reaches the frame (a draw, a clear, reading it
+    // back, the present): the picture of the same draws made directly, at
+    // the reduced resolution. Reduced draws begun before then, for the same
+    // viewport and factor and in boxes apart, share the buffer and its one
+    // composite.
     // The draws must blend by the factor pair named (`source`,
     // `destination`), write no depth and use no stencil test, and nothing
     // but state changes and such draws may come between the two calls.
-    // False (draw directly) where the renderer cannot: another pair, no
-    // framebuffer objects or separate blend factors, a depth buffer that
-    // may hold something a depth test would see, a stencil test or a colour
-    // mask on; and this default.
+    // False (draw directly) where the renderer cannot: another pair or
+    // factor, no framebuffer objects or separate blend factors, a depth
+    // buffer that may hold something a depth test would see, a stencil test
+    // or a colour mask on; and this default.
     struct ReducedBox {
         float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
     };
-    virtual bool BeginReducedDraw(const ReducedBox& box, int source, int destination) {
+    static constexpr int kLeastReduction = 2;
+    static constexpr int kMostReduction = 4;
+    virtual bool BeginReducedDraw(const ReducedBox& box, int source, int destination, int factor) {
         (void)box;
         (void)source;
         (void)destination;
+        (void)factor;
         return false;
     }
     virtual void EndReducedDraw() {}

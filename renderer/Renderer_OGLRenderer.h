@@ -223,7 +223,7 @@ public:
     // through the projection fitted to it (GetProjectionMatrix still gives
     // the one set) and with the blend factors mapped as IRenderer says;
     // GetViewport still gives the viewport set.
-    bool BeginReducedDraw(const ReducedBox& box, int source, int destination) override;
+    bool BeginReducedDraw(const ReducedBox& box, int source, int destination, int factor) override;
     void EndReducedDraw() override;
     void CompositeReduced() override;
 
@@ -259,9 +259,11 @@ public:
     void AllowReducedDraw(bool allowed) { reducedDrawAllowed_ = allowed; }
     bool IsReducedDrawAllowed() const { return reducedDrawAllowed_; }
     // The size of the offscreen buffer's texture (0 x 0 before the first
-    // reduced draw), for inspection.
+    // reduced draw: half the viewport's size, rounded up, whatever the
+    // factor), and the factor of the last reduced draw, for inspection.
     int GetReducedTextureWidth() const { return reduced_.textureWidth; }
     int GetReducedTextureHeight() const { return reduced_.textureHeight; }
+    int GetReducedFactor() const { return reduced_.factor; }
     // This renderer's context among all the renderers of the run (buffer
     // objects belong to one).
     std::uint32_t GetContextNumber() const { return contextNumber_; }
@@ -533,6 +535,11 @@ private:
         bool active = false;
         bool pending = false;
         ViewportRect viewport;
+        // Viewport pixels per texel along each axis, and the texels the
+        // viewport takes at that factor.
+        int factor = 2;
+        int texelsX = 0;
+        int texelsY = 0;
         std::array<Box, kMostBoxes> boxes{};
         int boxCount = 0;
     };

@@ -493,22 +493,25 @@ std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
 // ---------------------------------------------------------------------------
 // Reduced-resolution drawing
 //
-// The buffer's texel (i, j) covers viewport pixels [2i, 2i + 2) x [2j, 2j + 2):
-// the projection is fitted so that a viewport point (x, y) lands at (x / 2,
-// y / 2) of the buffer whatever the parity of the viewport's size. The draws
-// accumulate premultiplied colour P and coverage A in the buffer, cleared to
-// (0, 0, 0, 0): a particle of colour c and alpha a over the buffer gives
-// P' = c a + (1 - a) P and A' = a + (1 - a) A (source-alpha blending), or
-// P' = P + c a and A' = A (additive). Put over the frame's colour F by one
-// and one minus its alpha, the buffer gives P + (1 - A) F: by induction over
-// the draws, what drawing them over F directly gives, since
+// At factor f the buffer's texel (i, j) covers viewport pixels [f i, f i + f)
+// x [f j, f j + f): the projection is fitted so that a viewport point (x, y)
+// lands at (x / f, y / f) of the buffer whatever the viewport's size. The
+// texture has half the viewport's size (rounded up), so that every factor
+// uses its lower left part. The draws accumulate premultiplied colour P and
+// coverage A in the buffer, cleared to (0, 0, 0, 0): a particle of colour c
+// and alpha a over the buffer gives P' = c a + (1 - a) P and
+// A' = a + (1 - a) A (source-alpha blending), or P' = P + c a and A' = A
+// (additive). Put over the frame's colour F by one and one minus its alpha,
+// the buffer gives P + (1 - A) F: by induction over the draws, what drawing
+// them over F directly gives, since
 // c a + (1 - a)(P + (1 - A) F) = P' + (1 - A') F, and
 // P + c a + (1 - A) F = P' + (1 - A') F. Additive colour beyond 1 saturates
 // both ways. The frame's depth buffer holds nothing a depth test would see,
 // so the buffer needs none.
 
-bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destination) {
+bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destination, int factor) {
     if (!reducedDraw_ || !reducedDrawAllowed_ || reduced_.active || inLayers_) return false;
+    if (factor != kLeastReduction && factor != kMostReduction) return false;
     const bool over = source == kBlendSourceAlpha && destination == kBlendOneMinusSourceAlpha;
     const bool additive = source == kBlendSourceAlpha && destination == kBlendOne;
     if (!over && !additive) return false;
@@ -524,15 +527,17 @@ bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destin
     if (layered_) RestoreLayeredDepth();
     if (!depthClean_) return false;
 
-    // A waiting buffer drawn for another viewport goes over the frame first.
-    if (reduced_.pending && !(reduced_.viewport == viewport_)) CompositeReduced();
+    // A waiting buffer drawn for another viewport or at another factor goes
+    // over the frame first.
+    if (reduced_.pending && (!(reduced_.viewport == viewport_) || reduced_.factor != factor)) CompositeReduced();
     if (!reduced_.pending && !PrepareReducedBuffer(width, height)) return false;
     // Texels of the buffer, with one of clear margin that the composite's
-    // filter reads beside the draws (within the texture, which may have a
-    // texel more than the viewport needs).
-    const int texelsX = (width + 1) / 2, texelsY = (height + 1) / 2;
-    auto texel = [](float pixels, int margin, int most) {
-        const float t = margin < 0 ? std::floor(pixels * 0.5f) : std::ceil(pixels * 0.5f);
+    // filter reads beside the draws (within the texture, which may have
+    // texels more than the viewport needs).
+    const int texelsX = (width + factor - 1) / factor, texelsY = (height + factor - 1) / factor;
+    const float scale = 1.0f / static_cast<float>(factor);
+    auto texel = [scale](float pixels, int margin, int most) {
+        const float t = margin < 0 ? std::floor(pixels * scale) : std::ceil(pixels * scale);
         return static_cast<int>(std::clamp(t + static_cast<float>(margin), 0.0f, static_cast<float>(most)));
     };
     const ReducedBuffer::Box texels = {
@@ -557,6 +562,9 @@ bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destin
         GetGLEntryPoints().bindFramebuffer(GL_FRAMEBUFFER_EXT, reduced_.framebuffer);
         reduced_.pending = true;
         reduced_.viewport = viewport_;
+        reduced_.factor = factor;
+        reduced_.texelsX = texelsX;
+        reduced_.texelsY = texelsY;
         reduced_.boxCount = 0;
     }
     reduced_.boxes[static_cast<std::size_t>(reduced_.boxCount++)] = texels;
@@ -590,10 +598,10 @@ void OGLRenderer::LoadProjection() {
         glLoadMatrixf(projection_.m);
         return;
     }
-    // Normalised x becomes s x + s - 1, s = width / (2 x texels): -1 stays
-    // -1, and a viewport pixel x lands at buffer pixel x / 2.
-    const float sx = static_cast<float>(viewport_.width) / static_cast<float>(2 * ((viewport_.width + 1) / 2));
-    const float sy = static_cast<float>(viewport_.height) / static_cast<float>(2 * ((viewport_.height + 1) / 2));
+    // Normalised x becomes s x + s - 1, s = width / (f x texels): -1 stays
+    // -1, and a viewport pixel x lands at buffer pixel x / f.
+    const float sx = static_cast<float>(viewport_.width) / static_cast<float>(reduced_.factor * reduced_.texelsX);
+    const float sy = static_cast<float>(viewport_.height) / static_cast<float>(reduced_.factor * reduced_.texelsY);
     Math::Matrix4 fit = Math::Matrix4::Identity();
     fit.m[0] = sx;
     fit.m[12] = sx - 1.0f;
@@ -649,24 +657,27 @@ void OGLRenderer::CompositeReduced() {
     glPushMatrix();
     glLoadIdentity();
     glBegin(GL_QUADS);
-    const float texelWidth = 1.0f / static_cast<float>(reduced_.textureWidth);
-    const float texelHeight = 1.0f / static_cast<float>(reduced_.textureHeight);
+    const int f = reduced_.factor;
+    const float texelWidth = 1.0f / static_cast<float>(f * reduced_.textureWidth);
+    const float texelHeight = 1.0f / static_cast<float>(f * reduced_.textureHeight);
     for (int i = 0; i < reduced_.boxCount; ++i) {
         const ReducedBuffer::Box& b = reduced_.boxes[static_cast<std::size_t>(i)];
-        // Viewport pixels, cut to the viewport (an odd size leaves the last
-        // texel half outside). The outermost pixels would read texels
-        // outside the box, which hold older draws: the pixels beside them
-        // show the clear margin, and are left out, but at the texture's
-        // edges (where the texture's own texels are read).
-        const float x0 = static_cast<float>(2 * b.left + (b.left > 0 ? 1 : 0));
-        const float y0 = static_cast<float>(2 * b.bottom + (b.bottom > 0 ? 1 : 0));
-        const float x1 =
-            static_cast<float>(std::min(2 * b.right - (b.right < reduced_.textureWidth ? 1 : 0), viewport.width));
-        const float y1 =
-            static_cast<float>(std::min(2 * b.top - (b.top < reduced_.textureHeight ? 1 : 0), viewport.height));
+        // Viewport pixels, cut to the viewport (a size that is not a
+        // multiple of the factor leaves the last texel partly outside). The
+        // outermost half texel of pixels would read texels outside the box,
+        // which hold older draws: those pixels show the clear margin, and are
+        // left out, but at the texture's edges (where the texture's own
+        // texels are read).
+        const int half = f / 2;
+        const float x0 = static_cast<float>(f * b.left + (b.left > 0 ? half : 0));
+        const float y0 = static_cast<float>(f * b.bottom + (b.bottom > 0 ? half : 0));
+        const float x1 = static_cast<float>(
+            std::min(f * b.right - (b.right < reduced_.textureWidth ? half : 0), viewport.width));
+        const float y1 = static_cast<float>(
+            std::min(f * b.top - (b.top < reduced_.textureHeight ? half : 0), viewport.height));
         if (x1 <= x0 || y1 <= y0) continue;
-        const float u0 = 0.5f * x0 * texelWidth, u1 = 0.5f * x1 * texelWidth;
-        const float v0 = 0.5f * y0 * texelHeight, v1 = 0.5f * y1 * texelHeight;
+        const float u0 = x0 * texelWidth, u1 = x1 * texelWidth;
+        const float v0 = y0 * texelHeight, v1 = y1 * texelHeight;
         glTexCoord2f(u0, v0);
         glVertex2f(x0, y0);
         glTexCoord2f(u1, v0);

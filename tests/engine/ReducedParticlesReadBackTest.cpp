@@ -1,10 +1,11 @@
-// Particle systems drawn at half resolution and put over the frame, read back
-// (under Xvfb) against the same systems drawn directly: a column of soft,
+// Particle systems drawn at half and at a quarter of the resolution and put
+// over the frame, read back (under Xvfb) against the same systems drawn
+// directly: a column of soft,
 // coloured, see-through puffs over a picture with strong colours, with
 // source-alpha and with additive blending, in the whole window and in a
 // viewport of odd size away from the window's corner, two columns apart and
 // over each other, and under a sprite. The two pictures agree
-// up to the resolution. Where the half-resolution draw must not be used
+// up to the resolution. Where the reduced draw must not be used
 // (something a depth test would see in the depth buffer, a blend pair it
 // cannot keep, a small system, a screen-space system, a renderer that does
 // not allow it) the picture is the direct one, to the bit.
@@ -191,15 +192,18 @@ protected:
     SmartPointer<Renderer::ITexture> puff_;
 };
 
-// The column drawn at half resolution shows what it shows drawn directly:
-// on average within 1.5 steps of a channel over its box (0.2 to 0.8
-// measured), and nowhere more than 16 (8 measured: where the half resolution
-// blurs a small puff's middle). A wrong blend of colour or alpha into the
+// The column drawn at half and at a quarter of the resolution shows what it
+// shows drawn directly (sampled from every mipmap level it shrinks to): at
+// either on average within 1.5 steps of a channel over its box (0.3 to 0.8
+// measured), and nowhere more than 16 (7 to 12 measured: where the reduced
+// resolution blurs a small puff's middle; 27 and more where the composite
+// reads a texel past the cleared margin). A wrong blend of colour or alpha into the
 // buffer, or a wrong composite, lets the backdrop through too much or too
-// little all over the column and moves the mean by tens of steps. Two
-// columns apart share the buffer; two over each other each have their own
-// (sharing, the second's clear would wipe the first); a sprite in front is
-// drawn over the column put over the frame.
+// little all over the column and moves the mean by tens of steps; a
+// composite or projection off by a texel shifts the column and does too.
+// Two columns apart share the buffer; two over each other each have their
+// own (sharing, the second's clear would wipe the first); a sprite in
+// front is drawn over the column put over the frame.
 TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
     ASSERT_TRUE(Gl().IsReducedDrawAvailable());
     struct Column {
@@ -224,81 +228,107 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
         {"two columns over each other", over, window, {{0.0f, 45.0f, 5}, {10.0f, 45.0f, 6}}, false},
         {"a sprite in front", over, window, {{0.0f, 45.0f, 5}}, true},
     };
+    const float never = std::numeric_limits<float>::infinity();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Engine::RenderQueue queue;
-        queue.SetReducedParticleShare(0.0f);
-        std::vector<SmartPointer<Engine::ParticleSystem>> systems;
-        std::vector<Engine::ParticleSystem*> drawn;
-        for (const Column& column : c.columns) {
-            systems.emplace_back(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
-            // Dim colours when adding, so that the sum does not saturate
-            // (which would hide what shows through).
-            FillColumn(*systems.back(), column.seed, column.middle, column.spread, c.destination == add ? 0.2f : 1.0f);
-            systems.back()->SetDestinationBlend(c.destination);
-            drawn.push_back(systems.back().Get());
+        for (const int factor : {2, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", factor " + std::to_string(factor));
+            Engine::RenderQueue queue;
+            std::vector<SmartPointer<Engine::ParticleSystem>> systems;
+            std::vector<Engine::ParticleSystem*> drawn;
+            for (const Column& column : c.columns) {
+                systems.emplace_back(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
+                // Dim colours when adding, so that the sum does not saturate
+                // (which would hide what shows through).
+                FillColumn(*systems.back(), column.seed, column.middle, column.spread,
+                           c.destination == add ? 0.2f : 1.0f);
+                systems.back()->SetDestinationBlend(c.destination);
+                drawn.push_back(systems.back().Get());
+            }
+            queue.SetReducedParticleShare(never);
+            const Frame direct = Draw(queue, drawn, c.viewport, true, false, c.front);
+            queue.SetReducedParticleShare(0.0f);
+            queue.SetQuarterParticleOverdraw(factor == 4 ? 0.0f : never);
+            // The buffer first holds bright puffs all over: none of that may
+            // show past the columns' boxes.
+            SmartPointer<Engine::ParticleSystem> earlier(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
+            FillColumn(*earlier, 3, 0.0f, 160.0f);
+            for (int i = 0; i < earlier->GetParticleCount(); ++i) {
+                Engine::ParticleSystem::Particle& p = earlier->GetParticles()[i];
+                p.y *= 1.6f;
+                p.red = p.green = p.blue = 1.0f;
+                p.alpha = 0.9f;
+            }
+            earlier->SetDestinationBlend(c.destination);
+            EXPECT_EQ(Draw(queue, {earlier.Get()}, c.viewport, true).reduced, 1);
+            const Frame reduced = Draw(queue, drawn, c.viewport, true, false, c.front);
+            EXPECT_EQ(direct.reduced, 0);
+            EXPECT_EQ(reduced.reduced, static_cast<int>(c.columns.size()));
+            EXPECT_EQ(Gl().GetReducedFactor(), factor);
+            // The buffer has half the viewport's size, rounded up, whatever
+            // the factor.
+            EXPECT_EQ(Gl().GetReducedTextureWidth(), (c.viewport.width + 1) / 2);
+            EXPECT_EQ(Gl().GetReducedTextureHeight(), (c.viewport.height + 1) / 2);
+            const Difference d = Compare(direct, reduced, direct.box);
+            EXPECT_LT(d.mean, 1.5);
+            EXPECT_LE(d.largest, 16);
+            // The quads drawn reduced are cut to what level 0 of the puff
+            // shows, the one level they read (the cuts for the coarser
+            // levels a shrunk puff reads otherwise reach the picture's edges
+            // and leave the quads whole).
+            int whole = 0;
+            for (const Engine::ParticleSystem* system : drawn) {
+                const Engine::Mesh& mesh = *system->GetMesh();
+                for (int v = 0; v <= mesh.GetSubMesh(0).last; ++v) {
+                    const Math::Point2D& uv = mesh.GetTexCoords()[static_cast<std::size_t>(v)];
+                    if (!(uv.x > 0.0f && uv.x < 1.0f && uv.y > 0.0f && uv.y < 1.0f)) ++whole;
+                }
+            }
+            EXPECT_EQ(whole, 0);
+            // Outside the box (and the viewport) nothing changes.
+            const int above[4] = {0, direct.box[3] + 2, kWidth, kHeight};
+            EXPECT_EQ(Compare(direct, reduced, above).largest, 0);
+            // The columns show: the backdrop is covered well beyond a step.
+            queue.SetReducedParticleShare(never);
+            const Frame empty = Draw(queue, {}, c.viewport, false, false, c.front);
+            EXPECT_GT(Compare(direct, empty, direct.box).mean, 20.0);
         }
-        const Frame direct = Draw(queue, drawn, c.viewport, false, false, c.front);
-        // The buffer first holds bright puffs all over: none of that may
-        // show past the columns' boxes.
-        SmartPointer<Engine::ParticleSystem> earlier(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
-        FillColumn(*earlier, 3, 0.0f, 160.0f);
-        for (int i = 0; i < earlier->GetParticleCount(); ++i) {
-            Engine::ParticleSystem::Particle& p = earlier->GetParticles()[i];
-            p.y *= 1.6f;
-            p.red = p.green = p.blue = 1.0f;
-            p.alpha = 0.9f;
-        }
-        earlier->SetDestinationBlend(c.destination);
-        EXPECT_EQ(Draw(queue, {earlier.Get()}, c.viewport, true).reduced, 1);
-        const Frame reduced = Draw(queue, drawn, c.viewport, true, false, c.front);
-        EXPECT_EQ(direct.reduced, 0);
-        EXPECT_EQ(reduced.reduced, static_cast<int>(c.columns.size()));
-        // The buffer has half the viewport's size, rounded up.
-        EXPECT_EQ(Gl().GetReducedTextureWidth(), (c.viewport.width + 1) / 2);
-        EXPECT_EQ(Gl().GetReducedTextureHeight(), (c.viewport.height + 1) / 2);
-        const Difference d = Compare(direct, reduced, direct.box);
-        EXPECT_LT(d.mean, 1.5);
-        EXPECT_LE(d.largest, 16);
-        // Outside the box (and the viewport) nothing changes.
-        const int above[4] = {0, direct.box[3] + 2, kWidth, kHeight};
-        EXPECT_EQ(Compare(direct, reduced, above).largest, 0);
-        // The columns show: the backdrop is covered well beyond a step.
-        const Frame empty = Draw(queue, {}, c.viewport, false, false, c.front);
-        EXPECT_GT(Compare(direct, empty, direct.box).mean, 20.0);
     }
 }
 
-// Where the half resolution must not be used, the direct picture comes out
-// to the bit; a large column under the default rule is the one case that
-// takes it.
+// Where the reduced resolution must not be used, the direct picture comes
+// out to the bit; a large column under the default rule is the one case
+// that takes it: at a quarter of the resolution where its puffs pile up
+// deep, at half where they are spread thinner.
 TEST_F(ReducedParticlesReadBack, DirectWhereHalfResolutionMustNotBeUsed) {
     struct Case {
         const char* name;
         int particles;
+        float spread;
         int source, destination;
         bool dirtyDepth;
         bool screenSpace;
         bool allowed;
-        int reduced;  // draws at half resolution expected
+        int reduced;  // draws at a reduced resolution expected
+        int factor;   // and their factor
     };
     const int over = Renderer::kBlendOneMinusSourceAlpha;
     const Case cases[] = {
-        {"a large column", 300, Renderer::kBlendSourceAlpha, over, false, false, true, 1},
-        {"depth written before", 300, Renderer::kBlendSourceAlpha, over, true, false, true, 0},
-        {"premultiplied blending", 300, Renderer::kBlendOne, over, false, false, true, 0},
-        {"colour blending", 300, Renderer::kBlendSourceColor, Renderer::kBlendOneMinusSourceColor, false, false, true,
-         0},
-        {"a few particles", 3, Renderer::kBlendSourceAlpha, over, false, false, true, 0},
-        {"screen space", 300, Renderer::kBlendSourceAlpha, over, false, true, true, 0},
-        {"not allowed", 300, Renderer::kBlendSourceAlpha, over, false, false, false, 0},
+        {"a large column", 300, 45.0f, Renderer::kBlendSourceAlpha, over, false, false, true, 1, 4},
+        {"a sparse column", 60, 160.0f, Renderer::kBlendSourceAlpha, over, false, false, true, 1, 2},
+        {"depth written before", 300, 45.0f, Renderer::kBlendSourceAlpha, over, true, false, true, 0, 0},
+        {"premultiplied blending", 300, 45.0f, Renderer::kBlendOne, over, false, false, true, 0, 0},
+        {"colour blending", 300, 45.0f, Renderer::kBlendSourceColor, Renderer::kBlendOneMinusSourceColor, false,
+         false, true, 0, 0},
+        {"a few particles", 3, 45.0f, Renderer::kBlendSourceAlpha, over, false, false, true, 0, 0},
+        {"screen space", 300, 45.0f, Renderer::kBlendSourceAlpha, over, false, true, true, 0, 0},
+        {"not allowed", 300, 45.0f, Renderer::kBlendSourceAlpha, over, false, false, false, 0, 0},
     };
     const Renderer::ViewportRect viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Engine::RenderQueue queue;
         SmartPointer<Engine::ParticleSystem> system(ENGINE_NEW Engine::ParticleSystem(puff_, c.particles));
-        FillColumn(*system, 9);
+        FillColumn(*system, 9, 0.0f, c.spread);
         system->SetSourceBlend(c.source);
         system->SetDestinationBlend(c.destination);
         system->SetScreenSpace(c.screenSpace);
@@ -307,6 +337,8 @@ TEST_F(ReducedParticlesReadBack, DirectWhereHalfResolutionMustNotBeUsed) {
         EXPECT_EQ(frame.reduced, c.reduced);
         if (c.reduced == 0) {
             EXPECT_EQ(frame.pixels, direct.pixels);
+        } else {
+            EXPECT_EQ(Gl().GetReducedFactor(), c.factor);
         }
     }
 }
