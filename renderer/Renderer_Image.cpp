@@ -109,6 +109,25 @@ void HalveImage(const DecodedImage& source, DecodedImage& out) {
         const std::uint8_t* top = source.rgba.data() + static_cast<std::size_t>(y * (stepY + 1)) * pitch;
         const std::uint8_t* bottom = top + stepY * pitch;
         std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        if (stepX && stepY) {
+            // The usual case, a whole 2 x 2 block, written out.
+            for (int x = 0; x < width; ++x, dst += 4) {
+                const std::uint8_t* a = top + static_cast<std::size_t>(x) * 8;
+                const std::uint8_t* b = bottom + static_cast<std::size_t>(x) * 8;
+                const std::uint32_t a0 = a[3], a1 = a[7], b0 = b[3], b1 = b[7];
+                const std::uint32_t alpha = a0 + a1 + b0 + b1;
+                for (int c = 0; c < 3; ++c) {
+                    if (alpha > 0) {
+                        const std::uint32_t sum = a[c] * a0 + a[c + 4] * a1 + b[c] * b0 + b[c + 4] * b1;
+                        dst[c] = static_cast<std::uint8_t>((sum + alpha / 2) / alpha);
+                    } else {
+                        dst[c] = static_cast<std::uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4] + 2u) / 4u);
+                    }
+                }
+                dst[3] = static_cast<std::uint8_t>((alpha + 2) / 4);
+            }
+            continue;
+        }
         for (int x = 0; x < width; ++x, dst += 4) {
             const std::size_t left = static_cast<std::size_t>(x * (stepX + 1)) * 4;
             const std::size_t right = left + static_cast<std::size_t>(stepX) * 4;
