@@ -131,18 +131,7 @@ function(_engine_test_binary target sources deps libs labels environment propert
   endif()
   add_executable(${target} ${sources})
   engine_link(${target} ${deps})
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${libs})
-  if(TARGET engine_test_pch)
-    target_precompile_headers(${target} REUSE_FROM engine_test_pch)
-    target_compile_definitions(${target} PRIVATE _REENTRANT)
-    # GCC 12 inlines the standard strings differently with the header made
-    # ahead and then warns of string concatenations writing out of bounds or
-    # overflowing
-    # (a known false report of that compiler); the engine keeps the check.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
-    endif()
-  endif()
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
   # The folders' absolute paths go only to the files that use them: on every
   # file's command line they would make each clone's compile different from
   # every other's, and the compiler cache could share none of its tests.

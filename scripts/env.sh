@@ -3,9 +3,6 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$repo"
 export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-# The test files are compiled with a precompiled header, which the cache
-# keeps only when told to take its macros and time stamps as they are.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 jobs="$(nproc)"
 
 # configure_build <dir> [cmake options...]
