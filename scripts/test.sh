@@ -51,24 +51,10 @@ wait "$configure_release"
 wait "$configure_sanitize"
 wait "$configure_tsan"
 
-# The release and sanitizer builds compile side by side: each ends in a
-# minute or so of linking large test executables a few at a time, which the
-# other's compiles fill. Each build's end is stamped.
-phase "build: release and sanitize"
-build() {
-  local name="$1" result=0; shift
-  cmake --build "$repo/build/$name" -j "$jobs" "$@" 2>&1 | sed -u "s/^/[$name] /" || result=$?
-  phase "build: $name finished (status $result)"
-  return "$result"
-}
-build release &
-build_release=$!
-build sanitize &
-build_sanitize=$!
-build_status=0
-wait "$build_release" || build_status=1
-wait "$build_sanitize" || build_status=1
-[ "$build_status" -eq 0 ] || exit 1
+phase "build: release"
+cmake --build "$repo/build/release" -j "$jobs"
+phase "build: sanitize"
+cmake --build "$repo/build/sanitize" -j "$jobs"
 phase "build: tsan"
 cmake --build "$repo/build/tsan" -j "$jobs" --target test_core test_network
 
