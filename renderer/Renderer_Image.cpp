@@ -161,18 +161,11 @@ PictureLevel MakeLevel(const DecodedImage& image) {
     PictureLevel level;
     level.width = image.width;
     level.height = image.height;
-    // Rows bottom first, filled, then handed over in blue-green-red-alpha
-    // order: software drivers keep such textures in the window's own byte
-    // order and sample them faster. (Copied with memcpy, not a vector's
-    // insert: the sanitizer builds' memmove goes byte by byte.)
-    const std::size_t pitch = static_cast<std::size_t>(image.width) * 4;
     level.bgra.resize(image.rgba.size());
-    for (int row = image.height - 1, outRow = 0; row >= 0; --row, ++outRow) {
-        std::uint8_t* dst = level.bgra.data() + static_cast<std::size_t>(outRow) * pitch;
-        std::memcpy(dst, image.rgba.data() + static_cast<std::size_t>(row) * pitch, pitch);
-        FillClearPixelsOfRow(image, row, dst);
-        for (std::size_t p = 0; p < pitch; p += 4) std::swap(dst[p], dst[p + 2]);
-    }
+    ToBottomFirstFilled(image, level.bgra.data());
+    // Handed over in blue-green-red-alpha order: software drivers keep such
+    // textures in the window's own byte order and sample them faster.
+    for (std::size_t p = 0; p + 3 < level.bgra.size(); p += 4) std::swap(level.bgra[p], level.bgra[p + 2]);
     return level;
 }
 
