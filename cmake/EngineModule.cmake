@@ -7,6 +7,7 @@
 # Modules therefore must not depend on each other in a cycle.
 
 set_property(GLOBAL PROPERTY ENGINE_MODULES "")
+set(ENGINE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # _engine_closure(<out> modules...): the modules and everything they depend on.
 function(_engine_closure out)
@@ -90,8 +91,52 @@ endfunction()
 # COST (about the seconds one test takes) lets CTest start the binary's tests
 # before the short ones when it has no times of an earlier run (a fresh
 # clone), so that no long test starts last and runs alone.
+# engine_discover_tests(<target> [<test property> <value>...])
+# Adds the GoogleTest cases of <target> to CTest once it is built: one test a
+# case, or, with ENGINE_TESTS_BY_SUITE (the sanitizer build of the test
+# command), one test a suite whose cases run in one process. A process of a
+# sanitizer build costs a few tenths of a second of processor time to start
+# and to check for leaks at its end, more than most cases themselves; the
+# cases of a suite still run, and report, each on its own (the test's output
+# names them). Executables whose cases each build a whole game pass BY_CASE
+# to engine_test: their cases are long enough to run side by side.
+function(engine_discover_tests target)
+  set(properties ${ARGN})
+  if(NOT ENGINE_TESTS_BY_SUITE)
+    set(discovered_properties)
+    if(properties)
+      set(discovered_properties PROPERTIES ${properties})
+    endif()
+    gtest_discover_tests(${target}
+      TEST_LIST ${target}_TESTS
+      ${discovered_properties}
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${target}> -D TARGET=${target}
+            -D OUTPUT=${suites_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${ENGINE_CMAKE_DIR}/EngineSuiteTests.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  set(assignments "")
+  if(properties)
+    set(assignments "set_tests_properties(\${${target}_TESTS} PROPERTIES ${properties})\n")
+  endif()
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites_file}]==])\n"
+    "  include([==[${suites_file}]==])\n"
+    "  ${assignments}"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 function(engine_test module)
-  cmake_parse_arguments(T "" "TARGET;COST" "DEPS;LIBS;SERIAL;SOURCES;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(T "BY_CASE" "TARGET;COST" "DEPS;LIBS;SERIAL;SOURCES;ENVIRONMENT;LABELS" ${ARGN})
   if(T_SOURCES)
     set(sources)
     foreach(file IN LISTS T_SOURCES)
@@ -103,6 +148,9 @@ function(engine_test module)
   set(target test_${module})
   if(T_TARGET)
     set(target ${T_TARGET})
+  endif()
+  if(T_BY_CASE)
+    set(ENGINE_TESTS_BY_SUITE OFF)
   endif()
   set(serial_sources)
   foreach(file IN LISTS T_SERIAL)
@@ -143,14 +191,7 @@ function(_engine_test_binary target sources deps libs labels environment propert
         ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
     endif()
   endforeach()
-  set(discovered_properties)
-  if(properties)
-    set(discovered_properties PROPERTIES ${properties})
-  endif()
-  gtest_discover_tests(${target}
-    TEST_LIST ${target}_TESTS
-    ${discovered_properties}
-    DISCOVERY_TIMEOUT 60)
+  engine_discover_tests(${target} ${properties})
   list(REMOVE_ITEM labels "")
   set(assignments "LABELS [==[${labels}]==]")
   if(environment)

@@ -69,6 +69,8 @@ inline String operator+(const String& a, char b) { return Concatenate(a.View(), 
 inline String operator+(char a, const String& b) { return Concatenate(std::string_view(&a, 1), b.View()); }
 
 inline bool operator==(const String& a, const std::string& b) noexcept { return a.View() == std::string_view(b); }
+// A null pointer compares as the empty string, as String(const char*) takes it.
+inline bool operator==(const String& a, const char* b) noexcept { return a.View() == std::string_view(b ? b : ""); }
 
 // The part of `path` after the last separator ('\\', and '/' too), or the
 // whole path when it has none.

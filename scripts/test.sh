@@ -41,7 +41,16 @@ phase() { echo "== $1 ($(date +%T), $((SECONDS - started)) s)"; }
 phase "configure"
 configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON &
 configure_release=$!
-configure_build "$repo/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
+# The sanitizer build is compiled by clang: it compiles the tests' own files,
+# instrumented, in about half the time the other compiler takes, and two
+# compilers' warnings keep the code portable. (A folder configured with
+# another compiler starts afresh.)
+if [ -f "$repo/build/sanitize/CMakeCache.txt" ] &&
+    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-14$' "$repo/build/sanitize/CMakeCache.txt"; then
+  rm -rf "$repo/build/sanitize/CMakeCache.txt" "$repo/build/sanitize/CMakeFiles"
+fi
+configure_build "$repo/build/sanitize" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DENGINE_LINKER=lld -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON \
   -DENGINE_POOL_USE_MALLOC=ON -DENGINE_BUILD_BENCHMARKS=OFF -DENGINE_WERROR=ON &
 configure_sanitize=$!
 configure_build "$repo/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_TSAN=ON \
@@ -78,7 +87,9 @@ for build in release sanitize; do
     status=1
     if [ ${#run_env[@]} -gt 0 ]; then
       echo "== tests: the failed ones of the $build build again, with symbolised reports"
-      xvfb-run -a -s "-screen 0 1280x1024x24" \
+      symbolizer=(); [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ] &&
+        symbolizer=(env ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer)
+      "${symbolizer[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --test-dir "$repo/build/$build" --rerun-failed --output-on-failure --timeout 300 || true
     fi
   fi

@@ -88,7 +88,8 @@ TEST_F(ObjectTest, SmartPointerCountTable) {
         SmartPointer<Probe> c;
         c = b;  // assignment
         EXPECT_EQ(raw->GetRefCount(), 3);
-        c = c;  // self-assignment
+        SmartPointer<Probe>& same = c;
+        c = same;  // self-assignment
         EXPECT_EQ(raw->GetRefCount(), 3);
         c = raw;  // same raw pointer
         EXPECT_EQ(raw->GetRefCount(), 3);

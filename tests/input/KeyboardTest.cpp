@@ -194,7 +194,7 @@ TEST_F(KeyboardTest, ReleaseWaitEndsWhenEverythingIsUp) {
 
 TEST_F(KeyboardTest, QueriesByCode) {
     fake.held[kVkA] = 1;
-    fake.held['1'] = 1;
+    fake.held[static_cast<unsigned char>('1')] = 1;
     keyboard.Update();
     int code = -1;
     ASSERT_TRUE(keyboard.GetPressed(code));

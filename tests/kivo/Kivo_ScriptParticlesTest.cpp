@@ -68,9 +68,6 @@ protected:
     }
 };
 
-const char* const kEmitterKeys[] = {"ParticleEmitter", "PointEmitter",     "LineEmitter",           "CircleEmitter",
-                                    "DiskEmitter",     "RectangleEmitter", "FilledRectangleEmitter"};
-
 // The names of a registered table, in order.
 std::vector<std::string> MethodNames(const char* key) {
     std::vector<std::string> names;

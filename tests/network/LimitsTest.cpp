@@ -138,17 +138,21 @@ TEST_F(NetworkLimits, AcceptShortOfDescriptorsRestsAndReportsOnce) {
     Host host(16);
     std::vector<std::unique_ptr<RawSocket>> clients;
     for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<RawSocket>(SOCK_STREAM));
+    // Taken before the descriptors run out: the undefined-behaviour checker
+    // tests an object's type the first time a member is reached through it,
+    // and that test needs a descriptor of its own.
+    auto& recorder = recorder_;
     {
         DescriptorsExhausted exhausted;
         ASSERT_TRUE(exhausted.Ok());
         // The kernel completes the handshakes; only the accepts fail.
         for (auto& client : clients) ASSERT_TRUE(client->ConnectTo(host.port));
-        ASSERT_TRUE(DrainUntil(host.session, [&] { return !Accepts(recorder_, host.session, true).empty(); }));
+        ASSERT_TRUE(DrainUntil(host.session, [&] { return !Accepts(recorder, host.session, true).empty(); }));
         // Many back-off periods later, still the one report.
         const double start = Now();
         DrainUntil(host.session, [&] { return Now() - start > 400.0; }, 2000.0);
-        EXPECT_EQ(Accepts(recorder_, host.session, true).size(), 1u);
-        EXPECT_EQ(Accepts(recorder_, host.session, false).size(), 0u);
+        EXPECT_EQ(Accepts(recorder, host.session, true).size(), 1u);
+        EXPECT_EQ(Accepts(recorder, host.session, false).size(), 0u);
     }
     // With descriptors back, the waiting connections are taken.
     ASSERT_TRUE(DrainUntil(host.session, [&] { return Accepts(recorder_, host.session, false).size() == 3; }));

@@ -162,7 +162,8 @@ TEST(EffectTest, CloneHasItsOwnStatesButSharesTextures) {
     effect->SetTransparent(true);
 
     SmartPointer<Renderer::Effect> clone(effect->Clone());
-    EXPECT_EQ(typeid(*clone), typeid(Renderer::Effect));
+    const Renderer::Effect& cloned = *clone;
+    EXPECT_EQ(typeid(cloned), typeid(Renderer::Effect));
     EXPECT_TRUE(clone->IsTransparent());
     EXPECT_EQ(clone->GetTexture(1), font);
     ASSERT_EQ(clone->GetTechniqueCount(), 1);

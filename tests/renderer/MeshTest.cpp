@@ -205,7 +205,8 @@ TEST(MeshTest, CopyClonesEffectsSharesBuffersAndClearKeepsThem) {
     EXPECT_EQ(copy->GetVertexBuffer(), buffer);
     ASSERT_EQ(copy->GetEffectCount(), 1);
     EXPECT_NE(copy->GetEffect(0), quad->GetEffect(0));
-    EXPECT_EQ(typeid(*copy->GetEffect(0)), typeid(Renderer::ParticleEffect));
+    const Renderer::Effect& copiedEffect = *copy->GetEffect(0);
+    EXPECT_EQ(typeid(copiedEffect), typeid(Renderer::ParticleEffect));
     EXPECT_STREQ(copy->GetClassName(), "Object");
 
     copy->SetVertex(0, {9.0f, 9.0f, 9.0f});

@@ -172,8 +172,10 @@ inline StateList ChangedStates() {
 
 // A default state of the same class as `state`.
 inline Core::SmartPointer<Renderer::State> FreshOfSameClass(const Renderer::State& state) {
-    for (const auto& candidate : DefaultStates())
-        if (typeid(*candidate) == typeid(state)) return candidate;
+    for (const auto& candidate : DefaultStates()) {
+        const Renderer::State& sample = *candidate;
+        if (typeid(sample) == typeid(state)) return candidate;
+    }
     return nullptr;
 }
 

@@ -102,7 +102,9 @@ TEST(StateTest, CloneIsAnIndependentCopyOfTheSameClass) {
         SmartPointer<Renderer::State> clone(state->Clone());
         SCOPED_TRACE(Describe(*state));
         EXPECT_NE(clone.Get(), state.Get());
-        EXPECT_EQ(typeid(*clone), typeid(*state));
+        const Renderer::State& cloned = *clone;
+        const Renderer::State& original = *state;
+        EXPECT_EQ(typeid(cloned), typeid(original));
         EXPECT_EQ(clone->GetRefCount(), 1);
         EXPECT_EQ(Describe(*clone), Describe(*state));
         clone->Reset();
@@ -111,7 +113,8 @@ TEST(StateTest, CloneIsAnIndependentCopyOfTheSameClass) {
     SmartPointer<Renderer::State> base(ENGINE_NEW Renderer::State());
     base->tag = 5;
     SmartPointer<Renderer::State> baseClone(base->Clone());
-    EXPECT_EQ(typeid(*baseClone), typeid(Renderer::State));
+    const Renderer::State& baseCloned = *baseClone;
+    EXPECT_EQ(typeid(baseCloned), typeid(Renderer::State));
     EXPECT_EQ(baseClone->tag, 5);
 }
 

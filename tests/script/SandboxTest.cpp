@@ -36,7 +36,7 @@ protected:
 // property tables are reachable neither through them nor through an object.
 TEST_F(SandboxTest, EngineTablesAreOutOfReach) {
     FakeInputBackend fake;
-    fake.held['A'] = 1;
+    fake.held[static_cast<unsigned char>('A')] = 1;
     Input::KeyboardImp keyboard(Input::InputMode::Local);
     keyboard.CancelResetWait();
     keyboard.Update();

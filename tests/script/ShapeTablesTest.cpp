@@ -178,8 +178,8 @@ TEST_F(ShapeTablesTest, KeyboardAndMouse) {
     FakeInputBackend fake;
     Input::KeyboardImp keyboard(Input::InputMode::Local);
     keyboard.CancelResetWait();
-    fake.held['A'] = 1;
-    fake.held['1'] = 1;
+    fake.held[static_cast<unsigned char>('A')] = 1;
+    fake.held[static_cast<unsigned char>('1')] = 1;
     keyboard.Update();
     Input::MouseImp mouse(Input::InputMode::Local);
     mouse.SetWindowHandle(&fake);
