@@ -70,23 +70,31 @@ Store& GetStore() {
     return *store;
 }
 
-std::uint8_t* TakeBlock(std::size_t bytes) {
+// A block of `bytes` (a class size) or larger, wholly addressable; `taken`
+// is its size.
+std::uint8_t* TakeBlock(std::size_t bytes, std::size_t& taken) {
+    taken = bytes;
     if (bytes >= kRecycledMinBytes && bytes <= kRecycledMaxBlockBytes) {
         Store& store = GetStore();
         std::uint8_t* found = nullptr;
         {
             const std::lock_guard<std::mutex> lock(store.mutex);
-            // The newest of the class first: the likeliest still in the cache.
+            // The smallest that fits, at most twice the size; of those alike
+            // the newest (the likeliest to be still in the cache).
+            std::size_t best = store.count;
             for (std::size_t i = store.count; i-- > 0;) {
-                if (store.blocks[i].bytes == bytes) {
-                    found = store.blocks[i].data;
-                    store.RemoveAt(i);
-                    break;
-                }
+                const std::size_t size = store.blocks[i].bytes;
+                if (size >= bytes && size / 2 <= bytes && (best == store.count || size < store.blocks[best].bytes))
+                    best = i;
+            }
+            if (best < store.count) {
+                found = store.blocks[best].data;
+                taken = store.blocks[best].bytes;
+                store.RemoveAt(best);
             }
         }
         if (found) {
-            Unpoison(found, bytes);
+            Unpoison(found, taken);
             return found;
         }
     }
@@ -197,19 +205,14 @@ void ByteBuffer::resize(std::size_t size) {
         SetSize(size);
         return;
     }
-    const std::size_t capacity = RecycledBlockSize(size);
-    std::uint8_t* data = TakeBlock(capacity);
-    Poison(data, capacity);
-    if (size_) {
-        Unpoison(data, size_);
-        std::memcpy(data, data_, size_);
-    }
-    const std::size_t kept = size_;
+    std::size_t capacity = 0;
+    std::uint8_t* data = TakeBlock(RecycledBlockSize(size), capacity);
+    if (size_) std::memcpy(data, data_, size_);
     Free();
     data_ = data;
     capacity_ = capacity;
-    size_ = kept;
-    SetSize(size);
+    size_ = size;
+    Poison(data_ + size_, capacity_ - size_);
 }
 
 void ByteBuffer::assign(std::size_t size, std::uint8_t value) {

@@ -5,12 +5,13 @@
 // zero-filling them first doubled the memory traffic).
 //
 // Large blocks (kRecycledMinBytes and above) are recycled: a freed block is
-// kept in a small process-wide store and handed to the next buffer of its
-// size class, so that preparing picture after picture neither maps fresh
-// memory nor faults it in again. The store is bounded (kRecycledMaxHeldBytes),
-// is safe to use from any thread, and gives its oldest blocks back to the
-// system first. Blocks come in size classes a quarter of a power of two
-// apart, so a block is at most a quarter larger than asked for.
+// kept in a small process-wide store and handed to the next buffer it fits
+// (the smallest block at least the buffer's size class and at most twice
+// that), so that preparing picture after picture neither maps fresh memory
+// nor faults it in again. The store is bounded (kRecycledMaxHeldBytes), is
+// safe to use from any thread, and gives its oldest blocks back to the
+// system first. New blocks come in size classes a quarter of a power of two
+// apart, so a new block is at most a quarter larger than asked for.
 //
 // Under AddressSanitizer the bytes past the size and the blocks in the store
 // are poisoned: reading them is reported as with a block of the exact size.
@@ -83,8 +84,9 @@ inline constexpr std::size_t kRecycledMaxHeldBytes = 64u << 20;
 // At most this many blocks are kept (the store is searched from end to end).
 inline constexpr std::size_t kRecycledMaxBlocks = 64;
 
-// The size of the block a buffer of `size` bytes gets: `size` itself below
-// kRecycledMinBytes, else `size` rounded up to its size class.
+// The size class of a buffer of `size` bytes, the size of a new block for
+// it: `size` itself below kRecycledMinBytes, else `size` rounded up to a
+// quarter of the power of two below it.
 std::size_t RecycledBlockSize(std::size_t size);
 // What the store holds now: the number of blocks and their bytes.
 std::size_t GetRecycledBlockCount();

@@ -71,48 +71,39 @@ inline bool HasVisibleNeighbour(const std::uint8_t* above, const std::uint8_t* r
     return below && (below[left] | below[middle] | below[right]);
 }
 
-// Copies the source's row `row` to `out` and fills its clear pixels. Most
-// clear pixels lie in clear areas and keep their colour: only those next to a
-// visible one take the average of their neighbours. With `bgra` the output's
-// red and blue bytes trade places, in the same pass.
+// Copies the source's row `row` to `out` and fills its clear pixels, in one
+// pass. Most clear pixels lie in clear areas and keep their colour: only
+// those next to a visible one take the average of their neighbours. With
+// `bgra` the output's red and blue bytes trade places.
 template <bool bgra>
 void CopyRowFilled(const DecodedImage& source, int row, std::uint8_t* out) {
     const int width = source.width;
     const std::size_t pitch = static_cast<std::size_t>(width) * 4;
     const std::uint8_t* in = source.rgba.data();
     const std::uint8_t* src = in + static_cast<std::size_t>(row) * pitch;
-    if constexpr (bgra) {
-        for (std::size_t p = 0; p < pitch; p += 4) {
-            if constexpr (std::endian::native == std::endian::little) {
-                // A pixel at a time: bytes 0 and 2 are its lowest and third.
-                std::uint32_t pixel;
-                std::memcpy(&pixel, src + p, 4);
-                pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
-                std::memcpy(out + p, &pixel, 4);
-            } else {
-                out[p] = src[p + 2];
-                out[p + 1] = src[p + 1];
-                out[p + 2] = src[p];
-                out[p + 3] = src[p + 3];
-            }
-        }
-    } else {
-        std::memcpy(out, src, pitch);
-    }
     const std::uint8_t* above = row > 0 ? src - pitch : nullptr;
     const std::uint8_t* below = row + 1 < source.height ? src + pitch : nullptr;
     for (int x = 0; x < width; ++x) {
-        if (src[static_cast<std::size_t>(x) * 4 + 3] != 0 || !HasVisibleNeighbour(above, src, below, x, width)) continue;
-        std::uint8_t* dst = out + static_cast<std::size_t>(x) * 4;
+        const std::size_t p = static_cast<std::size_t>(x) * 4;
+        // A pixel at a time, as one word.
+        std::uint32_t pixel;
+        std::memcpy(&pixel, src + p, 4);
         if constexpr (bgra) {
-            std::uint8_t rgb[3];
-            FillTransparentPixel(in, width, source.height, x, row, rgb);
-            dst[0] = rgb[2];
-            dst[1] = rgb[1];
-            dst[2] = rgb[0];
-        } else {
-            FillTransparentPixel(in, width, source.height, x, row, dst);
+            // Bytes 0 and 2 in memory: the lowest and the third of the word
+            // on a little-endian machine, the highest and the second else.
+            if constexpr (std::endian::native == std::endian::little)
+                pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+            else
+                pixel = (pixel & 0x00FF00FFu) | (pixel >> 16 & 0xFF00u) | (pixel & 0xFF00u) << 16;
         }
+        std::memcpy(out + p, &pixel, 4);
+        const std::uint32_t alpha = std::endian::native == std::endian::little ? pixel >> 24 : pixel & 0xFFu;
+        if (alpha != 0 || !HasVisibleNeighbour(above, src, below, x, width)) continue;
+        std::uint8_t rgb[3];
+        FillTransparentPixel(in, width, source.height, x, row, rgb);
+        out[p] = rgb[bgra ? 2 : 0];
+        out[p + 1] = rgb[1];
+        out[p + 2] = rgb[bgra ? 0 : 2];
     }
 }
 

@@ -106,6 +106,7 @@ TEST(ByteBuffer, LargeBlocksComeInQuarterPowerOfTwoClasses) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Core::RecycledBlockSize(c.size), c.block) << c.size;
+        Core::ReleaseRecycledBlocks();  // a new block
         ByteBuffer buffer(c.size);
         EXPECT_EQ(buffer.capacity(), c.block) << c.size;
     }
@@ -152,11 +153,35 @@ TEST(ByteBuffer, FreedBlocksAreReusedWithinTheStoresBounds) {
     }
     {
         ByteBuffer huge(kBlock + 1);  // larger than a kept block: not kept
-        ByteBuffer half(kBlock / 2);
+        ByteBuffer quarter(kBlock / 4);  // less than half of the stored blocks: a new one
+        EXPECT_EQ(quarter.capacity(), kBlock / 4);
     }
-    // The half pushed out the oldest of the four; the larger one was not kept.
+    // The quarter pushed out the oldest of the four; the larger one was not
+    // kept.
     EXPECT_EQ(Core::GetRecycledBlockCount(), 4u);
-    EXPECT_EQ(Core::GetRecycledBytes(), 3 * kBlock + kBlock / 2);
+    EXPECT_EQ(Core::GetRecycledBytes(), 3 * kBlock + kBlock / 4);
+
+    // A buffer takes the smallest stored block it fits, up to twice its class.
+    Core::ReleaseRecycledBlocks();
+    const std::uint8_t* larger = nullptr;
+    const std::uint8_t* smaller = nullptr;
+    {
+        ByteBuffer a(3 << 20), b(2 << 20), c(5 << 20);
+        larger = a.data();
+        smaller = b.data();
+    }
+    {
+        ByteBuffer tooLarge(3 << 18);  // 768 KiB: the 2 MiB block is more than twice that
+        EXPECT_NE(tooLarge.data(), smaller);
+        EXPECT_EQ(tooLarge.capacity(), std::size_t{3} << 18);
+        ByteBuffer fits((3 << 20) / 2);  // 1.5 MiB: the 2 MiB block, not the 3 MiB one
+        EXPECT_EQ(fits.data(), smaller);
+        EXPECT_EQ(fits.capacity(), std::size_t{2} << 20);
+        EXPECT_EQ(fits.size(), std::size_t{3} << 19);
+        ByteBuffer next(2 << 20);  // the 3 MiB block
+        EXPECT_EQ(next.data(), larger);
+        EXPECT_EQ(next.capacity(), std::size_t{3} << 20);
+    }
 
     // Many small-but-recycled blocks: no more than the block count.
     Core::ReleaseRecycledBlocks();

@@ -239,20 +239,22 @@ TEST(PictureLevels, LevelsMadeInRecycledBlocksAreTheSameAsInFreshOnes) {
         // bytes, some with clear alpha, in the store.
         std::vector<std::size_t> sizes{static_cast<std::size_t>(c.image.width) * c.image.height * 4};
         for (const PictureLevel& level : fresh.levels) sizes.push_back(level.bgra.size());
+        std::vector<const std::uint8_t*> junkBlocks;
         for (int round = 0; round < 2; ++round) {
             std::vector<Core::ByteBuffer> junk;
             for (std::size_t size : sizes) {
                 Core::ByteBuffer& block = junk.emplace_back(size);
                 for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<std::uint8_t>(i % 4 == 3 ? i % 2 : 0xA5 + i);
+                junkBlocks.push_back(block.data());
             }
         }
-        const std::size_t stored = Core::GetRecycledBlockCount();
-        ASSERT_GT(stored, 0u);
+        ASSERT_GT(Core::GetRecycledBlockCount(), 0u);
 
         Renderer::PreparedPicture again;
         ASSERT_TRUE(Renderer::PreparePicture(path, c.npot, 16384, true, again));
-        EXPECT_LT(Core::GetRecycledBlockCount(), stored) << "the blocks in the store were not used";
         ASSERT_EQ(again.levels.size(), fresh.levels.size());
+        EXPECT_NE(std::find(junkBlocks.begin(), junkBlocks.end(), again.levels[0].bgra.data()), junkBlocks.end())
+            << "level 0 was not made in a block from the store";
         for (std::size_t l = 0; l < fresh.levels.size(); ++l) {
             EXPECT_EQ(again.levels[l].width, fresh.levels[l].width) << "level " << l;
             EXPECT_EQ(again.levels[l].height, fresh.levels[l].height) << "level " << l;
