@@ -18,7 +18,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, IconImage* image) {
     if (!PAL::DecodePng(data, size, kIconImageLimits, decoded)) return false;
     image->width = decoded.width;
     image->height = decoded.height;
-    image->rgba = std::move(decoded.rgba);
+    image->rgba.assign(decoded.rgba.begin(), decoded.rgba.end());
     return true;
 }
 
@@ -128,7 +128,7 @@ bool LoadIcon(const char* path, IconImage* image) {
     // Icons are small; anything past a few megabytes is not one. A pipe or a
     // device under the icon's name is never read.
     constexpr std::size_t kMaxFile = 16u << 20;
-    std::vector<std::uint8_t> bytes;
+    Core::ByteBuffer bytes;
     if (!ReadRegularFile(path, kMaxFile, bytes)) return false;
     return DecodeIcon(bytes.data(), bytes.size(), image);
 }

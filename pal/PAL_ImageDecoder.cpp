@@ -69,7 +69,7 @@ void JpegProgress(j_common_ptr info) {
 // Kept apart from DecodeJpeg so that no object with a destructor lives in
 // the frame that longjmp returns to.
 bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, const ImageLimits& limits,
-                    std::vector<std::uint8_t>& rgba, int& outWidth, int& outHeight) {
+                    Core::ByteBuffer& rgba, int& outWidth, int& outHeight) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     jpeg_progress_mgr progress;
@@ -251,7 +251,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, const ImageLimits& li
     // 16-bit files without gamma information are taken as sRGB like the
     // 8-bit ones (the libpng default would take them as linear).
     png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4));
+    Core::ByteBuffer rgba(static_cast<std::size_t>(width * height * 4));
     // On failure libpng frees its own state.
     if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) return false;
     image.width = static_cast<int>(width);
@@ -263,7 +263,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, const ImageLimits& li
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const ImageLimits& limits, RgbaImage& image) {
     image = RgbaImage{};
     if (DetectImageFormat(data, size) != ImageFormat::Jpeg) return false;
-    std::vector<std::uint8_t> rgba;
+    Core::ByteBuffer rgba;
     int width = 0, height = 0;
     if (!DecodeJpegInto(data, size, limits, rgba, width, height)) return false;
     image.width = width;
@@ -370,7 +370,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, const ImageLimits& li
 
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    Core::ByteBuffer rgba(static_cast<std::size_t>(w) * h * 4);
     bool anyAlpha = false;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = data + pixelOffset + stride * static_cast<std::uint64_t>(topDown ? y : h - 1 - y);
@@ -412,7 +412,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, const ImageLimits& li
     return true;
 }
 
-bool ReadRegularFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+bool ReadRegularFile(const char* path, std::size_t maxBytes, Core::ByteBuffer& bytes) {
     bytes.clear();
     if (!path || !*path) return false;
     const std::string native = NativePath(path);

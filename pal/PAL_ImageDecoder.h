@@ -9,10 +9,11 @@
 // pixel memory is allocated, and truncated or corrupt data fails the whole
 // decode (no partial image is handed out).
 
+#include "Core_ByteBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace PAL {
 
@@ -36,7 +37,7 @@ inline constexpr ImageLimits kIconImageLimits{256, 256u * 256u};
 struct RgbaImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
+    Core::ByteBuffer rgba;
 };
 
 // Decodes a PNG, JPEG or BMP held in memory. False, leaving `image` empty, for
@@ -57,8 +58,8 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, const ImageLimits& li
 // Reads the whole file an engine path names. False for anything but a regular
 // file (a folder, a pipe or a device is never opened for reading in a way that
 // could block or run without end), for a missing or unreadable file, and for
-// one larger than `maxBytes`.
-bool ReadRegularFile(const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes);
+// one larger than `maxBytes`; `bytes` is then empty.
+bool ReadRegularFile(const char* path, std::size_t maxBytes, Core::ByteBuffer& bytes);
 
 // True when the engine path names an existing regular file.
 bool IsRegularFile(const char* path);

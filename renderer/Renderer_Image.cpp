@@ -7,6 +7,7 @@
 #include <stb_image_resize.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -21,7 +22,7 @@ void ReportDamagedPicture(std::string_view name, const char* why) {
 bool DecodeImageFile(std::string_view name, DecodedImage& image) {
     image = DecodedImage{};
     if (name.empty()) return false;
-    std::vector<std::uint8_t> bytes;
+    Core::ByteBuffer bytes;
     if (!PAL::ReadRegularFile(std::string(name).c_str(), kMaxImageFileBytes, bytes)) {
         ReportDamagedPicture(name, Core::DescribeUnreadableFile(name, kMaxImageFileBytes));
         return false;
@@ -41,11 +42,12 @@ bool DecodeImageFile(std::string_view name, DecodedImage& image) {
 void ScaleImage(const DecodedImage& source, int outWidth, int outHeight, DecodedImage& out) {
     out.width = outWidth;
     out.height = outHeight;
-    out.rgba.assign(static_cast<std::size_t>(outWidth) * outHeight * 4, 0);
     if (outWidth == source.width && outHeight == source.height) {
         out.rgba = source.rgba;
         return;
     }
+    // The resizer writes every byte.
+    out.rgba.resize(static_cast<std::size_t>(outWidth) * outHeight * 4);
     // Alpha channel 3 without the premultiplied flag: the resizer weights
     // colours by alpha, so clear pixels lend no colour to their neighbours.
     stbir_resize_uint8_generic(source.rgba.data(), source.width, source.height, source.width * 4,
@@ -69,10 +71,12 @@ inline bool HasVisibleNeighbour(const std::uint8_t* above, const std::uint8_t* r
     return below && (below[left] | below[middle] | below[right]);
 }
 
-// Fills the clear pixels of one output row, a copy of the source's row `row`.
-// Most clear pixels lie in clear areas and keep their colour: only those next
-// to a visible one take the average of their neighbours.
-void FillClearPixelsOfRow(const DecodedImage& source, int row, std::uint8_t* out) {
+// Copies the source's row `row` to `out` and fills its clear pixels, in one
+// pass. Most clear pixels lie in clear areas and keep their colour: only
+// those next to a visible one take the average of their neighbours. With
+// `bgra` the output's red and blue bytes trade places.
+template <bool bgra>
+void CopyRowFilled(const DecodedImage& source, int row, std::uint8_t* out) {
     const int width = source.width;
     const std::size_t pitch = static_cast<std::size_t>(width) * 4;
     const std::uint8_t* in = source.rgba.data();
@@ -80,21 +84,39 @@ void FillClearPixelsOfRow(const DecodedImage& source, int row, std::uint8_t* out
     const std::uint8_t* above = row > 0 ? src - pitch : nullptr;
     const std::uint8_t* below = row + 1 < source.height ? src + pitch : nullptr;
     for (int x = 0; x < width; ++x) {
-        if (src[static_cast<std::size_t>(x) * 4 + 3] == 0 && HasVisibleNeighbour(above, src, below, x, width))
-            FillTransparentPixel(in, width, source.height, x, row, out + static_cast<std::size_t>(x) * 4);
+        const std::size_t p = static_cast<std::size_t>(x) * 4;
+        // A pixel at a time, as one word.
+        std::uint32_t pixel;
+        std::memcpy(&pixel, src + p, 4);
+        if constexpr (bgra) {
+            // Bytes 0 and 2 in memory: the lowest and the third of the word
+            // on a little-endian machine, the highest and the second else.
+            if constexpr (std::endian::native == std::endian::little)
+                pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+            else
+                pixel = (pixel & 0x00FF00FFu) | (pixel >> 16 & 0xFF00u) | (pixel & 0xFF00u) << 16;
+        }
+        std::memcpy(out + p, &pixel, 4);
+        const std::uint32_t alpha = std::endian::native == std::endian::little ? pixel >> 24 : pixel & 0xFFu;
+        if (alpha != 0 || !HasVisibleNeighbour(above, src, below, x, width)) continue;
+        std::uint8_t rgb[3];
+        FillTransparentPixel(in, width, source.height, x, row, rgb);
+        out[p] = rgb[bgra ? 2 : 0];
+        out[p + 1] = rgb[1];
+        out[p + 2] = rgb[bgra ? 0 : 2];
     }
+}
+
+template <bool bgra>
+void CopyBottomFirstFilled(const DecodedImage& source, std::uint8_t* out) {
+    const std::size_t pitch = static_cast<std::size_t>(source.width) * 4;
+    for (int row = source.height - 1, outRow = 0; row >= 0; --row, ++outRow)
+        CopyRowFilled<bgra>(source, row, out + static_cast<std::size_t>(outRow) * pitch);
 }
 
 }  // namespace
 
-void ToBottomFirstFilled(const DecodedImage& source, std::uint8_t* out) {
-    const std::size_t pitch = static_cast<std::size_t>(source.width) * 4;
-    for (int row = source.height - 1, outRow = 0; row >= 0; --row, ++outRow) {
-        std::uint8_t* dst = out + static_cast<std::size_t>(outRow) * pitch;
-        std::memcpy(dst, source.rgba.data() + static_cast<std::size_t>(row) * pitch, pitch);
-        FillClearPixelsOfRow(source, row, dst);
-    }
-}
+void ToBottomFirstFilled(const DecodedImage& source, std::uint8_t* out) { CopyBottomFirstFilled<false>(source, out); }
 
 void HalveImage(const DecodedImage& source, DecodedImage& out) {
     const int width = std::max(1, source.width / 2);
@@ -161,11 +183,11 @@ PictureLevel MakeLevel(const DecodedImage& image) {
     PictureLevel level;
     level.width = image.width;
     level.height = image.height;
+    // Every byte is written by the fill.
     level.bgra.resize(image.rgba.size());
-    ToBottomFirstFilled(image, level.bgra.data());
     // Handed over in blue-green-red-alpha order: software drivers keep such
     // textures in the window's own byte order and sample them faster.
-    for (std::size_t p = 0; p + 3 < level.bgra.size(); p += 4) std::swap(level.bgra[p], level.bgra[p + 2]);
+    CopyBottomFirstFilled<true>(image, level.bgra.data());
     return level;
 }
 

@@ -5,6 +5,8 @@
 // channel taken into account (transparent pixels do not darken their
 // neighbours).
 
+#include "Core_ByteBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,7 +18,7 @@ namespace Renderer {
 struct DecodedImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
+    Core::ByteBuffer rgba;
 };
 
 // Files larger than this are not read as images.
@@ -57,7 +59,7 @@ void HalveImage(const DecodedImage& source, DecodedImage& out);
 struct PictureLevel {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> bgra;
+    Core::ByteBuffer bgra;
 };
 
 // An image file made ready for upload: the file's own size and the levels.

@@ -20,6 +20,7 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 TextureCoverage::TextureCoverage(int width, int height, const std::uint8_t* rgba)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    // Every byte is written below.
     alpha_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     for (std::size_t i = 0; i < alpha_.size(); ++i) alpha_[i] = rgba[i * 4 + 3];
     heights_.reserve(static_cast<std::size_t>(width_) + 1);

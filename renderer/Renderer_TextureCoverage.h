@@ -17,6 +17,8 @@
 // the rasteriser's interpolation cannot cross them. Results are cached by the
 // texels a region reads.
 
+#include "Core_ByteBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -67,7 +69,7 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> alpha_;
+    Core::ByteBuffer alpha_;
     // An open-addressed table made at the first lookup and emptied when it
     // fills, and the scratch rows of the block search: nothing is allocated
     // once a texture has been drawn.

@@ -131,10 +131,13 @@ TextureCoverage* TextureOGL::GetCoverage() {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
     if (width > 0 && height > 0 && width <= kMaxCoverageSide && height <= kMaxCoverageSide) {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+        // Written whole by the read-back, in the order the pictures are
+        // uploaded in (the coverage reads only the alpha byte, the fourth
+        // either way).
+        Core::ByteBuffer pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
         {
             const TightPacking packing;
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
         }
         if (glGetError() == GL_NO_ERROR) coverage_ = std::make_unique<TextureCoverage>(width, height, pixels.data());
     }

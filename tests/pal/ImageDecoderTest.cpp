@@ -270,7 +270,7 @@ TEST(ReadRegularFile, OnlyRegularFilesWithinTheSizeAreRead) {
     ASSERT_EQ(mkfifo(folder.Path("pipe.png").c_str(), 0600), 0);
     std::filesystem::create_directory(folder.Path("folder.png"));
 
-    std::vector<std::uint8_t> bytes;
+    Core::ByteBuffer bytes;
     EXPECT_TRUE(PAL::ReadRegularFile(folder.Path("file.png").c_str(), 5, bytes));
     EXPECT_EQ(bytes, (Bytes{1, 2, 3, 4, 5}));
     EXPECT_TRUE(PAL::IsRegularFile(folder.Path("file.png").c_str()));

@@ -212,6 +212,58 @@ TEST(PictureLevels, LevelZeroUnchangedAndTheOthersCloseToResamplingTheWholeImage
     }
 }
 
+// Pictures are made in recycled blocks that still hold an earlier picture's
+// bytes: every byte of every level is written again, so the levels are the
+// same as those made in fresh memory.
+TEST(PictureLevels, LevelsMadeInRecycledBlocksAreTheSameAsInFreshOnes) {
+    TestSupport::TempFolder folder("picture_recycled");
+    struct Case {
+        const char* name;
+        DecodedImage image;
+        bool npot;
+    };
+    Case cases[] = {
+        {"odd.png", OddSized(301, 217), true},
+        {"odd_fitted.png", OddSized(301, 217), false},
+        {"strip.bmp", SharpStrip(3, 128), true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(c.name);
+        ASSERT_TRUE(TestSupport::WriteImage(path, c.image.width, c.image.height, c.image.rgba));
+        Core::ReleaseRecycledBlocks();
+        Renderer::PreparedPicture fresh;
+        ASSERT_TRUE(Renderer::PreparePicture(path, c.npot, 16384, true, fresh));
+
+        // Blocks of every size the picture takes, full of another picture's
+        // bytes, some with clear alpha, in the store.
+        std::vector<std::size_t> sizes{static_cast<std::size_t>(c.image.width) * c.image.height * 4};
+        for (const PictureLevel& level : fresh.levels) sizes.push_back(level.bgra.size());
+        std::vector<const std::uint8_t*> junkBlocks;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<Core::ByteBuffer> junk;
+            for (std::size_t size : sizes) {
+                Core::ByteBuffer& block = junk.emplace_back(size);
+                for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<std::uint8_t>(i % 4 == 3 ? i % 2 : 0xA5 + i);
+                junkBlocks.push_back(block.data());
+            }
+        }
+        ASSERT_GT(Core::GetRecycledBlockCount(), 0u);
+
+        Renderer::PreparedPicture again;
+        ASSERT_TRUE(Renderer::PreparePicture(path, c.npot, 16384, true, again));
+        ASSERT_EQ(again.levels.size(), fresh.levels.size());
+        EXPECT_NE(std::find(junkBlocks.begin(), junkBlocks.end(), again.levels[0].bgra.data()), junkBlocks.end())
+            << "level 0 was not made in a block from the store";
+        for (std::size_t l = 0; l < fresh.levels.size(); ++l) {
+            EXPECT_EQ(again.levels[l].width, fresh.levels[l].width) << "level " << l;
+            EXPECT_EQ(again.levels[l].height, fresh.levels[l].height) << "level " << l;
+            EXPECT_TRUE(again.levels[l].bgra == fresh.levels[l].bgra) << "level " << l;
+        }
+    }
+    Core::ReleaseRecycledBlocks();
+}
+
 TEST(PictureLevels, SidesLimitedToTheLargestSizeAndUndecodableFilesRefused) {
     TestSupport::TempFolder folder("picture_limits");
     const std::string path = folder.Path("wide.png");
@@ -254,7 +306,7 @@ TEST(PictureLevels, HalvingAveragesByAlpha) {
         DecodedImage source;
         source.width = c.width;
         source.height = c.height;
-        source.rgba = c.rgba;
+        source.rgba.assign(c.rgba.data(), c.rgba.data() + c.rgba.size());
         DecodedImage out;
         Renderer::HalveImage(source, out);
         EXPECT_EQ(out.width, std::max(1, c.width / 2)) << c.what;

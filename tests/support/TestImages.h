@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace TestSupport {
 
 // RGBA pixels, rows top first, as the extension of `path` says (.png, .bmp
 // or .jpg, any case).
-inline bool WriteImage(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+inline bool WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {
     std::string extension = path.substr(path.size() - 4);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".png") return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
