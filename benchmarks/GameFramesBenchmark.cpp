@@ -60,6 +60,15 @@ double ThreadCpu() {
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// The CPU time of every thread of the process (the main thread and the
+// rasteriser's): the work a frame takes, which a busy machine stretches far
+// less than the frame's wall time.
+double ProcessCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
 // Involuntary context switches of the calling thread so far: the times the
 // scheduler took it off a core while it could still run.
 long Preemptions() {
@@ -90,7 +99,7 @@ std::string CpuModel() {
 struct LevelRow {
     std::string name;
     double buildSeconds = -1;  // the first visit's build frame
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, processCpu;
     // The CPU times of the frames during which the thread was not preempted.
     std::vector<double> steadyCpu;
     double batches = 0, sprites = 0;
@@ -106,6 +115,7 @@ public:
         MyGame& game = static_cast<MyGame&>(base);
         glFinish();
         const double frameCpu = ThreadCpu() - lastCpu_, frameWall = Wall() - lastWall_;
+        const double frameProcessCpu = ProcessCpu() - lastProcessCpu_;
         const bool preempted = Preemptions() != lastPreemptions_;
         if (glRenderer_.empty()) {
             const auto* text = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -135,6 +145,7 @@ public:
         if (row && fadedIn_ && row->cpu.size() < kMeasured) {
             row->cpu.push_back(frameCpu);
             row->wall.push_back(frameWall);
+            row->processCpu.push_back(frameProcessCpu);
             if (!preempted) row->steadyCpu.push_back(frameCpu);
             if (queue) {
                 row->batches += queue->GetBatchStatistics().batches;
@@ -155,6 +166,7 @@ public:
         }
         lastCpu_ = ThreadCpu();
         lastWall_ = Wall();
+        lastProcessCpu_ = ProcessCpu();
         lastPreemptions_ = Preemptions();
     }
 
@@ -183,11 +195,19 @@ private:
         // The main thread's CPU time counts only its time on a core; a frame
         // in which the scheduler took it off a core (the machine busy with
         // other work) pays again for caches others have filled.
-        std::printf("\n| level | frames preempted | CPU p99 of the frames not preempted |\n|---|---:|---:|\n");
+        // The process's CPU time a frame (all threads: the rasteriser's work
+        // too), the measure to compare on a shared machine.
+        std::printf("\n| level | frames preempted | CPU p99 of the frames not preempted | process CPU p50 | "
+                    "p95 | mean |\n|---|---:|---:|---:|---:|---:|\n");
         for (std::uint32_t i = 0; i < kLevels; ++i) {
             const LevelRow& r = rows_[i];
-            std::printf("| %u %s | %zu | %.2f |\n", i, r.name.empty() ? "(not reached)" : r.name.c_str(),
-                        r.cpu.size() - r.steadyCpu.size(), 1000.0 * Percentile(r.steadyCpu, 0.99));
+            double total = 0;
+            for (const double t : r.processCpu) total += t;
+            const double mean = r.processCpu.empty() ? 0.0 : total / static_cast<double>(r.processCpu.size());
+            std::printf("| %u %s | %zu | %.2f | %.1f | %.1f | %.1f |\n", i,
+                        r.name.empty() ? "(not reached)" : r.name.c_str(), r.cpu.size() - r.steadyCpu.size(),
+                        1000.0 * Percentile(r.steadyCpu, 0.99), 1000.0 * Percentile(r.processCpu, 0.5),
+                        1000.0 * Percentile(r.processCpu, 0.95), 1000.0 * mean);
         }
         std::fflush(stdout);
     }
@@ -198,7 +218,7 @@ private:
     std::uint32_t index_ = 0;
     std::uint64_t levelFrame_ = 0, loadsAtLevelStart_ = 0;
     bool fadedIn_ = false, printed_ = false;
-    double lastCpu_ = ThreadCpu(), lastWall_ = Wall();
+    double lastCpu_ = ThreadCpu(), lastWall_ = Wall(), lastProcessCpu_ = ProcessCpu();
     long lastPreemptions_ = Preemptions();
     std::string glRenderer_;
 };
