@@ -31,6 +31,8 @@
 #include "Renderer_TextureCache.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,6 +59,15 @@ constexpr std::uint64_t kOwnFade = 60;
 double ThreadCpu() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The CPU time of every thread of the process (the main thread and the
+// rasteriser's): the work a frame takes, which a busy machine stretches far
+// less than the frame's wall time.
+double ProcessCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
@@ -90,7 +101,9 @@ std::string CpuModel() {
 struct LevelRow {
     std::string name;
     double buildSeconds = -1;  // the first visit's build frame
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, processCpu;
+    // Fragments a frame (COGSLEY_COUNT_FRAGMENTS set).
+    std::vector<double> fragments;
     // The CPU times of the frames during which the thread was not preempted.
     std::vector<double> steadyCpu;
     double batches = 0, sprites = 0;
@@ -102,10 +115,32 @@ class FrameMeter : public Kivo::TestMode::Driver {
 public:
     explicit FrameMeter(Bot::Runner& runner) : runner_(runner) {}
 
+    // With COGSLEY_COUNT_FRAGMENTS set, an occlusion query around each frame
+    // counts the fragments the rasteriser shades (into any buffer): the
+    // pixel work, whatever the machine's load. The query costs a little
+    // time itself.
+    struct Queries {
+        PFNGLGENQUERIESPROC gen = nullptr;
+        PFNGLBEGINQUERYPROC begin = nullptr;
+        PFNGLENDQUERYPROC end = nullptr;
+        PFNGLGETQUERYOBJECTUIVPROC get = nullptr;
+        GLuint query = 0;
+        bool active = false;
+    };
+
     void AfterStep(Kivo::Game& base) override {
         MyGame& game = static_cast<MyGame&>(base);
         glFinish();
         const double frameCpu = ThreadCpu() - lastCpu_, frameWall = Wall() - lastWall_;
+        const double frameProcessCpu = ProcessCpu() - lastProcessCpu_;
+        double frameFragments = -1.0;
+        if (queries_.active) {
+            queries_.end(GL_SAMPLES_PASSED);
+            GLuint count = 0;
+            queries_.get(queries_.query, GL_QUERY_RESULT, &count);
+            frameFragments = count;
+            queries_.active = false;
+        }
         const bool preempted = Preemptions() != lastPreemptions_;
         if (glRenderer_.empty()) {
             const auto* text = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -135,6 +170,8 @@ public:
         if (row && fadedIn_ && row->cpu.size() < kMeasured) {
             row->cpu.push_back(frameCpu);
             row->wall.push_back(frameWall);
+            row->processCpu.push_back(frameProcessCpu);
+            if (frameFragments >= 0.0) row->fragments.push_back(frameFragments);
             if (!preempted) row->steadyCpu.push_back(frameCpu);
             if (queue) {
                 row->batches += queue->GetBatchStatistics().batches;
@@ -155,6 +192,20 @@ public:
         }
         lastCpu_ = ThreadCpu();
         lastWall_ = Wall();
+        if (std::getenv("COGSLEY_COUNT_FRAGMENTS")) {
+            if (!queries_.gen) {
+                queries_.gen = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+                queries_.begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+                queries_.end = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+                queries_.get = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+                if (queries_.gen && queries_.begin && queries_.end && queries_.get) queries_.gen(1, &queries_.query);
+            }
+            if (queries_.query != 0) {
+                queries_.begin(GL_SAMPLES_PASSED, queries_.query);
+                queries_.active = true;
+            }
+        }
+        lastProcessCpu_ = ProcessCpu();
         lastPreemptions_ = Preemptions();
     }
 
@@ -183,11 +234,27 @@ private:
         // The main thread's CPU time counts only its time on a core; a frame
         // in which the scheduler took it off a core (the machine busy with
         // other work) pays again for caches others have filled.
-        std::printf("\n| level | frames preempted | CPU p99 of the frames not preempted |\n|---|---:|---:|\n");
+        // The process's CPU time a frame (all threads: the rasteriser's work
+        // too), the measure to compare on a shared machine.
+        std::printf("\n| level | frames preempted | CPU p99 of the frames not preempted | process CPU p50 | "
+                    "p95 | mean |\n|---|---:|---:|---:|---:|---:|\n");
         for (std::uint32_t i = 0; i < kLevels; ++i) {
             const LevelRow& r = rows_[i];
-            std::printf("| %u %s | %zu | %.2f |\n", i, r.name.empty() ? "(not reached)" : r.name.c_str(),
-                        r.cpu.size() - r.steadyCpu.size(), 1000.0 * Percentile(r.steadyCpu, 0.99));
+            double total = 0;
+            for (const double t : r.processCpu) total += t;
+            const double mean = r.processCpu.empty() ? 0.0 : total / static_cast<double>(r.processCpu.size());
+            std::printf("| %u %s | %zu | %.2f | %.1f | %.1f | %.1f |\n", i,
+                        r.name.empty() ? "(not reached)" : r.name.c_str(), r.cpu.size() - r.steadyCpu.size(),
+                        1000.0 * Percentile(r.steadyCpu, 0.99), 1000.0 * Percentile(r.processCpu, 0.5),
+                        1000.0 * Percentile(r.processCpu, 0.95), 1000.0 * mean);
+        }
+        if (queries_.query != 0) {
+            std::printf("\n| level | fragments a frame, millions: p50 | p95 |\n|---|---:|---:|\n");
+            for (std::uint32_t i = 0; i < kLevels; ++i) {
+                const LevelRow& r = rows_[i];
+                std::printf("| %u %s | %.3f | %.3f |\n", i, r.name.empty() ? "(not reached)" : r.name.c_str(),
+                            Percentile(r.fragments, 0.5) * 1e-6, Percentile(r.fragments, 0.95) * 1e-6);
+            }
         }
         std::fflush(stdout);
     }
@@ -198,9 +265,10 @@ private:
     std::uint32_t index_ = 0;
     std::uint64_t levelFrame_ = 0, loadsAtLevelStart_ = 0;
     bool fadedIn_ = false, printed_ = false;
-    double lastCpu_ = ThreadCpu(), lastWall_ = Wall();
+    double lastCpu_ = ThreadCpu(), lastWall_ = Wall(), lastProcessCpu_ = ProcessCpu();
     long lastPreemptions_ = Preemptions();
     std::string glRenderer_;
+    Queries queries_;
 };
 
 // Part 1: the intro outside the test mode, limiter on.

@@ -669,11 +669,13 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
         sprite.shaped = shapes && sprite.affine && !region.IsEmpty();
         sprite.mipmapCut = false;
+        sprite.reach = 0.0f;
         if (!sprite.shaped) {
             if (mipmapCuts && sprite.affine && !region.IsEmpty()) {
                 const float reach = MipmapReach(sprite.window, sprite.texels);
                 if (reach >= 0.0f) {
                     sprite.mipmapCut = true;
+                    sprite.reach = reach;
                     sprite.shapes.core = Renderer::TextureCoverage::Box();
                     sprite.shapes.visible = GrownVisibleBox(*coverage, region, reach);
                 }
@@ -703,6 +705,8 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         out[3] = {box.x0, box.y1};
     };
     Math::Point2D rectangle[4];
+    Math::Point2D outline[Renderer::TextureCoverage::kOutlineCorners];
+    float outlineCorners[2 * Renderer::TextureCoverage::kOutlineCorners];
 
     if (levelZero) renderer.SetLevelZeroFiltering(true);
     if (nearestLevel) renderer.SetNearestLevelFiltering(true);
@@ -761,15 +765,33 @@ void RenderQueue::DrawSpriteBatch(List<RenderItem>& items, std::size_t first, st
         // Nothing of the cell is visible: nothing to draw.
         const Renderer::TextureCoverage::Box& visible = sprite.shapes.visible;
         if (visible.IsEmpty()) continue;
-        // A cell visible to its edges keeps its own corners.
         const Renderer::TextureCoverage::Box region = TexelRegion(sprite);
-        if (visible.x0 == region.x0 && visible.y0 == region.y0 && visible.x1 == region.x1 && visible.y1 == region.y1) {
+        const bool whole =
+            visible.x0 == region.x0 && visible.y0 == region.y0 && visible.x1 == region.x1 && visible.y1 == region.y1;
+        // A large picture drawn shrunk (a backdrop panel: a mountain, a
+        // slope) is cut closer, to the outline of its visible texels: its
+        // few more triangles cost nothing beside the clear pixels of the box
+        // they leave out. (Drawn one texel a pixel or larger, a cut across
+        // the texels would show the rasteriser's rounding at hard edges.)
+        if (sprite.mipmapCut && WindowArea(sprite.window) >= LargeArea(viewport)) {
+            const int count = coverage->GetOutline(region, sprite.reach, outlineCorners);
+            if (count == 0) continue;
+            if (!(whole && count == 4)) {
+                for (int k = 0; k < count; ++k) outline[k] = {outlineCorners[2 * k], outlineCorners[2 * k + 1]};
+                AddSpritePolygon(batchBlended_, sprite, outline, count, layered, z, colors);
+                ++statistics_.sprites;
+                ++statistics_.outlined;
+                continue;
+            }
+        }
+        // A cell visible to its edges keeps its own corners.
+        if (whole) {
             AddSpritePolygon(batchBlended_, sprite, nullptr, 0, layered, z, colors);
             continue;
         }
+        ++statistics_.sprites;
         corners(visible, rectangle);
         AddSpritePolygon(batchBlended_, sprite, rectangle, 4, layered, z, colors);
-        ++statistics_.sprites;
     }
     DrawBatchArrays(batchBlended_, colors);
     if (layered) {

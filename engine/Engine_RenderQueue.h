@@ -173,6 +173,8 @@ public:
         // Sprites cut to the box of their visible texels, and opaque cores
         // drawn.
         int sprites = 0;
+        // Of those, large ones cut to the outline of their visible texels.
+        int outlined = 0;
         int opaqueCores = 0;
         // Screen records drawn, and the draw calls they took.
         int screenRecords = 0;
@@ -232,8 +234,10 @@ private:
         bool affine = false;
         bool shaped = false;
         // Cut to shapes.visible although its samples come from coarser
-        // mipmap levels too (no core then).
+        // mipmap levels too (no core then), whose spread in texels of level
+        // 0 is `reach`.
         bool mipmapCut = false;
+        float reach = 0.0f;
     };
     // The arrays one draw of a batch sends.
     struct BatchArrays {

@@ -1,6 +1,7 @@
 #include "Renderer_TextureCoverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -134,6 +135,137 @@ void TextureCoverage::BuildCore(const Key& texels, Box& out) {
     Box core{static_cast<float>(bestI0) + 0.5f + kMargin, static_cast<float>(bestJ0) + 0.5f + kMargin,
              static_cast<float>(bestI1) + 0.5f - kMargin, static_cast<float>(bestJ1) + 0.5f - kMargin};
     if (!core.IsEmpty()) out = core;
+}
+
+namespace {
+
+// Outlines kept per texture before they are made again.
+constexpr std::size_t kMostOutlines = 8;
+
+struct Direction {
+    float x, y;
+};
+
+// The outline's side directions, counter-clockwise from +x.
+const Direction* OutlineDirections() {
+    static const auto directions = [] {
+        std::array<Direction, TextureCoverage::kOutlineSides> d{};
+        for (int k = 0; k < TextureCoverage::kOutlineSides; ++k) {
+            const double angle = 2.0 * 3.14159265358979323846 * k / TextureCoverage::kOutlineSides;
+            d[static_cast<std::size_t>(k)] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+        }
+        return d;
+    }();
+    return directions.data();
+}
+
+}  // namespace
+
+void TextureCoverage::BuildOutline(Outline& outline) const {
+    const Direction* directions = OutlineDirections();
+    for (float& extent : outline.extent) extent = -kInfinity;
+    outline.visible = false;
+    const Key& t = outline.key;
+    for (int j = t.j0; j <= t.j1; ++j) {
+        const std::uint8_t* row = &alpha_[static_cast<std::size_t>(j) * static_cast<std::size_t>(width_)];
+        int first = t.i0;
+        while (first <= t.i1 && row[first] == 0) ++first;
+        if (first > t.i1) continue;
+        int last = t.i1;
+        while (row[last] == 0) --last;
+        outline.visible = true;
+        // A texel colours the samples within one texel of its middle along
+        // each axis (the bilinear reach): a square, whose reach along a
+        // direction is |x| + |y| of it. Along a line of texels the farthest
+        // along any direction is one of its ends.
+        for (int k = 0; k < kOutlineSides; ++k) {
+            const Direction d = directions[k];
+            const float square = std::fabs(d.x) + std::fabs(d.y);
+            for (const int i : {first, last}) {
+                // The texture's edge repeats an edge texel without end, which
+                // shows where the region reaches past that edge.
+                const int b = outline.beyond;
+                const bool endless = (i == 0 && (b & 1) && d.x < -1e-6f) ||
+                                     (i == width_ - 1 && (b & 2) && d.x > 1e-6f) ||
+                                     (j == 0 && (b & 4) && d.y < -1e-6f) ||
+                                     (j == height_ - 1 && (b & 8) && d.y > 1e-6f);
+                const float reach = endless ? kInfinity
+                                            : d.x * (static_cast<float>(i) + 0.5f) +
+                                                  d.y * (static_cast<float>(j) + 0.5f) + square + kMargin;
+                outline.extent[k] = std::max(outline.extent[k], reach);
+            }
+        }
+    }
+}
+
+int TextureCoverage::GetOutline(const Box& region, float reach, float* corners) {
+    if (width_ <= 0 || height_ <= 0 || region.IsEmpty() || !(reach >= 0.0f)) return 0;
+    const Box around = {std::max(region.x0 - reach, 0.0f), std::max(region.y0 - reach, 0.0f),
+                        std::min(region.x1 + reach, static_cast<float>(width_)),
+                        std::min(region.y1 + reach, static_cast<float>(height_))};
+    if (around.IsEmpty()) return 0;
+    Key texels{};
+    TexelRange(around, texels.i0, texels.j0, texels.i1, texels.j1);
+    // (Inside the texture the samples read its edge texels no farther than
+    // a texel from their middle, like any other.)
+    const int beyond = (region.x0 < 0.0f ? 1 : 0) | (region.x1 > static_cast<float>(width_) ? 2 : 0) |
+                       (region.y0 < 0.0f ? 4 : 0) | (region.y1 > static_cast<float>(height_) ? 8 : 0);
+    const Outline* outline = nullptr;
+    for (const Outline& o : outlines_)
+        if (o.key == texels && o.beyond == beyond) outline = &o;
+    if (!outline) {
+        if (outlines_.size() >= kMostOutlines) outlines_.clear();
+        outlines_.emplace_back();
+        outlines_.back().key = texels;
+        outlines_.back().beyond = beyond;
+        BuildOutline(outlines_.back());
+        outline = &outlines_.back();
+    }
+    if (!outline->visible) return 0;
+
+    // The region's rectangle cut by each side in turn (each cut adds at most
+    // one corner to a convex polygon).
+    float a[2 * kOutlineCorners], b[2 * kOutlineCorners];
+    int count = 4;
+    const float rectangle[8] = {region.x0, region.y0, region.x1, region.y0, region.x1, region.y1, region.x0, region.y1};
+    std::copy(rectangle, rectangle + 8, a);
+    const Direction* directions = OutlineDirections();
+    for (int k = 0; k < kOutlineSides && count >= 3; ++k) {
+        const Direction d = directions[k];
+        const float limit = outline->extent[k] + reach * (std::fabs(d.x) + std::fabs(d.y));
+        if (!(limit < kInfinity)) continue;
+        int kept = 0;
+        for (int n = 0; n < count; ++n) {
+            const float* p = &a[2 * n];
+            const float* q = &a[2 * ((n + 1) % count)];
+            const float sp = d.x * p[0] + d.y * p[1] - limit, sq = d.x * q[0] + d.y * q[1] - limit;
+            if (sp <= 0.0f) {
+                b[2 * kept] = p[0];
+                b[2 * kept + 1] = p[1];
+                ++kept;
+            }
+            if ((sp < 0.0f && sq > 0.0f) || (sp > 0.0f && sq < 0.0f)) {
+                const float t = sp / (sp - sq);
+                b[2 * kept] = p[0] + t * (q[0] - p[0]);
+                b[2 * kept + 1] = p[1] + t * (q[1] - p[1]);
+                ++kept;
+            }
+        }
+        // A cut that leaves a side shorter than a texel is not made: the
+        // rasteriser works out a thin triangle's texture coordinates poorly,
+        // and the cut would save next to nothing.
+        bool thin = false;
+        for (int n = 0; n < kept && !thin; ++n) {
+            const float dx = b[2 * ((n + 1) % kept)] - b[2 * n], dy = b[2 * ((n + 1) % kept) + 1] - b[2 * n + 1];
+            thin = dx * dx + dy * dy < 1.0f;
+        }
+        if (thin) continue;
+        count = kept;
+        std::copy(b, b + 2 * count, a);
+    }
+    if (count < 3) return 0;
+    std::copy(a, a + 2 * count, corners);
+    return count;
 }
 
 }  // namespace Renderer

@@ -47,6 +47,20 @@ public:
     // block).
     Shapes GetShapes(const Box& region);
 
+    // A convex polygon around what the visible box bounds, for large
+    // pictures whose visible part is far from a rectangle (a mountain, a
+    // slope): the sides of a polygon of kOutlineSides fixed directions
+    // pushed out to the last sample of `region` (grown by `reach` texels,
+    // the spread of the coarser mipmap levels read, as the visible box is
+    // grown) that may show a texel of alpha above 0, cut to the region.
+    // Writes its corners (x, y pairs, in texels, counter-clockwise) and
+    // returns how many there are: at most kOutlineCorners, 0 when nothing
+    // in the region is visible. Every sample outside it reads only clear
+    // texels.
+    static constexpr int kOutlineSides = 16;
+    static constexpr int kOutlineCorners = kOutlineSides + 4;
+    int GetOutline(const Box& region, float reach, float* corners);
+
 private:
     // The texels whose samples a region can read, clamped to the texture.
     void TexelRange(const Box& region, int& i0, int& j0, int& i1, int& j1) const;
@@ -67,9 +81,26 @@ private:
     void BuildVisibleBox(const Key& texels, Box& out) const;
     void BuildCore(const Key& texels, Box& out);
 
+    // How far each side of the outline of the texels `key` reaches (before
+    // a reach is added), along its direction; infinity where a visible
+    // texel on the texture's edge repeats without end past a side the
+    // region reaches past.
+    struct Outline {
+        Key key{};
+        // Which sides of the texture the region reaches past (1 left, 2
+        // right, 4 bottom, 8 top): there the clamp repeats the edge texels.
+        int beyond = 0;
+        float extent[kOutlineSides] = {};
+        bool visible = false;
+    };
+    void BuildOutline(Outline& outline) const;
+
     int width_ = 0;
     int height_ = 0;
     Core::ByteBuffer alpha_;
+    // The few regions whose outlines are asked for (whole large pictures),
+    // emptied when it fills.
+    std::vector<Outline> outlines_;
     // An open-addressed table made at the first lookup and emptied when it
     // fills, and the scratch rows of the block search: nothing is allocated
     // once a texture has been drawn.

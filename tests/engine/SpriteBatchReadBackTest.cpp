@@ -18,6 +18,9 @@
 #include "TestFiles.h"
 #include "TestImages.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -305,6 +308,93 @@ TEST_F(SpriteBatchReadBack, LargeLoneSpritesAreCutWithoutChangingThePicture) {
         EXPECT_LT(d.pixels, kWidth * kHeight / 200);
         EXPECT_EQ(cut.sprites, row.cut ? 1 : 0);
         EXPECT_EQ(whole.batches, 0);
+    }
+}
+
+// A 256 x 256 mountain: an opaque triangle from the bottom corners to the
+// top middle with a bright rim along its slopes, clear around it. Rows top
+// first. Its visible box is the whole picture.
+std::vector<std::uint8_t> Mountain() {
+    constexpr int side = 256;
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            // Distance inside the slopes, in texels (the slopes fall one
+            // texel across for every two down).
+            const float inside = static_cast<float>(y) * 0.5f - std::fabs(static_cast<float>(x) - 127.5f);
+            const std::uint8_t alpha = inside >= 0.0f ? 255 : 0;
+            const bool rim = inside < 4.0f;
+            const std::uint8_t red = static_cast<std::uint8_t>(rim ? 255 : 90 + x / 4);
+            const std::uint8_t green = static_cast<std::uint8_t>(rim ? 255 : 60 + y / 4);
+            pixels.insert(pixels.end(), {red, green, 40, alpha});
+        }
+    return pixels;
+}
+
+// The fragments the rasteriser makes while the queue draws `world`'s sprite
+// of `picture` (an occlusion query: nothing is tested, so every fragment
+// counts), and the picture.
+std::vector<std::uint8_t> CountPanel(Renderer::IRenderer* renderer, const SmartPointer<Renderer::ITexture>& picture,
+                                     const Math::Matrix4& world, bool asSprite, bool nearestLevel,
+                                     GLuint& fragments) {
+    // OpenGL 1.5's queries, through the driver's entry points.
+    const auto genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+    const auto beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+    const auto endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+    const auto getQuery = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+    const auto deleteQueries = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+    fragments = 0;
+    if (!genQueries || !beginQuery || !endQuery || !getQuery || !deleteQueries) return {};
+    GLuint query = 0;
+    genQueries(1, &query);
+    Engine::RenderQueue::BatchStatistics statistics;
+    std::vector<std::uint8_t> pixels;
+    beginQuery(GL_SAMPLES_PASSED, query);
+    pixels = DrawPanel(renderer, picture, world, asSprite, nearestLevel, statistics);
+    endQuery(GL_SAMPLES_PASSED);
+    getQuery(query, GL_QUERY_RESULT, &fragments);
+    deleteQueries(1, &query);
+    return pixels;
+}
+
+// A large picture drawn shrunk whose visible part is far from a rectangle
+// is cut to the outline of its visible texels grown by the spread of the
+// mipmap levels its samples read, not to its visible box: the picture stays
+// the one the whole quad gives with the nearest-level filter, and the clear
+// corners beside the slopes make no fragments. The box of this mountain is
+// the whole quad; the outline leaves out much of the clear half where the
+// spread is small beside the picture (halved, it reaches 64 texels, a
+// quarter of the picture, and little is left to cut).
+TEST_F(SpriteBatchReadBack, LargePicturesAreCutToTheOutlineOfWhatTheyShow) {
+    ASSERT_TRUE(TestSupport::WriteImage(folder_.Path("mountain.png"), 256, 256, Mountain()));
+    auto mountain = Renderer::GetTexture(folder_.Path("mountain.png"), true);
+    ASSERT_TRUE(mountain);
+    struct Row {
+        const char* name;
+        float scale, angle;
+        bool nearestLevel;
+        double most;  // the fragments at most, as a share of the quad's pixels
+    };
+    const Row rows[] = {
+        {"a little shrunk", 230.0f, 0.0f, true, 0.9},
+        {"shrunk and turned", 200.0f, 0.3f, true, 0.9},
+        {"halved", 128.0f, 0.0f, true, 1.01},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Math::Matrix4 world =
+            Math::Matrix4::RotationZ(row.angle) * Math::Matrix4::Scaling(row.scale, row.scale, 1.0f);
+        GLuint cut = 0, whole = 0;
+        const auto sprite = CountPanel(Renderer(), mountain, world, true, false, cut);
+        const auto reference = CountPanel(Renderer(), mountain, world, false, row.nearestLevel, whole);
+        ASSERT_FALSE(sprite.empty());
+        const Difference d = Compare(sprite, reference);
+        EXPECT_LE(d.largest, 1);
+        EXPECT_LT(d.pixels, kWidth * kHeight / 200);
+        // The whole quad makes about one fragment a pixel of its area.
+        const double area = static_cast<double>(row.scale) * row.scale;
+        EXPECT_NEAR(static_cast<double>(whole) / area, 1.0, 0.03);
+        EXPECT_LT(static_cast<double>(cut) / area, row.most) << cut << " fragments of " << area;
     }
 }
 
