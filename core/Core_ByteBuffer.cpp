@@ -103,7 +103,7 @@ std::uint8_t* TakeBlock(std::size_t bytes, std::size_t& taken) {
 
 void GiveBlock(std::uint8_t* data, std::size_t bytes) {
     if (bytes < kRecycledMinBytes || bytes > kRecycledMaxBlockBytes) {
-        ::operator delete(data, bytes);
+        ::operator delete(data);
         return;
     }
     Store& store = GetStore();
@@ -121,7 +121,7 @@ void GiveBlock(std::uint8_t* data, std::size_t bytes) {
     }
     for (std::size_t i = 0; i < evictedCount; ++i) {
         Unpoison(evicted[i].data, evicted[i].bytes);
-        ::operator delete(evicted[i].data, evicted[i].bytes);
+        ::operator delete(evicted[i].data);
     }
 }
 
@@ -157,7 +157,7 @@ void ReleaseRecycledBlocks() {
             store.RemoveAt(store.count - 1);
         }
         Unpoison(block.data, block.bytes);
-        ::operator delete(block.data, block.bytes);
+        ::operator delete(block.data);
     }
 }
 
