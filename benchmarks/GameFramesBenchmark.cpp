@@ -3,9 +3,9 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./build/release/bench_GameFrames
 // (it sits at the build root, beside Resources/).
 //
-// Part 1: the game outside the test mode, limiter on, 5 s of the intro: the
+// Phase 1: the game outside the test mode, limiter on, 5 s of the intro: the
 // shortest and the median frame step (Kivo::Game::GetFrameTime).
-// Part 2: the game under the test mode (steps of 1/60 s, limiter and vsync
+// Phase 2: the game under the test mode (steps of 1/60 s, limiter and vsync
 // off, every frame drawn at 1280 x 768), driven by the level bots' full plan:
 // the intro (left to run on its own for its measured frames), level 1 from
 // the title through its play, every level through the story room, level 9's
@@ -271,7 +271,7 @@ private:
     Queries queries_;
 };
 
-// Part 1: the intro outside the test mode, limiter on.
+// Phase 1: the intro outside the test mode, limiter on.
 class LimitedIntro : public MyGame {
 public:
     LimitedIntro() : MyGame(CreateCogsleyLevelFactory(), MyGame::Settings(), 0) {}
@@ -309,12 +309,12 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
     if (arguments == "--limited-intro") return Core::SmartPointer<Engine::Application>(ENGINE_NEW LimitedIntro());
 
     // "--plan NAME" measures only the levels another bot plan plays (a
-    // level's own plan starts in that level), without part 1.
+    // level's own plan starts in that level), without phase 1.
     std::string planName = "full";
     if (arguments.rfind("--plan ", 0) == 0) {
         planName = arguments.substr(7);
     } else {
-        // Part 1 in a process of its own (the test mode cannot be left).
+        // Phase 1 in a process of its own (the test mode cannot be left).
         const std::string self = "'/proc/" + std::to_string(getpid()) + "/exe' --limited-intro";
         std::fflush(stdout);
         if (std::system(("ENGINE_FORCE_WINDOWED=1 ALSOFT_DRIVERS=null " + self).c_str()) != 0)
