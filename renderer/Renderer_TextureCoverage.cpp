@@ -103,21 +103,26 @@ void TextureCoverage::BuildCore(const Key& texels, Box& out) {
     // The largest block of opaque texels (the classic histogram walk, one
     // row at a time).
     const int columns = i1 - i0 + 1;
-    std::vector<int>& heights = heights_;
-    std::vector<int>& stack = stack_;
-    heights.assign(static_cast<std::size_t>(columns) + 1, 0);
+    // Raw pointers over the two kept buffers: this walk visits every texel of
+    // a large picture, and the checked builds call each container operation
+    // out of line.
+    heights_.assign(static_cast<std::size_t>(columns) + 1, 0);
+    stack_.resize(static_cast<std::size_t>(columns) + 1);
+    int* const heights = heights_.data();
+    int* const stack = stack_.data();
     long long bestArea = 0;
     int bestI0 = 0, bestI1 = -1, bestJ0 = 0, bestJ1 = -1;
     for (int j = j0; j <= j1; ++j) {
-        const std::uint8_t* row = &alpha_[static_cast<std::size_t>(j) * static_cast<std::size_t>(width_)];
-        for (int c = 0; c < columns; ++c) heights[static_cast<std::size_t>(c)] = row[i0 + c] == 255 ? heights[static_cast<std::size_t>(c)] + 1 : 0;
-        heights[static_cast<std::size_t>(columns)] = 0;
-        stack.clear();
+        const std::uint8_t* row = &alpha_[static_cast<std::size_t>(j) * static_cast<std::size_t>(width_)] + i0;
+        for (int c = 0; c < columns; ++c) heights[c] = row[c] == 255 ? heights[c] + 1 : 0;
+        heights[columns] = 0;
+        // The stack holds column indices of rising heights; at most every
+        // column once.
+        int top = 0;
         for (int c = 0; c <= columns; ++c) {
-            while (!stack.empty() && heights[static_cast<std::size_t>(stack.back())] >= heights[static_cast<std::size_t>(c)]) {
-                const int h = heights[static_cast<std::size_t>(stack.back())];
-                stack.pop_back();
-                const int start = stack.empty() ? 0 : stack.back() + 1;
+            while (top > 0 && heights[stack[top - 1]] >= heights[c]) {
+                const int h = heights[stack[--top]];
+                const int start = top == 0 ? 0 : stack[top - 1] + 1;
                 const long long area = static_cast<long long>(h) * (c - start);
                 if (h > 0 && area > bestArea) {
                     bestArea = area;
@@ -127,7 +132,7 @@ void TextureCoverage::BuildCore(const Key& texels, Box& out) {
                     bestJ0 = j - h + 1;
                 }
             }
-            stack.push_back(c);
+            stack[top++] = c;
         }
     }
     if (bestArea == 0) return;

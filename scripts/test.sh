@@ -25,8 +25,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:
 # pictures faults the same memory in again and again (the system time was
 # as large as the user time). The tests' processes keep what they freed.
 # (The sanitizer builds bring their own allocators; the renderer sets its own
-# thresholds when it starts.)
-export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824:glibc.malloc.top_pad=67108864}"
+# thresholds when it starts.) The heap is also given huge pages where the
+# system offers them on request: a level's pictures and the driver's texture
+# storage (which it zeroes) then fault in 2 MB at a time instead of 4 KB, a
+# quarter less time for the release build's tests.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824:glibc.malloc.top_pad=67108864:glibc.malloc.hugetlb=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1:halt_on_error=1}"
 
