@@ -16,7 +16,9 @@
 #endif
 
 #if defined(CORE_BYTEBUFFER_ASAN)
+#include <sanitizer/allocator_interface.h>
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 #endif
 
 namespace Core {
@@ -31,6 +33,26 @@ void Poison(const std::uint8_t* at, std::size_t bytes) {
     (void)bytes;
 #endif
 }
+
+#if defined(CORE_BYTEBUFFER_ASAN)
+// The checked allocator maps every large block afresh and gives it back when
+// it is freed, so each picture's buffers (and the GL driver's texture
+// storage, which it zeroes) fault in page by page: most of a level build's
+// time in a checked build. Blocks of 2 MB and more are asked for huge pages
+// before they are first touched, where the system gives them on request.
+void OnAllocate(const volatile void* at, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (bytes < kHugePage) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void OnFree(const volatile void*) {}
+
+[[maybe_unused]] const int g_hugePageHooks = __sanitizer_install_malloc_and_free_hooks(OnAllocate, OnFree);
+#endif
 
 void Unpoison(const std::uint8_t* at, std::size_t bytes) {
 #if defined(CORE_BYTEBUFFER_ASAN)
