@@ -19,7 +19,11 @@ export ENGINE_NETWORK_LOOPBACK_ONLY=1
 # recorded it; the software GL driver (loaded with dlopen) leaves a record
 # that points nowhere and crashes the check now and then. Not tracking
 # dynamic TLS avoids that; the engine's own thread-locals are static TLS.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0}"
+# Freed blocks wait in quarantine (where a use after free is caught) until
+# 64 MB of later frees have passed them, not 256: a level build frees that
+# much in pictures, and the allocator then reuses memory instead of mapping
+# and faulting in more (a sixth less processor time in the game's tests).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=64}"
 # The C library's allocator hands large blocks back to the system as soon as
 # they are freed and trims the heap's top, so a test that loads the game's
 # pictures faults the same memory in again and again (the system time was
@@ -71,32 +75,42 @@ phase "build: tsan"
 cmake --build "$repo/build/tsan" -j "$jobs" --target test_core test_network
 
 status=0
-for build in release sanitize; do
-  phase "tests: $build build"
-  # The level bots append to their summary: one run's lines only.
-  rm -f "$repo/build/$build/artifacts/e2e/summary.txt"
-  run_env=()
-  if [ "$build" = sanitize ] && [[ "$ASAN_OPTIONS" != *symbolize=* ]]; then
-    # Every process that starts SDL ends with a suppressed leak of libdbus, and
-    # matching it against the suppression list would read the whole debug
-    # information of the executable (a quarter of a second and 8,000 page
-    # faults per process). The list matches by library name, which needs no
-    # symbols, so the run goes without; what fails is run once more with
-    # symbols below, for readable reports.
-    run_env=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0")
-  fi
-  if ! "${run_env[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-      ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300; then
-    status=1
-    if [ ${#run_env[@]} -gt 0 ]; then
-      echo "== tests: the failed ones of the $build build again, with symbolised reports"
-      symbolizer=(); [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ] &&
-        symbolizer=(env ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer)
-      "${symbolizer[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$repo/build/$build" --rerun-failed --output-on-failure --timeout 300 || true
-    fi
-  fi
-done
+phase "tests: release and sanitize builds"
+# The two builds' tests run as one pool of jobs (a test folder of their own
+# whose list takes both): the last long tests of one build no longer leave
+# cores idle while the other waits its turn.
+pool="$repo/build/tests"
+mkdir -p "$pool"
+printf 'subdirs("%s" "%s")\n' "$repo/build/release" "$repo/build/sanitize" > "$pool/CTestTestfile.cmake"
+# The level bots append to their summaries: one run's lines only.
+rm -f "$repo/build/release/artifacts/e2e/summary.txt" "$repo/build/sanitize/artifacts/e2e/summary.txt"
+run_env=()
+if [[ "$ASAN_OPTIONS" != *symbolize=* ]]; then
+  # Every process that starts SDL ends with a suppressed leak of libdbus, and
+  # matching it against the suppression list would read the whole debug
+  # information of the executable (a quarter of a second and 8,000 page
+  # faults per process). The list matches by library name, which needs no
+  # symbols, so the run goes without; what fails is run once more with
+  # symbols below, for readable reports. (The release build's tests ignore
+  # the setting.)
+  run_env=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0")
+fi
+if ! "${run_env[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$pool" -j "$jobs" --output-on-failure --timeout 300; then
+  status=1
+  # The pool numbers the release build's tests first; a failure's number
+  # says whose it is.
+  released=$(ctest --test-dir "$repo/build/release" -N | sed -n 's/^Total Tests: //p')
+  echo "== tests that failed, by build"
+  while IFS=: read -r number name; do
+    if [ "$number" -le "$released" ]; then echo "   release:  $name"; else echo "   sanitize: $name"; fi
+  done < "$pool/Testing/Temporary/LastTestsFailed.log"
+  echo "== tests: the failed ones again, with symbolised reports"
+  symbolizer=(); [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ] &&
+    symbolizer=(env ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer)
+  "${symbolizer[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$pool" --rerun-failed --output-on-failure --timeout 300 || true
+fi
 phase "tests: core and network under ThreadSanitizer"
 # ThreadSanitizer refuses to start on kernels with wide address randomisation;
 # run it with randomisation off where the kernel lets us.

@@ -11,8 +11,16 @@ mode=${3:-}
 root=$(dirname "$bot")/artifacts/e2e
 case "$mode" in
   --twice)
-    "$bot" "$plan" render_every=1 tag=every1 || exit $?
-    "$bot" "$plan" render_every=30 tag=every30 || exit $?
+    # The two runs are separate processes with folders of their own: side by
+    # side, the test takes as long as the longer one.
+    "$bot" "$plan" render_every=30 tag=every30 &
+    every30=$!
+    "$bot" "$plan" render_every=1 tag=every1
+    status1=$?
+    wait $every30
+    status30=$?
+    [ $status1 -eq 0 ] || exit $status1
+    [ $status30 -eq 0 ] || exit $status30
     a=$root/$plan-every1/run.log
     b=$root/$plan-every30/run.log
     if ! cmp -s "$a" "$b"; then
