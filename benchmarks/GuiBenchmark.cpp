@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "HeapCounter.h"
+#include "BuildPaths.h"
 
 using HeapCounter::g_counting;
 using HeapCounter::g_driverAllocations;

@@ -1,4 +1,4 @@
 engine_benchmark(GuiBenchmark DEPS gui)
 # It draws the skins and font the build generates.
-target_compile_definitions(bench_GuiBenchmark PRIVATE ENGINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+engine_build_paths(bench_GuiBenchmark ENGINE_BUILD_DIR "${CMAKE_BINARY_DIR}")
 add_dependencies(bench_GuiBenchmark default_skins default_font)

@@ -204,3 +204,66 @@ function(_engine_test_binary target sources deps libs labels environment propert
   file(WRITE ${script} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ${assignments})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
+
+# engine_build_paths(<target> <NAME> <path> [<NAME> <path> ...])
+# Paths of this build (folders, programs; generator expressions allowed) for
+# a test or benchmark program to read: NAME is defined on its files as a call
+# that returns the path (`BuildPaths::Get("NAME")`, tests/support/BuildPaths.h),
+# and the paths themselves go to one small file written for the program. On
+# every file's command line they would make each clone's compile of it
+# different from every other's, and the compiler cache could share none of it.
+function(engine_build_paths target)
+  get_property(started TARGET ${target} PROPERTY ENGINE_BUILD_PATHS SET)
+  if(NOT started)
+    set_property(TARGET ${target} PROPERTY ENGINE_BUILD_PATHS "")
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths.cpp)
+    target_sources(${target} PRIVATE ${file})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+    # Written once every path of the folder's CMakeLists is known.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _engine_write_build_paths [[${target}]] [[${file}]])")
+  endif()
+  set(rest ${ARGN})
+  list(LENGTH rest count)
+  while(count GREATER 1)
+    list(POP_FRONT rest name path)
+    set_property(TARGET ${target} APPEND PROPERTY ENGINE_BUILD_PATHS "${name}=${path}")
+    target_compile_definitions(${target} PRIVATE "${name}=BuildPaths::Get(\"${name}\")")
+    list(LENGTH rest count)
+  endwhile()
+endfunction()
+
+function(_engine_write_build_paths target file)
+  get_target_property(paths ${target} ENGINE_BUILD_PATHS)
+  set(entries "")
+  foreach(entry IN LISTS paths)
+    string(FIND "${entry}" "=" at)
+    string(SUBSTRING "${entry}" 0 ${at} name)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${entry}" ${at} -1 path)
+    string(APPEND entries "        {\"${name}\", R\"__(${path})__\"},\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT
+"// Written by the build: the paths of this build that the program reads.
+#include \"BuildPaths.h\"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace BuildPaths {
+
+const char* Get(const char* name) {
+    static const struct {
+        const char* name;
+        const char* path;
+    } paths[] = {
+${entries}    };
+    for (const auto& entry : paths)
+        if (std::strcmp(entry.name, name) == 0) return entry.path;
+    std::fprintf(stderr, \"the build gave no path named %s\\n\", name);
+    std::abort();
+}
+
+}  // namespace BuildPaths
+")
+endfunction()

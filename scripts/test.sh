@@ -75,42 +75,32 @@ phase "build: tsan"
 cmake --build "$repo/build/tsan" -j "$jobs" --target test_core test_network
 
 status=0
-phase "tests: release and sanitize builds"
-# The two builds' tests run as one pool of jobs (a test folder of their own
-# whose list takes both): the last long tests of one build no longer leave
-# cores idle while the other waits its turn.
-pool="$repo/build/tests"
-mkdir -p "$pool"
-printf 'subdirs("%s" "%s")\n' "$repo/build/release" "$repo/build/sanitize" > "$pool/CTestTestfile.cmake"
-# The level bots append to their summaries: one run's lines only.
-rm -f "$repo/build/release/artifacts/e2e/summary.txt" "$repo/build/sanitize/artifacts/e2e/summary.txt"
-run_env=()
-if [[ "$ASAN_OPTIONS" != *symbolize=* ]]; then
-  # Every process that starts SDL ends with a suppressed leak of libdbus, and
-  # matching it against the suppression list would read the whole debug
-  # information of the executable (a quarter of a second and 8,000 page
-  # faults per process). The list matches by library name, which needs no
-  # symbols, so the run goes without; what fails is run once more with
-  # symbols below, for readable reports. (The release build's tests ignore
-  # the setting.)
-  run_env=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0")
-fi
-if ! "${run_env[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$pool" -j "$jobs" --output-on-failure --timeout 300; then
-  status=1
-  # The pool numbers the release build's tests first; a failure's number
-  # says whose it is.
-  released=$(ctest --test-dir "$repo/build/release" -N | sed -n 's/^Total Tests: //p')
-  echo "== tests that failed, by build"
-  while IFS=: read -r number name; do
-    if [ "$number" -le "$released" ]; then echo "   release:  $name"; else echo "   sanitize: $name"; fi
-  done < "$pool/Testing/Temporary/LastTestsFailed.log"
-  echo "== tests: the failed ones again, with symbolised reports"
-  symbolizer=(); [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ] &&
-    symbolizer=(env ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer)
-  "${symbolizer[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$pool" --rerun-failed --output-on-failure --timeout 300 || true
-fi
+for build in release sanitize; do
+  phase "tests: $build build"
+  # The level bots append to their summary: one run's lines only.
+  rm -f "$repo/build/$build/artifacts/e2e/summary.txt"
+  run_env=()
+  if [ "$build" = sanitize ] && [[ "$ASAN_OPTIONS" != *symbolize=* ]]; then
+    # Every process that starts SDL ends with a suppressed leak of libdbus, and
+    # matching it against the suppression list would read the whole debug
+    # information of the executable (a quarter of a second and 8,000 page
+    # faults per process). The list matches by library name, which needs no
+    # symbols, so the run goes without; what fails is run once more with
+    # symbols below, for readable reports.
+    run_env=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0")
+  fi
+  if ! "${run_env[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+      ctest --test-dir "$repo/build/$build" -j "$jobs" --output-on-failure --timeout 300; then
+    status=1
+    if [ ${#run_env[@]} -gt 0 ]; then
+      echo "== tests: the failed ones of the $build build again, with symbolised reports"
+      symbolizer=(); [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ] &&
+        symbolizer=(env ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer)
+      "${symbolizer[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$repo/build/$build" --rerun-failed --output-on-failure --timeout 300 || true
+    fi
+  fi
+done
 phase "tests: core and network under ThreadSanitizer"
 # ThreadSanitizer refuses to start on kernels with wide address randomisation;
 # run it with randomisation off where the kernel lets us.

@@ -4,6 +4,7 @@
 
 #include "Engine_FontMetrics.h"
 #include "FontTestSupport.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // (folders and whole files come from TestFiles.h).
 
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

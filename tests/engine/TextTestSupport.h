@@ -7,6 +7,7 @@
 #include "FontTestSupport.h"
 #include "SceneTestSupport.h"
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <cstdint>
 #include <cstring>

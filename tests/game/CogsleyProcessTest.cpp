@@ -3,6 +3,7 @@
 // window opens; SIGINT and SIGTERM end it through its own shut-down.
 
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -42,7 +43,7 @@ ProcessRun RunCogsley(const TestSupport::TempFolder& folder, const std::string& 
     std::ofstream(settingsPath) << settings << "\nlog = " << logPath.string() << "\n";
     const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL " + environment +
                                 " ENGINE_TEST_MODE='" + settingsPath.string() +
-                                "' '" COGSLEY_PROGRAM "' >/dev/null 2>'" + (dir / (name + ".err")).string() + "'";
+                                "' '" + std::string(COGSLEY_PROGRAM) + "' >/dev/null 2>'" + (dir / (name + ".err")).string() + "'";
     const int raw = std::system(command.c_str());
     ProcessRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

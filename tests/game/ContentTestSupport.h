@@ -26,6 +26,7 @@
 #include "Kivo_Sound.h"
 #include "Kivo_Level.h"
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "Game_ContentTable.h"
 #include "Game_ResourceCheck.h"
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

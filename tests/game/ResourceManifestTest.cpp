@@ -11,6 +11,7 @@
 #include "Game_CollisionActorTable.h"
 #include "PAL_IconReader.h"
 #include "PAL_ImageDecoder.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ struct Manifest {
 Manifest ReadManifest(std::vector<std::string>& errors) {
     Manifest m;
     std::ifstream in(GAME_RESOURCES_MANIFEST);
-    if (!in) errors.push_back("cannot open " GAME_RESOURCES_MANIFEST);
+    if (!in) errors.push_back(std::string("cannot open ") + GAME_RESOURCES_MANIFEST);
     const std::regex strip(R"re(strip\s+"([^"]+)"\s+(\d+)\s+(\d+)\s+(\d+)\s+([a-z]+)\s+[a-z0-9]+(\s+(\d+)x(\d+))?\s*(#.*)?)re");
     const std::regex named(R"re((particle|font|sound|jukebox|icon|skin)\s+"([^"]+)"\s*(.*))re");
     std::string line;

@@ -11,6 +11,7 @@
 #include "Kivo_Layer.h"
 #include "Math_Circle2D.h"
 #include "Math_LineSegment2D.h"
+#include "BuildPaths.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -13,6 +13,7 @@
 #include "Engine_Viewport.h"
 #include "GLTestSupport.h"
 #include "Renderer_TextureCache.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

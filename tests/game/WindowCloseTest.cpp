@@ -5,6 +5,7 @@
 // and presses the close button; "title-quit" leaves through the title's exit.
 
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -51,7 +52,7 @@ TEST_P(WindowClose, EndsTheRunCleanlyAtEveryMoment) {
     // (The leak checker's count of the platform libraries' suppressed
     // leaks is not a finding: it is left out; a leak still prints.)
     const std::string command = "LSAN_OPTIONS=\"print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}\" "
-                                "ENGINE_MESSAGEBOX=stderr LP_NUM_THREADS=1 '" COGSLEY_CLOSE_PROGRAM "' " +
+                                "ENGINE_MESSAGEBOX=stderr LP_NUM_THREADS=1 '" + std::string(COGSLEY_CLOSE_PROGRAM) + "' " +
                                 row + " >/dev/null 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw));

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include "BuildPaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #ifdef ENGINE_GUIDEMO_PATH
 
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <stb_image.h>
 #include <gtest/gtest.h>

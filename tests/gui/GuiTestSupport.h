@@ -10,6 +10,7 @@
 #include "GLTestSupport.h"
 #include "Gui_Graphics.h"
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

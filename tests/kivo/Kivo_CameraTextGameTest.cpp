@@ -11,6 +11,7 @@
 #include "Engine_FontCache.h"
 #include "Kivo_ParticleSystem.h"
 #include "Kivo_Text.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

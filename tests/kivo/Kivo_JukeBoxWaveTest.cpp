@@ -10,6 +10,7 @@
 #include "Audio_SoundEngine.h"
 #include "Kivo_JukeBox.h"
 #include "TestMixer.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "KivoSessionTestSupport.h"
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

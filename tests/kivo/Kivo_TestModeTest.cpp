@@ -3,6 +3,7 @@
 
 #include "Kivo_TestMode.h"
 #include "TestFiles.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ protected:
     ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name, const std::string& arguments = "") {
         const std::filesystem::path dir = folder.Root();
         const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
-                                    "' timeout " + std::to_string(timeoutSeconds) + " '" KIVO_TEST_MODE_TOY "' " + arguments + " >'" +
+                                    "' timeout " + std::to_string(timeoutSeconds) + " '" + std::string(KIVO_TEST_MODE_TOY) + "' " + arguments + " >'" +
                                     (dir / (name + ".out")).string() +
                                     "' 2>'" + (dir / (name + ".err")).string() + "'";
         const int raw = std::system(command.c_str());

@@ -7,6 +7,7 @@
 #include "SoundFixtures.h"
 #include "TestFiles.h"
 #include "TestMixer.h"
+#include "BuildPaths.h"
 
 #include <AL/alc.h>
 #include <AL/alext.h>
