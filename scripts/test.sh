@@ -46,7 +46,11 @@ phase() { echo "== $1 ($(date +%T), $((SECONDS - started)) s)"; }
 # side by side: a fresh configure spends most of its time waiting on the
 # compiler and interpreter checks, one process at a time.
 phase "configure"
-configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON &
+# Both builds run a process per GoogleTest suite (ENGINE_TESTS_BY_SUITE): most
+# cases take less time than a process that opens a window takes to start.
+# A failing suite's output names the failing case.
+configure_build "$repo/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_WERROR=ON \
+  -DENGINE_TESTS_BY_SUITE=ON &
 configure_release=$!
 # The sanitizer build is compiled by clang: it compiles the tests' own files,
 # instrumented, in about half the time the other compiler takes, and two
