@@ -180,15 +180,15 @@ function(_engine_test_binary target sources deps libs labels environment propert
   add_executable(${target} ${sources})
   engine_link(${target} ${deps})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${libs})
-  # The folders' absolute paths go only to the files that use them: on every
-  # file's command line they would make each clone's compile different from
-  # every other's, and the compiler cache could share none of its tests.
+  # The source folder and the tests' data folder, for the programs whose
+  # files name them.
   foreach(source IN LISTS sources)
     file(STRINGS ${source} uses REGEX "ENGINE_SOURCE_DIR|ENGINE_TEST_DATA_DIR")
     if(uses)
-      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS
-        ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        ENGINE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+      engine_build_paths(${target}
+        ENGINE_SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+        ENGINE_TEST_DATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}/data")
+      break()
     endif()
   endforeach()
   engine_discover_tests(${target} ${properties})
@@ -224,6 +224,10 @@ function(engine_build_paths target)
   endif()
   set(rest ${ARGN})
   list(LENGTH rest count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "engine_build_paths(${target}): a NAME without its path")
+  endif()
   while(count GREATER 1)
     list(POP_FRONT rest name path)
     set_property(TARGET ${target} APPEND PROPERTY ENGINE_BUILD_PATHS "${name}=${path}")

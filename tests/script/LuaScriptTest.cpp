@@ -1,5 +1,6 @@
 #include "ScriptTestSupport.h"
 
+#include "BuildPaths.h"
 #include "Core_Object.h"
 
 namespace {
