@@ -19,10 +19,10 @@
 // 1280 x 768 window through a 45-degree camera at the play layer's distance
 // (one unit one pixel), two of the columns in view: the whole frame with the
 // rasteriser finished (glFinish), the live particles and the systems drawn
-// at a reduced resolution a frame (the queue's choice: a quarter for these
-// plumes); BM_SmokeLevel4Half keeps them at half the resolution at least,
-// BM_SmokeLevel4Direct draws them all directly (as before the queue could
-// reduce the resolution). They need the
+// at a reduced resolution a frame (the queue's choice: an eighth for these
+// plumes); BM_SmokeLevel4Quarter draws them at a quarter at least,
+// BM_SmokeLevel4Half at half at least, and BM_SmokeLevel4Direct all
+// directly (as before the queue could reduce the resolution). They need the
 // generated resources (build/<dir>/Resources, or COGSLEY_RESOURCES) and a
 // display: run it under xvfb-run -a -s "-screen 0 1280x1024x24".
 
@@ -154,11 +154,9 @@ std::filesystem::path ParticleTexture() {
     return folder / "ParticleSystems" / "Particle_Texture.png";
 }
 
-// `direct`: every particle item drawn directly (the queue never halves the
-// resolution).
-// How the smoke may be reduced: as the queue decides, never below half the
-// resolution, or never.
-enum class Smoke { kAsDecided, kHalf, kDirect };
+// How the smoke may be reduced: as the queue decides, never below a quarter
+// or half the resolution, or never.
+enum class Smoke { kAsDecided, kQuarter, kHalf, kDirect };
 
 void SmokeLevel4(benchmark::State& state, Smoke mode) {
     constexpr int kWidth = 1280, kHeight = 768;
@@ -174,6 +172,7 @@ void SmokeLevel4(benchmark::State& state, Smoke mode) {
     Engine::RenderQueue& queue = *Engine::RenderQueue::GetCurrent();
     if (mode == Smoke::kDirect) queue.SetReducedParticleShare(std::numeric_limits<float>::infinity());
     if (mode == Smoke::kHalf) queue.SetQuarterParticleOverdraw(std::numeric_limits<float>::infinity());
+    if (mode == Smoke::kQuarter) queue.SetEighthParticleOverdraw(std::numeric_limits<float>::infinity());
     std::vector<SmartPointer<Kivo::ParticleSystem>> systems;
     for (const SmokeRow& row : kSmoke) {
         SmartPointer<Kivo::ParticleSystem> system(
@@ -225,6 +224,8 @@ void SmokeLevel4(benchmark::State& state, Smoke mode) {
 }
 void BM_SmokeLevel4(benchmark::State& state) { SmokeLevel4(state, Smoke::kAsDecided); }
 BENCHMARK(BM_SmokeLevel4)->Iterations(300)->Unit(benchmark::kMillisecond);
+void BM_SmokeLevel4Quarter(benchmark::State& state) { SmokeLevel4(state, Smoke::kQuarter); }
+BENCHMARK(BM_SmokeLevel4Quarter)->Iterations(300)->Unit(benchmark::kMillisecond);
 void BM_SmokeLevel4Half(benchmark::State& state) { SmokeLevel4(state, Smoke::kHalf); }
 BENCHMARK(BM_SmokeLevel4Half)->Iterations(300)->Unit(benchmark::kMillisecond);
 void BM_SmokeLevel4Direct(benchmark::State& state) { SmokeLevel4(state, Smoke::kDirect); }

@@ -145,24 +145,28 @@ public:
     // on screen add up to at least `share` of the viewport's area and to at
     // least twice the area of their box, so that the pixels saved outweigh
     // clearing the box in the buffer and putting it over the frame. Half
-    // the resolution, or a quarter where the quads pile up at least the
+    // the resolution, a quarter where the quads pile up at least the
     // quarter overdraw deep over their box (many soft layers, whose sum
-    // shows no detail a quarter of the resolution would lose). Screen-space
+    // shows no detail a quarter of the resolution would lose), an eighth
+    // where they pile up at least the eighth overdraw deep. Screen-space
     // items and items the producer did not measure, or did not cut for
     // reduced drawing (RenderItem::reducible), are drawn directly. A share
-    // of a quarter and an overdraw of 6 by default; 0 whenever possible,
-    // infinity never.
+    // of a quarter and overdraws of 6 and 12 by default; 0 whenever
+    // possible, infinity never.
     void SetReducedParticleShare(float share) { reducedParticleShare_ = share; }
     float GetReducedParticleShare() const { return reducedParticleShare_; }
     void SetQuarterParticleOverdraw(float overdraw) { quarterParticleOverdraw_ = overdraw; }
     float GetQuarterParticleOverdraw() const { return quarterParticleOverdraw_; }
+    void SetEighthParticleOverdraw(float overdraw) { eighthParticleOverdraw_ = overdraw; }
+    float GetEighthParticleOverdraw() const { return eighthParticleOverdraw_; }
     // The factor particles whose quads cover `area` pixels over a box of
     // `boxArea` pixels in a viewport of `viewportArea` pixels would be drawn
-    // at: 1 (directly), 2 or 4 (producers cut their quads for reduced
+    // at: 1 (directly), 2, 4 or 8 (producers cut their quads for reduced
     // drawing when it was more than 1 the frame before).
     int ReducedParticleFactor(float area, float boxArea, float viewportArea) const {
         if (!(area > 0.0f && area >= reducedParticleShare_ * viewportArea && area >= 2.0f * boxArea)) return 1;
-        return area >= quarterParticleOverdraw_ * boxArea ? 4 : 2;
+        if (area < quarterParticleOverdraw_ * boxArea) return 2;
+        return area >= eighthParticleOverdraw_ * boxArea ? 8 : 4;
     }
 
     // Counts of the sprite batches and screen-record draws since the last
@@ -334,6 +338,7 @@ private:
     float layeringOverdraw_ = 4.0f;
     float reducedParticleShare_ = 0.25f;
     float quarterParticleOverdraw_ = 6.0f;
+    float eighthParticleOverdraw_ = 12.0f;
     BatchStatistics statistics_;
     const std::int32_t* viewportCount_ = nullptr;
     const std::int32_t* currentViewport_ = nullptr;

@@ -262,7 +262,7 @@ public:
     // Reduced-resolution drawing, for translucent draws that pile up many
     // layers over a large part of the window (smoke). On true, the draws up
     // to EndReducedDraw go into an offscreen colour buffer of 1 / `factor`
-    // of the viewport's resolution in each axis (`factor` 2 or 4: a buffer
+    // of the viewport's resolution in each axis (`factor` 2, 4 or 8: a buffer
     // texel covers factor x factor viewport pixels), cleared to (0, 0, 0, 0)
     // over `box` (viewport pixels, grown to whole texels): each blends into
     // it with the blending state set, its colour weighted as the factors say
@@ -286,7 +286,7 @@ public:
         float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
     };
     static constexpr int kLeastReduction = 2;
-    static constexpr int kMostReduction = 4;
+    static constexpr int kMostReduction = 8;
     virtual bool BeginReducedDraw(const ReducedBox& box, int source, int destination, int factor) {
         (void)box;
         (void)source;

@@ -511,7 +511,7 @@ std::vector<std::uint8_t> OGLRenderer::ReadPixels() {
 
 bool OGLRenderer::BeginReducedDraw(const ReducedBox& box, int source, int destination, int factor) {
     if (!reducedDraw_ || !reducedDrawAllowed_ || reduced_.active || inLayers_) return false;
-    if (factor != kLeastReduction && factor != kMostReduction) return false;
+    if (factor != kLeastReduction && factor != 2 * kLeastReduction && factor != kMostReduction) return false;
     const bool over = source == kBlendSourceAlpha && destination == kBlendOneMinusSourceAlpha;
     const bool additive = source == kBlendSourceAlpha && destination == kBlendOne;
     if (!over && !additive) return false;

@@ -192,12 +192,13 @@ protected:
     SmartPointer<Renderer::ITexture> puff_;
 };
 
-// The column drawn at half and at a quarter of the resolution shows what it
-// shows drawn directly (sampled from every mipmap level it shrinks to): at
-// either on average within 1.5 steps of a channel over its box (0.3 to 0.8
-// measured), and nowhere more than 16 (7 to 12 measured: where the reduced
-// resolution blurs a small puff's middle; 27 and more where the composite
-// reads a texel past the cleared margin). A wrong blend of colour or alpha into the
+// The column drawn at half, a quarter and an eighth of the resolution shows
+// what it shows drawn directly (sampled from every mipmap level it shrinks
+// to): at each on average within 1.5 steps of a channel over its box (0.3
+// to 0.8 measured), and nowhere more than 16 (7 to 12 measured: where the
+// reduced resolution blurs a small puff's middle; 27 and more where the
+// composite reads a texel past the cleared margin), or 24 at an eighth,
+// where these puffs are 4 to 12 texels across (17 to 20 measured). A wrong blend of colour or alpha into the
 // buffer, or a wrong composite, lets the backdrop through too much or too
 // little all over the column and moves the mean by tens of steps; a
 // composite or projection off by a texel shifts the column and does too.
@@ -230,7 +231,7 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
     };
     const float never = std::numeric_limits<float>::infinity();
     for (const Case& c : cases) {
-        for (const int factor : {2, 4}) {
+        for (const int factor : {2, 4, 8}) {
             SCOPED_TRACE(std::string(c.name) + ", factor " + std::to_string(factor));
             Engine::RenderQueue queue;
             std::vector<SmartPointer<Engine::ParticleSystem>> systems;
@@ -247,7 +248,8 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
             queue.SetReducedParticleShare(never);
             const Frame direct = Draw(queue, drawn, c.viewport, true, false, c.front);
             queue.SetReducedParticleShare(0.0f);
-            queue.SetQuarterParticleOverdraw(factor == 4 ? 0.0f : never);
+            queue.SetQuarterParticleOverdraw(factor >= 4 ? 0.0f : never);
+            queue.SetEighthParticleOverdraw(factor == 8 ? 0.0f : never);
             // The buffer first holds bright puffs all over: none of that may
             // show past the columns' boxes.
             SmartPointer<Engine::ParticleSystem> earlier(ENGINE_NEW Engine::ParticleSystem(puff_, 300));
@@ -270,7 +272,7 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
             EXPECT_EQ(Gl().GetReducedTextureHeight(), (c.viewport.height + 1) / 2);
             const Difference d = Compare(direct, reduced, direct.box);
             EXPECT_LT(d.mean, 1.5);
-            EXPECT_LE(d.largest, 16);
+            EXPECT_LE(d.largest, factor == 8 ? 24 : 16);
             // The quads drawn reduced are cut to what level 0 of the puff
             // shows, the one level they read (the cuts for the coarser
             // levels a shrunk puff reads otherwise reach the picture's edges
@@ -297,8 +299,9 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
 
 // Where the reduced resolution must not be used, the direct picture comes
 // out to the bit; a large column under the default rule is the one case
-// that takes it: at a quarter of the resolution where its puffs pile up
-// deep, at half where they are spread thinner.
+// that takes it: at an eighth of the resolution where its puffs pile up at
+// least 12 deep, at a quarter where fewer of them pile up at least 6 deep,
+// at half where they are spread thinner.
 TEST_F(ReducedParticlesReadBack, DirectWhereHalfResolutionMustNotBeUsed) {
     struct Case {
         const char* name;
@@ -313,7 +316,8 @@ TEST_F(ReducedParticlesReadBack, DirectWhereHalfResolutionMustNotBeUsed) {
     };
     const int over = Renderer::kBlendOneMinusSourceAlpha;
     const Case cases[] = {
-        {"a large column", 300, 45.0f, Renderer::kBlendSourceAlpha, over, false, false, true, 1, 4},
+        {"a large column", 300, 45.0f, Renderer::kBlendSourceAlpha, over, false, false, true, 1, 8},
+        {"a thinner column", 120, 45.0f, Renderer::kBlendSourceAlpha, over, false, false, true, 1, 4},
         {"a sparse column", 60, 160.0f, Renderer::kBlendSourceAlpha, over, false, false, true, 1, 2},
         {"depth written before", 300, 45.0f, Renderer::kBlendSourceAlpha, over, true, false, true, 0, 0},
         {"premultiplied blending", 300, 45.0f, Renderer::kBlendOne, over, false, false, true, 0, 0},
