@@ -87,7 +87,7 @@ void ParticleSystem::BuildCuts() {
     if (!coverage || coverage->GetWidth() <= 0 || coverage->GetHeight() <= 0) return;
     const float width = static_cast<float>(coverage->GetWidth());
     const float height = static_cast<float>(coverage->GetHeight());
-    const Renderer::TextureCoverage::Box visible = coverage->GetShapes({0.0f, 0.0f, width, height}).visible;
+    const Renderer::TextureCoverage::Box visible = coverage->GetVisibleBox({0.0f, 0.0f, width, height});
     const bool powers = (coverage->GetWidth() & (coverage->GetWidth() - 1)) == 0 &&
                         (coverage->GetHeight() & (coverage->GetHeight() - 1)) == 0;
     for (std::size_t level = 0; level < cuts_.size(); ++level) {

@@ -537,7 +537,7 @@ Renderer::TextureCoverage::Box RenderQueue::GrownVisibleBox(Renderer::TextureCov
                                                    std::max(region.y0 - reach, 0.0f),
                                                    std::min(region.x1 + reach, width),
                                                    std::min(region.y1 + reach, height)};
-    const Renderer::TextureCoverage::Box visible = coverage.GetShapes(around).visible;
+    const Renderer::TextureCoverage::Box visible = coverage.GetVisibleBox(around);
     if (visible.IsEmpty()) return {};
     const Renderer::TextureCoverage::Box grown = {std::max(visible.x0 - reach, region.x0),
                                                   std::max(visible.y0 - reach, region.y0),

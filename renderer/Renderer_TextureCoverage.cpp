@@ -46,8 +46,8 @@ void TextureCoverage::TexelRange(const Box& region, int& i0, int& j0, int& i1, i
     j1 = clampTexel(std::floor(region.y1 - 0.5f) + 1.0f, height_);
 }
 
-TextureCoverage::Shapes TextureCoverage::GetShapes(const Box& region) {
-    if (width_ <= 0 || height_ <= 0 || region.IsEmpty()) return Shapes();
+TextureCoverage::Entry* TextureCoverage::Find(const Box& region) {
+    if (width_ <= 0 || height_ <= 0 || region.IsEmpty()) return nullptr;
     Key texels{};
     TexelRange(region, texels.i0, texels.j0, texels.i1, texels.j1);
     if (cache_.empty()) cache_.resize(kCacheSlots);
@@ -62,37 +62,64 @@ TextureCoverage::Shapes TextureCoverage::GetShapes(const Box& region) {
         Entry& entry = cache_[slot];
         entry.key = texels;
         entry.used = true;
+        entry.hasCore = false;
         ++cached_;
         BuildVisibleBox(texels, entry.shapes.visible);
-        BuildCore(texels, entry.shapes.core);
     }
-    const Shapes& found = cache_[slot].shapes;
-    // Cut to the region itself.
-    auto cut = [&](const Box& box) {
-        const Box inside{std::max(box.x0, region.x0), std::max(box.y0, region.y0), std::min(box.x1, region.x1),
-                         std::min(box.y1, region.y1)};
-        return inside.IsEmpty() ? Box() : inside;
-    };
-    return {cut(found.visible), cut(found.core)};
+    return &cache_[slot];
+}
+
+namespace {
+
+// A box cut to the region itself.
+TextureCoverage::Box Cut(const TextureCoverage::Box& box, const TextureCoverage::Box& region) {
+    const TextureCoverage::Box inside{std::max(box.x0, region.x0), std::max(box.y0, region.y0),
+                                      std::min(box.x1, region.x1), std::min(box.y1, region.y1)};
+    return inside.IsEmpty() ? TextureCoverage::Box() : inside;
+}
+
+}  // namespace
+
+TextureCoverage::Shapes TextureCoverage::GetShapes(const Box& region) {
+    Entry* entry = Find(region);
+    if (!entry) return Shapes();
+    // The core only when asked for: it walks every texel of the region.
+    if (!entry->hasCore) {
+        BuildCore(entry->key, entry->shapes.core);
+        entry->hasCore = true;
+    }
+    return {Cut(entry->shapes.visible, region), Cut(entry->shapes.core, region)};
+}
+
+TextureCoverage::Box TextureCoverage::GetVisibleBox(const Box& region) {
+    const Entry* entry = Find(region);
+    return entry ? Cut(entry->shapes.visible, region) : Box();
 }
 
 void TextureCoverage::BuildVisibleBox(const Key& texels, Box& out) const {
     out = Box();
     const int i0 = texels.i0, j0 = texels.j0, i1 = texels.i1, j1 = texels.j1;
     // The reach of the texels of alpha above 0: a texel on the texture's
-    // edge reaches without end past that edge (the clamp repeats it).
-    float minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
+    // edge reaches without end past that edge (the clamp repeats it). Each
+    // row is read from both ends to its first and last such texel only.
+    int left = i1 + 1, right = i0 - 1, bottom = j1 + 1, top = j0 - 1;
     for (int j = j0; j <= j1; ++j) {
         const std::uint8_t* row = &alpha_[static_cast<std::size_t>(j) * static_cast<std::size_t>(width_)];
-        for (int i = i0; i <= i1; ++i) {
-            if (row[i] == 0) continue;
-            const float x = static_cast<float>(i), y = static_cast<float>(j);
-            minX = std::min(minX, i == 0 ? -kInfinity : x - 0.5f);
-            maxX = std::max(maxX, i == width_ - 1 ? kInfinity : x + 1.5f);
-            minY = std::min(minY, j == 0 ? -kInfinity : y - 0.5f);
-            maxY = std::max(maxY, j == height_ - 1 ? kInfinity : y + 1.5f);
-        }
+        int first = i0;
+        while (first <= i1 && row[first] == 0) ++first;
+        if (first > i1) continue;
+        int last = i1;
+        while (row[last] == 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        bottom = std::min(bottom, j);
+        top = j;
     }
+    if (right < left) return;
+    const float minX = left == 0 ? -kInfinity : static_cast<float>(left) - 0.5f;
+    const float maxX = right == width_ - 1 ? kInfinity : static_cast<float>(right) + 1.5f;
+    const float minY = bottom == 0 ? -kInfinity : static_cast<float>(bottom) - 0.5f;
+    const float maxY = top == height_ - 1 ? kInfinity : static_cast<float>(top) + 1.5f;
     const Box visible{minX - kMargin, minY - kMargin, maxX + kMargin, maxY + kMargin};
     if (!visible.IsEmpty()) out = visible;
 }

@@ -46,6 +46,9 @@ public:
     // there is none (the region is wholly transparent, or has no opaque
     // block).
     Shapes GetShapes(const Box& region);
+    // The visible box alone (GetShapes(region).visible, without the work of
+    // the core).
+    Box GetVisibleBox(const Box& region);
 
     // A convex polygon around what the visible box bounds, for large
     // pictures whose visible part is far from a rectangle (a mountain, a
@@ -74,7 +77,12 @@ private:
         Key key{};
         Shapes shapes;
         bool used = false;
+        // The core is built at the first GetShapes of the texels.
+        bool hasCore = false;
     };
+    // The cache's entry of the texels `region` reads, its visible box built;
+    // null for an empty region or texture.
+    Entry* Find(const Box& region);
     static std::size_t Hash(const Key& key);
     // The shapes of the texels i0..i1 x j0..j1, before they are cut to a
     // region.

@@ -167,6 +167,41 @@ TEST(TextureCoverage, AFullCacheStartsAgainWithoutWrongAnswers) {
         }
 }
 
+// The visible box asked for alone is the one GetShapes gives, and a region
+// first asked for its visible box alone still gets its core later.
+TEST(TextureCoverage, VisibleBoxAloneThenTheCore) {
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> pick(0, 9), size(1, 40);
+    for (int round = 0; round < 60; ++round) {
+        const int w = size(random), h = size(random);
+        Texture t = Make(w, h);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const int p = pick(random);
+                SetAlpha(t, i, j, p < 5 ? 255 : (p < 8 ? 0 : 100));
+            }
+        std::uniform_real_distribution<float> x(0.0f, static_cast<float>(w)), y(0.0f, static_cast<float>(h));
+        float x0 = x(random), x1 = x(random), y0 = y(random), y1 = y(random);
+        if (x1 < x0) std::swap(x0, x1);
+        if (y1 < y0) std::swap(y0, y1);
+        for (const Box region : {Box{x0, y0, x1, y1}, Box{0, 0, static_cast<float>(w), static_cast<float>(h)}}) {
+            Renderer::TextureCoverage fresh(t.width, t.height, t.rgba.data());
+            Renderer::TextureCoverage coverage(t.width, t.height, t.rgba.data());
+            const auto expected = fresh.GetShapes(region);
+            const Box visible = coverage.GetVisibleBox(region);
+            EXPECT_EQ(visible.x0, expected.visible.x0);
+            EXPECT_EQ(visible.y0, expected.visible.y0);
+            EXPECT_EQ(visible.x1, expected.visible.x1);
+            EXPECT_EQ(visible.y1, expected.visible.y1);
+            const auto later = coverage.GetShapes(region);
+            EXPECT_EQ(later.core.x0, expected.core.x0);
+            EXPECT_EQ(later.core.y0, expected.core.y0);
+            EXPECT_EQ(later.core.x1, expected.core.x1);
+            EXPECT_EQ(later.core.y1, expected.core.y1);
+        }
+    }
+}
+
 TEST(TextureCoverage, EmptyAndDegenerateRegions) {
     Texture t = Make(4, 4, 255);
     Renderer::TextureCoverage coverage(t.width, t.height, t.rgba.data());
