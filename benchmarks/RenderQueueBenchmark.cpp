@@ -12,6 +12,12 @@
 // over the window (eight deep at 2,000), so that the batch path runs whole:
 // cells cut to their visible texels, level-0 sampling, and the opaque cores
 // first in depth layers.
+//
+// BM_CoverageLargePicture: what a large picture's first draw asks of its
+// coverage (no window): the visible box of a 1500 x 1500 backdrop (a
+// mountain with clear sky beside it, like level 4's volcanoes) alone
+// (argument 0, what a shrunk panel's cut needs) and with its opaque core
+// (argument 1), each on a fresh coverage (the alpha copy not timed).
 
 #include "Engine_RenderItem.h"
 #include "Engine_RenderQueue.h"
@@ -22,12 +28,14 @@
 #include "Renderer_IRenderer.h"
 #include "Renderer_OGLRenderer.h"
 #include "Renderer_TextureCache.h"
+#include "Renderer_TextureCoverage.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -169,5 +177,31 @@ void BM_SpriteBatchFrame(benchmark::State& state) {
     std::filesystem::remove(sheetPath);
 }
 BENCHMARK(BM_SpriteBatchFrame)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_CoverageLargePicture(benchmark::State& state) {
+    constexpr int kSide = 1500;
+    // A mountain: opaque below two slopes that meet at the top middle, clear
+    // above them, a soft edge of a few texels between.
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4, 0);
+    for (int j = 0; j < kSide; ++j)
+        for (int i = 0; i < kSide; ++i) {
+            const float slope = static_cast<float>(kSide - j) - 1.6f * std::fabs(static_cast<float>(i) - kSide / 2.0f);
+            const float alpha = std::clamp(slope * 0.25f, 0.0f, 1.0f);
+            rgba[(static_cast<std::size_t>(j) * kSide + static_cast<std::size_t>(i)) * 4 + 3] =
+                static_cast<std::uint8_t>(255.0f * alpha);
+        }
+    const Renderer::TextureCoverage::Box whole{0.0f, 0.0f, static_cast<float>(kSide), static_cast<float>(kSide)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto coverage = std::make_unique<Renderer::TextureCoverage>(kSide, kSide, rgba.data());
+        state.ResumeTiming();
+        if (state.range(0) == 0) {
+            benchmark::DoNotOptimize(coverage->GetVisibleBox(whole));
+        } else {
+            benchmark::DoNotOptimize(coverage->GetShapes(whole));
+        }
+    }
+}
+BENCHMARK(BM_CoverageLargePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
