@@ -291,14 +291,20 @@ void RenderQueue::SortByDepth(List<RenderItem>& items) {
 void RenderQueue::DrawSorted(List<RenderItem>& items) {
     ActiveStates active;
     const std::size_t count = order_.size();
-    // The batch arrays grow with the lists, not within a frame's batches.
+    // The batch arrays grow with the lists, not within a frame's batches; at
+    // least twice as large each time, so that a list growing by a few items
+    // a frame (rain that starts) does not copy them into fresh memory every
+    // frame.
     const std::size_t most = std::min(count, kMaxBatchQuads);
-    batchSprites_.reserve(most);
+    auto reserve = [](auto& list, std::size_t size) {
+        if (list.capacity() < size) list.reserve(std::max(size, 2 * list.capacity()));
+    };
+    reserve(batchSprites_, most);
     for (BatchArrays* arrays : {&batchBlended_, &batchOpaque_}) {
-        arrays->positions.reserve(most * 4 * 3);
-        arrays->colors.reserve(most * 4 * 4);
-        arrays->texCoords.reserve(most * 4 * 2);
-        arrays->indices.reserve(most * 6);
+        reserve(arrays->positions, most * 4 * 3);
+        reserve(arrays->colors, most * 4 * 4);
+        reserve(arrays->texCoords, most * 4 * 2);
+        reserve(arrays->indices, most * 6);
     }
     std::size_t i = 0;
     while (i < count) {
