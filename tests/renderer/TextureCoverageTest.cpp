@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,24 +127,36 @@ TEST(TextureCoverage, OneTranslucentTexelSplitsTheCore) {
     ExpectShapesHold(t, {0, 0, 12, 12});
 }
 
+// A texture of up to `largest` x `largest` texels, blobs of opaque texels in
+// a sea of clear and half-clear ones, and a region somewhere inside it.
+struct RandomCase {
+    Texture texture;
+    Box region;
+};
+RandomCase RandomBlobs(std::mt19937& random, int largest) {
+    std::uniform_int_distribution<int> pick(0, 9), size(1, largest);
+    const int w = size(random), h = size(random);
+    Texture t = Make(w, h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int p = pick(random);
+            SetAlpha(t, i, j, p < 5 ? 255 : (p < 8 ? 0 : 100));
+        }
+    std::uniform_real_distribution<float> x(0.0f, static_cast<float>(w)), y(0.0f, static_cast<float>(h));
+    float x0 = x(random), x1 = x(random), y0 = y(random), y1 = y(random);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    return {std::move(t), {x0, y0, x1, y1}};
+}
+
+Box Whole(const Texture& t) { return {0, 0, static_cast<float>(t.width), static_cast<float>(t.height)}; }
+
 TEST(TextureCoverage, RandomTexturesAndRegionsNeverCrossTheirBounds) {
     std::mt19937 random(15);
-    std::uniform_int_distribution<int> pick(0, 9), size(1, 20);
     for (int round = 0; round < 60; ++round) {
-        const int w = size(random), h = size(random);
-        Texture t = Make(w, h);
-        // Blobs of opaque texels in a sea of clear and half-clear ones.
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                const int p = pick(random);
-                SetAlpha(t, i, j, p < 5 ? 255 : (p < 8 ? 0 : 100));
-            }
-        std::uniform_real_distribution<float> x(0.0f, static_cast<float>(w)), y(0.0f, static_cast<float>(h));
-        float x0 = x(random), x1 = x(random), y0 = y(random), y1 = y(random);
-        if (x1 < x0) std::swap(x0, x1);
-        if (y1 < y0) std::swap(y0, y1);
-        ExpectShapesHold(t, {x0, y0, x1, y1});
-        ExpectShapesHold(t, {0, 0, static_cast<float>(w), static_cast<float>(h)});
+        const RandomCase c = RandomBlobs(random, 20);
+        ExpectShapesHold(c.texture, c.region);
+        ExpectShapesHold(c.texture, Whole(c.texture));
     }
 }
 
@@ -171,20 +184,10 @@ TEST(TextureCoverage, AFullCacheStartsAgainWithoutWrongAnswers) {
 // first asked for its visible box alone still gets its core later.
 TEST(TextureCoverage, VisibleBoxAloneThenTheCore) {
     std::mt19937 random(23);
-    std::uniform_int_distribution<int> pick(0, 9), size(1, 40);
     for (int round = 0; round < 60; ++round) {
-        const int w = size(random), h = size(random);
-        Texture t = Make(w, h);
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                const int p = pick(random);
-                SetAlpha(t, i, j, p < 5 ? 255 : (p < 8 ? 0 : 100));
-            }
-        std::uniform_real_distribution<float> x(0.0f, static_cast<float>(w)), y(0.0f, static_cast<float>(h));
-        float x0 = x(random), x1 = x(random), y0 = y(random), y1 = y(random);
-        if (x1 < x0) std::swap(x0, x1);
-        if (y1 < y0) std::swap(y0, y1);
-        for (const Box region : {Box{x0, y0, x1, y1}, Box{0, 0, static_cast<float>(w), static_cast<float>(h)}}) {
+        const RandomCase c = RandomBlobs(random, 40);
+        const Texture& t = c.texture;
+        for (const Box region : {c.region, Whole(t)}) {
             Renderer::TextureCoverage fresh(t.width, t.height, t.rgba.data());
             Renderer::TextureCoverage coverage(t.width, t.height, t.rgba.data());
             const auto expected = fresh.GetShapes(region);
