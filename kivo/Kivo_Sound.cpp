@@ -80,7 +80,9 @@ bool Sound::Play(bool restart) {
     voice_->SetVolume(volume_);
     voice_->SetPitch(pitch_);
     voice_->SetLooping(looping_);
-    return engine->Play(voice_);
+    if (!engine->Play(voice_)) return false;
+    ++starts_;
+    return true;
 }
 
 void Sound::Stop() {

@@ -81,6 +81,9 @@ public:
     void Pause();
     void Rewind();
     bool IsPlaying() const;
+    // How many times Play has started the voice: a short sound started and
+    // already over still counts.
+    std::uint32_t GetStarts() const { return starts_; }
 
     void SetVolume(float volume);
     // The voice's gain when there is a voice, else the stored volume.
@@ -127,6 +130,7 @@ private:
     // The voice has been given the intensity (a new voice has OpenAL's own
     // reference distance).
     bool voiceHasIntensity_ = false;
+    std::uint32_t starts_ = 0;
 };
 
 }  // namespace Kivo

@@ -134,11 +134,14 @@ TEST(Level1, TitleFadeNavigationOptionsAndQuit) {
         ASSERT_EQ(g.MenuState(), row.from);
         ASSERT_NE(Click(g), nullptr);
         Click(g)->Stop();
+        // Counted rather than asked whether it plays: under a slow checked
+        // build the short click may be over by the end of the frame.
+        const std::uint32_t starts = Click(g)->GetStarts();
         for (int key : row.keys) g.Press(key);
         g.Step();
         EXPECT_EQ(g.MenuState(), row.to);
         EXPECT_EQ(LitButtons(g), row.lit);
-        EXPECT_EQ(Click(g)->IsPlaying(), row.click);
+        EXPECT_EQ(Click(g)->GetStarts() != starts, row.click);
         // The key's release frame.
         g.Step();
         EXPECT_EQ(g.MenuState(), row.to);
