@@ -201,21 +201,25 @@ TEST(GameKeys, EscapeOpensTheMenuOnlyInAPlayableLevel) {
     Kivo::Sound* click = g.Click();
     ASSERT_NE(click, nullptr);
     EXPECT_FALSE(click->IsPlaying());
+    // Started counts rather than whether it plays: a slow checked build can
+    // finish the short click within the frame.
+    std::uint32_t starts = click->GetStarts();
     g.Press(GameTest::kKeyEscape);
     g.Step();
     EXPECT_FALSE(game.menuOpen);
-    EXPECT_TRUE(click->IsPlaying());
+    EXPECT_GT(click->GetStarts(), starts);
     g.Step(5);
     EXPECT_EQ(StateOf(*game.optionMenuSM), "IDLE");
 
     g.Cheat(2);
     click = g.Click();
+    starts = click->GetStarts();
     g.Press(GameTest::kKeyEscape);
     g.Step();
     EXPECT_TRUE(game.menuOpen);
     EXPECT_TRUE(game.IsPaused());
     EXPECT_EQ(StateOf(*game.optionMenuSM), "INIT");
-    EXPECT_TRUE(click->IsPlaying());
+    EXPECT_GT(click->GetStarts(), starts);
 }
 
 }  // namespace

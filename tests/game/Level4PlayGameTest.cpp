@@ -160,12 +160,15 @@ TEST(Level4, PlayOnTheBuiltLevel) {
         auto* zap = g.Find<Kivo::Sound>("electricSound");
         ASSERT_NE(zap, nullptr);
         EXPECT_FALSE(zap->IsPlaying());
+        // Started, counted (a slow checked build can finish it within the
+        // frame).
+        const std::uint32_t zaps = zap->GetStarts();
         const int frames = g.StepUntil([&] { return g.Find<ButtonClass>("button01")->pressed; }, 360);
         EXPECT_LE(frames, 360) << "box at " << g.Find<BoxClass>("box01")->GetPositionX() << ", "
                                << g.Find<BoxClass>("box01")->GetPositionY();
         g.Step();
         EXPECT_FALSE(g.Tile("tile07").disabled);
-        EXPECT_TRUE(zap->IsPlaying());
+        EXPECT_GT(zap->GetStarts(), zaps);
         EXPECT_FALSE(g.Player().inputLocked);
         EXPECT_FALSE(g.Level()->boxWatch);
         EXPECT_EQ(g.BoxSlot(), " ");

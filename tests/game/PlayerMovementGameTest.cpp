@@ -407,9 +407,11 @@ TEST(PlayerMovement, StartValuesDoorAndJumpSound) {
     Kivo::Sound* jump = rig.Harness().Find<Kivo::Sound>("jumpSound");
     ASSERT_NE(jump, nullptr);
     EXPECT_FALSE(jump->IsPlaying());
+    // Started, counted (a slow checked build can finish it within the frame).
+    const std::uint32_t starts = jump->GetStarts();
     rig.Harness().Press(kW);
     rig.Step();
-    EXPECT_TRUE(jump->IsPlaying());
+    EXPECT_GT(jump->GetStarts(), starts);
 }
 
 // The save record keeps the sprite and the machines, none of the fields; a
