@@ -297,6 +297,43 @@ TEST_F(ReducedParticlesReadBack, HalfResolutionShowsWhatTheDirectDrawShows) {
     }
 }
 
+// The renderer takes the factors 2, 4 and 8 and boxes of finite numbers
+// only; anything else is refused (the caller draws directly), and a refused
+// call leaves no reduced draw begun.
+TEST_F(ReducedParticlesReadBack, OnlyTheKnownFactorsAndFiniteBoxes) {
+    ASSERT_TRUE(Gl().IsReducedDrawAvailable());
+    Gl().AllowReducedDraw(true);
+    Gl().SetViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    Gl().Clear({0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Renderer::IRenderer::ReducedBox box{40.0f, 40.0f, 200.0f, 180.0f};
+    const int source = Renderer::kBlendSourceAlpha, over = Renderer::kBlendOneMinusSourceAlpha;
+    struct Case {
+        int factor;
+        Renderer::IRenderer::ReducedBox box;
+        bool taken;
+    };
+    const Case cases[] = {
+        {2, box, true},    {4, box, true},   {8, box, true},   {0, box, false},
+        {1, box, false},   {3, box, false},  {16, box, false}, {-4, box, false},
+        {4, {nan, 40.0f, 200.0f, 180.0f}, false},
+        {4, {40.0f, 40.0f, inf, 180.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        EXPECT_EQ(Gl().BeginReducedDraw(c.box, source, over, c.factor), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(Gl().GetReducedFactor(), c.factor);
+            Gl().EndReducedDraw();
+        }
+        Gl().CompositeReduced();
+        // Nothing is left begun: the next call may begin one.
+        EXPECT_TRUE(Gl().BeginReducedDraw(box, source, over, 2));
+        Gl().EndReducedDraw();
+        Gl().CompositeReduced();
+    }
+}
+
 // Where the reduced resolution must not be used, the direct picture comes
 // out to the bit; a large column under the default rule is the one case
 // that takes it: at an eighth of the resolution where its puffs pile up at
