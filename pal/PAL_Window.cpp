@@ -16,14 +16,38 @@ constexpr const char* kWindowDataKey = "PAL::Window";
 
 bool g_videoStarted = false;
 
+// With an X display named and no Wayland one, the window goes to that X
+// display or nowhere. Left to choose, SDL would try Wayland next when the X
+// server cannot be reached (its library complains on stderr) and then a
+// driver without a screen, and the game would run on where nobody sees it.
+// The user's own SDL_VIDEODRIVER still wins over this default.
+void PreferTheNamedXDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x && *x && !(wayland && *wayland)) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+}
+
+// A busy X server now and then refuses a connection that it takes a moment
+// later: the connection is tried a few times before the start fails.
+int InitVideoSubSystem() {
+    constexpr int kTries = 4;
+    constexpr Uint32 kWaitMs = 250;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return 0;
+        if (attempt == kTries) return -1;
+        SDL_Delay(kWaitMs);
+    }
+}
+
 // The video subsystem starts with the first window and stays up for the rest
 // of the process, like the window class it stands for.
 int StartVideo() {
     if (g_videoStarted && SDL_WasInit(SDL_INIT_VIDEO)) return 0;
     // Cosmetic: the WM_CLASS the window carries on X11. Read when video starts.
     setenv("SDL_VIDEO_X11_WMCLASS", Window::ClassName, 0);
+    PreferTheNamedXDisplay();
     InitializeEvents();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    if (InitVideoSubSystem() != 0) return -1;
     // SDL unloads the GL library with the last OpenGL window; keeping it loaded
     // spares a recreated window the driver's start-up again and keeps the
     // driver's process-wide state alive. A failure shows when the window is

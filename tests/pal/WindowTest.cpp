@@ -311,18 +311,30 @@ TEST_F(WindowTest, DestroyReleasesItsCurrentGLContext) {
     SDL_GL_DeleteContext(context);
 }
 
+// An X display that cannot be reached ends the process with the platform's
+// error box, and nothing before it: with no video driver asked for, the
+// window does not wander off to Wayland (whose library would complain first)
+// or to a driver without a screen, where the game would run unseen.
 TEST_F(WindowTest, AWindowThatCannotBeCreatedEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            paltest::ScopedEnv stderrOnly("ENGINE_MESSAGEBOX", "stderr");
-            paltest::ScopedEnv display("DISPLAY", ":4242");
-            paltest::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-            PAL::Window window(320, 200);
-        },
-        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
-        "Error: The \"SDL_InitSubSystem\" function failed with error [0-9]+: .*\nEnclosing Function: "
-        "PAL::Window::Window\nFile: PAL_Window\nLine: [0-9]+");
+    struct Row {
+        const char* name;
+        const char* driver;  // SDL_VIDEODRIVER, or nullptr for none
+    };
+    for (const Row& row : {Row{"the X11 driver asked for", "x11"}, Row{"no driver asked for", nullptr}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EXIT(
+            {
+                paltest::ScopedEnv stderrOnly("ENGINE_MESSAGEBOX", "stderr");
+                paltest::ScopedEnv display("DISPLAY", ":4242");
+                paltest::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+                paltest::ScopedEnv driver("SDL_VIDEODRIVER", row.driver);
+                PAL::Window window(320, 200);
+            },
+            [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+            "^Error: The \"SDL_InitSubSystem\" function failed with error [0-9]+: .*\nEnclosing Function: "
+            "PAL::Window::Window\nFile: PAL_Window\nLine: [0-9]+");
+    }
 }
 
 }  // namespace
