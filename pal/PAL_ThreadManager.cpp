@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <new>
 
@@ -78,6 +79,14 @@ int ThreadManager::GetPriorityValue(ThreadPriority priority) {
         case ThreadPriority::Highest: return l.highest;
     }
     return l.normal;
+}
+
+void Thread::SetStopRequested() {
+    stopRequested_.store(true);
+    // Taken and dropped between the flag and the wake-up: a sleeper either
+    // saw the flag before it waited or is waiting and hears the wake-up.
+    { std::lock_guard<std::mutex> guard(sleepMutex_); }
+    sleepWake_.notify_all();
 }
 
 bool Thread::IsRunning() {
@@ -161,7 +170,7 @@ void ThreadManager::RequestStop(Thread* thread, bool lowerPriority) {
     if (!thread) return;
     ThreadListLock lock;
     if (std::find(threads_.begin(), threads_.end(), thread) == threads_.end()) return;
-    thread->stopRequested_.store(true);
+    thread->SetStopRequested();
     if (lowerPriority && thread->started_.load()) LowerThreadPriority(thread->handle_);
 }
 
@@ -169,7 +178,7 @@ std::size_t ThreadManager::StopAllThreads(bool lowerPriority) {
     {
         ThreadListLock lock;
         for (Thread* thread : threads_) {
-            thread->stopRequested_.store(true);
+            thread->SetStopRequested();
             if (lowerPriority && thread->started_.load()) LowerThreadPriority(thread->handle_);
         }
     }
@@ -201,14 +210,14 @@ bool ThreadManager::Sleep(unsigned milliseconds, Thread* thread) {
         return true;
     }
     // The monotonic clock directly, so a test's fake engine clock cannot stall it.
-    const double start = Core::GetTimeHighResolution();
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::mutex> lock(thread->sleepMutex_);
+    for (bool timedOut = false;; timedOut = thread->sleepWake_.wait_until(lock, deadline) == std::cv_status::timeout) {
         if (thread->stopRequested_.load() || thread->manager_.load() == nullptr) {
             thread->result_.store(-1);
             return false;
         }
-        if (Core::GetTimeHighResolution() - start >= milliseconds) return true;
-        Core::SleepMilliseconds(1);
+        if (timedOut) return true;
     }
 }
 

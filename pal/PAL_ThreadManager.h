@@ -12,8 +12,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <list>
+#include <mutex>
 
 namespace PAL {
 
@@ -61,6 +63,13 @@ private:
     std::atomic<ThreadManager*> manager_{nullptr};
     std::atomic<bool> stopRequested_{false};
     std::atomic<int> result_{0};
+    // A stoppable Sleep waits here; a stop request wakes it at once.
+    std::mutex sleepMutex_;
+    std::condition_variable sleepWake_;
+
+    // Sets the stop flag and wakes the thread if it sleeps. Called with the
+    // record listed (under the thread list's lock), so it is still alive.
+    void SetStopRequested();
 };
 
 class ThreadManager {
@@ -86,8 +95,10 @@ public:
     std::size_t StopAllThreads(bool lowerPriority);
 
     // Without a thread, or for 0 ms: a plain sleep and true. With a thread:
-    // 1 ms steps until the time has passed (true) or the thread is asked to
-    // stop or loses its manager (result -1, false).
+    // waits until the time has passed (true) or the thread is asked to stop
+    // or loses its manager (result -1, false); a stop request wakes it at
+    // once, and nothing else does, so a thread that sleeps between passes of
+    // its work does not wake the processor every millisecond.
     static bool Sleep(unsigned milliseconds, Thread* thread);
 
     Mutex* CreateMutex(int type = PTHREAD_MUTEX_DEFAULT);

@@ -2,6 +2,7 @@
 #include "PAL_ThreadManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,15 +32,24 @@ struct SleepProbe {
     std::atomic<bool> sleepResult{true};
     std::atomic<int> result{0};
     double sleptMs = 0.0;
+    long switches = 0;  // the times the thread gave up the processor while asleep
     unsigned request = 100;
 };
+
+long VoluntarySwitchesOfThisThread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
 
 void SleepEntry(Thread* thread) {
     auto* probe = static_cast<SleepProbe*>(thread->GetUserData());
     probe->started = true;
+    const long switches = VoluntarySwitchesOfThisThread();
     const double start = Now();
     probe->sleepResult = ThreadManager::Sleep(probe->request, thread);
     probe->sleptMs = Now() - start;
+    probe->switches = VoluntarySwitchesOfThisThread() - switches;
     probe->result = thread->GetResult();
 }
 
@@ -60,6 +70,22 @@ TEST(ThreadManager, StoppableSleepEndsEarlyWithResultMinusOne) {
     EXPECT_EQ(probe.result, -1);
     EXPECT_LT(probe.sleptMs, 2500.0);  // well before the 5 s asked for
     EXPECT_TRUE(WaitFor([&] { return manager.GetThreadCount() == 0; }));
+}
+
+// A thread sleeping between passes of its work (the sound engine's streaming,
+// the network's event queue) sleeps the whole time through: it is not woken
+// every millisecond to look at its stop flag.
+TEST(ThreadManager, StoppableSleepRunsItsTimeInOneWait) {
+    ThreadManager manager;
+    SleepProbe probe;
+    probe.request = 300;
+    Thread* thread = manager.CreateThread(&SleepEntry, &MarkFinished, &probe, ThreadPriority::Normal, true);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return probe.finished.load(); }));
+    EXPECT_TRUE(probe.sleepResult);
+    EXPECT_EQ(probe.result, 0);
+    EXPECT_GE(probe.sleptMs, 299.5);
+    EXPECT_LT(probe.switches, 20) << "woken " << probe.switches << " times in " << probe.sleptMs << " ms";
 }
 
 TEST(ThreadManager, SleepOfZeroReturnsTrueEvenWhenStopped) {
