@@ -205,6 +205,30 @@ function(_engine_test_binary target sources deps libs labels environment propert
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
+# engine_test_suite_cost(<target> <seconds> <suite>...)
+# The COST of the named GoogleTest suites of <target> (a suite's tests, or the
+# one test of the suite with ENGINE_TESTS_BY_SUITE), for the few suites far
+# longer than the rest of their binary: those that start whole game runs as
+# processes. Without it a fresh clone's CTest starts them late, in the order
+# they are declared, and the run ends with them alone on an idle machine.
+function(engine_test_suite_cost target seconds)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_costs.cmake)
+  set(suites "")
+  foreach(suite IN LISTS ARGN)
+    string(APPEND suites " [==[${suite}.]==]")
+  endforeach()
+  file(WRITE ${script}
+    "foreach(test IN LISTS ${target}_TESTS)\n"
+    "  foreach(prefix IN ITEMS${suites})\n"
+    "    string(FIND \"\${test}\" \"\${prefix}\" at)\n"
+    "    if(at EQUAL 0)\n"
+    "      set_tests_properties(\"\${test}\" PROPERTIES COST ${seconds})\n"
+    "    endif()\n"
+    "  endforeach()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
 # engine_build_paths(<target> <NAME> <path> [<NAME> <path> ...])
 # Paths of this build (folders, programs; generator expressions allowed) for
 # a test or benchmark program to read: NAME is defined on its files as a call
