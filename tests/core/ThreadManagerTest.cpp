@@ -55,37 +55,41 @@ void SleepEntry(Thread* thread) {
 
 void MarkFinished(Thread* thread) { static_cast<SleepProbe*>(thread->GetUserData())->finished = true; }
 
-TEST(ThreadManager, StoppableSleepEndsEarlyWithResultMinusOne) {
-    ThreadManager manager;
-    SleepProbe probe;
-    // Long enough that no scheduling delay on a busy machine passes for it.
-    probe.request = 5000;
-    Thread* thread = manager.CreateThread(&SleepEntry, &MarkFinished, &probe, ThreadPriority::Normal, false);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return probe.started.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    manager.RequestStop(thread, true);
-    ASSERT_TRUE(WaitFor([&] { return probe.finished.load(); }));
-    EXPECT_FALSE(probe.sleepResult);
-    EXPECT_EQ(probe.result, -1);
-    EXPECT_LT(probe.sleptMs, 2500.0);  // well before the 5 s asked for
-    EXPECT_TRUE(WaitFor([&] { return manager.GetThreadCount() == 0; }));
-}
-
-// A thread sleeping between passes of its work (the sound engine's streaming,
-// the network's event queue) sleeps the whole time through: it is not woken
-// every millisecond to look at its stop flag.
-TEST(ThreadManager, StoppableSleepRunsItsTimeInOneWait) {
-    ThreadManager manager;
-    SleepProbe probe;
-    probe.request = 300;
-    Thread* thread = manager.CreateThread(&SleepEntry, &MarkFinished, &probe, ThreadPriority::Normal, true);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return probe.finished.load(); }));
-    EXPECT_TRUE(probe.sleepResult);
-    EXPECT_EQ(probe.result, 0);
-    EXPECT_GE(probe.sleptMs, 299.5);
-    EXPECT_LT(probe.switches, 20) << "woken " << probe.switches << " times in " << probe.sleptMs << " ms";
+// A stoppable sleep ends early, with the result -1, when the thread is asked
+// to stop; otherwise it runs its whole time in one wait: a thread sleeping
+// between passes of its work (the sound engine's streaming, the network's
+// event queue) is not woken every millisecond to look at its stop flag.
+TEST(ThreadManager, StoppableSleepEndsEarlyOnAStopAndOtherwiseRunsItsTimeInOneWait) {
+    struct Row {
+        const char* name;
+        unsigned request;
+        bool stopped;
+    };
+    // The stopped row's 5 s is long enough that no scheduling delay on a busy
+    // machine passes for it.
+    for (const Row& row : {Row{"stopped after 10 ms", 5000, true}, Row{"left to sleep", 300, false}}) {
+        SCOPED_TRACE(row.name);
+        ThreadManager manager;
+        SleepProbe probe;
+        probe.request = row.request;
+        Thread* thread = manager.CreateThread(&SleepEntry, &MarkFinished, &probe, ThreadPriority::Normal, false);
+        ASSERT_NE(thread, nullptr);
+        if (row.stopped) {
+            ASSERT_TRUE(WaitFor([&] { return probe.started.load(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            manager.RequestStop(thread, true);
+        }
+        ASSERT_TRUE(WaitFor([&] { return probe.finished.load(); }));
+        EXPECT_EQ(probe.sleepResult, !row.stopped);
+        EXPECT_EQ(probe.result, row.stopped ? -1 : 0);
+        if (row.stopped) {
+            EXPECT_LT(probe.sleptMs, 2500.0);  // well before the 5 s asked for
+        } else {
+            EXPECT_GE(probe.sleptMs, 299.5);
+            EXPECT_LT(probe.switches, 20) << "woken " << probe.switches << " times in " << probe.sleptMs << " ms";
+        }
+        EXPECT_TRUE(WaitFor([&] { return manager.GetThreadCount() == 0; }));
+    }
 }
 
 TEST(ThreadManager, SleepOfZeroReturnsTrueEvenWhenStopped) {
