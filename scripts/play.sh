@@ -4,7 +4,7 @@
 # The first run on a fresh clone compiles the engine and the game and draws
 # every picture and sound: about 25 minutes of processor time, so roughly 4
 # minutes on 8 cores and 13 on 2 (plus the package download when packages
-# are missing); configuring alone takes about 45 s. Later runs build only
+# are missing); configuring alone takes under 10 s on 8 cores. Later runs build only
 # what changed and start in seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
