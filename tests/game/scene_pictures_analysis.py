@@ -12,6 +12,11 @@ of them hides them), and the turning gears are clear around their teeth.
 Backdrops: backdrop and scenery panels that a level places edge to edge at
 the same depth show no seam: along each shared edge the colours of the two
 panels (premultiplied by their alpha) differ little.
+Question: the question before leaving (the title's quit, a level's return to
+the title) with its answers' buttons and the gear where the menu machines
+put them: each answer's label lies wholly under its own button, clear of
+the other answer's button and of the gear, the two labels apart, and the
+panel drawn round what it holds with a modest margin.
 Prints every fault and exits 1 when there is one.
 """
 
@@ -350,7 +355,120 @@ def check_join(pictures, level, a, b):
                   f'({b["strips"][0]["name"]}), {where}, show a seam (mean {mean:.3f}, worst tenth {worst:.3f})')
 
 
-PARTS = {'Keys': keys, 'StoryRoom': story_room, 'Backdrops': backdrops}
+# ---------------------------------------------------------------------------
+# The question before leaving
+
+# Where the menu machines show the question's answers (the option menu's
+# and the title menu's steps alike): each answer's button at its centre at
+# ANSWER_SCALE, the gear beside the chosen one.
+ANSWERS = (('resumeButton', (-1, -35), (-93, -34)), ('menuButton', (-1, -72), (-93, -68)))
+ANSWER_SCALE = 0.8
+QUESTION_MARGIN = (8, 60)   # units from what the panel holds to its edge, least and most
+LABEL_REACH = 2             # pixels round a label's ink its soft edge and shadow take
+
+
+def label_ink(rgba):
+    """The panel's answer labels: near-white ink (the title is gold, the
+    panel and its bevel far darker)."""
+    return (rgba[..., 3] > 0.9) & (rgba[..., :3].min(axis=2) > 0.65)
+
+
+def gold_ink(rgba):
+    colour = rgba[..., :3] / np.maximum(rgba[..., 3:4], 1e-6)
+    return (rgba[..., 3] > 0.5) & (colour[..., 0] > 0.75) & (colour[..., 1] > 0.55) & (colour[..., 2] < 0.5)
+
+
+def grown(mask, by):
+    out = mask.copy()
+    for dy in range(-by, by + 1):
+        for dx in range(-by, by + 1):
+            out |= np.roll(np.roll(mask, dy, axis=0), dx, axis=1)
+    return out
+
+
+def bounds(mask):
+    ys, xs = np.nonzero(mask)
+    return xs.min(), ys.min(), xs.max() + 1, ys.max() + 1
+
+
+def question(args, pictures, layers):
+    seen = set()
+    for (level, layer), (path, table) in sorted(layers.items()):
+        rows = {r['name']: r for r in table if r['kind'] == 'sprite'}
+        if 'youSureMenu' not in rows:
+            continue
+        panel = rows['youSureMenu']
+        # The layers show the same question: each different one once.
+        key = (tuple(panel['pos']), tuple(panel['scale']), panel['frame'],
+               tuple(rows[n]['strips'][0]['name'] for n, _, _ in ANSWERS))
+        if key not in seen:
+            seen.add(key)
+            check_question(pictures, f'the question of {os.path.basename(path)}', rows)
+
+
+def check_question(pictures, where, rows):
+    panel = rows['youSureMenu']
+    left, bottom, right, top = quad(pictures, panel)
+    view = View(left - 40, bottom - 40, right + 40, top + 40, 1.0)
+    panel_frame = panel['frame'] % len(panel['strips'][panel['animation']]['durations'])
+    page = compose(pictures, view, [(panel, panel['animation'], panel_frame, 1.0)])
+    placed = {}
+    for name, centre, gear_at in ANSWERS:
+        button = dict(rows[name], pos=centre, scale=(ANSWER_SCALE, ANSWER_SCALE), rotation=0)
+        gear = dict(rows['optionGear'], pos=gear_at, rotation=0)
+        placed[name] = (compose(pictures, view, [(button, 0, 0, 1.0)]), compose(pictures, view, [(gear, 0, 0, 1.0)]))
+    ink = label_ink(page)
+    # The labels, top to bottom: the runs of rows that hold ink.
+    rows_with_ink = ink.any(axis=1)
+    runs, start = [], None
+    for y, inked in enumerate(list(rows_with_ink) + [False]):
+        if inked and start is None:
+            start = y
+        elif not inked and start is not None:
+            runs.append((start, y))
+            start = None
+    if len(runs) != len(ANSWERS):
+        fault(f'{where}: the question shows {len(runs)} bands of label rows, not one for each of its '
+              f'{len(ANSWERS)} answers apart from each other')
+        return
+    held = []
+    for (name, centre, gear_at), (y0, y1), (other, _, _) in zip(ANSWERS, runs, ANSWERS[::-1]):
+        label = np.zeros_like(ink)
+        label[y0:y1] = ink[y0:y1]
+        reach = grown(label, LABEL_REACH)
+        button, gear = placed[name]
+        words = f'{where}: the label under "{name}"'
+        uncovered = reach & (button[..., 3] < 0.99)
+        if uncovered.any():
+            x0, _, x1, _ = bounds(uncovered)
+            fault(f'{words} shows beside its button at scale {ANSWER_SCALE} '
+                  f'({uncovered.sum()} pixels from x {x0 + view.left:.0f} to {x1 + view.left:.0f})')
+        if (reach & (placed[other][0][..., 3] > 0)).any():
+            fault(f'{words} touches the button of the other answer, "{other}"')
+        if (reach & (gear[..., 3] > 0)).any():
+            fault(f'{words} reaches under the gear beside it')
+        if (gold_ink(button) & (gear[..., 3] > 0)).any():
+            fault(f'{where}: the gear beside "{name}" covers the words of its button')
+        held += [label, button[..., 3] > 0, gear[..., 3] > 0]
+    if runs[1][0] - runs[0][1] < 2 * LABEL_REACH:
+        fault(f'{where}: the two answer labels touch')
+    # What the panel holds against the panel itself.
+    held.append(gold_ink(page))
+    content = bounds(np.logical_or.reduce(held))
+    drawn = bounds(page[..., 3] > 0.5)
+    least, most = QUESTION_MARGIN
+    for side, inner, outer in zip(('left', 'top', 'right', 'bottom'), content, drawn):
+        margin = abs(inner - outer) if side in ('left', 'top') else abs(outer - inner)
+        inside = inner >= outer if side in ('left', 'top') else inner <= outer
+        if not inside or margin < least:
+            fault(f'{where}: what the question holds reaches within {margin if inside else -margin} units '
+                  f'of the panel\'s {side} edge')
+        elif margin > most:
+            fault(f'{where}: the question\'s panel reaches {margin} units past what it holds on the {side} '
+                  f'(at most {most})')
+
+
+PARTS = {'Keys': keys, 'StoryRoom': story_room, 'Backdrops': backdrops, 'Question': question}
 
 
 def main():

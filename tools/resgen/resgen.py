@@ -217,7 +217,8 @@ def _job(task):
         import resgen_image
         import resgen_pictures
         w, h, frames = _sizes[item.name]
-        surface = resgen_pictures.draw_strip(item, (w, h), frames)
+        sizes = {name: size[:2] for name, size in _sizes.items()}
+        surface = resgen_pictures.draw_strip(item, (w, h), frames, sizes)
         return [('output', 'Animations/' + item.name + '.png', resgen_image.png_bytes(surface))]
     if kind == 'sound':
         import resgen_review

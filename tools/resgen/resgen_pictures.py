@@ -1,10 +1,10 @@
 """Every animation strip and particle texture of the game, drawn with cairo.
 
-draw_strip(strip, frame_size, actor_frames) returns a cairo ImageSurface of
-the whole grid: frame i in column i mod C and row i div C counted from the
-bottom of the picture; unused cells stay transparent. A frame drawer gets a
-context whose origin is the cell's top-left corner (y down, one unit one
-pixel) and draws inside w x h.
+draw_strip(strip, frame_size, actor_frames, sizes) returns a cairo
+ImageSurface of the whole grid: frame i in column i mod C and row i div C
+counted from the bottom of the picture; unused cells stay transparent. A
+frame drawer gets a context whose origin is the cell's top-left corner (y
+down, one unit one pixel) and draws inside w x h.
 """
 
 import math
@@ -873,9 +873,9 @@ def draw_tick(ctx, w, h, i, n, info):
 
 def draw_text_button(words):
     def draw(ctx, w, h, i, n, info):
-        rounded_rect(ctx, 2, 2, w - 4, h - 4, 10)
+        rounded_rect(ctx, BUTTON_INSET, BUTTON_INSET, w - 2 * BUTTON_INSET, h - 2 * BUTTON_INSET, BUTTON_RADIUS)
         solid(ctx, UI['panel_light'], 2)
-        text(ctx, words, w / 2, h / 2, 22, UI['gold'], box=(w - 4, h - 4), bold=False)
+        text(ctx, words, w / 2, h / 2, 22, UI['gold'], box=(w - 2 * BUTTON_INSET, h - 2 * BUTTON_INSET), bold=False)
     return draw
 
 
@@ -892,17 +892,31 @@ def draw_volume_bar(ctx, w, h, i, n, info):
         solid(ctx, ACCENT if k < i else shade(UI['panel_light'], 0.9), 2)
 
 
-# Gear positions of the option menu's lines (screen units, y up, centre of
-# the 800 x 600 page at (0, 0)); a line's words start right of its gear.
+# The words of the two buttons the option menu and the question share: the
+# resume line (and the answer that stays), the line that leaves a level for
+# the title (and the answer that leaves: the level for the title in a level,
+# the game on the title). The question reads right in both places.
+BACK_WORDS = 'Back'
+LEAVE_WORDS = 'Leave'
+QUESTION_WORDS = 'Are you sure?'
+
 # The option menu's lines: words, the gear's position beside them (screen
 # units, y up, the 800 x 600 page centred at (0, 0)) and, for the lines a
 # button picture lights up when chosen, the button's centre: their words sit
 # where the button's own words will cover them.
 OPTION_LINES_TITLE = (('Volume', -278, 171, None), ('Mute', -97, -41, None), ('Full screen', -213, -108, None),
-                      ('Resume', -127, -217, (-3, -221)))
+                      (BACK_WORDS, -127, -217, (-3, -221)))
 OPTION_LINES_LEVEL = (('Volume', -278, 171, None), ('Mute', -97, -41, None), ('Full screen', -213, -108, None),
-                      ('Resume', -125, -164, (-3, -169)), ('Return to title', -125, -217, (-4, -215)))
-CONFIRM_LINES = (('Resume', -93, -34, (-1, -35)), ('Return to title', -93, -68, (-1, -72)))
+                      (BACK_WORDS, -125, -164, (-3, -169)), (LEAVE_WORDS, -125, -217, (-4, -215)))
+# The question's answers: words, the gear beside them, the centre of the
+# button (strip) the menu machines show over them at ANSWER_SCALE.
+CONFIRM_LINES = ((BACK_WORDS, -93, -34, (-1, -35), 'RESUME'), (LEAVE_WORDS, -93, -68, (-1, -72), 'MENU'))
+ANSWER_SCALE = 0.8
+BUTTON_INSET, BUTTON_RADIUS = 2, 10   # the button picture's rim (see draw_text_button)
+QUESTION_PAD = 22    # pixels from what the question holds to its panel's edge
+QUESTION_GAP = 10    # between the title bar and the answers' gears
+QUESTION_COVER = 8   # past the edge of a tick box of the option page it covers
+QUESTION_TITLE = (34, 20, 56)   # the question's size, its bar's inset beside it and the bar's height
 
 
 # The veil between the paused game and the option menu: it dims the game,
@@ -922,14 +936,15 @@ OPTION_GEAR_RADIUS = 0.44 * 58
 
 
 def draw_option_menu(ctx, w, h, i, n, info):
+    if i == 2:
+        draw_question(ctx, w, h, info['sizes'])
+        return
     rounded_rect(ctx, 6, 6, w - 12, h - 12, 30)
     solid(ctx, UI['panel'], OUTLINE_LARGE)
     rounded_rect(ctx, 30, 30, w - 60, 70, 14)
     solid(ctx, UI['panel_light'], 2)
-    title = ('Options', 'Options', 'Return to the title?')[i]
-    text(ctx, title, w / 2, 65, 40, UI['gold'], box=(w - 80, 66))
-    lines = (OPTION_LINES_TITLE, OPTION_LINES_LEVEL, CONFIRM_LINES)[i]
-    for words, gx, gy, button in lines:
+    text(ctx, 'Options', w / 2, 65, 40, UI['gold'], box=(w - 80, 66))
+    for words, gx, gy, button in (OPTION_LINES_TITLE, OPTION_LINES_LEVEL)[i]:
         if button is not None:
             # Same face and size as the button picture (22 px, x-height 12).
             text(ctx, words, w / 2 + button[0], h / 2 - button[1], 22, UI['text'], bold=False, box=(170, 44))
@@ -945,10 +960,51 @@ def draw_option_menu(ctx, w, h, i, n, info):
         else:
             x, y = gear_right + GEAR_TO_LABEL, h / 2 - gy
         text(ctx, words, x, y, 26, UI['text'], align='left', box=(w - 40 - x, 44))
-    if i < 2:
-        for tx, ty in TICK_BOXES.values():
-            rounded_rect(ctx, w / 2 + tx - TICK_BOX_SIZE[0] / 2, h / 2 - ty - TICK_BOX_SIZE[1] / 2, *TICK_BOX_SIZE, 8)
-            solid(ctx, UI['panel_light'], 2)
+    for tx, ty in TICK_BOXES.values():
+        rounded_rect(ctx, w / 2 + tx - TICK_BOX_SIZE[0] / 2, h / 2 - ty - TICK_BOX_SIZE[1] / 2, *TICK_BOX_SIZE, 8)
+        solid(ctx, UI['panel_light'], 2)
+
+
+def draw_question(ctx, w, h, sizes):
+    """The question before leaving, on the option menu's page: a panel drawn
+    round its title and its two answers. Each answer's label lies under the
+    button that lights it up, as the menu machines show that button (its
+    centre in CONFIRM_LINES, ANSWER_SCALE), so the button covers it whole;
+    the gear stands beside the answer. The panel is symmetric about the
+    page's centre, where the answers are."""
+    boxes = []   # (left, top, right, bottom) in pixels of the page
+    gear_w, gear_h = sizes['OPTIONGEAR']
+    for words, gx, gy, (bx, by), strip in CONFIRM_LINES:
+        bw, bh = (v * ANSWER_SCALE for v in sizes[strip])
+        boxes.append((w / 2 + bx - bw / 2, h / 2 - by - bh / 2, w / 2 + bx + bw / 2, h / 2 - by + bh / 2))
+        boxes.append((w / 2 + gx - gear_w / 2, h / 2 - gy - gear_h / 2, w / 2 + gx + gear_w / 2,
+                      h / 2 - gy + gear_h / 2))
+    size, inset, bar_h = QUESTION_TITLE
+    measure = cairo.Context(cairo.ImageSurface(cairo.FORMAT_ARGB32, 1, 1))
+    bar_w = text(measure, QUESTION_WORDS, 0, 0, size, UI['gold']).width + 2 * inset
+    half = max(bar_w / 2, *(max(w / 2 - b[0], b[2] - w / 2) for b in boxes))
+    bar_bottom = min(b[1] for b in boxes) - QUESTION_GAP
+    top, bottom = bar_bottom - bar_h - QUESTION_PAD, max(b[3] for b in boxes) + QUESTION_PAD
+    left = w / 2 - half - QUESTION_PAD
+    # In a level the question stands on the option page: a tick box of the
+    # page that it overlaps it covers whole, none peeks out from under it.
+    for tx, ty in TICK_BOXES.values():
+        bx, by = w / 2 + tx - TICK_BOX_SIZE[0] / 2, h / 2 - ty - TICK_BOX_SIZE[1] / 2
+        if bx < w - left and bx + TICK_BOX_SIZE[0] > left and by < bottom and by + TICK_BOX_SIZE[1] > top:
+            left = min(left, bx - QUESTION_COVER, w - (bx + TICK_BOX_SIZE[0] + QUESTION_COVER))
+            top = min(top, by - QUESTION_COVER)
+            bottom = max(bottom, by + TICK_BOX_SIZE[1] + QUESTION_COVER)
+    rounded_rect(ctx, left, top, w - 2 * left, bottom - top, 24)
+    solid(ctx, UI['panel'], OUTLINE_LARGE)
+    rounded_rect(ctx, w / 2 - half, bar_bottom - bar_h, 2 * half, bar_h, 14)
+    solid(ctx, UI['panel_light'], 2)
+    text(ctx, QUESTION_WORDS, w / 2, bar_bottom - bar_h / 2, size, UI['gold'], box=(2 * half, bar_h))
+    for words, gx, gy, (bx, by), strip in CONFIRM_LINES:
+        # The button's face at its scale, less its rounded ends: the words
+        # (the button picture's own face and size, x-height 12) fit inside.
+        bw, bh = sizes[strip]
+        face = ((bw - 2 * BUTTON_INSET - 2 * BUTTON_RADIUS) * ANSWER_SCALE, (bh - 2 * BUTTON_INSET) * ANSWER_SCALE)
+        text(ctx, words, w / 2 + bx, h / 2 - by, 22, UI['text'], bold=False, box=face)
 
 
 # Each chapter's page: what the story machine tells after it.
@@ -1679,7 +1735,7 @@ def _table():
         'KIVOLOGO': draw_logo('Kivo', ACCENT), 'ACTIVATION_WAVE': draw_ring(ACCENT, 3),
         'ANIMATION_WAVE2': draw_ring(hexc('ffe08a'), 2), 'GEARS': draw_gears,
         'SELECTIONGEARS': draw_selection_gears, 'OPTIONGEAR': draw_option_gear, 'copyright': draw_copyright,
-        'TICK': draw_tick, 'RESUME': draw_text_button('Resume'), 'MENU': draw_text_button('Return to title'),
+        'TICK': draw_tick, 'RESUME': draw_text_button(BACK_WORDS), 'MENU': draw_text_button(LEAVE_WORDS),
         'VOLUMEBAR': draw_volume_bar, 'OPTIONMENU': draw_option_menu, 'STORY': draw_story,
         'TABLE': draw_table, 'WINDOW': draw_window, 'STORY ROOM': draw_story_room, 'GEARSBG': draw_gearsbg,
         'MYST_ROOM': draw_myst_room(False), 'MYST_ROOM_LITE': draw_myst_room(True),
@@ -1737,12 +1793,13 @@ def _table():
 DRAWERS = _table()
 
 
-def draw_strip(strip, frame_size, actor_frames):
-    """The whole strip picture as a cairo ARGB32 surface."""
+def draw_strip(strip, frame_size, actor_frames, sizes=None):
+    """The whole strip picture as a cairo ARGB32 surface. sizes: strip name
+    -> frame (width, height), for the pictures laid out round others."""
     w, h = frame_size
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w * strip.columns, h * strip.rows)
     drawer = DRAWERS[strip.name]
-    info = {'name': strip.name, 'frames': actor_frames}
+    info = {'name': strip.name, 'frames': actor_frames, 'sizes': sizes or {}}
     for i in range(strip.frames):
         x, y = cell_origin(i, strip.columns, strip.rows, w, h)
         ctx = cairo.Context(surface)
