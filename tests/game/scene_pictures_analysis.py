@@ -11,7 +11,13 @@ the row of shadows change what is seen where they stand (nothing in front
 of them hides them), and the turning gears are clear around their teeth.
 Backdrops: backdrop and scenery panels that a level places edge to edge at
 the same depth show no seam: along each shared edge the colours of the two
-panels (premultiplied by their alpha) differ little.
+panels (premultiplied by their alpha) differ little. Pieces of ground (tile
+frames without collision segments) that a level lays level side by side,
+edge to edge or one over the other's side, and those panels meet without a
+cut: across the line where one ends, the scene as drawn (where it is
+opaque) changes by little over no more than a few units. The panels whose
+horizon holds mountains show no straight dark line (a mountain's foot left
+showing as an edge).
 Question: the question before leaving (the title's quit, a level's return to
 the title) with its answers' buttons and the gear where the menu machines
 put them: each answer's label lies wholly under its own button, clear of
@@ -33,6 +39,7 @@ sys.dont_write_bytecode = True  # nothing is written into the source tree
 # the content tables and keeps the list of faults.
 from resource_analysis import fault, faults  # noqa: E402
 
+import collision_actors  # noqa: E402
 import content_tables  # noqa: E402
 import resgen_manifest  # noqa: E402
 
@@ -283,6 +290,14 @@ BACKDROP_FAMILIES = ('backdrop', 'scenery')
 EDGE_TOLERANCE = 20.0   # units between two edges that the level joins
 SEAM_MEAN = 0.04        # largest mean difference along a join (0..1 a channel)
 SEAM_WORST = 0.16       # and of the worst tenth of its points
+STEP = 1.5              # units from a join's line to the points compared across it
+CUT = 0.03              # how much a scene may change across a join (0..1 a channel)
+CUT_LENGTH = 8          # units of such change in a row that show as a cut
+OPAQUE = 0.95           # alpha of a scene that hides what lies behind it
+LEVEL = 1.0             # units between the edges of platform pieces that lie level
+LINE_REACH = 5          # pixels above and below a line to the colours it is seen against
+LINE_DARKER = 0.04      # how much darker than both a line shows (luminance 0..1)
+LINE_LENGTH = 120       # pixels of a straight line across a panel that show
 
 
 def sample(pictures, row, x, y):
@@ -304,6 +319,18 @@ def sample(pictures, row, x, y):
     return rgba
 
 
+def scene(pictures, pieces, x, y):
+    """Premultiplied RGBA of the pieces drawn over each other in order at
+    layer points, over nothing."""
+    out = np.zeros((len(x), 4))
+    for piece in pieces:
+        left, bottom, right, top = quad(pictures, piece)
+        inside = ((x >= left) & (x < right) & (y >= bottom) & (y < top)).astype(float)
+        rgba = sample(pictures, piece, x, y) * inside[:, None]
+        out = rgba + out * (1 - rgba[:, 3:4])
+    return out
+
+
 def seam(pictures, a, b, along, at, edge_a, edge_b):
     """The mean and the 90th percentile of the largest channel difference
     between a's edge and b at it, and b's edge and a at it."""
@@ -318,22 +345,67 @@ def seam(pictures, a, b, along, at, edge_a, edge_b):
     return d.mean(), np.percentile(d, 90)
 
 
+def cut(pictures, pieces, along, at, low, high):
+    """How the scene changes across a join's line, from `low` to `high`
+    across it, where it is opaque on both sides (a fringe of grass blades
+    or a soft edge has gaps of its own): (the longest run of points, in
+    units, where it changes by more than CUT, the largest change)."""
+    def seen(across):
+        x, y = (np.full(len(at), across), at) if along == 'y' else (at, np.full(len(at), across))
+        return scene(pictures, pieces, x, y)
+
+    below, above = seen(low), seen(high)
+    change = np.abs(above - below).max(axis=1) * ((below[:, 3] > OPAQUE) & (above[:, 3] > OPAQUE))
+    run = longest = 0
+    for flag in change > CUT:
+        run = run + 1 if flag else 0
+        longest = max(longest, run)
+    return longest * (at[1] - at[0]), change.max()
+
+
+def platform_frame(actors, row):
+    """Whether the row shows a tile frame without collision segments: a
+    piece of ground that levels lay side by side."""
+    frames = actors[row['actor']].animations[row['animation']].frames
+    return not frames[row['frame'] % len(frames)].segments
+
+
 def backdrops(args, pictures, layers):
     families = {s.name: s.family for s in pictures.manifest.strips}
+    actors = {a.index: a for a in collision_actors.load(args.actors)}
+    panels = set()
     for level in BACKDROP_LEVELS:
         for (lv, layer), (path, table) in sorted(layers.items()):
             if lv != level:
                 continue
-            rows = [r for r in table if r['kind'] == 'sprite' and r['visible'] and not r['rotation']
-                    and families[r['strips'][r['animation']]['name']] in BACKDROP_FAMILIES]
+            rows = [r for r in table if r['kind'] == 'sprite' and r['visible'] and not r['rotation']]
+            family = {id(r): families[r['strips'][r['animation']]['name']] for r in rows}
+            rows = [r for r in rows if family[id(r)] in BACKDROP_FAMILIES
+                    or family[id(r)] == 'tile' and platform_frame(actors, r)]
+            panels |= {(r['strips'][r['animation']]['name'], r['frame'] % len(r['strips'][r['animation']]['durations']))
+                       for r in rows if family[id(r)] == 'backdrop'}
             for i, a in enumerate(rows):
                 for b in rows[i + 1:]:
                     if a['z'] != b['z']:
                         continue
-                    check_join(pictures, level, a, b)
+                    check_join(pictures, level, a, b, family[id(a)] == family[id(b)] == 'tile')
+    # The panels whose horizon holds mountains (the generator's landmarks
+    # of a shape that stands on the ground).
+    import resgen_pictures
+    themes = {s.name: s.theme for s in pictures.manifest.strips}
+    for name, frame in sorted(panels):
+        if resgen_pictures.LANDMARKS.get(themes[name], (None,))[0] in resgen_pictures.FOOTED:
+            check_lines(name, pictures.frame(name, frame))
 
 
-def check_join(pictures, level, a, b):
+def piece_at(row):
+    return f'({row["pos"][0]:g}, {row["pos"][1]:g})'
+
+
+def check_join(pictures, level, a, b, platform):
+    """a, b: two pieces at one depth, a created first (b is drawn over it).
+    Platform pieces join level with each other, edge to edge or b over a's
+    side by less than half of either; other pieces edge to edge."""
     al, ab, ar, at = quad(pictures, a)
     bl, bb, br, bt = quad(pictures, b)
     joins = []
@@ -342,17 +414,56 @@ def check_join(pictures, level, a, b):
         low, high = max(o1[0], o2[0]), min(o1[1], o2[1])
         if high - low < 0.5 * min(o1[1] - o1[0], o2[1] - o2[0]):
             continue
+        if platform and max(abs(o1[0] - o2[0]), abs(o1[1] - o2[1])) > LEVEL:
+            continue
         points = np.linspace(low + 1, high - 1, 400)
-        if abs(r1 - l2) <= EDGE_TOLERANCE:
-            joins.append((along, points, r1 - 0.5, l2 + 0.5))
-        elif abs(r2 - l1) <= EDGE_TOLERANCE:
-            joins.append((along, points, l1 + 0.5, r2 - 0.5))
-    for along, points, edge_a, edge_b in joins:
-        mean, worst = seam(pictures, a, b, along, points, edge_a, edge_b)
-        if mean > SEAM_MEAN or worst > SEAM_WORST:
-            where = 'side by side' if along == 'y' else 'one above the other'
-            fault(f'level {level}: "{a["name"]}" ({a["strips"][0]["name"]}) and "{b["name"]}" '
-                  f'({b["strips"][0]["name"]}), {where}, show a seam (mean {mean:.3f}, worst tenth {worst:.3f})')
+        along_units = np.arange(low + 1, high - 1, 1.0)
+        most = 0.5 * min(r1 - l1, r2 - l2) if platform else EDGE_TOLERANCE
+        overlap_ab, overlap_ba = r1 - l2, r2 - l1
+        if -EDGE_TOLERANCE <= overlap_ab <= most and l1 < l2:
+            line = l2 if overlap_ab > 0 else (r1 + l2) / 2
+            edges = (r1 - 0.5, l2 + 0.5)
+            crossing = (min(line - STEP, r1 - 0.5), max(line + STEP, l2 + 0.5))
+        elif -EDGE_TOLERANCE <= overlap_ba <= most and l2 < l1:
+            line = r2 if overlap_ba > 0 else (r2 + l1) / 2
+            edges = (l1 + 0.5, r2 - 0.5)
+            crossing = (min(line - STEP, r2 - 0.5), max(line + STEP, l1 + 0.5))
+        else:
+            continue
+        joins.append((along, points, edges, along_units, crossing))
+    for along, points, edges, along_units, crossing in joins:
+        where = 'side by side' if along == 'y' else 'one above the other'
+        pair = (f'"{a["name"]}" at {piece_at(a)} ({a["strips"][0]["name"]}) and "{b["name"]}" at {piece_at(b)} '
+                f'({b["strips"][0]["name"]}), {where},')
+        if not platform:
+            mean, worst = seam(pictures, a, b, along, points, *edges)
+            if mean > SEAM_MEAN or worst > SEAM_WORST:
+                fault(f'level {level}: {pair} show a seam (mean {mean:.3f}, worst tenth {worst:.3f})')
+        length, largest = cut(pictures, [a, b], along, along_units, *crossing)
+        if length >= CUT_LENGTH:
+            fault(f'level {level}: {pair} meet in a cut: for {length:.0f} units along their join the scene '
+                  f'changes across it by more than {CUT} (by up to {largest:.3f})')
+
+
+def check_lines(name, cell):
+    """A panel shows no straight dark line across it: a mountain's foot
+    drawn as an edge where the hills in front leave it showing."""
+    rgb = cell[..., :3].astype(float) * cell[..., 3:4] / (255.0 * 255.0)
+    luminance = rgb @ np.array([0.299, 0.587, 0.114])
+    k = LINE_REACH
+    middle = luminance[k:-k]
+    dark = middle + LINE_DARKER < np.minimum(luminance[:-2 * k], luminance[2 * k:])
+    # A row and the ones next to it, so that a line drawn between pixel
+    # rows counts whole.
+    band = dark[1:-1] | dark[:-2] | dark[2:]
+    run = np.zeros(band.shape[0], int)
+    longest = np.zeros(band.shape[0], int)
+    for column in band.T:
+        run = np.where(column, run + 1, 0)
+        longest = np.maximum(longest, run)
+    if longest.max() >= LINE_LENGTH:
+        fault(f'{name}: a straight dark line {longest.max()} pixels long across row {longest.argmax() + k + 1} '
+              f'of the panel')
 
 
 # ---------------------------------------------------------------------------

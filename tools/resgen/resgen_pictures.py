@@ -354,6 +354,13 @@ def draw_stretched_ground(ctx, w, h, top):
     ctx.restore()
 
 
+# Level 1 lays its platform pieces side by side overlapping by up to 96
+# pixels: within this of a side a piece holds only what changes from top to
+# bottom, so that wherever the nearer piece's side falls on the other the
+# two meet in tone and no dot or glow is cut.
+PLATFORM_SIDE = 110
+
+
 def draw_platform_picture(ctx, w, h, i, theme, name):
     """Tile frames without shapes: the level-1 platform, its top at local
     y -50 (50 pixels below the cell's centre)."""
@@ -364,9 +371,11 @@ def draw_platform_picture(ctx, w, h, i, theme, name):
     ctx.save()
     ctx.clip()
     rng = seeded(name + str(i))
-    for k in range(40):
-        x, y = rng.uniform(0, w), rng.uniform(top + 30, h)
-        ctx.arc(x, y, rng.uniform(4, 12), 0, 2 * math.pi)
+    m = PLATFORM_SIDE
+    for k in range(24):
+        r = rng.uniform(4, 12)
+        x, y = rng.uniform(m + r, w - m - r), rng.uniform(top + 30, h)
+        ctx.arc(x, y, r, 0, 2 * math.pi)
         source(ctx, shade(th['soil'], 0.8), 0.6)
         ctx.fill()
     ctx.restore()
@@ -376,11 +385,22 @@ def draw_platform_picture(ctx, w, h, i, theme, name):
         ctx.line_to(x + 6, top + 10)
     source(ctx, shade(th['ground'], 1.2))
     ctx.fill()
-    rounded_rect(ctx, 0, top, w, 18, 4)
-    solid(ctx, th['ground'], OUTLINE)
+    # The grass strip runs from side to side, lit from above only: its ends
+    # and their outline lie outside the cell.
+    ctx.rectangle(-2 * OUTLINE, top, w + 4 * OUTLINE, 18)
+    ctx.set_source(lit(ctx, th['ground'], 0, top, 0, top + 18))
+    ctx.fill_preserve()
+    source(ctx, shade(th['ground'], 0.45))
+    ctx.set_line_width(OUTLINE)
+    ctx.stroke()
+    ctx.move_to(0, top + OUTLINE * 1.3)
+    ctx.line_to(w, top + OUTLINE * 1.3)
+    source(ctx, shade(th['ground'], 1.6), 0.55)
+    ctx.set_line_width(OUTLINE * 0.8)
+    ctx.stroke()
     if i == 2:
-        for x in range(40, int(w), 90):
-            glow(ctx, x, top + 60, 14, ACCENT)
+        for k in range(4):
+            glow(ctx, m + 14 + k * (w - 2 * m - 28) / 3, top + 60, 14, ACCENT)
 
 
 # --------------------------------------------------------------------------
@@ -1265,7 +1285,8 @@ def landmarks(ctx, w, h, theme, th, rng):
         x = min(max(x, EDGE_MARGIN), w - EDGE_MARGIN - side - (150 if theme == 'volcano' else 0))
         ctx.save()
         ctx.translate(x, h * 0.62 - side)
-        SHAPES[shape](ctx, side, side, haze, rng)
+        # The nearer hills hide the foot only here and there.
+        standing(ctx, shape, side, side, haze, rng)
         ctx.restore()
         if theme == 'volcano':
             for j in range(6):
@@ -1324,23 +1345,28 @@ def silhouette(shape, theme):
             k = rng.uniform(0.8, 1.0)
             ctx.translate(w * (1 - k) / 2, h * (1 - k))
             ctx.scale(k, k)
-        if shape not in FOOTED:
-            SHAPES[shape](ctx, w, h, th, rng)
-            return
-        # Mountains and rocks often stand above the ground behind them:
-        # their feet fade out instead of ending in a straight line.
-        ctx.push_group()
-        SHAPES[shape](ctx, w, h, th, rng)
-        ctx.pop_group_to_source()
-        fade = cairo.LinearGradient(0, h * 0.7, 0, h)
-        for k in range(9):
-            t = k / 8
-            fade.add_color_stop_rgba(t, 0, 0, 0, 1 - t * t * (3 - 2 * t))
-        ctx.mask(fade)
+        standing(ctx, shape, w, h, th, rng)
     return draw
 
 
 FOOTED = ('volcano', 'spike', 'rock', 'iceberg')
+
+
+def standing(ctx, shape, w, h, th, rng):
+    """Draws a shape in w x h. Mountains and rocks often stand above the
+    ground behind them: their feet fade out instead of ending in a straight
+    line."""
+    if shape not in FOOTED:
+        SHAPES[shape](ctx, w, h, th, rng)
+        return
+    ctx.push_group()
+    SHAPES[shape](ctx, w, h, th, rng)
+    ctx.pop_group_to_source()
+    fade = cairo.LinearGradient(0, h * 0.7, 0, h)
+    for k in range(9):
+        t = k / 8
+        fade.add_color_stop_rgba(t, 0, 0, 0, 1 - t * t * (3 - 2 * t))
+    ctx.mask(fade)
 
 
 def _stalk(ctx, w, h, th, rng):
