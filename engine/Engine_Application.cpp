@@ -6,7 +6,6 @@
 #include "PAL_MessagePump.h"
 #include "PAL_Process.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +50,9 @@ void ReportCreationFailure(const char* text) {
 }
 
 int Run(ApplicationFactory factory, const char* commandLine) {
+    // A closed stderr (the reader of a pipe gone) must not end the run at its
+    // next message: the message is lost, the run goes on.
+    PAL::IgnoreBrokenPipes();
     const char* directory = PAL::GetExecutableDirectory();
     if (std::strchr(directory, '\\')) {
         const std::string text = std::string("The program cannot run from a folder whose path contains a "
@@ -79,8 +81,7 @@ int Run(ApplicationFactory factory, const char* commandLine) {
             // Ended by a signal: the shell's convention, 128 + the signal.
             if (const int signal = PAL::TakeQuitSignal()) {
                 result = 128 + signal;
-                std::fprintf(stderr, "Ended by %s: shut down, exit status %d.\n",
-                             signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal", result);
+                std::fprintf(stderr, "Ended by %s: shut down, exit status %d.\n", PAL::QuitSignalName(signal), result);
             }
         } else if (!g_creationFailureReported) {
             PAL::ShowMessageBox("Error", "The application could not be created.", PAL::MessageBoxIconError, 0);

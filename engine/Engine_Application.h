@@ -50,8 +50,10 @@ using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* comma
 //   the first frame too): BeginFrame, Update, EndFrame. Then Shutdown once,
 //   the application released, the scratch boxes freed, Core shut down.
 // Returns the exit status the application set (0 unless set); a run that
-// SIGINT or SIGTERM ended (see PAL::PumpMessages) goes through the same
-// shut-down and returns 128 + the signal, saying so in one line on stderr.
+// SIGINT, SIGTERM or SIGHUP ended (see PAL::PumpMessages) goes through the
+// same shut-down and returns 128 + the signal, saying so in one line on
+// stderr. SIGPIPE is ignored from the start (PAL::IgnoreBrokenPipes): a
+// message to a closed stderr is lost and the run goes on.
 // Returns 1
 // without running when the factory gives no application (with an error box
 // saying the application could not be created, unless the factory reported

@@ -1,6 +1,7 @@
 #include "Game_MyGame.h"
 
 #include "Game_ContactRules.h"
+#include "Game_LevelNames.h"
 #include "Game_StateMachineTables.h"
 #include "Gui_HUD.h"
 #include "Kivo_GameObject.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -19,6 +21,16 @@ constexpr float kMasterVolume = 1.0f;
 constexpr float kPhysicsScale = 15.0f;
 constexpr std::uint32_t kSolverIterations = 150;
 constexpr int kStartVolumeStep = 3;
+// The chapter of the story room when the game starts there: the room before
+// level 2.
+constexpr int kStoryRoomStartChapter = 2;
+
+// The level flow's state that enters the level at `index`.
+std::string StartingFlowState(std::uint32_t index) {
+    if (index == kStoryRoomLevelIndex) return "STORY_ROOM";
+    if (index == 0) return "INTRO";
+    return "LEVEL" + std::to_string(index);
+}
 
 const MachineSlot<MyGame> kGameMachines[] = {
     {"LevelSM", &MyGame::LevelSM},
@@ -45,6 +57,7 @@ MyGame::MyGame(const Core::SmartPointer<Kivo::LevelFactory>& factory, const Engi
     SetTitle("Cogsley");
     SetIcon(GetDirectory() + "\\Resources\\GameIcon\\GameIcon.ico");
     kGameMachineHolder.Build(*this, GameMachineTable("MyGame"), MachineNames());
+    if (LevelSM) LevelSM->ChangeState(StartingFlowState(GetStartingLevelIndex()));
 }
 
 MyGame::~MyGame() {
@@ -66,7 +79,7 @@ void MyGame::OnStart() {
     gridColumns = 0;
     gridRows = 0;
     ClearNameTables();
-    levelNumber = 1;
+    levelNumber = GetStartingLevelIndex() == kStoryRoomLevelIndex ? kStoryRoomStartChapter : 1;
     leavingLevel = false;
     restartState = 0;
     volumeStep = kStartVolumeStep;

@@ -51,8 +51,13 @@ public:
     // the limiter on (the test mode keeps it off), master volume 1, physics
     // scale 15 and 150 solver iterations, the title "Cogsley" and the icon
     // "\Resources\GameIcon\GameIcon.ico" under the executable's directory.
-    // Last, LevelSM (at INTRO), restartSM (standby) and optionMenuSM (IDLE)
-    // from the game's machine rows.
+    // Last, LevelSM, restartSM (standby) and optionMenuSM (IDLE) from the
+    // game's machine rows. LevelSM starts at the state of the starting level
+    // (the test mode's `start_level`), so that its first update enters that
+    // level as the level select does, with the game's tables set for it:
+    // INTRO for the intro, LEVEL1 to LEVEL9, STORY_ROOM for the story room
+    // (the room before level 2). Entering it asks for the level afresh: the
+    // first frame builds it, the second enters it, the third builds it again.
     MyGame(const Core::SmartPointer<Kivo::LevelFactory>& factory, const Engine::ApplicationSettings& settings,
            std::uint32_t startingLevelIndex, const Engine::RenderingParts& parts = Engine::RenderingParts());
     ~MyGame() override;
@@ -62,7 +67,8 @@ public:
     static MyGame* GetMyGame();
 
     // Once, when the first level is built (before its OnStart): grid 0 x 0,
-    // the name tables cleared, `levelNumber` 1, `volumeStep` 3, every flag
+    // the name tables cleared, `levelNumber` 1 (2 when the game starts in the
+    // story room, the room before level 2), `volumeStep` 3, every flag
     // and `restartState` 0/false, the HUD's cursor hidden. The machines are
     // left alone.
     void OnStart() override;

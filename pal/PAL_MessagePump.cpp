@@ -25,19 +25,22 @@ extern "C" void OnQuitSignal(int signal) {
     g_quitSignalPending = 1;
 }
 
-// Once per process. A signal the process was started ignoring (a job in the
-// background) stays ignored; a handler someone else installed stays theirs.
-// After the first signal the default action is back, so a second one ends a
-// process whose shut-down does not.
+// A signal the process was started ignoring (a job in the background, a run
+// under nohup) stays ignored; a handler someone else installed stays theirs.
+bool IsSignalAtItsDefault(int signal) {
+    struct sigaction current {};
+    return sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_DFL;
+}
+
+// Once per process. After the first signal the default action is back, so a
+// second one ends a process whose shut-down does not.
 void InstallQuitSignalHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (const int signal : {SIGINT, SIGTERM}) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
-            current.sa_handler != SIG_DFL)
-            continue;
+    for (const int signal : kQuitSignals) {
+        if (!IsSignalAtItsDefault(signal)) continue;
         struct sigaction action {};
         action.sa_handler = &OnQuitSignal;
         sigemptyset(&action.sa_mask);
@@ -88,6 +91,19 @@ void PostQuit() {
     SDL_Event event = {};
     event.type = SDL_QUIT;
     if (SDL_PushEvent(&event) < 0) std::fprintf(stderr, "PAL::PostQuit: %s\n", SDL_GetError());
+}
+
+const char* QuitSignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+void IgnoreBrokenPipes() {
+    if (IsSignalAtItsDefault(SIGPIPE)) std::signal(SIGPIPE, SIG_IGN);
 }
 
 int TakeQuitSignal() {

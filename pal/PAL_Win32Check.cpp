@@ -52,8 +52,9 @@ int Win32ExitStatus(int errorCode) {
     return low != 0 ? low : 1;
 }
 
-void CheckWin32Call(bool failed) {
-    if (!failed) return;
+namespace {
+
+[[noreturn]] void EndWithCheckMessage(int exitStatus) {
     const int savedErrno = errno;
     const int code = savedErrno != 0 ? savedErrno : 1;
     // SDL's own message is the most specific when the failing call set one;
@@ -67,7 +68,17 @@ void CheckWin32Call(bool failed) {
     ShowMessageBox("Error", text.c_str(), MessageBoxIconError, MessageBoxOK);
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(Win32ExitStatus(code));
+    _exit(exitStatus != 0 ? exitStatus : Win32ExitStatus(code));
+}
+
+}  // namespace
+
+void CheckWin32Call(bool failed) {
+    if (failed) EndWithCheckMessage(0);
+}
+
+void CheckWin32Call(bool failed, int exitStatus) {
+    if (failed) EndWithCheckMessage(exitStatus);
 }
 
 }  // namespace PAL

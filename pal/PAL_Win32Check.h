@@ -22,6 +22,9 @@ namespace PAL {
 // `line` is the caller's __LINE__; the recorded line is the one after it.
 void BeginWin32Call(const char* callName, const char* enclosingFunction, int line, const char* sourceFile);
 void CheckWin32Call(bool failed);
+// The same, but the process leaves with `exitStatus` (not 0) rather than the
+// error code's status: for a failure that has a status of its own.
+void CheckWin32Call(bool failed, int exitStatus);
 
 // The message CheckWin32Call shows, built from its parts (kept apart so the
 // exact text can be checked without ending a process). The parts are only ever

@@ -1,12 +1,27 @@
 #include "PAL_Window.h"
 
 #include "PAL_IconReader.h"
+#include "PAL_MessageBox.h"
 #include "PAL_MessagePump.h"
 #include "PAL_Win32Check.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace PAL {
 
@@ -16,15 +31,128 @@ constexpr const char* kWindowDataKey = "PAL::Window";
 
 bool g_videoStarted = false;
 
-// With an X display named and no Wayland one, the window goes to that X
-// display or nowhere. Left to choose, SDL would try Wayland next when the X
-// server cannot be reached (its library complains on stderr) and then a
-// driver without a screen, and the game would run on where nobody sees it.
-// The user's own SDL_VIDEODRIVER still wins over this default.
-void PreferTheNamedXDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (x && *x && !(wayland && *wayland)) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+// How long a new connection to the X server may wait for its answer.
+constexpr int kDisplayAnswerSeconds = 5;
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Once the video cannot start there is no display to show a box on (and one
+// that does not answer would hold the box for ever): the messages go to
+// stderr alone. errno is left as it was for the check's message.
+void ShowNoBoxes() {
+    const int savedErrno = errno;
+    setenv("ENGINE_MESSAGEBOX", "stderr", 1);
+    errno = savedErrno;
+}
+
+[[noreturn]] void EndForTheDisplay(const std::string& text) {
+    ShowNoBoxes();
+    ShowMessageBox("Error", text.c_str(), MessageBoxIconError, MessageBoxOK);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(kNoDisplayExitStatus);
+}
+
+// A Wayland display the Wayland library can find: WAYLAND_DISPLAY an
+// absolute path, or a name inside XDG_RUNTIME_DIR (without that folder the
+// library only complains on stderr), or a connection handed over in
+// WAYLAND_SOCKET.
+bool CanLookForTheWaylandDisplay() {
+    if (IsSet("WAYLAND_SOCKET")) return true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return name[0] == '/' || (runtime && runtime[0] == '/');
+}
+
+// The window goes to a display the environment names or nowhere: x11 for
+// DISPLAY, wayland for WAYLAND_DISPLAY, in SDL's own order. Left to choose,
+// SDL would go on to a driver without a screen (offscreen) when the named
+// displays cannot be reached, or when none is named, and the program would
+// run on where nobody sees it. The user's own SDL_VIDEODRIVER wins over this.
+void ChooseVideoDrivers() {
+    if (IsSet("SDL_VIDEODRIVER")) return;
+    std::string drivers;
+    if (IsSet("DISPLAY")) drivers = "x11";
+    if (CanLookForTheWaylandDisplay()) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+        const std::string what = IsSet("WAYLAND_DISPLAY")
+                                     ? "DISPLAY is not set, and WAYLAND_DISPLAY cannot be found without XDG_RUNTIME_DIR"
+                                     : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        EndForTheDisplay("No display to open the window on: " + what +
+                         " (SDL_VIDEODRIVER may choose another video driver).");
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+}
+
+timespec ToTimespec(std::chrono::steady_clock::duration duration) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds);
+    timespec result{};
+    result.tv_sec = static_cast<time_t>(seconds.count());
+    result.tv_nsec = static_cast<long>(nanoseconds.count());
+    return result;
+}
+
+// An X server that takes the connection and never answers would hold the
+// start for ever, and the quit signals with it (their handlers only leave a
+// note for the message pump). So the X11 driver's connection is first tried
+// on a thread of its own, with the quit signals blocked there: the start
+// waits at most kDisplayAnswerSeconds for its answer (or its refusal, which
+// SDL then meets and reports), and a quit signal ends the wait and the
+// process at once.
+void WaitForTheXServer() {
+    const char* display = std::getenv("DISPLAY");
+    const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!display || !*display || (drivers && *drivers && !strcasestr(drivers, "x11"))) return;
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) != 0) return;
+    sigset_t quit, previous;
+    sigemptyset(&quit);
+    for (const int signal : kQuitSignals) sigaddset(&quit, signal);
+    // Blocked here until the wait lets them in, so that none is handled
+    // between a look at the note and the wait; the thread keeps them blocked.
+    pthread_sigmask(SIG_BLOCK, &quit, &previous);
+    std::thread connection;
+    try {
+        connection = std::thread([done = wake[1]] {
+            if (Display* x = XOpenDisplay(nullptr)) XCloseDisplay(x);
+            const char byte = 1;
+            while (write(done, &byte, 1) < 0 && errno == EINTR) {
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: SDL opens the connection without a bound.
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDisplayAnswerSeconds);
+    bool answered = !connection.joinable();
+    int signal = 0;
+    while (!answered && (signal = TakeQuitSignal()) == 0) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        const timespec timeout = ToTimespec(left);
+        pollfd ready{wake[0], POLLIN, 0};
+        // The quit signals come in only during the wait, and interrupt it.
+        const int result = ppoll(&ready, 1, &timeout, &previous);
+        if (result > 0 || (result < 0 && errno != EINTR)) answered = true;
+    }
+    if (!answered) {
+        if (signal != 0) {
+            std::fprintf(stderr, "Ended by %s while waiting for the X display \"%s\" to answer: exit status %d.\n",
+                         QuitSignalName(signal), display, 128 + signal);
+            std::fflush(stderr);
+            _exit(128 + signal);
+        }
+        EndForTheDisplay("The X display \"" + std::string(display) + "\" did not answer within " +
+                         std::to_string(kDisplayAnswerSeconds) + " seconds.");
+    }
+    if (connection.joinable()) connection.join();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    close(wake[0]);
+    close(wake[1]);
 }
 
 // A busy X server now and then refuses a connection that it takes a moment
@@ -40,21 +168,26 @@ int InitVideoSubSystem() {
 }
 
 // The video subsystem starts with the first window and stays up for the rest
-// of the process, like the window class it stands for.
-int StartVideo() {
-    if (g_videoStarted && SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+// of the process, like the window class it stands for. A display that cannot
+// be used ends the process with kNoDisplayExitStatus.
+void StartVideo() {
+    if (g_videoStarted && SDL_WasInit(SDL_INIT_VIDEO)) return;
     // Cosmetic: the WM_CLASS the window carries on X11. Read when video starts.
     setenv("SDL_VIDEO_X11_WMCLASS", Window::ClassName, 0);
-    PreferTheNamedXDisplay();
+    // The quit signals are the program's before the display is waited for.
     InitializeEvents();
-    if (InitVideoSubSystem() != 0) return -1;
+    ChooseVideoDrivers();
+    WaitForTheXServer();
+    BeginWin32Call("SDL_InitSubSystem", "PAL::Window::Window", __LINE__, "PAL_Window");
+    const int started = InitVideoSubSystem();
+    if (started != 0) ShowNoBoxes();
+    CheckWin32Call(started != 0, kNoDisplayExitStatus);
     // SDL unloads the GL library with the last OpenGL window; keeping it loaded
     // spares a recreated window the driver's start-up again and keeps the
     // driver's process-wide state alive. A failure shows when the window is
     // created.
     SDL_GL_LoadLibrary(nullptr);
     g_videoStarted = true;
-    return 0;
 }
 
 void SetGLAttributesForNextWindow(const GLAttributes& a) {
@@ -72,9 +205,7 @@ void SetGLAttributesForNextWindow(const GLAttributes& a) {
 }  // namespace
 
 Window::Window(int clientWidth, int clientHeight, const GLAttributes& attributes) : attributes_(attributes) {
-    BeginWin32Call("SDL_InitSubSystem", "PAL::Window::Window", __LINE__, "PAL_Window");
-    const int started = StartVideo();
-    CheckWin32Call(started != 0);
+    StartVideo();
 
     // Centre in the usable area when the window fits in both directions.
     SDL_Rect usable = {0, 0, 0, 0};

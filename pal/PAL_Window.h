@@ -22,6 +22,9 @@ struct SDL_WindowEvent;
 
 namespace PAL {
 
+// The exit status of a process whose window found no display to open on.
+inline constexpr int kNoDisplayExitStatus = 6;
+
 // The OpenGL surface the native window is created with. SDL must know it
 // before the window exists (the X11 visual is fixed at creation), so a change
 // recreates the native window.
@@ -51,7 +54,13 @@ public:
     // Creates the native window, hidden, with the given client size: centred in
     // the display's usable area when both sides are smaller than it, otherwise
     // at (0, 0). A window the system cannot create ends the process through the
-    // platform check.
+    // platform check. The first window starts the video, on the displays the
+    // environment names (X11 for DISPLAY, Wayland for WAYLAND_DISPLAY; the
+    // user's SDL_VIDEODRIVER chooses otherwise): when none is named, none can
+    // be reached, or the X server does not answer within 5 seconds, the
+    // process ends with kNoDisplayExitStatus and one message on stderr (no
+    // box). A quit signal (PAL_MessagePump.h) while it waits for the X server
+    // ends the process at once with 128 + the signal.
     Window(int clientWidth, int clientHeight, const GLAttributes& attributes = GLAttributes());
     virtual ~Window();
 

@@ -5,7 +5,11 @@
 #include "TestFiles.h"
 #include "BuildPaths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +18,15 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +60,120 @@ ProcessRun RunCogsley(const TestSupport::TempFolder& folder, const std::string& 
     return run;
 }
 
+// The level index of every line of a frame log ("<frame> <level> <hash>").
+std::vector<long> LoggedLevels(const std::string& log) {
+    std::vector<long> levels;
+    std::istringstream lines(log);
+    long frame = 0, level = 0;
+    std::string hash;
+    while (lines >> frame >> level >> hash) levels.push_back(level);
+    return levels;
+}
+
+// Starts the program as a process of its own: `prepare` sets the child's
+// environment; stdout is thrown away, stderr goes to `err`, or onto
+// `stderrFd` when that is not -1. The child's id, or -1.
+pid_t StartCogsley(const std::filesystem::path& err, int stderrFd, const std::function<void()>& prepare) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    prepare();
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(120);
+    if (stderrFd != -1 && dup2(stderrFd, STDERR_FILENO) < 0) _exit(122);
+    execl(COGSLEY_PROGRAM, COGSLEY_PROGRAM, static_cast<char*>(nullptr));
+    _exit(121);
+}
+
+// The status of `pid` once it has ended, within `limit`; -1 (and the process
+// killed) when it has not.
+int WaitForEnd(pid_t pid, std::chrono::seconds limit) {
+    const auto started = std::chrono::steady_clock::now();
+    int raw = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() - started < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done == pid) return raw;
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    return -1;
+}
+
+// An X server that takes connections and never answers them: a socket
+// listening at /tmp/.X11-unix/X<n>, for a display number nobody uses.
+class SilentXServer {
+public:
+    SilentXServer() {
+        for (int number = 900; number < 1000 && listener_ < 0; ++number) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::error_code error;
+            if (std::filesystem::exists(path, error) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock", error) ||
+                TakesConnections('\0' + path))
+                continue;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_un address = Address(path);
+            if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                if (listen(fd, 8) == 0) {
+                    listener_ = fd;
+                    path_ = path;
+                    number_ = number;
+                    continue;
+                }
+                unlink(path.c_str());
+            }
+            if (fd >= 0) close(fd);
+        }
+    }
+    ~SilentXServer() {
+        for (const int client : clients_) close(client);
+        if (listener_ < 0) return;
+        close(listener_);
+        unlink(path_.c_str());
+    }
+    SilentXServer(const SilentXServer&) = delete;
+    SilentXServer& operator=(const SilentXServer&) = delete;
+
+    bool IsListening() const { return listener_ >= 0; }
+    std::string Display() const { return ":" + std::to_string(number_); }
+    // Takes the next connection (kept open, never answered); false when none
+    // comes within `limit`.
+    bool TakeConnection(std::chrono::seconds limit) {
+        pollfd ready{listener_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(limit.count() * 1000)) != 1) return false;
+        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return false;
+        clients_.push_back(client);
+        return true;
+    }
+
+private:
+    // A path starting with a zero byte names an abstract socket, which the
+    // X library tries before the socket file.
+    static sockaddr_un Address(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+        return address;
+    }
+    static bool TakesConnections(const std::string& path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const sockaddr_un address = Address(path);
+        const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size())) == 0;
+        close(fd);
+        return taken;
+    }
+
+    int listener_ = -1;
+    std::string path_;
+    int number_ = 0;
+    std::vector<int> clients_;
+};
+
+// The test mode's statuses and frame counts. A start level is where the game
+// starts: the level flow enters it (after the first frame, which builds it,
+// it is built afresh for the flow) and the game stays there rather than
+// going on to the intro.
 TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
     TestSupport::TempFolder folder("cogsley");
     const struct {
@@ -59,11 +181,14 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
         const char* settings;
         int status;
         long frames;  // lines of the frame log; -1: not checked
+        long level;   // the level of every frame logged; -1: not checked
     } rows[] = {
-        {"budget", "max_frames = 30", 3, 30},
-        {"story room", "start_level = 10\nmax_frames = 5\nrender = off", 3, 5},
-        {"intro reached", "exit_on_level = 0\nmax_frames = 30", 0, -1},
-        {"bad settings", "max_frames = thirty", 1, -1},
+        {"budget", "max_frames = 30", 3, 30, -1},
+        {"story room", "start_level = 10\nmax_frames = 5\nrender = off", 3, 5, 10},
+        {"level 4", "start_level = 4\nmax_frames = 8\nrender = off", 3, 8, 4},
+        {"title menu", "start_level = 1\nmax_frames = 8\nrender = off", 3, 8, 1},
+        {"intro reached", "exit_on_level = 0\nmax_frames = 30", 0, -1, -1},
+        {"bad settings", "max_frames = thirty", 1, -1, -1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -71,6 +196,9 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
         EXPECT_EQ(run.status, row.status) << run.err;
         if (row.frames >= 0) {
             EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), row.frames);
+        }
+        if (row.level >= 0) {
+            EXPECT_EQ(LoggedLevels(run.log), std::vector<long>(static_cast<std::size_t>(row.frames), row.level)) << run.log;
         }
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
@@ -102,20 +230,24 @@ TEST(CogsleyProcess, WithoutASoundDeviceOneLineSaysItPlaysSilently) {
 // A signal ends a run the way the quit message does: the frame under way
 // finishes, the game shuts down (the wave file OpenAL writes gets its sizes
 // when the device closes; the frame log ends with a whole line), and the
-// status is 128 + the signal, with one line on stderr saying so. Test-mode
-// runs are signalled once frames are being logged; a plain run once its
-// window is up (the renderer's notice that the virtual display has no
-// vertical sync, the one other line on stderr).
+// status is 128 + the signal, with one line on stderr saying so. A closed
+// terminal (SIGHUP) is such a signal. A stderr that is a pipe nobody reads
+// any more costs the run nothing: its line is lost, the run ends as it would
+// have. Test-mode runs are signalled once frames are being logged; a plain
+// run once its window is up (the renderer's notice that the virtual display
+// has no vertical sync, the one other line on stderr).
 TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
     TestSupport::TempFolder folder("cogsley");
     const struct {
         const char* name;
         bool testMode;
         int signal;
-        const char* line;
+        const char* line;  // all of stderr; nullptr: stderr is a closed pipe
     } rows[] = {
         {"test mode, SIGTERM", true, SIGTERM, "Ended by SIGTERM: shut down, exit status 143.\n"},
         {"test mode, SIGINT", true, SIGINT, "Ended by SIGINT: shut down, exit status 130.\n"},
+        {"test mode, SIGHUP", true, SIGHUP, "Ended by SIGHUP: shut down, exit status 129.\n"},
+        {"test mode, SIGTERM, stderr a closed pipe", true, SIGTERM, nullptr},
         {"plain run, SIGTERM", false, SIGTERM, "Ended by SIGTERM: shut down, exit status 143.\n"},
     };
     for (const auto& row : rows) {
@@ -131,9 +263,11 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
         // used at exit: only the game's own lines are wanted here.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         const std::string lsanOptions = std::string("print_suppressions=0") + (lsan && *lsan ? ":" : "") + (lsan ? lsan : "");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        int closedPipe[2] = {-1, -1};
+        if (!row.line) {
+            ASSERT_EQ(pipe2(closedPipe, O_CLOEXEC), 0);
+        }
+        const pid_t pid = StartCogsley(err, closedPipe[1], [&] {
             setenv("LSAN_OPTIONS", lsanOptions.c_str(), 1);
             unsetenv("ALSOFT_CONF");
             unsetenv("ALSOFT_DRIVERS");
@@ -141,10 +275,13 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
                 setenv("ENGINE_TEST_MODE", settings.c_str(), 1);
             else
                 setenv("ALSOFT_DRIVERS", "null", 1);
-            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(120);
-            execl(COGSLEY_PROGRAM, COGSLEY_PROGRAM, static_cast<char*>(nullptr));
-            _exit(121);
+        });
+        // Nobody reads the pipe from here on.
+        if (!row.line) {
+            close(closedPipe[0]);
+            close(closedPipe[1]);
         }
+        ASSERT_GE(pid, 0);
         const auto started = std::chrono::steady_clock::now();
         const auto elapsed = [&] { return std::chrono::steady_clock::now() - started; };
         const auto ready = [&] {
@@ -156,13 +293,8 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(ready()) << "the run never got going: " << ReadFile(err);
         kill(pid, row.signal);
-        int raw = 0;
-        pid_t done = 0;
-        while ((done = waitpid(pid, &raw, WNOHANG)) == 0 && elapsed() < std::chrono::seconds(120))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (done != pid) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &raw, 0);
+        const int raw = WaitForEnd(pid, std::chrono::seconds(120));
+        if (raw == -1) {
             ADD_FAILURE() << "the run did not end after the signal";
             continue;
         }
@@ -175,7 +307,7 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
             const std::size_t from = start == std::string::npos ? 0 : start + 1;
             text.erase(from, text.find('\n', notice) + 1 - from);
         }
-        EXPECT_EQ(text, row.line);
+        EXPECT_EQ(text, row.line ? row.line : "");
         if (!row.testMode) continue;
         const std::string frames = ReadFile(log);
         EXPECT_TRUE(!frames.empty() && frames.back() == '\n');
@@ -187,6 +319,46 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
                                                          static_cast<unsigned char>(audio[6]) << 16 |
                                                          static_cast<std::uint32_t>(static_cast<unsigned char>(audio[7])) << 24);
         EXPECT_EQ(riffSize, audio.size() - 8) << "the wave file was not finished: the device never closed";
+    }
+}
+
+// An X server that takes the connection and never answers: the start waits
+// for the answer a bounded time, then stops with status 6 and one line; a
+// SIGTERM while it waits ends it at once, with the signal's status.
+TEST(CogsleyProcess, AnXServerThatNeverAnswersEndsTheStart) {
+    SilentXServer server;
+    if (!server.IsListening()) GTEST_SKIP() << "no socket could listen in /tmp/.X11-unix";
+    TestSupport::TempFolder folder("cogsley");
+    const std::string display = server.Display();
+    const struct {
+        const char* name;
+        int signal;  // sent once the server has taken the connection; 0 for none
+        int status;
+        std::string line;
+    } rows[] = {
+        {"no answer", 0, 6, "Error: The X display \"" + display + "\" did not answer within 5 seconds.\n"},
+        {"SIGTERM while waiting", SIGTERM, 143,
+         "Ended by SIGTERM while waiting for the X display \"" + display + "\" to answer: exit status 143.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path settings = folder.Root() / "run.settings", err = folder.Root() / "run.err";
+        std::ofstream(settings) << "max_frames = 5\nrender = off\n";
+        const pid_t pid = StartCogsley(err, -1, [&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            setenv("ENGINE_TEST_MODE", settings.c_str(), 1);
+        });
+        ASSERT_GE(pid, 0);
+        // Each run's connection is taken, so that the next row waits for its own.
+        EXPECT_TRUE(server.TakeConnection(std::chrono::seconds(60))) << "no connection came: " << ReadFile(err);
+        if (row.signal != 0) kill(pid, row.signal);
+        const int raw = WaitForEnd(pid, std::chrono::seconds(60));
+        ASSERT_NE(raw, -1) << "the start did not end";
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        EXPECT_EQ(WEXITSTATUS(raw), row.status);
+        EXPECT_EQ(ReadFile(err), row.line);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -311,29 +313,59 @@ TEST_F(WindowTest, DestroyReleasesItsCurrentGLContext) {
     SDL_GL_DeleteContext(context);
 }
 
-// An X display that cannot be reached ends the process with the platform's
-// error box, and nothing before it: with no video driver asked for, the
-// window does not wander off to Wayland (whose library would complain first)
-// or to a driver without a screen, where the game would run unseen.
+// A display that cannot be used ends the process with status 6 and one
+// message, and nothing before or after it: an X display that cannot be
+// reached gives the platform check's message, whatever Wayland display is
+// named (whose library would complain first when it cannot look for it);
+// none named at all gives a line of its own. The window never wanders off to
+// a driver without a screen, where the game would run unseen, unless the
+// user's own SDL_VIDEODRIVER asks for one.
 TEST_F(WindowTest, AWindowThatCannotBeCreatedEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const refused =
+        "^Error: The \"SDL_InitSubSystem\" function failed with error [0-9]+: [^\n]*\nEnclosing Function: "
+        "PAL::Window::Window\nFile: PAL_Window\nLine: [0-9]+\n$";
+    const char* const otherDriver = " \\(SDL_VIDEODRIVER may choose another video driver\\)\\.\n$";
+    const std::string noneNamed =
+        std::string("^Error: No display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set") +
+        otherDriver;
+    const std::string noWaylandFolder = std::string(
+                                            "^Error: No display to open the window on: DISPLAY is not set, and "
+                                            "WAYLAND_DISPLAY cannot be found without XDG_RUNTIME_DIR") +
+                                        otherDriver;
     struct Row {
         const char* name;
-        const char* driver;  // SDL_VIDEODRIVER, or nullptr for none
+        const char* display;    // DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR and
+        const char* wayland;    // SDL_VIDEODRIVER, or nullptr for none
+        const char* runtimeDir;
+        const char* driver;
+        int status;
+        std::string message;
     };
-    for (const Row& row : {Row{"the X11 driver asked for", "x11"}, Row{"no driver asked for", nullptr}}) {
+    const Row rows[] = {
+        {"X refused, the X11 driver asked for", ":4242", nullptr, nullptr, "x11", 6, refused},
+        {"X refused, no driver asked for", ":4242", nullptr, nullptr, nullptr, 6, refused},
+        {"X refused, a Wayland display named without its folder", ":4242", "wayland-0", nullptr, nullptr, 6, refused},
+        {"X refused, a Wayland display that is not there", ":4242", "cogsley-no-such-display", "/tmp", nullptr, 6,
+         refused},
+        {"no display named", nullptr, nullptr, nullptr, nullptr, 6, noneNamed},
+        {"a Wayland display named without its folder", nullptr, "wayland-0", nullptr, nullptr, 6, noWaylandFolder},
+        {"no display named, a driver without a screen asked for", nullptr, nullptr, nullptr, "offscreen", 0, ""},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EXIT(
             {
                 paltest::ScopedEnv stderrOnly("ENGINE_MESSAGEBOX", "stderr");
-                paltest::ScopedEnv display("DISPLAY", ":4242");
-                paltest::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+                paltest::ScopedEnv display("DISPLAY", row.display);
+                paltest::ScopedEnv wayland("WAYLAND_DISPLAY", row.wayland);
+                paltest::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", row.runtimeDir);
                 paltest::ScopedEnv driver("SDL_VIDEODRIVER", row.driver);
                 PAL::Window window(320, 200);
+                std::fflush(stderr);
+                std::_Exit(0);
             },
-            [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
-            "^Error: The \"SDL_InitSubSystem\" function failed with error [0-9]+: .*\nEnclosing Function: "
-            "PAL::Window::Window\nFile: PAL_Window\nLine: [0-9]+");
+            [&row](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == row.status; }, row.message);
     }
 }
 
