@@ -3,10 +3,12 @@
 
     resource_analysis.py Pictures|Tiles|Surfaces|Sounds --manifest M --actors A --resources DIR
 
-Pictures: unused cells are transparent, special pictures flat, the pages of
-STORY, VOLUMEBAR and OPTIONMENU differ pairwise, no frame is one flat colour,
-frames other than backdrops, panels and tiles have clear pixels around
-their shape, and the player falls asleep and wakes up the right way round.
+Pictures: unused cells are transparent, no frame's neighbour cell shows
+anything along the frame's edge (filtering would read it into the frame),
+special pictures flat, the pages of STORY, VOLUMEBAR and OPTIONMENU differ
+pairwise, no frame is one flat colour, frames other than backdrops, panels
+and tiles have clear pixels around their shape, and the player falls
+asleep and wakes up the right way round.
 Tiles: along every segment of every tile frame, 3 units in front (its open
 side) is clear unless another solid part lies there, 3 units behind opaque.
 Surfaces: the drawn top of whatever the player stands on (tiles, box,
@@ -56,6 +58,30 @@ def frames_of(picture, strip, w, h):
     return out
 
 
+def neighbour_edges(picture, strip, w, h):
+    """(frame, side, visible pixels) for every used frame and every side on
+    which the next cell of the grid shows something in its row or column
+    along the frame's edge. The engine draws a frame as its cell's exact
+    rectangle; drawn shrunk, enlarged or between pixels, linear filtering
+    reads half a texel past that edge, into the neighbour's outermost line."""
+    out = []
+    alpha = picture[..., 3]
+    for i in range(strip.frames):
+        column, row = i % strip.columns, i // strip.columns
+        top, left = (strip.rows - 1 - row) * h, column * w
+        lines = []
+        if column > 0:
+            lines.append(('left', alpha[top:top + h, left - 1]))
+        if column + 1 < strip.columns:
+            lines.append(('right', alpha[top:top + h, left + w]))
+        if row + 1 < strip.rows:
+            lines.append(('upper', alpha[top - 1, left:left + w]))
+        if row > 0:
+            lines.append(('lower', alpha[top + h, left:left + w]))
+        out += [(i, side, int((line > 0).sum())) for side, line in lines if line.any()]
+    return out
+
+
 def first_sizes(actors):
     sizes = {}
     for actor in actors:
@@ -83,6 +109,9 @@ def pictures(manifest, actors, resources):
         for i in range(strip.frames, len(cells)):
             if cells[i][..., 3].any():
                 fault(f'{name}: unused cell {i} is not transparent')
+        for i, side, count in neighbour_edges(picture, strip, w, h):
+            fault(f'{name} frame {i}: the {side} neighbour cell shows {count} pixels along the frame\'s edge, '
+                  f'which filtering reads into the frame')
         used = cells[:strip.frames]
         alpha = picture[..., 3]
         if name == 'INVTRIGGER':

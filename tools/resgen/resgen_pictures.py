@@ -4,7 +4,8 @@ draw_strip(strip, frame_size, actor_frames, sizes) returns a cairo
 ImageSurface of the whole grid: frame i in column i mod C and row i div C
 counted from the bottom of the picture; unused cells stay transparent. A
 frame drawer gets a context whose origin is the cell's top-left corner (y
-down, one unit one pixel) and draws inside w x h.
+down, one unit one pixel) and draws inside w x h; in a strip of more than
+one cell, the cell's outermost pixels all round stay clear (CELL_RIM).
 """
 
 import math
@@ -43,7 +44,8 @@ def flat(colour, alpha=1.0):
 
 
 # --------------------------------------------------------------------------
-# The player: a round-headed little machine, feet on the frame's bottom row.
+# The player: a round-headed little machine, feet on the frame's bottom rows
+# (the last of them the strip's clear rim, CELL_RIM).
 
 def player_pose(kind, i, n):
     """(body dx, body dy, lean, left foot dx/dy, right foot dx/dy, eyes, arms up)"""
@@ -1323,6 +1325,9 @@ def decorate_sky(ctx, w, h, theme, th, rng):
         for k in range(6):
             x, y = rng.uniform(m + 60, w - m - 60 - 3 * 45), rng.uniform(max(h * 0.05, m + 70), h * 0.5)
             for j in range(4):
+                # Each puff a path of its own: joined by lines, the puffs'
+                # outlines would cut thin slivers out of the cloud.
+                ctx.new_sub_path()
                 ctx.arc(x + j * 45, y + rng.uniform(-10, 10), rng.uniform(30, 60), 0, 2 * math.pi)
             source(ctx, (1, 1, 1), 0.22)
             ctx.fill()
@@ -1819,6 +1824,38 @@ def _table():
 DRAWERS = _table()
 
 
+# Clear pixels along the edges of the cells of a strip of more than one
+# cell. The engine draws a frame as its cell's exact rectangle of the
+# picture, and linear filtering at any scale other than one texel a pixel,
+# or between pixels, reads half a texel past that rectangle: the next
+# cell's outermost row or column. Kept clear, that row or column lends the
+# frame nothing (a player's feet would otherwise show as dashes over the
+# head of the frame below). Every side of every cell gets the rim, the
+# picture's own edges too, so that all the frames of a sprite, whichever of
+# its strips they come from, stand and end alike. A cell narrower than
+# NARROW_CELL (the rain's drops, 4 pixels) cannot spare a column on both
+# sides: across, it keeps clear only the sides another cell lies beyond.
+# Pictures of one cell are clamped at their edges and keep them.
+CELL_RIM = 1
+NARROW_CELL = 8
+
+
+def cell_clip(index, columns, rows, w, h):
+    """(x, y, w, h) of frame `index`'s cell less its rim."""
+    x, y = cell_origin(index, columns, rows, w, h)
+    if columns * rows == 1:
+        return x, y, w, h
+    column, row = index % columns, index // columns
+
+    def rim(size, beyond):
+        return CELL_RIM if size >= NARROW_CELL or beyond else 0
+    left = rim(w, column > 0)
+    right = rim(w, column + 1 < columns)
+    top = rim(h, row + 1 < rows)  # rows count from the picture's bottom
+    bottom = rim(h, row > 0)
+    return x + left, y + top, w - left - right, h - top - bottom
+
+
 def draw_strip(strip, frame_size, actor_frames, sizes=None):
     """The whole strip picture as a cairo ARGB32 surface. sizes: strip name
     -> frame (width, height), for the pictures laid out round others."""
@@ -1829,7 +1866,7 @@ def draw_strip(strip, frame_size, actor_frames, sizes=None):
     for i in range(strip.frames):
         x, y = cell_origin(i, strip.columns, strip.rows, w, h)
         ctx = cairo.Context(surface)
-        ctx.rectangle(x, y, w, h)
+        ctx.rectangle(*cell_clip(i, strip.columns, strip.rows, w, h))
         ctx.clip()
         ctx.translate(x, y)
         drawer(ctx, w, h, i, strip.frames, info)
