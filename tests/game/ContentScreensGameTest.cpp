@@ -104,6 +104,15 @@ public:
         Step(2);
         return Game().GetRenderer()->ReadPixels();
     }
+    // What is drawn with `object` shown at full opacity, which is hidden
+    // again after.
+    Frame DrawWith(Kivo::GameObject& object) {
+        object.SetVisible(true);
+        object.SetOpacity(1.0f);
+        Frame frame = Draw();
+        object.SetVisible(false);
+        return frame;
+    }
     // The level's covers out of the way, the texts hidden.
     void Clear(const std::vector<Kivo::Text*>& texts) {
         for (const char* cover : {"blackLoad", "whiteLoad", "whiteScreen"})
@@ -260,14 +269,9 @@ TEST(ContentScreens, TheSkipPromptsKeyFillsTheGapBetweenItsWords) {
         game.Clear(game.Texts());
         ASSERT_TRUE(game.Backdrop("blackLoad"));
         const Frame black = game.Draw();
-        text->SetVisible(true);
-        text->SetOpacity(1.0f);
-        const Frame words = game.Draw();
-        text->SetVisible(false);
-        key->SetVisible(true);
-        key->SetOpacity(1.0f);
+        const Frame words = game.DrawWith(*text);
         key->SetCurrentFrameIndex(0, true);
-        const Frame keyOnly = game.Draw();
+        const Frame keyOnly = game.DrawWith(*key);
         // Columns of the text's rows that each picture draws on.
         const Box rows{0, box.bottom, kWidth, box.top};
         const Ink letters = Inked(words, black, rows), keyInk = Inked(keyOnly, black, rows);
@@ -282,7 +286,6 @@ TEST(ContentScreens, TheSkipPromptsKeyFillsTheGapBetweenItsWords) {
         EXPECT_LE(keyRight, gapRight) << "the key covers \"to skip\"";
         EXPECT_GE(keyRight - keyLeft, (gapRight - gapLeft) * 3 / 4)
             << "a key of " << keyRight - keyLeft << " pixels in a gap of " << gapRight - gapLeft;
-        key->SetVisible(false);
     }
 }
 
@@ -302,9 +305,7 @@ TEST(ContentScreens, TheSkipPromptsWordsStandApartLikeInTheOtherFonts) {
         game.Clear(game.Texts());
         EXPECT_TRUE(game.Backdrop("blackLoad"));
         const Frame black = game.Draw();
-        text.SetVisible(true);
-        text.SetOpacity(1.0f);
-        const Ink ink = Inked(game.Draw(), black, box);
+        const Ink ink = Inked(game.DrawWith(text), black, box);
         auto [first, last] = ink.Columns();
         if (prompt) first = WidestGap(ink, first, last).second;
         const auto [gapLeft, gapRight] = WidestGap(ink, first, last);
@@ -357,13 +358,7 @@ TEST(ContentScreens, TheCopyrightPictureStandsClearOfTheLinesLetters) {
     picture->SetVisible(false);
     ASSERT_TRUE(game.Backdrop("blackLoad"));
     const Frame black = game.Draw();
-    line->SetVisible(true);
-    line->SetOpacity(1.0f);
-    const Frame letters = game.Draw();
-    line->SetVisible(false);
-    picture->SetVisible(true);
-    picture->SetOpacity(1.0f);
-    const Frame mark = game.Draw();
+    const Frame letters = game.DrawWith(*line), mark = game.DrawWith(*picture);
     const Box view{0, 0, kWidth, kHeight};
     const Ink letterInk = Inked(letters, black, view), markInk = Inked(mark, black, view);
     Box drawn{kWidth, kHeight, -1, -1};
