@@ -1,8 +1,10 @@
 // What a player sees of the levels' content at 1280 x 768, read back: every
 // text lies inside the view, and every text the game shows stands out from
 // what is behind it; the skip prompt's RETURN key picture fills the blanks
-// between its words; the option menu's veil dims the paused game, which
-// stays visible through it.
+// between its words, and its last two words stand apart like in every other
+// font; the ending's copyright picture stands clear of its line's letters;
+// the option menu's veil dims the paused game, which stays visible through
+// it.
 
 #include "ContentTestSupport.h"
 #include "Engine_Text.h"
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ContentTest::ContentGame;
@@ -100,6 +103,15 @@ public:
     Frame Draw() {
         Step(2);
         return Game().GetRenderer()->ReadPixels();
+    }
+    // What is drawn with `object` shown at full opacity, which is hidden
+    // again after.
+    Frame DrawWith(Kivo::GameObject& object) {
+        object.SetVisible(true);
+        object.SetOpacity(1.0f);
+        Frame frame = Draw();
+        object.SetVisible(false);
+        return frame;
     }
     // The level's covers out of the way, the texts hidden.
     void Clear(const std::vector<Kivo::Text*>& texts) {
@@ -198,6 +210,47 @@ TEST(ContentScreens, EveryTextFitsTheViewAndStandsOutFromWhatIsBehindIt) {
     EXPECT_GT(checked, 40);
 }
 
+// The pixels a picture changes over the black picture `black`, inside `box`.
+struct Ink {
+    Box box;
+    std::vector<bool> on = std::vector<bool>(static_cast<std::size_t>(kWidth) * kHeight, false);
+    bool At(int x, int y) const { return on[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)]; }
+    bool Column(int x) const {
+        for (int y = std::max(box.bottom, 0); y < std::min(box.top, kHeight); ++y)
+            if (At(x, y)) return true;
+        return false;
+    }
+    // The first and the last column drawn on (first > last: none).
+    std::pair<int, int> Columns() const {
+        int first = std::max(box.left, 0), last = std::min(box.right, kWidth) - 1;
+        while (first <= last && !Column(first)) ++first;
+        while (last >= first && !Column(last)) --last;
+        return {first, last};
+    }
+};
+
+Ink Inked(const Frame& f, const Frame& black, const Box& box) {
+    Ink ink;
+    ink.box = box;
+    for (int y = std::max(box.bottom, 0); y < std::min(box.top, kHeight); ++y)
+        for (int x = std::max(box.left, 0); x < std::min(box.right, kWidth); ++x)
+            ink.on[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
+                std::fabs(Luminance(f, x, y) - Luminance(black, x, y)) >= 0.1f;
+    return ink;
+}
+
+// The widest run of blank columns in [from, to), as [left, right).
+std::pair<int, int> WidestGap(const Ink& ink, int from, int to) {
+    std::pair<int, int> widest{from, from};
+    for (int x = from; x < to;) {
+        int end = x;
+        while (end < to && !ink.Column(end)) ++end;
+        if (end - x > widest.second - widest.first) widest = {x, end};
+        x = std::max(end, x + 1);
+    }
+    return widest;
+}
+
 // The skip prompt of level 1 and level 9: the RETURN key picture lies in the
 // gap the prompt's blanks leave between "Press" and "to skip", touching
 // neither word, and fills most of it (read back over a black picture).
@@ -216,49 +269,117 @@ TEST(ContentScreens, TheSkipPromptsKeyFillsTheGapBetweenItsWords) {
         game.Clear(game.Texts());
         ASSERT_TRUE(game.Backdrop("blackLoad"));
         const Frame black = game.Draw();
-        text->SetVisible(true);
-        text->SetOpacity(1.0f);
-        const Frame words = game.Draw();
-        text->SetVisible(false);
-        key->SetVisible(true);
-        key->SetOpacity(1.0f);
+        const Frame words = game.DrawWith(*text);
         key->SetCurrentFrameIndex(0, true);
-        const Frame keyOnly = game.Draw();
+        const Frame keyOnly = game.DrawWith(*key);
         // Columns of the text's rows that each picture draws on.
-        const auto inked = [&](const Frame& f) {
-            std::vector<bool> columns(kWidth, false);
-            for (int x = 0; x < kWidth; ++x)
-                for (int y = std::max(box.bottom, 0); y < std::min(box.top, kHeight) && !columns[x]; ++y)
-                    columns[x] = std::fabs(Luminance(f, x, y) - Luminance(black, x, y)) >= 0.1f;
-            return columns;
-        };
-        const std::vector<bool> letters = inked(words), keyColumns = inked(keyOnly);
+        const Box rows{0, box.bottom, kWidth, box.top};
+        const Ink letters = Inked(words, black, rows), keyInk = Inked(keyOnly, black, rows);
         // The widest run of blank columns between the first and last letter.
-        int first = 0, last = kWidth - 1;
-        while (first < kWidth && !letters[first]) ++first;
-        while (last > 0 && !letters[last]) --last;
+        const auto [first, last] = letters.Columns();
         ASSERT_LT(first, last) << "the words are not drawn";
-        int gapLeft = 0, gapRight = 0;
-        for (int x = first; x <= last;) {
-            if (letters[x]) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end <= last && !letters[end]) ++end;
-            if (end - x > gapRight - gapLeft) gapLeft = x, gapRight = end;
-            x = end;
-        }
-        int keyLeft = kWidth, keyRight = -1;
-        for (int x = 0; x < kWidth; ++x)
-            if (keyColumns[x]) keyLeft = std::min(keyLeft, x), keyRight = std::max(keyRight, x + 1);
+        const auto [gapLeft, gapRight] = WidestGap(letters, first, last);
+        const auto [keyLeft, keyLast] = keyInk.Columns();
+        const int keyRight = keyLast + 1;
         ASSERT_LT(keyLeft, keyRight) << "the key is not drawn in the text's rows";
         EXPECT_GE(keyLeft, gapLeft) << "the key covers \"Press\"";
         EXPECT_LE(keyRight, gapRight) << "the key covers \"to skip\"";
         EXPECT_GE(keyRight - keyLeft, (gapRight - gapLeft) * 3 / 4)
             << "a key of " << keyRight - keyLeft << " pixels in a gap of " << gapRight - gapLeft;
-        key->SetVisible(false);
     }
+}
+
+// The blank between "to" and "skip" in the skip prompt is a word gap like
+// the one every other font of the levels' texts leaves there: as wide for
+// the letters' height (read back over a black picture; the prompt's own
+// gap, in level 1 and level 9, against "to skip" written in each other font
+// at the same place).
+TEST(ContentScreens, TheSkipPromptsWordsStandApartLikeInTheOtherFonts) {
+    ScreenGame game;
+    // The widest blank between the letters of "to skip" for the height of
+    // those letters; in the prompt, "to skip" follows the key's gap, the
+    // widest of the whole text.
+    const auto wordGap = [&](Kivo::Text& text, bool prompt) {
+        Box box;
+        EXPECT_TRUE(ScreenBox(text, box));
+        game.Clear(game.Texts());
+        EXPECT_TRUE(game.Backdrop("blackLoad"));
+        const Frame black = game.Draw();
+        const Ink ink = Inked(game.DrawWith(text), black, box);
+        auto [first, last] = ink.Columns();
+        if (prompt) first = WidestGap(ink, first, last).second;
+        const auto [gapLeft, gapRight] = WidestGap(ink, first, last);
+        int bottom = kHeight, top = -1;
+        for (int y = std::max(box.bottom, 0); y < std::min(box.top, kHeight); ++y)
+            for (int x = first; x <= last; ++x)
+                if (ink.At(x, y)) bottom = std::min(bottom, y), top = std::max(top, y);
+        EXPECT_LT(bottom, top) << "the words are not drawn";
+        return static_cast<float>(gapRight - gapLeft) / static_cast<float>(std::max(top - bottom + 1, 1));
+    };
+    game.SwitchLevel(1);
+    game.Step(2);
+    auto* text = game.Find<Kivo::Text>("skipText");
+    ASSERT_NE(text, nullptr);
+    const std::string prompt = text->GetText().ToStdString();
+    float others = 1e9f;
+    for (const char* font : {"lastfont", "Cogsley Font", "Cogsley 2", "StoryFont", "Chapter Fonts"}) {
+        SCOPED_TRACE(font);
+        text->SetFont(Kivo::Text::GetFontPath(Core::String(font)));
+        text->SetText(Core::String("to skip"));
+        const float gap = wordGap(*text, false);
+        EXPECT_GT(gap, 0.2f) << "no word gap to compare with";
+        others = std::min(others, gap);
+    }
+    for (const std::uint32_t level : {1u, 9u}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        game.SwitchLevel(level);
+        game.Step(2);
+        text = game.Find<Kivo::Text>("skipText");
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->GetText().ToStdString(), prompt);
+        const float gap = wordGap(*text, true);
+        EXPECT_GE(gap, 0.8f * others) << "\"to skip\" leaves " << gap << " of its letters' height between its words, "
+                                     << "the other fonts at least " << others;
+    }
+}
+
+// The ending's copyright line and its small picture, both shown over the
+// black cover: the picture stands in the line, clear of every letter by
+// 2 pixels at least.
+TEST(ContentScreens, TheCopyrightPictureStandsClearOfTheLinesLetters) {
+    ScreenGame game;
+    game.SwitchLevel(9);
+    game.Step(2);
+    auto* line = game.Find<Kivo::Text>("last");
+    auto* picture = game.Find<Kivo::Sprite>("copyright");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(picture, nullptr);
+    game.Clear(game.Texts());
+    picture->SetVisible(false);
+    ASSERT_TRUE(game.Backdrop("blackLoad"));
+    const Frame black = game.Draw();
+    const Frame letters = game.DrawWith(*line), mark = game.DrawWith(*picture);
+    const Box view{0, 0, kWidth, kHeight};
+    const Ink letterInk = Inked(letters, black, view), markInk = Inked(mark, black, view);
+    Box drawn{kWidth, kHeight, -1, -1};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (markInk.At(x, y)) {
+                drawn.left = std::min(drawn.left, x), drawn.right = std::max(drawn.right, x + 1);
+                drawn.bottom = std::min(drawn.bottom, y), drawn.top = std::max(drawn.top, y + 1);
+            }
+    ASSERT_LT(drawn.left, drawn.right) << "the picture is not drawn";
+    Box lineBox;
+    ASSERT_TRUE(ScreenBox(*line, lineBox));
+    const int middle = (drawn.bottom + drawn.top) / 2;
+    EXPECT_TRUE(middle >= lineBox.bottom && middle < lineBox.top) << "the picture is not in the line";
+    constexpr int kClear = 2;
+    int touched = 0;
+    for (int y = std::max(drawn.bottom - kClear, 0); y < std::min(drawn.top + kClear, kHeight); ++y)
+        for (int x = std::max(drawn.left - kClear, 0); x < std::min(drawn.right + kClear, kWidth); ++x)
+            touched += letterInk.At(x, y) ? 1 : 0;
+    EXPECT_EQ(touched, 0) << "letters' pixels around the picture at (" << drawn.left << ", " << drawn.bottom
+                          << ") to (" << drawn.right << ", " << drawn.top << ")";
 }
 
 // The veil between the paused game and the option menu: outside the menu's

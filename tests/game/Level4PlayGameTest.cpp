@@ -2,7 +2,8 @@
 // and static files) and plays it at 1/60 s a frame: everything stands on
 // something, the box dropped from tile02's well presses the button and frees
 // the player, a restart arms the event again, and the soft-lock of a box
-// that left the well before the turns ends with R.
+// that left the well before the turns ends with R; in device mode the
+// chosen tile and its O key show through the turning gear that marks it.
 
 #include "ContentTestSupport.h"
 #include "FakeInputBackend.h"
@@ -13,16 +14,22 @@
 #include "Game_TileClass.h"
 #include "GameTestHarness.h"
 #include "Input_Keys.h"
+#include "Kivo_ParticleSystem.h"
 #include "Kivo_Sound.h"
 #include "Kivo_Sprite.h"
 #include "PAL_InputBackend.h"
+#include "Renderer_IRenderer.h"
 #include "supportcheck/SupportChecker.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +43,8 @@ using GameTest::kKeyR;
 class Level4Play {
 public:
     // As the level flow enters level 4: its number, its grid, a playable level.
-    Level4Play() : game_(GameContent::GameContentTables(), 4) {
+    explicit Level4Play(const Engine::ApplicationSettings& settings = ContentTest::ContentSettings())
+        : game_(GameContent::GameContentTables(), 4, {}, nullptr, settings) {
         game_.Game().levelNumber = 4;
         game_.Game().gridColumns = 3;
         game_.Game().gridRows = 2;
@@ -241,5 +249,103 @@ TEST(Level4, PlayOnTheBuiltLevel) {
         g.Step();
         ASSERT_NE(g.Level(), nullptr);
         EXPECT_EQ(g.EventState(), "fade_out");
+    }
+}
+
+// Device mode at device02, tile02 chosen, read back at 1280 x 768 with the
+// key hints held at full size: through every frame of the gear strip that
+// marks the chosen tile, most of the tile's pixels and nearly all of its key
+// hint's (the O key) stay as they are without it. The key is tried on every
+// side of the tile (it sits on the edge facing the player): its offset from
+// the tile's centre turned by quarter turns.
+TEST(Level4, TheChosenTileAndItsKeyShowUnderTheGear) {
+    constexpr int kWidth = 1280, kHeight = 768;
+    constexpr int kGearFrames = 6;
+    Level4Play g(Engine::ApplicationSettings{kWidth, kHeight, 60, 0, false, false});
+    g.UseDevice02();
+    if (HasFatalFailure()) return;
+    g.Step();
+    auto* gears = g.Find<Kivo::Sprite>("leftgears");
+    auto* key = g.Find<Kivo::Sprite>("aKey");
+    TileClass& tile = g.Tile("tile02");
+    ASSERT_NE(gears, nullptr);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->GetCurrentFrameIndex(), 4) << "the key hint shows O";
+    ASSERT_EQ(gears->GetOpacity(), 1.0f) << "the gear strip is not the chosen tile's";
+    // The level flow that would fade the black cover out stands aside; the
+    // player and the smoke, different from frame to frame, are not drawn.
+    for (const char* cover : {"blackLoad", "whiteLoad"})
+        if (auto* sprite = g.Find<Kivo::Sprite>(cover)) sprite->SetVisible(false);
+    g.Player().SetVisible(false);
+    Kivo::Level& level = *g.Game().GetCurrentLevel();
+    for (std::uint32_t layer = 0; layer < level.GetLayersCount(); ++layer)
+        for (Kivo::GameObject* object : ContentTest::LayerObjects(level, layer))
+            if (dynamic_cast<Kivo::ParticleSystem*>(object)) object->SetVisible(false);
+
+    using Frame = std::vector<std::uint8_t>;
+    // Two frames stepped (the pulse, 0.5 degrees a frame, ends at its top)
+    // and the second read back, the gear strip on `gearFrame`.
+    const auto draw = [&](int gearFrame) {
+        for (int side = PlayerClass::kSideRight; side <= PlayerClass::kSideBottom; ++side)
+            PlayerClass::TileHintPhase(side) = 89.0f;
+        gears->SetCurrentFrameIndex(gearFrame, true);
+        g.Step(2);
+        EXPECT_FLOAT_EQ(key->GetScaleX(), 1.0f);
+        return g.Game().GetRenderer()->ReadPixels();
+    };
+    const auto differ = [](const Frame& a, const Frame& b, std::size_t i) {
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int{a[i * 3 + c]} - int{b[i * 3 + c]}) > 24) return true;
+        return false;
+    };
+    // Of the pixels where `shown` differs from `hidden` (the part's), the
+    // share that `covered` leaves as in `shown`; `count` of them.
+    const auto kept = [&](const Frame& shown, const Frame& hidden, const Frame& covered, int& count) {
+        int same = 0;
+        count = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kWidth) * kHeight; ++i) {
+            if (!differ(shown, hidden, i)) continue;
+            ++count;
+            same += differ(shown, covered, i) ? 0 : 1;
+        }
+        return count ? static_cast<float>(same) / static_cast<float>(count) : 0.0f;
+    };
+
+    const float tileX = tile.GetPositionX(), tileY = tile.GetPositionY();
+    const float offsetX = key->GetPositionX() - tileX, offsetY = key->GetPositionY() - tileY;
+    ASSERT_NEAR(std::hypot(offsetX, offsetY), 250.0f, 1.0f) << "the key is not on the tile's edge";
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        // Turned by quarter * 90 degrees: (x, y) -> (-y, x) each time.
+        float x = offsetX, y = offsetY;
+        for (int k = 0; k < quarter; ++k) {
+            const float turned = -y;
+            y = x;
+            x = turned;
+        }
+        key->SetPosition(tileX + x, tileY + y);
+        const std::string where = "key at (" + std::to_string(x) + ", " + std::to_string(y) + ") from the tile";
+        gears->SetVisible(false);
+        key->SetVisible(false);
+        const Frame plain = draw(0);
+        tile.SetVisible(false);
+        const Frame noTile = draw(0);
+        tile.SetVisible(true);
+        key->SetVisible(true);
+        const Frame withKey = draw(0);
+        gears->SetVisible(true);
+        for (int frame = 0; frame < kGearFrames; ++frame) {
+            SCOPED_TRACE(where + ", gear frame " + std::to_string(frame));
+            key->SetVisible(true);
+            const Frame gearAndKey = draw(frame);
+            key->SetVisible(false);
+            const Frame gearOnly = draw(frame);
+            int tilePixels = 0, keyPixels = 0;
+            const float tileKept = kept(plain, noTile, gearOnly, tilePixels);
+            const float keyKept = kept(withKey, plain, gearAndKey, keyPixels);
+            ASSERT_GT(tilePixels, 5000) << "the tile is not in the view";
+            ASSERT_GT(keyPixels, 1500) << "the key is not in the view";
+            EXPECT_GE(tileKept, 0.7f) << "of the tile's " << tilePixels << " pixels";
+            EXPECT_GE(keyKept, 0.95f) << "of the key's " << keyPixels << " pixels";
+        }
     }
 }

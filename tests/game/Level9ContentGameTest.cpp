@@ -102,7 +102,7 @@ TEST(Content_Level9, RowsSnapshotAndTheSetUpTheScriptUses) {
                                TextRow{"devTeam3", "lead programmer "}, TextRow{"devTeam1", "lead designer"},
                                TextRow{"chapterText", ""}, TextRow{"thank", "... and you!"},
                                TextRow{"instructor0", "Instructors"}, TextRow{"devTeam0", "Development Team"},
-                               TextRow{"last", "Copyright (c) the Cogsley project"},
+                               TextRow{"last", std::string(13, ' ') + "the Cogsley project"},
                                TextRow{"sThanks30", "Team Member 36"}, TextRow{"stennick1", "Team Member 01"}}) {
         const auto* text = game.Find<Kivo::Text>(row.name);
         ASSERT_NE(text, nullptr) << row.name;

@@ -762,14 +762,16 @@ def draw_keys(labels):
 
 
 # The skip prompt is "Press", 31 blanks and "to skip" in the WHITE font,
-# whose blank is 3 px wide: a 93 px gap, which the RETURN key picture fills.
-# The content draws that picture at 0.35 of its frame, centred 109 px right
-# of and 26 px above the text's origin; the gap's centre lies 2.5 px further
-# right and the letters' middle 7 px lower. So the key is drawn 81 x 40
-# screen pixels large, clear of both words, and moved to the gap in its frame.
+# whose blank is its face's word space, 6 px: the letters leave a 187 px gap
+# from 51 to 238 px right of the text's origin, its centre 35.5 px right of
+# the key sprite's (drawn at 0.35 of its frame, 109 px right of and 26 px
+# above the text's origin); the capitals' middle lies 8.5 px below the
+# sprite's centre. So the key is drawn 171 x 40 screen pixels large, as far
+# from each word as "to" is from "skip", and moved to the gap in its frame
+# (700 px wide in the manifest to hold it).
 ENTER_KEY_SCALE = 0.35
-ENTER_KEY_SIZE = (81, 40)
-ENTER_KEY_SHIFT = (2.5, -7)  # screen pixels, y up
+ENTER_KEY_SIZE = (171, 40)
+ENTER_KEY_SHIFT = (35.5, -8.5)  # screen pixels, y up
 
 
 def draw_enter_key(ctx, w, h, i, n, info):
@@ -860,23 +862,49 @@ def draw_gears(ctx, w, h, i, n, info):
     gear(ctx, w * 0.78, h * 0.22, w * 0.18, 8, MACHINE['steel'], phase=0.2)
 
 
+# The chosen tile's marker: a gear on each corner of the 500 x 500 tile
+# centred in the frame, clear of the tile's middle and of its edges' middles,
+# where the key hints stand, so that the tile and its key show. The gears
+# turn by one tooth over the frames, each against its neighbours.
+SELECTION_CORNER = 240   # the gears' centres from the frame's centre, along x and y
+SELECTION_RADIUS = 54
+SELECTION_TEETH = 8
+
+
 def draw_selection_gears(ctx, w, h, i, n, info):
-    phase = i * (2 * math.pi / 12 / n)
-    gear(ctx, w * 0.38, h * 0.6, w * 0.3, 12, MACHINE['brass'], phase=phase, width=OUTLINE_LARGE)
-    gear(ctx, w * 0.75, h * 0.28, w * 0.2, 8, MACHINE['steel'], phase=-phase * 1.5, width=OUTLINE_LARGE)
-    ctx.arc(w * 0.38, h * 0.6, w * 0.06, 0, 2 * math.pi)
-    source(ctx, ACCENT)
-    ctx.fill()
+    step = i * (2 * math.pi / SELECTION_TEETH / n)
+    for dx, dy in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+        x, y = w / 2 + dx * SELECTION_CORNER, h / 2 + dy * SELECTION_CORNER
+        gear(ctx, x, y, SELECTION_RADIUS, SELECTION_TEETH, MACHINE['brass'], phase=step * dx * dy, width=4)
+        ctx.arc(x, y, SELECTION_RADIUS * 0.2, 0, 2 * math.pi)
+        source(ctx, ACCENT)
+        ctx.fill()
 
 
 def draw_option_gear(ctx, w, h, i, n, info):
     gear(ctx, w / 2, h / 2, min(w, h) * 0.44, 9, MACHINE['brass'], width=2)
 
 
+# The copyright mark stands in the blanks that open the ending's line, drawn
+# at 0.05 of its frame 9 px above the text's origin; the line's capitals are
+# 16 px high, their middle 16 px above the origin. So the mark is a 17 px
+# circled C, moved 7 px up in its frame (made 400 x 680 in the manifest to
+# hold it).
+COPYRIGHT_SCALE = 0.05
+COPYRIGHT_DIAMETER = 17
+COPYRIGHT_RAISE = 7
+
+
 def draw_copyright(ctx, w, h, i, n, info):
-    ctx.arc(w / 2, h / 2, w * 0.44, 0, 2 * math.pi)
-    solid(ctx, UI['panel'], OUTLINE_LARGE)
-    text(ctx, 'C', w / 2, h / 2, 120, UI['text'], box=(w * 0.7, h * 0.7))
+    px = 1 / COPYRIGHT_SCALE
+    stroke = 1.6 * px
+    cx, cy = w / 2, h / 2 - COPYRIGHT_RAISE * px
+    r = COPYRIGHT_DIAMETER / 2 * px - stroke / 2
+    ctx.arc(cx, cy, r, 0, 2 * math.pi)
+    ctx.set_source(lit(ctx, UI['text'], cx - r, cy - r, cx + r, cy + r))
+    ctx.set_line_width(stroke)
+    ctx.stroke()
+    text(ctx, 'C', cx, cy, 12.5 * px, UI['text'])
 
 
 def draw_tick(ctx, w, h, i, n, info):
