@@ -16,9 +16,15 @@
 #endif
 
 #if defined(CORE_BYTEBUFFER_ASAN)
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#else
+// g++'s runtime has the allocator hooks but ships no header that declares them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 #endif
 
 namespace Core {

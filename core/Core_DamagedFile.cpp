@@ -33,8 +33,9 @@ void ReportDamagedFile(std::string_view kind, std::string_view path, const char*
     key += path;
     const std::lock_guard<std::mutex> lock(mutex);
     if (!reported.insert(std::move(key)).second) return;
-    std::fprintf(stderr, "%.*s %.*s: %s; %.*s.\n", static_cast<int>(kind.size()), kind.data(),
-                 static_cast<int>(path.size()), path.data(), why, static_cast<int>(instead.size()), instead.data());
+    const std::string shown = PAL::NativePath(std::string(path));
+    std::fprintf(stderr, "%.*s %s: %s; %.*s.\n", static_cast<int>(kind.size()), kind.data(), shown.c_str(), why,
+                 static_cast<int>(instead.size()), instead.data());
 }
 
 }  // namespace Core

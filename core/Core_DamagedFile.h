@@ -14,9 +14,10 @@ namespace Core {
 // file", "is larger than <maxBytes> bytes" or "cannot be read".
 const char* DescribeUnreadableFile(std::string_view path, std::uint64_t maxBytes);
 
-// Writes "<kind> <path>: <why>; <instead>." to stderr the first time `path`
-// is reported under `kind` in this process; later reports of it are silent,
-// and so is a null `why`. Safe from any thread.
+// Writes "<kind> <path>: <why>; <instead>." to stderr, the path in its native
+// form (PAL::NativePath), the first time `path` is reported under `kind` in
+// this process; later reports of it are silent, and so is a null `why`. Safe
+// from any thread.
 void ReportDamagedFile(std::string_view kind, std::string_view path, const char* why, std::string_view instead);
 
 }  // namespace Core

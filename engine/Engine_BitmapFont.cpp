@@ -38,14 +38,17 @@ BitmapFont::BitmapFont(std::string_view path) : path_(PathOrDefault(path)) {
         // A folder, pipe or device under the font's name is never handed to
         // the image decoder (a pipe would block it, a device feed it without
         // end). The font draws nothing.
-        std::fprintf(stderr, "Engine::BitmapFont: font atlas '%s' is not a regular file\n", atlas.c_str());
+        std::fprintf(stderr, "Engine::BitmapFont: font atlas '%s' is not a regular file\n",
+                     PAL::NativePath(atlas.c_str()).c_str());
         metrics_.Clear();
         loaded_ = false;
         ComputeTexCoords();
         return;
     }
     const bool atlasFound = atlasKind == 0;
-    if (!atlasFound) std::fprintf(stderr, "Engine::BitmapFont: font atlas '%s' is missing\n", atlas.c_str());
+    if (!atlasFound)
+        std::fprintf(stderr, "Engine::BitmapFont: font atlas '%s' is missing\n",
+                     PAL::NativePath(atlas.c_str()).c_str());
     // A missing file still gets its texture: the cache's test pattern shows
     // where the font is used.
     texture_ = Renderer::GetTexture(atlas.View(), true);
@@ -64,7 +67,8 @@ void BitmapFont::LoadMetrics() {
     const Core::String file = path_ + ".fbf";
     if (FileKind(file) == 2) {
         metrics_.Clear();
-        std::fprintf(stderr, "Engine::BitmapFont: font metrics '%s' is not a regular file\n", file.c_str());
+        std::fprintf(stderr, "Engine::BitmapFont: font metrics '%s' is not a regular file\n",
+                     PAL::NativePath(file.c_str()).c_str());
         loaded_ = false;
         return;
     }

@@ -3,10 +3,12 @@
 #include "Core_ByteOrder.h"
 #include "Core_DiskFile.h"
 #include "Core_MemoryFile.h"
+#include "PAL_NativePath.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace Engine {
 
@@ -24,9 +26,11 @@ bool FontMetrics::Fail(const char* source, const char* reason) {
 
 bool FontMetrics::Load(const char* path) {
     if (!path || !*path) return Fail(path, "no path");
-    Core::DiskFile file(path, Core::DiskFile::kRead);
-    if (file.HasFailed()) return Fail(path, "the file cannot be opened");
-    return Load(file, path);
+    // Messages name the file as it is found on disk.
+    const std::string native = PAL::NativePath(path);
+    Core::DiskFile file(native, Core::DiskFile::kRead);
+    if (file.HasFailed()) return Fail(native.c_str(), "the file cannot be opened");
+    return Load(file, native.c_str());
 }
 
 bool FontMetrics::LoadFromMemory(const void* data, std::size_t length, const char* source) {

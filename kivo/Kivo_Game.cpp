@@ -12,6 +12,7 @@
 #include "Kivo_NetMessage.h"
 #include "Kivo_TestMode.h"
 #include "PAL_FileSystem.h"
+#include "PAL_NativePath.h"
 #include "PAL_Process.h"
 #include "Physics_PhysicsEngine.h"
 
@@ -61,7 +62,8 @@ Game::Game(const Core::SmartPointer<LevelFactory>& factory, const Engine::Applic
     resolutionHeight_ = static_cast<std::uint32_t>(std::max(settings.height, 0));
     // Saving into a missing folder would fail.
     const Core::String saves = GetDirectory() + "\\Saves";
-    if (!PAL::CreateDirectory(saves.c_str())) std::fprintf(stderr, "Kivo::Game: cannot create %s\n", saves.c_str());
+    if (!PAL::CreateDirectory(saves.c_str()))
+        std::fprintf(stderr, "Kivo::Game: cannot create %s\n", PAL::NativePath(saves.c_str()).c_str());
     TestMode::OnGameConstructed(*this);
 }
 

@@ -8,6 +8,7 @@
 #include "Core_MemoryFile.h"
 #include "Gui_Graphics.h"
 #include "Kivo_KivNet.h"
+#include "PAL_NativePath.h"
 
 #include <cmath>
 #include <cstdio>
@@ -140,7 +141,9 @@ void Game::WritePendingReplay() {
         WriteReplayFrames(file, replayFrames_);
         file.Close();
     }
-    if (file.HasFailed()) std::fprintf(stderr, "Kivo::Game: the replay could not be written to %s\n", replayPath_.c_str());
+    if (file.HasFailed())
+        std::fprintf(stderr, "Kivo::Game: the replay could not be written to %s\n",
+                     PAL::NativePath(replayPath_.c_str()).c_str());
 }
 
 void Game::ReadPendingReplay() {
@@ -149,7 +152,8 @@ void Game::ReadPendingReplay() {
     // A missing file plays nothing: the first injection ends the playback.
     if (file.HasFailed()) return;
     if (!ReadReplayFrames(file, replayFrames_)) {
-        std::fprintf(stderr, "Kivo::Game: %s is damaged; nothing is played\n", replayPath_.c_str());
+        std::fprintf(stderr, "Kivo::Game: %s is damaged; nothing is played\n",
+                     PAL::NativePath(replayPath_.c_str()).c_str());
         replayFrames_.clear();
     }
 }

@@ -15,6 +15,7 @@
 #include "Kivo_GameObject.h"
 #include "Kivo_KivNet.h"
 #include "Math_Random.h"
+#include "PAL_NativePath.h"
 #include "Physics_PhysicsEngine.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ bool ReadWholeFile(const Core::String& path, std::vector<unsigned char>& bytes) 
     if (file.HasFailed()) return false;
     const std::uint64_t size = file.GetRemaining();
     if (size > kLargestSave) {
-        std::fprintf(stderr, "Kivo::Game: %s is too large to be a saved game\n", path.c_str());
+        std::fprintf(stderr, "Kivo::Game: %s is too large to be a saved game\n", PAL::NativePath(path.c_str()).c_str());
         return false;
     }
     bytes.resize(static_cast<std::size_t>(size));
@@ -117,7 +118,7 @@ bool Game::SaveToFile(const Core::String& path) {
         file.Close();
     }
     if (file.HasFailed()) {
-        std::fprintf(stderr, "Kivo::Game: the game could not be saved to %s\n", path.c_str());
+        std::fprintf(stderr, "Kivo::Game: the game could not be saved to %s\n", PAL::NativePath(path.c_str()).c_str());
         return false;
     }
     return true;
@@ -127,7 +128,7 @@ Game::LoadResult Game::LoadFromFile(const Core::String& path) {
     std::vector<unsigned char> bytes;
     if (path.empty() || !ReadWholeFile(path, bytes)) return LoadResult::kNotOpened;
     if (!LooksLikeSave(bytes)) {
-        std::fprintf(stderr, "Kivo::Game: %s is not a saved game\n", path.c_str());
+        std::fprintf(stderr, "Kivo::Game: %s is not a saved game\n", PAL::NativePath(path.c_str()).c_str());
         return LoadResult::kRefused;
     }
     const std::uint32_t levelIndex = currentLevelIndex_;
@@ -140,8 +141,8 @@ Game::LoadResult Game::LoadFromFile(const Core::String& path) {
     }
     LoadResult result = LoadResult::kLoaded;
     if (failed) {
-        std::fprintf(stderr, "Kivo::Game: %s is damaged; level %u starts again\n", path.c_str(),
-                     static_cast<unsigned>(levelIndex));
+        std::fprintf(stderr, "Kivo::Game: %s is damaged; level %u starts again\n",
+                     PAL::NativePath(path.c_str()).c_str(), static_cast<unsigned>(levelIndex));
         // What the stream built so far goes; the level it came from is built
         // afresh, as a restart would.
         if (level_) {

@@ -118,17 +118,19 @@ std::uint32_t Layer::AddStaticCircle(const Math::Point2D& center, float radius, 
 }
 
 bool Layer::ReadInformation_StaticCollision(const Core::String& path) {
-    std::ifstream in(PAL::NativePath(path.ToStdString()), std::ios::binary);
+    // Opened, and named in messages, by its native path.
+    const std::string native = PAL::NativePath(path.ToStdString());
+    std::ifstream in(native, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "Static collision file %s: cannot be opened; no shapes added.\n", path.c_str());
+        std::fprintf(stderr, "Static collision file %s: cannot be opened; no shapes added.\n", native.c_str());
         return false;
     }
     Collision2D::CollisionEngine* engine = Game::CurrentCollisionEngine();
     if (!engine) {
-        std::fprintf(stderr, "Static collision file %s: no collision engine; no shapes added.\n", path.c_str());
+        std::fprintf(stderr, "Static collision file %s: no collision engine; no shapes added.\n", native.c_str());
         return false;
     }
-    return ReadStaticCollision(in, *engine, collisionLayer_, path.c_str());
+    return ReadStaticCollision(in, *engine, collisionLayer_, native.c_str());
 }
 
 bool Layer::ReadStaticCollision(std::istream& in, Collision2D::CollisionEngine& engine, int layer,

@@ -391,10 +391,13 @@ bool LuaScript::Compile(const char* path, bool quitOnError) {
     if (!L) return false;
 
     const std::string enginePath = path ? path : "";
+    // Messages, and the chunk name the script's own errors show, give the
+    // file as it is found on disk.
+    const std::string shown = PAL::NativePath(enginePath);
     std::string source;
     std::string error;
     if (!ReadScriptFile(enginePath.c_str(), source)) {
-        error = "cannot open " + enginePath;
+        error = "cannot open " + shown;
     } else {
         // An interpreter line is skipped; its newline stays, so line numbers
         // in messages still match the file.
@@ -404,10 +407,10 @@ bool LuaScript::Compile(const char* path, bool quitOnError) {
             first = 1;
         }
         if (source.size() > first && source[first] == LUA_SIGNATURE[0]) {
-            error = enginePath + ": " + kBinaryRefused;
+            error = shown + ": " + kBinaryRefused;
         } else {
             lua_checkstack(L, 2);
-            const std::string chunkName = "@" + enginePath;
+            const std::string chunkName = "@" + shown;
             if (luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str()) != 0) {
                 const char* message = lua_tostring(L, -1);
                 error = message ? message : "unknown error";

@@ -43,7 +43,8 @@ public:
     // Compiles the file at `path` (an engine path) and keeps its compiled
     // bytes; the compiled function is left on the thread's stack. On failure
     // the error is shown in a "Script Error" box, the quit message is posted
-    // and false is returned.
+    // and false is returned. Messages, the script's own included, name the
+    // file by its native path.
     bool Load(const char* path);
     // The object's stream reader stays visible beside it.
     using Core::Object::Load;

@@ -196,13 +196,14 @@ TEST_F(ScriptTest, ScriptFileFromDiskThroughTheEnginePath) {
     EXPECT_EQ(GlobalString(script->GetState(), "Greeting"), "hello from nobody");
     EXPECT_EQ(FindLuaScript(path.c_str()), script.Get());
 
-    // Errors name the engine path; line numbers count the interpreter line.
+    // Errors name the file by its native path; line numbers count the
+    // interpreter line.
     Script::SetFileReader(&ScriptFiles::Read);
     ScriptFiles::Table()["x\\y.lua"] = "#!lua\n\nlocal = 1";
     auto broken = CreateLuaScript();
     EXPECT_NE(broken->Run("x\\y.lua"), 0);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text.rfind("x\\y.lua:3:", 0), 0u) << Boxes()[0].text;
+    EXPECT_EQ(Boxes()[0].text.rfind("x/y.lua:3:", 0), 0u) << Boxes()[0].text;
 }
 
 TEST_F(ScriptTest, RegistryHoldsCountedReferences) {
