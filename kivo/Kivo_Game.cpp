@@ -193,9 +193,13 @@ void Game::Shutdown() {
     // and rigid body out of them.
     managed_.Clear();
     network_.reset();
+    // Asked before the device closes: the wave writer of a test run stops
+    // its device when a write fails, and finishes the file as it closes.
+    const bool soundDeviceLost = soundEngine_ && soundEngine_->IsDeviceLost();
     soundEngine_.reset();
     physicsEngine_ = nullptr;
     collisionEngine_.reset();
+    TestMode::OnGameShutDown(soundDeviceLost);
 }
 
 void Game::AddManagedObject(Core::Object* object, const Core::String& name) {
