@@ -214,12 +214,15 @@ void ReportLogFailure(State& state, int error) {
 }
 
 // What is wrong with the wave file OpenAL's wave writer leaves once its
-// device has closed (empty when nothing): the file must be there, and the
-// RIFF size the writer fills in at the close must be the file's own size
-// less 8.
-std::string WaveFileFault(const std::string& path) {
+// device has closed (empty when nothing): the file must be there, its device
+// must have worked to the end, and the RIFF size the writer fills in at the
+// close must be the file's own size less 8 (not checked for a device file
+// named as the wave file, such as /dev/null).
+std::string WaveFileFault(const std::string& path, bool deviceWorked) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "could not be created";
+    if (stat(path.c_str(), &info) != 0) return "could not be created";
+    if (!deviceWorked) return "could not be written: its sound device failed";
+    if (!S_ISREG(info.st_mode)) return {};
     unsigned char header[12] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     const bool read = file && std::fread(header, 1, sizeof header, file) == sizeof header;
@@ -625,7 +628,7 @@ void TestMode::EndStep(Game& game) {
     if (status >= 0) Finish(status);
 }
 
-void TestMode::OnGameShutDown(bool soundDeviceLost) {
+void TestMode::OnGameShutDown(bool soundDeviceWorked) {
     State& state = GetState();
     if (!state.active) return;
     if (state.log) {
@@ -643,7 +646,7 @@ void TestMode::OnGameShutDown(bool soundDeviceLost) {
     const std::string& audio = state.settings.audio;
     if (audio.rfind("wave:", 0) == 0) {
         const std::string file = audio.substr(5);
-        const std::string fault = soundDeviceLost ? "could not be written: its sound device stopped" : WaveFileFault(file);
+        const std::string fault = WaveFileFault(file, soundDeviceWorked);
         if (!fault.empty()) ReportOutputFailure("the wave file " + file + " " + fault);
     }
 }

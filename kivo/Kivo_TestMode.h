@@ -19,10 +19,10 @@
 //     `max_frames` it ends with status 4 (and a line on stderr) after
 //     kDefaultMaxFrames frames;
 //   - an output that could not be written (a line of the log, the log's
-//     close, or the wave file: its device lost on the way, or the file not
-//     whole once the device closed) is named on stderr and the run ends with
-//     status 5, whatever verdict came before; a failed log line stops the
-//     run at once.
+//     close, or the wave file: its device not opened or stopped on the way,
+//     or the file missing or unfinished once the device closed) is named on
+//     stderr and the run ends with status 5, whatever verdict came before; a
+//     failed log line stops the run at once.
 //
 // Settings file: `key = value` lines, `#` comments. Keys: seed (u32, 1),
 // start_level (index), input (script path), max_frames, exit_on_level,
@@ -175,10 +175,11 @@ public:
     // The hash of the log line.
     static std::uint64_t HashObjects(const Game& game);
     // Once the Game has shut down and closed its sound device: closes the log
-    // and checks the wave file. `soundDeviceLost`: the device had stopped
-    // (seen before it closed), as OpenAL's wave writer does when a write
-    // fails. A failure is named on stderr and makes the exit status 5.
-    static void OnGameShutDown(bool soundDeviceLost);
+    // and checks the wave file. `soundDeviceWorked`: the device had opened
+    // and was still working just before it closed (OpenAL's wave writer
+    // stops its device when a write fails). A failure is named on stderr and
+    // makes the exit status 5.
+    static void OnGameShutDown(bool soundDeviceWorked);
 };
 
 }  // namespace Kivo

@@ -223,23 +223,28 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
 // disk) ends the run with status 5 and one line on stderr naming it, where
 // the budget would have given 3: a line of the log (the run stops there), the
 // wave file whose writer stopped its device, a wave file that could not be
-// created.
-TEST_F(TestModeRun, OutputThatCannotBeWrittenEndsWithStatus5) {
+// created or opened. A device named as the wave file is no failure.
+TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
     const std::string dir = folder.Root().string();
+    std::filesystem::create_directory(folder.Root() / "folder.wav");
     const struct {
         const char* name;
         std::string settings;
         std::uint64_t fileSizeLimit;
-        std::string line;
+        int status;
+        std::string line;  // the one line of the test mode on stderr, if any
     } rows[] = {
-        {"log", "render = off\nmax_frames = 3000\nlog = " + dir + "/full.log\n", 4096,
+        {"log", "render = off\nmax_frames = 3000\nlog = " + dir + "/full.log\n", 4096, 5,
          "test mode: cannot write the log " + dir + "/full.log: File too large; exit status 5\n"},
         // The device writes in steps of 4 KB as the real time goes by; the
         // run lasts some tenths of a second.
-        {"wave", "render = off\nmax_frames = 1000\naudio = wave:" + dir + "/full.wav\n", 4096,
-         "test mode: the wave file " + dir + "/full.wav could not be written: its sound device stopped; exit status 5\n"},
-        {"wave in a missing folder", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/none/out.wav\n", 0,
+        {"wave", "render = off\nmax_frames = 1000\naudio = wave:" + dir + "/full.wav\n", 4096, 5,
+         "test mode: the wave file " + dir + "/full.wav could not be written: its sound device failed; exit status 5\n"},
+        {"wave in a missing folder", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/none/out.wav\n", 0, 5,
          "test mode: the wave file " + dir + "/none/out.wav could not be created; exit status 5\n"},
+        {"a folder as the wave file", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/folder.wav\n", 0, 5,
+         "test mode: the wave file " + dir + "/folder.wav could not be written: its sound device failed; exit status 5\n"},
+        {"wave to a device", "render = off\nmax_frames = 30\naudio = wave:/dev/null\n", 0, 3, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -247,10 +252,11 @@ TEST_F(TestModeRun, OutputThatCannotBeWrittenEndsWithStatus5) {
         std::ofstream(settings) << row.settings;
         fileSizeLimit = row.fileSizeLimit;
         const ToyRun run = Run(settings, row.name);
-        EXPECT_EQ(run.status, 5) << run.err;
-        const std::size_t at = run.err.find(row.line);
-        EXPECT_NE(at, std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("test mode:", at + 1), std::string::npos) << "said more than once: " << run.err;
+        EXPECT_EQ(run.status, row.status) << run.err;
+        // The line, once (the sanitizer build may report on its own after it).
+        const std::size_t at = run.err.find("test mode:");
+        EXPECT_EQ(at == std::string::npos ? "" : run.err.substr(at, row.line.size()), row.line) << run.err;
+        EXPECT_EQ(run.err.find("test mode:", at == std::string::npos ? at : at + 1), std::string::npos) << run.err;
     }
 }
 
