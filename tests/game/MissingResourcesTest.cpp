@@ -127,6 +127,10 @@ TEST(MissingResources, TheProgramStopsWithOneMessageNamingTheFolder) {
     }
 }
 
+// Other tests' windows come and go while the tree is read: a window gone
+// before it is asked about is no error here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // A player's run (no test mode, ENGINE_MESSAGEBOX unset) shows the message in
 // a box on the display: its long lines are wrapped, so the box is narrower
 // than the screen. The box is found by its title and measured through the X
@@ -134,6 +138,7 @@ TEST(MissingResources, TheProgramStopsWithOneMessageNamingTheFolder) {
 TEST(MissingResources, TheBoxFitsTheScreen) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
+    const XErrorHandler previousHandler = XSetErrorHandler(&IgnoreXError);
     const int screenWidth = DisplayWidth(display, DefaultScreen(display));
     TestSupport::TempFolder folder("box");
     const fs::path program = PlaceProgram(folder.Root());
@@ -180,6 +185,7 @@ TEST(MissingResources, TheBoxFitsTheScreen) {
         waitpid(pid, &raw, 0);
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
     ASSERT_GT(width, 0) << "no box was shown (the X fonts of scripts/packages.txt missing?)";
     EXPECT_LT(width, screenWidth);
 }
