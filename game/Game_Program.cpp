@@ -11,6 +11,8 @@
 #include <string>
 
 Core::SmartPointer<Engine::Application> CreateApplication(const char*) {
+    // A test run never waits for a click, not even on the message below.
+    Kivo::TestMode::RouteMessagesFromEnvironment();
     // The resources beside the executable, before anything is built: without
     // them the game would start with placeholder pictures and no floors.
     const std::string missing = DescribeMissingGameResources(

@@ -195,9 +195,13 @@ void Game::Shutdown() {
     // and rigid body out of them.
     managed_.Clear();
     network_.reset();
+    // Asked before the device closes: the wave writer of a test run stops
+    // its device when a write fails, and finishes the file as it closes.
+    const bool soundDeviceWorked = soundEngine_ && soundEngine_->IsInitialised() && !soundEngine_->IsDeviceLost();
     soundEngine_.reset();
     physicsEngine_ = nullptr;
     collisionEngine_.reset();
+    TestMode::OnGameShutDown(soundDeviceWorked);
 }
 
 void Game::AddManagedObject(Core::Object* object, const Core::String& name) {

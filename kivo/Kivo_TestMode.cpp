@@ -27,6 +27,7 @@ constexpr int kExitOnLevelStatus = 0;
 constexpr int kFrameBudgetStatus = 3;
 constexpr int kStartUpRefusedStatus = 2;
 constexpr int kDefaultFrameBudgetStatus = 4;
+constexpr int kOutputFailedStatus = 5;
 // Larger settings files and scripts are not what this mode reads.
 constexpr std::int64_t kLargestFile = 16 * 1024 * 1024;
 
@@ -181,6 +182,8 @@ struct State {
     TestMode::Settings settings;
     ScriptedInput input;
     std::FILE* log = nullptr;
+    // A line of the log could not be written (said once).
+    bool logFailed = false;
     bool exitRequested = false;
     TestMode::Driver* driver = nullptr;
     bool drawNext = false;
@@ -195,6 +198,42 @@ State& GetState() {
 void SetIfUnset(const char* name, const std::string& value) {
     const char* current = std::getenv(name);
     if (!current || !*current) setenv(name, value.c_str(), 1);
+}
+
+// An output of the run that could not be written: named on stderr, and the
+// run's status is 5 whatever it was to be.
+void ReportOutputFailure(const std::string& what) {
+    std::fprintf(stderr, "test mode: %s; exit status %d\n", what.c_str(), kOutputFailedStatus);
+    Engine::Application::SetExitStatus(kOutputFailedStatus);
+}
+
+void ReportLogFailure(State& state, int error) {
+    if (state.logFailed) return;
+    state.logFailed = true;
+    ReportOutputFailure("cannot write the log " + state.settings.log + ": " + std::strerror(error ? error : EIO));
+}
+
+// What is wrong with the wave file OpenAL's wave writer leaves once its
+// device has closed (empty when nothing): the file must be there, its device
+// must have worked to the end, and the RIFF size the writer fills in at the
+// close must be the file's own size less 8 (not checked for a device file
+// named as the wave file, such as /dev/null).
+std::string WaveFileFault(const std::string& path, bool deviceWorked) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "could not be created";
+    if (!deviceWorked) return "could not be written: its sound device failed";
+    if (!S_ISREG(info.st_mode)) return {};
+    unsigned char header[12] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool read = file && std::fread(header, 1, sizeof header, file) == sizeof header;
+    if (file) std::fclose(file);
+    const std::uint32_t riffSize = static_cast<std::uint32_t>(header[4]) | static_cast<std::uint32_t>(header[5]) << 8 |
+                                   static_cast<std::uint32_t>(header[6]) << 16 |
+                                   static_cast<std::uint32_t>(header[7]) << 24;
+    if (!read || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0 ||
+        riffSize != static_cast<std::uint32_t>(info.st_size - 8))
+        return "was not finished (its RIFF size is not its length)";
+    return {};
 }
 
 bool PrepareAudio(const std::string& audio, std::string& error) {
@@ -410,6 +449,7 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     state.drawNext = false;
     state.drawThis = true;
     state.log = log;
+    state.logFailed = false;
     state.exitRequested = false;
     state.startUpRefused = false;
     SetIfUnset("ENGINE_FORCE_WINDOWED", "1");
@@ -421,9 +461,16 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     return true;
 }
 
+void TestMode::RouteMessagesFromEnvironment() {
+    const char* path = std::getenv("ENGINE_TEST_MODE");
+    if (path && *path) SetIfUnset("ENGINE_MESSAGEBOX", "stderr");
+}
+
 bool TestMode::ConfigureFromEnvironment() {
     const char* path = std::getenv("ENGINE_TEST_MODE");
     if (!path || !*path) return true;
+    // A refusal below must not wait for a click.
+    RouteMessagesFromEnvironment();
     std::string text, error;
     Settings settings;
     if (!ReadTextFile(path, text)) {
@@ -479,8 +526,8 @@ void TestMode::Finish(int status) {
     State& state = GetState();
     if (state.exitRequested) return;
     state.exitRequested = true;
-    if (state.log) std::fflush(state.log);
     Engine::Application::Exit(status);
+    if (state.log && std::fflush(state.log) != 0) ReportLogFailure(state, errno);
 }
 
 bool TestMode::IsActive() { return GetState().active; }
@@ -556,10 +603,14 @@ std::uint64_t TestMode::HashObjects(const Game& game) {
 void TestMode::EndStep(Game& game) {
     State& state = GetState();
     const std::uint64_t frame = state.input.frame;
-    if (state.log)
+    if (state.log && !state.logFailed &&
         std::fprintf(state.log, "%llu %u %016llx\n", static_cast<unsigned long long>(frame),
                      static_cast<unsigned>(game.GetCurrentLevelIndex()),
-                     static_cast<unsigned long long>(HashObjects(game)));
+                     static_cast<unsigned long long>(HashObjects(game))) < 0) {
+        // A log with a frame missing is of no use: the run ends here.
+        ReportLogFailure(state, errno);
+        Finish(kOutputFailedStatus);
+    }
     if (state.exitRequested) return;
     if (state.driver) state.driver->AfterStep(game);
     if (state.exitRequested) return;
@@ -575,6 +626,29 @@ void TestMode::EndStep(Game& game) {
                      static_cast<unsigned long long>(frame), status);
     }
     if (status >= 0) Finish(status);
+}
+
+void TestMode::OnGameShutDown(bool soundDeviceWorked) {
+    State& state = GetState();
+    if (!state.active) return;
+    if (state.log) {
+        // Every line, and the close itself, must have reached the file.
+        errno = 0;
+        bool failed = std::fflush(state.log) != 0 || std::ferror(state.log);
+        int error = failed ? errno : 0;
+        if (std::fclose(state.log) != 0 && !failed) {
+            failed = true;
+            error = errno;
+        }
+        state.log = nullptr;
+        if (failed) ReportLogFailure(state, error);
+    }
+    const std::string& audio = state.settings.audio;
+    if (audio.rfind("wave:", 0) == 0) {
+        const std::string file = audio.substr(5);
+        const std::string fault = WaveFileFault(file, soundDeviceWorked);
+        if (!fault.empty()) ReportOutputFailure("the wave file " + file + " " + fault);
+    }
 }
 
 }  // namespace Kivo

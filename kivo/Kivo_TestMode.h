@@ -17,7 +17,12 @@
 //   - the run ends with status 0 when `exit_on_level` becomes the current
 //     level index, and 3 when `max_frames` frames ran without it; without
 //     `max_frames` it ends with status 4 (and a line on stderr) after
-//     kDefaultMaxFrames frames.
+//     kDefaultMaxFrames frames;
+//   - an output that could not be written (a line of the log, the log's
+//     close, or the wave file: its device not opened or stopped on the way,
+//     or the file missing or unfinished once the device closed) is named on
+//     stderr and the run ends with status 5, whatever verdict came before; a
+//     failed log line stops the run at once.
 //
 // Settings file: `key = value` lines, `#` comments. Keys: seed (u32, 1),
 // start_level (index), input (script path), max_frames, exit_on_level,
@@ -38,6 +43,8 @@
 //
 // A program that wants ENGINE_TEST_MODE honoured calls
 // ConfigureFromEnvironment before it builds its Game (the game program does).
+// From the moment the variable is seen, message boxes go to stderr only: a
+// run refused at start-up ends rather than waiting for a click.
 //
 // Input script, one command per line, `#` comments, frames counted from the
 // first stepped frame (1):
@@ -116,7 +123,13 @@ public:
     static bool Configure(const Settings& settings, std::string& error);
     // Reads ENGINE_TEST_MODE: true when it is unset (the mode stays off) or
     // names good settings; false with the reason on stderr otherwise.
+    // Calls RouteMessagesFromEnvironment first.
     static bool ConfigureFromEnvironment();
+    // When ENGINE_TEST_MODE is set, every message box of the process goes to
+    // stderr only from now on (ENGINE_MESSAGEBOX=stderr, unless the caller set
+    // it). For a program that may report a failure before it configures the
+    // test mode.
+    static void RouteMessagesFromEnvironment();
     // Off again: the real input back-end and the clock seed come back.
     static void Disable();
 
@@ -138,7 +151,8 @@ public:
     // Whether the last stepped frame was drawn (for the driver's readback).
     static bool WasFrameDrawn();
     // Ends the run with `status` (the first verdict holds: later calls and
-    // the budget checks do nothing).
+    // the budget checks do nothing; an output that could not be written
+    // still makes it 5).
     static void Finish(int status);
 
     static bool IsActive();
@@ -160,6 +174,12 @@ public:
     static void EndStep(Game& game);
     // The hash of the log line.
     static std::uint64_t HashObjects(const Game& game);
+    // Once the Game has shut down and closed its sound device: closes the log
+    // and checks the wave file. `soundDeviceWorked`: the device had opened
+    // and was still working just before it closed (OpenAL's wave writer
+    // stops its device when a write fails). A failure is named on stderr and
+    // makes the exit status 5.
+    static void OnGameShutDown(bool soundDeviceWorked);
 };
 
 }  // namespace Kivo

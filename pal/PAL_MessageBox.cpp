@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace PAL {
 
@@ -25,6 +27,61 @@ const char* ButtonText(int button) {
         case MessageBoxYes: return "Yes";
         default: return "OK";
     }
+}
+
+// Characters (UTF-8 code points) in `text`.
+std::size_t Columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return columns;
+}
+
+// The bytes of the first `columns` characters of `text`.
+std::size_t BytesOfColumns(std::string_view text, std::size_t columns) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (seen++ == columns) break;
+    }
+    return at;
+}
+
+// Appends `line` (longer than `columns`) broken into lines, the last one
+// without its line break.
+void AppendWrapped(std::string_view line, std::size_t columns, std::string& out) {
+    std::string current;  // the line being filled
+    std::size_t used = 0;  // its characters
+    const auto endLine = [&] {
+        out.append(current).push_back('\n');
+        current.clear();
+        used = 0;
+    };
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        std::string_view word = line.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        std::size_t width = Columns(word);
+        if (used > 0 && used + 1 + width <= columns) {
+            current.append(1, ' ').append(word);
+            used += 1 + width;
+            continue;
+        }
+        if (used > 0) endLine();
+        while (width > columns) {
+            std::size_t cut = BytesOfColumns(word, columns);
+            const std::size_t separator = word.substr(0, cut).find_last_of("/\\");
+            if (separator != std::string_view::npos && separator > 0) cut = separator + 1;
+            current.assign(word.substr(0, cut));
+            endLine();
+            word.remove_prefix(cut);
+            width = Columns(word);
+        }
+        current.assign(word);
+        used = width;
+    }
+    out.append(current);
 }
 
 bool HasDisplay() {
@@ -88,6 +145,24 @@ bool IsMessageBoxStderrOnly() {
     return !HasDisplay();
 }
 
+std::string WrapMessageBoxText(std::string_view text, std::size_t columns) {
+    if (columns == 0) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / columns + 1);
+    while (true) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        if (Columns(line) <= columns)
+            out.append(line);
+        else
+            AppendWrapped(line, columns, out);
+        if (end == std::string_view::npos) break;
+        out.push_back('\n');
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
 int DefaultMessageBoxHandler(const char* caption, const char* text, int icon, int buttonSet) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
@@ -104,8 +179,10 @@ int DefaultMessageBoxHandler(const char* caption, const char* text, int icon, in
     }
     SDL_MessageBoxData data = {};
     data.flags = GetMessageBoxIconFlags(icon) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    // The box grows with its longest line: it must fit the screen.
+    const std::string wrapped = WrapMessageBoxText(text, kMessageBoxColumns);
     data.title = caption;
-    data.message = text;
+    data.message = wrapped.c_str();
     data.numbuttons = count;
     data.buttons = buttons;
     int pressed = -1;

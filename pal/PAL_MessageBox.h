@@ -6,6 +6,10 @@
 // is there and ENGINE_MESSAGEBOX is not "stderr": a modal box on a headless or
 // unattended run would wait forever.
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace PAL {
 
 // Icon kinds; any other value shows no icon.
@@ -59,5 +63,17 @@ unsigned GetMessageBoxIconFlags(int icon);
 // True when the default handler only writes to stderr (ENGINE_MESSAGEBOX=stderr
 // or no display).
 bool IsMessageBoxStderrOnly();
+
+// The widest line, in characters, the text of a shown box keeps: the native
+// box does not wrap, and one long line makes it wider than the screen.
+constexpr std::size_t kMessageBoxColumns = 72;
+
+// `text` with every line longer than `columns` characters (UTF-8 code points)
+// broken into lines of at most `columns`: at spaces (a run of spaces becomes
+// the break or one space), and a longer word after its last '/' or '\\'
+// within the width, else at the width. Lines already short enough, and the
+// text's own line breaks, stay as they are. What the default handler shows;
+// stderr gets the text unbroken.
+std::string WrapMessageBoxText(std::string_view text, std::size_t columns);
 
 }  // namespace PAL

@@ -4,6 +4,7 @@
 #include "Core_Clock.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 
 #include <dlfcn.h>
 
@@ -127,6 +128,13 @@ void SoundEngine::CloseOpenAL() {
         device_ = nullptr;
     }
     deviceName_ = Core::String();
+}
+
+bool SoundEngine::IsDeviceLost() const {
+    if (!device_ || alcIsExtensionPresent(device_, "ALC_EXT_disconnect") != ALC_TRUE) return false;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device_, ALC_CONNECTED, 1, &connected);
+    return connected == ALC_FALSE;
 }
 
 bool SoundEngine::Initialize(int deviceIndex, int streamingIntervalMs) {

@@ -97,6 +97,10 @@ public:
     // The name of the device Initialize opened, as OpenAL reports it; empty
     // while no device is open.
     const Core::String& GetDeviceName() const { return deviceName_; }
+    // True when the open device has stopped (unplugged, or a wave file it
+    // writes could not be written: OpenAL's disconnect extension); false
+    // while it works and while no device is open.
+    bool IsDeviceLost() const;
     const Core::String& GetVendor() const { return vendor_; }
     const Core::String& GetVersion() const { return version_; }
     const Core::String& GetRenderer() const { return renderer_; }

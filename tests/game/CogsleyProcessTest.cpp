@@ -1,6 +1,7 @@
 // The program `cogsley` as a process under the test mode: it starts, runs its
 // frames and ends with the test mode's status; bad settings stop it before a
-// window opens; SIGINT and SIGTERM end it through its own shut-down.
+// window opens, without waiting for a click; SIGINT and SIGTERM end it
+// through its own shut-down.
 
 #include "TestFiles.h"
 #include "BuildPaths.h"
@@ -41,21 +42,30 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// `environment`: more NAME=value words for env (after the audio settings
-// are taken away).
-ProcessRun RunCogsley(const TestSupport::TempFolder& folder, const std::string& name, const std::string& settings,
-                      const std::string& environment = "") {
-    const std::filesystem::path dir = folder.Root();
-    const std::filesystem::path settingsPath = dir / (name + ".settings");
-    const std::filesystem::path logPath = dir / (name + ".log");
-    std::ofstream(settingsPath) << settings << "\nlog = " << logPath.string() << "\n";
+// Runs the program under the settings file <name>.settings in `dir`, its
+// stderr to <name>.err there; a run that blocks is stopped after
+// `timeoutSeconds` (status 124). `environment`: more words for env (after the
+// audio settings are taken away).
+ProcessRun RunSettingsFile(const std::filesystem::path& dir, const std::string& name, const std::string& environment,
+                           int timeoutSeconds = 300) {
     const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL " + environment +
-                                " ENGINE_TEST_MODE='" + settingsPath.string() +
-                                "' '" + std::string(COGSLEY_PROGRAM) + "' >/dev/null 2>'" + (dir / (name + ".err")).string() + "'";
+                                " ENGINE_TEST_MODE='" + (dir / (name + ".settings")).string() + "' timeout " +
+                                std::to_string(timeoutSeconds) + " '" + std::string(COGSLEY_PROGRAM) + "' >/dev/null 2>'" +
+                                (dir / (name + ".err")).string() + "'";
     const int raw = std::system(command.c_str());
     ProcessRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.err = ReadFile(dir / (name + ".err"));
+    return run;
+}
+
+// Runs the program under `settings` and a log.
+ProcessRun RunCogsley(const TestSupport::TempFolder& folder, const std::string& name, const std::string& settings,
+                      const std::string& environment = "") {
+    const std::filesystem::path dir = folder.Root();
+    const std::filesystem::path logPath = dir / (name + ".log");
+    std::ofstream(dir / (name + ".settings")) << settings << "\nlog = " << logPath.string() << "\n";
+    ProcessRun run = RunSettingsFile(dir, name, environment);
     run.log = ReadFile(logPath);
     return run;
 }
@@ -205,6 +215,34 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
         if (row.status == 1) {
             EXPECT_NE(run.err.find("max_frames"), std::string::npos) << run.err;
         }
+    }
+}
+
+// With ENGINE_MESSAGEBOX unset and a display there, settings the test mode
+// refuses still go to stderr alone: the run ends at once with status 1 and
+// the line, where a box would wait for a click that never comes.
+TEST(CogsleyProcess, RefusedSettingsNeverWaitForAClick) {
+    TestSupport::TempFolder folder("cogsley");
+    const std::string dir = folder.Root().string();
+    const struct {
+        const char* name;
+        std::string settings;
+        std::string line;  // what stderr names, after "test mode: <settings file>: "
+    } rows[] = {
+        {"bad value", "max_frames = thirty", "line 1: bad value for max_frames: \"thirty\""},
+        {"given twice", "max_frames = 5\nmax_frames = 6", "line 2: \"max_frames\" is given twice"},
+        {"unknown key", "max_frames = 5\ncolour = blue", "line 2: unknown key \"colour\""},
+        {"missing input", "max_frames = 5\ninput = " + dir + "/none.input", "cannot read the input script " + dir + "/none.input"},
+        {"log in a missing folder", "max_frames = 5\nlog = " + dir + "/none/run.log", "cannot write the log " + dir + "/none/run.log"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(folder.Root() / (std::string(row.name) + ".settings")) << row.settings << "\n";
+        const ProcessRun run = RunSettingsFile(folder.Root(), row.name, "-u ENGINE_MESSAGEBOX", 60);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string named = "test mode: " + dir + "/" + row.name + ".settings: " + row.line;
+        EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
     }
 }
 

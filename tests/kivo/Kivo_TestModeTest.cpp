@@ -109,11 +109,14 @@ protected:
         return run;
     }
     // Runs the toy on the settings file at `settingsPath`; a run that blocks
-    // is stopped after `timeoutSeconds` (status 124).
+    // is stopped after `timeoutSeconds` (status 124). With `fileSizeLimit`,
+    // no file of the toy grows past that many bytes (a write beyond fails as
+    // on a full disk; the signal it would raise is ignored).
     ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name, const std::string& arguments = "") {
         const std::filesystem::path dir = folder.Root();
-        const std::string command = "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
-                                    "' timeout " + std::to_string(timeoutSeconds) + " '" + std::string(KIVO_TEST_MODE_TOY) + "' " + arguments + " >'" +
+        const std::string limit = fileSizeLimit ? "prlimit --fsize=" + std::to_string(fileSizeLimit) + " -- " : "";
+        const std::string command = "trap '' XFSZ; env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
+                                    "' timeout " + std::to_string(timeoutSeconds) + " " + limit + "'" + std::string(KIVO_TEST_MODE_TOY) + "' " + arguments + " >'" +
                                     (dir / (name + ".out")).string() +
                                     "' 2>'" + (dir / (name + ".err")).string() + "'";
         const int raw = std::system(command.c_str());
@@ -125,6 +128,7 @@ protected:
     }
     TestSupport::TempFolder folder{"testmode"};
     int timeoutSeconds = 60;
+    std::uint64_t fileSizeLimit = 0;
 };
 
 const char* const kWalk = "# walk right, jump at 120\n1-240 hold Right\n120 press Space\n";
@@ -213,6 +217,47 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
     EXPECT_NE(inputFifo.status, 0);
     EXPECT_NE(inputFifo.status, 124) << "start-up waited on the FIFO";
     EXPECT_NE(inputFifo.err.find("cannot read the input script"), std::string::npos) << inputFifo.err;
+}
+
+// An output that cannot be written (a file size limit stands in for a full
+// disk) ends the run with status 5 and one line on stderr naming it, where
+// the budget would have given 3: a line of the log (the run stops there), the
+// wave file whose writer stopped its device, a wave file that could not be
+// created or opened. A device named as the wave file is no failure.
+TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
+    const std::string dir = folder.Root().string();
+    std::filesystem::create_directory(folder.Root() / "folder.wav");
+    const struct {
+        const char* name;
+        std::string settings;
+        std::uint64_t fileSizeLimit;
+        int status;
+        std::string line;  // the one line of the test mode on stderr, if any
+    } rows[] = {
+        {"log", "render = off\nmax_frames = 3000\nlog = " + dir + "/full.log\n", 4096, 5,
+         "test mode: cannot write the log " + dir + "/full.log: File too large; exit status 5\n"},
+        // The device writes in steps of 4 KB as the real time goes by; the
+        // run lasts some tenths of a second.
+        {"wave", "render = off\nmax_frames = 1000\naudio = wave:" + dir + "/full.wav\n", 4096, 5,
+         "test mode: the wave file " + dir + "/full.wav could not be written: its sound device failed; exit status 5\n"},
+        {"wave in a missing folder", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/none/out.wav\n", 0, 5,
+         "test mode: the wave file " + dir + "/none/out.wav could not be created; exit status 5\n"},
+        {"a folder as the wave file", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/folder.wav\n", 0, 5,
+         "test mode: the wave file " + dir + "/folder.wav could not be written: its sound device failed; exit status 5\n"},
+        {"wave to a device", "render = off\nmax_frames = 30\naudio = wave:/dev/null\n", 0, 3, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path settings = folder.Root() / (std::string(row.name) + ".settings");
+        std::ofstream(settings) << row.settings;
+        fileSizeLimit = row.fileSizeLimit;
+        const ToyRun run = Run(settings, row.name);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        // The line, once (the sanitizer build may report on its own after it).
+        const std::size_t at = run.err.find("test mode:");
+        EXPECT_EQ(at == std::string::npos ? "" : run.err.substr(at, row.line.size()), row.line) << run.err;
+        EXPECT_EQ(run.err.find("test mode:", at == std::string::npos ? at : at + 1), std::string::npos) << run.err;
+    }
 }
 
 // The toy's driver lines ("frame <n> x <x> drawn <d> loads <l> pixel <r> <g> <b>").

@@ -103,4 +103,33 @@ TEST(MessageBoxTest, StaysOnStderrWithoutADisplayOrWhenAskedTo) {
     EXPECT_FALSE(PAL::IsMessageBoxStderrOnly());
 }
 
+// The native box does not wrap: long lines are broken at spaces, a long path
+// after a separator, a word with neither at the width, never inside a
+// character; short lines and the text's own breaks stay.
+TEST(MessageBoxTest, LongLinesAreWrappedForTheBox) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t columns;
+        std::string wrapped;
+    } rows[] = {
+        {"short lines kept", "Error:  two spaces\n\nthen a line", 20, "Error:  two spaces\n\nthen a line"},
+        {"at spaces", "one two three four five six", 10, "one two\nthree four\nfive six"},
+        {"a run of spaces", "one    two three     four", 9, "one two\nthree\nfour"},
+        {"own breaks kept", "first line is long\nshort\nsecond one too", 10,
+         "first line\nis long\nshort\nsecond one\ntoo"},
+        {"a path", "In: /home/player/games/cogsley/Resources now", 16,
+         "In:\n/home/player/\ngames/cogsley/\nResources now"},
+        {"a backslash path", "C:\\Games\\Cogsley\\Resources", 12, "C:\\Games\\\nCogsley\\\nResources"},
+        {"no separator", "abcdefghijklmnopqrstuvwxyz", 10, "abcdefghij\nklmnopqrst\nuvwxyz"},
+        {"characters, not bytes", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \xc3\xa9\xc3\xa9", 5,
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n\xc3\xa9\xc3\xa9"},
+        {"a long word in characters", "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 2, "\xe2\x82\xac\xe2\x82\xac\n\xe2\x82\xac"},
+        {"no width", "stays as it is", 0, "stays as it is"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PAL::WrapMessageBoxText(row.text, row.columns), row.wrapped) << row.name;
+    }
+}
+
 }  // namespace
