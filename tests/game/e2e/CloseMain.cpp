@@ -127,7 +127,11 @@ Plan TitleQuit() {
     plan.push_back(PressUntil("the exit button", kS, 10, 60, [](Runner& r) { return TitleState(r) == "EXITBUTTON"; }));
     plan.push_back(PressUntil("the are-you-sure menu", kReturn, 10, 120,
                               [](Runner& r) { return TitleState(r) == "Resume"; }));
+    plan.push_back(Idle(30));
+    plan.push_back(Checkpoint("title_question_back", Expect::kPicture));
     plan.push_back(PressUntil("its quit line", kS, 10, 60, [](Runner& r) { return TitleState(r) == "Quit"; }));
+    plan.push_back(Idle(10));
+    plan.push_back(Checkpoint("title_question_leave", Expect::kPicture));
     plan.push_back(PressKey(kReturn, "quit"));
     plan.push_back(EndsWithin(120));
     return plan;
