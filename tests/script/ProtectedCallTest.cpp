@@ -55,13 +55,13 @@ TEST_F(ScriptTest, SpentMemoryFailsLikeAnyOtherScriptError) {
 
     struct Case {
         const char* what;
-        // Spends the memory (or has a script spend it) and asserts the
-        // failure results while it stays spent.
-        std::function<void()> fail;
+        // Given a script loaded from f.lua, spends the memory (or has a
+        // script spend it) and asserts the failures while it stays spent.
+        std::function<void(LuaScript& loaded)> fail;
     };
     const Case cases[] = {
         {"a main chunk that spends it, then fails",
-         [&] {
+         [&](LuaScript&) {
              auto script = CreateLuaScript();
              EXPECT_NE(script->Run("spends.lua"), 0);
              EXPECT_FALSE(script->HasFunction("F"));
@@ -71,7 +71,7 @@ TEST_F(ScriptTest, SpentMemoryFailsLikeAnyOtherScriptError) {
              EXPECT_EQ(script->GetState(), nullptr);
          }},
         {"a new instance",
-         [&] {
+         [&](LuaScript&) {
              memory.Set(true);
              auto script = CreateLuaScript();
              EXPECT_EQ(script->GetState(), nullptr);
@@ -79,20 +79,16 @@ TEST_F(ScriptTest, SpentMemoryFailsLikeAnyOtherScriptError) {
              EXPECT_TRUE(script->IsNotLoaded());
          }},
         {"a call",
-         [&] {
-             auto script = CreateLuaScript();
-             ASSERT_EQ(script->Run("f.lua"), 0);
-             lua_State* T = script->GetState();
+         [&](LuaScript& loaded) {
+             lua_State* T = loaded.GetState();
              const int top = lua_gettop(T);
              memory.Set(true);
-             EXPECT_NE(script->CallFunction("G", 0, 1), 0);
+             EXPECT_NE(loaded.CallFunction("G", 0, 1), 0);
              EXPECT_EQ(lua_gettop(T), top);
          }},
         {"a value handed to a script",
-         [&] {
-             auto script = CreateLuaScript();
-             ASSERT_EQ(script->Run("f.lua"), 0);
-             lua_State* T = script->GetState();
+         [&](LuaScript& loaded) {
+             lua_State* T = loaded.GetState();
              const int top = lua_gettop(T);
              PushScriptPoint2D(L, 1, 2);  // a new table on the other side
              memory.Set(true);
@@ -103,18 +99,23 @@ TEST_F(ScriptTest, SpentMemoryFailsLikeAnyOtherScriptError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.fail();
+        auto loaded = CreateLuaScript();
+        ASSERT_EQ(loaded->Run("f.lua"), 0);
+        c.fail(*loaded);
         memory.Set(false);
-        // Neither a box nor the end of the program, and the master goes on.
+        // Neither a box nor the end of the program, and nothing is poisoned:
+        // the loaded script still answers, and a new one runs.
         EXPECT_TRUE(Boxes().empty());
         EXPECT_FALSE(QuitWasPosted());
         auto next = CreateLuaScript();
         ASSERT_EQ(next->Run("f.lua"), 0);
-        lua_State* T = next->GetState();
-        ASSERT_EQ(next->CallFunction("G", 0, 1), 0);
-        EXPECT_TRUE(lua_istable(T, -1));
-        lua_pop(T, 1);
-        EXPECT_EQ(LuaScript::FromState(T), next.Get());
+        for (LuaScript* script : {loaded.Get(), next.Get()}) {
+            lua_State* T = script->GetState();
+            ASSERT_EQ(script->CallFunction("G", 0, 1), 0);
+            EXPECT_TRUE(lua_istable(T, -1));
+            lua_pop(T, 1);
+            EXPECT_EQ(LuaScript::FromState(T), script);
+        }
     }
 }
 
