@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <exception>
+
 namespace Script {
 
 namespace {
@@ -20,14 +22,17 @@ struct Job {
 int RunJob(lua_State* L) {
     const Job job = *static_cast<const Job*>(lua_touserdata(L, 1));
     lua_remove(L, 1);
-    int results = -1;
+    // Lua's own errors (exceptions of the C++ build of Lua) pass through to
+    // the protected call; an engine exception (the engine throws only when
+    // memory is spent) becomes a script error once it is gone.
+    bool failed = false;
+    int results = 0;
     try {
         results = job.body(L, job.data);
-    } catch (...) {
-        // The engine throws only when memory is spent. The exception is
-        // gone before the script error is raised.
+    } catch (const std::exception&) {
+        failed = true;
     }
-    if (results < 0) return luaL_error(L, "not enough memory");
+    if (failed) return luaL_error(L, "not enough memory");
     return results;
 }
 

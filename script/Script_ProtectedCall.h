@@ -33,8 +33,8 @@ using ProtectedBody = int (*)(lua_State* state, void* data);
 // values on top of the stack as its arguments. On success returns 0 and
 // leaves `results` of its results (LUA_MULTRET: all of them) in place of the
 // arguments; otherwise returns the error status and leaves neither the
-// arguments nor anything else. A C++ exception leaving the body fails the
-// call too. Like lua_cpcall, the call takes two stack slots beyond the
+// arguments nor anything else. An engine exception (std::exception) leaving
+// the body fails the call too. Like lua_cpcall, the call takes two stack slots beyond the
 // arguments from the reserve every Lua stack keeps.
 int CallProtected(lua_State* state, ProtectedBody body, void* data, int arguments, int results);
 

@@ -13,7 +13,8 @@ namespace {
 
 // The master's allocator with a switch: while the memory is "spent", every
 // allocation that grows fails, as it does for a script over its budget.
-// Scripts spend it by calling SpendMemory().
+// Scripts spend it by calling SpendMemory(). FailNext fails only the next
+// allocation that grows.
 class SpendableMemory {
 public:
     explicit SpendableMemory(lua_State* master) : master_(master) {
@@ -26,12 +27,16 @@ public:
     ~SpendableMemory() { lua_setallocf(master_, base_, baseData_); }
 
     void Set(bool spent) { spent_ = spent; }
+    void FailNext() { failNext_ = true; }
 
 private:
     static void* Allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
         auto* self = static_cast<SpendableMemory*>(data);
         if (!block) oldSize = 0;  // Lua passes the type for new blocks
-        if (self->spent_ && newSize > oldSize) return nullptr;
+        if (newSize > oldSize && (self->spent_ || self->failNext_)) {
+            self->failNext_ = false;
+            return nullptr;
+        }
         return self->base_(self->baseData_, block, oldSize, newSize);
     }
     static int Spend(lua_State* L) {
@@ -43,6 +48,7 @@ private:
     lua_Alloc base_ = nullptr;
     void* baseData_ = nullptr;
     bool spent_ = false;
+    bool failNext_ = false;
 };
 
 TEST_F(ScriptTest, SpentMemoryFailsLikeAnyOtherScriptError) {
@@ -83,7 +89,8 @@ TEST_F(ScriptTest, SpentMemoryFailsLikeAnyOtherScriptError) {
              lua_State* T = loaded.GetState();
              const int top = lua_gettop(T);
              memory.Set(true);
-             EXPECT_NE(loaded.CallFunction("G", 0, 1), 0);
+             // The script's own memory error comes back as it is.
+             EXPECT_EQ(loaded.CallFunction("G", 0, 1), LUA_ERRMEM);
              EXPECT_EQ(lua_gettop(T), top);
          }},
         {"a value handed to a script",
@@ -147,6 +154,15 @@ TEST_F(ScriptTest, ProtectedCallsTakeArgumentsAndAnswerResults) {
     EXPECT_EQ(lua_gettop(L), 1);
     EXPECT_EQ(lua_tointeger(L, 1), 99);
     lua_settop(L, 0);
+    // Lua's own errors pass through as they are: a memory error stays one.
+    SpendableMemory memory(L);
+    memory.FailNext();
+    const auto allocate = [](lua_State* state) {
+        lua_newtable(state);
+        return 1;
+    };
+    EXPECT_EQ(Script::CallProtected(L, allocate, 0, 1), LUA_ERRMEM);
+    EXPECT_EQ(lua_gettop(L), 0);
 
     // Room that is asked for stays the caller's; room beyond the limit is
     // refused without an error.
