@@ -2,6 +2,7 @@
 
 #include "Core_SmartPointer.h"
 #include "Script_LuaScript.h"
+#include "Script_ProtectedCall.h"
 
 #include <lua.hpp>
 
@@ -19,8 +20,10 @@ public:
 
     void Invoke(Control* sender, const MouseEventArgs* args) override {
         lua_State* L = script_->GetState();
-        if (!L || script_->IsNotLoaded() || !lua_checkstack(L, 4)) return;
-        sender->PushToLua(L);
+        if (!L || script_->IsNotLoaded() || !Script::CheckStack(L, 4)) return;
+        // The push allocates: protected, as the call itself is.
+        if (Script::CallProtected(L, [sender](lua_State* state) { return sender->PushToLua(state); }, 0, 1) != 0)
+            return;
         int count = 1;
         if (args) {
             lua_pushinteger(L, args->button);

@@ -18,6 +18,7 @@
 #include "Core_File.h"
 #include "Core_String.h"
 #include "Script_LuaScript.h"
+#include "Script_ProtectedCall.h"
 #include "Script_Values.h"
 
 #include <lua.hpp>
@@ -85,7 +86,7 @@ void GameObject::CallScriptHook(const char* name, bool needsScripted, int argume
 
 void GameObject::CallScriptUpdate(float dt) {
     lua_State* L = script_ ? script_->GetState() : nullptr;
-    if (!L || !IsScriptLoaded() || !scripted_ || !lua_checkstack(L, 1)) return;
+    if (!L || !IsScriptLoaded() || !scripted_ || !Script::CheckStack(L, 1)) return;
     lua_pushnumber(L, dt);
     CallScriptHook("Update", true, 1);
 }

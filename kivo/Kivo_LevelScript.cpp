@@ -4,6 +4,7 @@
 #include "Kivo_GameObject.h"
 #include "Kivo_Level.h"
 #include "Script_LuaScript.h"
+#include "Script_ProtectedCall.h"
 
 #include <lua.hpp>
 
@@ -18,7 +19,7 @@ void Level::OnEnd() { CallScriptFunction("OnEnd"); }
 
 void Level::Update(float dt) {
     lua_State* L = script_ && !script_->IsNotLoaded() ? script_->GetState() : nullptr;
-    if (!L || !lua_checkstack(L, 1)) return;
+    if (!L || !Script::CheckStack(L, 1)) return;
     lua_pushnumber(L, dt);
     CallScriptFunction("Update", 1);
 }

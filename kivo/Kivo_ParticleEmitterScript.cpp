@@ -8,6 +8,7 @@
 #include "Kivo_ParticleEmitter.h"
 #include "Kivo_ScriptBinding.h"
 #include "Script_LuaScript.h"
+#include "Script_ProtectedCall.h"
 #include "Script_Values.h"
 
 #include <lua.hpp>
@@ -22,7 +23,7 @@ namespace {
 // The loaded script's thread with room for `slots` more values, or null.
 lua_State* LoadedThread(LuaScript* script, int slots) {
     lua_State* T = script && !script->IsNotLoaded() ? script->GetState() : nullptr;
-    return T && lua_checkstack(T, slots) ? T : nullptr;
+    return T && Script::CheckStack(T, slots) ? T : nullptr;
 }
 
 }  // namespace
@@ -32,9 +33,16 @@ void ParticleEmitter::GetPositionAndDirection(float dt, Math::Point2D& position,
     if (!T || !script_->HasFunction("GetPositionAndDirection")) return;
     const int top = lua_gettop(T);
     lua_pushnumber(T, dt);
-    if (script_->CallFunction("GetPositionAndDirection", 1, 2) == 0) {
-        const Math::Point2D p = ReadScriptPoint2D(T, top + 1);
-        const Math::Vector2D d = ReadScriptVector2D(T, top + 2);
+    Math::Point2D p;
+    Math::Vector2D d;
+    // The two results are read protected: reading a table's fields may
+    // allocate, and this is no call of the script's own.
+    const auto read = [&p, &d](lua_State* state) {
+        p = ReadScriptPoint2D(state, 1);
+        d = ReadScriptVector2D(state, 2);
+        return 0;
+    };
+    if (script_->CallFunction("GetPositionAndDirection", 1, 2) == 0 && Script::CallProtected(T, read, 2, 0) == 0) {
         // Only finite results reach the particles.
         if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(d.x) && std::isfinite(d.y)) {
             position = p;
@@ -105,8 +113,9 @@ bool ParticleEmitter::LoadClonedScript(ParticleEmitter& source) {
     lua_State* T = LoadedThread(script_, 2);
     if (T && script_->HasFunction("OnClone")) {
         const int top = lua_gettop(T);
-        source.PushToLua(T);
-        script_->CallFunction("OnClone", 1, 0);
+        // The push allocates: protected, as the call itself is.
+        if (Script::CallProtected(T, [&source](lua_State* state) { return source.PushToLua(state); }, 0, 1) == 0)
+            script_->CallFunction("OnClone", 1, 0);
         lua_settop(T, top);
     }
     return true;

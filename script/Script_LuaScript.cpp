@@ -4,6 +4,7 @@
 #include "PAL_MessagePump.h"
 #include "PAL_NativePath.h"
 #include "Script_ClassTable.h"
+#include "Script_ProtectedCall.h"
 #include "Script_Values.h"
 
 #include <lua.hpp>
@@ -255,6 +256,7 @@ int PrepareMaster(lua_State* L) {
     lua_pop(L, 1);
 
     Script::RegisterAllClasses(L);
+    Script::PrepareProtectedCalls(L);
     return 0;
 }
 
@@ -264,22 +266,22 @@ struct GlobalObject {
 };
 
 // Runs in protected mode on a script thread: sets its own global.
-int SetGlobalObjectProtected(lua_State* L) {
-    const auto* global = static_cast<const GlobalObject*>(lua_touserdata(L, 1));
+int SetGlobalObjectProtected(lua_State* L, void* data) {
+    const auto* global = static_cast<const GlobalObject*>(data);
     lua_pushstring(L, global->name);
     if (!global->object || global->object->PushToLua(L) != 1) {
-        lua_settop(L, 2);
+        lua_settop(L, 1);
         lua_pushnil(L);
     }
     lua_rawset(L, LUA_GLOBALSINDEX);
     return 0;
 }
 
-// Runs in protected mode: looks the global up in the caller's globals and
-// calls it with the arguments above the name.
-int CallGlobal(lua_State* L) {
-    lua_getglobal(L, static_cast<const char*>(lua_touserdata(L, 1)));
-    lua_replace(L, 1);
+// Runs in protected mode (CallProtected): looks the global up in the
+// caller's globals and calls it with the body's arguments.
+int CallGlobal(lua_State* L, void* name) {
+    lua_getglobal(L, static_cast<const char*>(name));
+    lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
 }
@@ -289,10 +291,112 @@ struct FunctionLookup {
     bool found;
 };
 
-int LookUpFunction(lua_State* L) {
-    auto* lookup = static_cast<FunctionLookup*>(lua_touserdata(L, 1));
+int LookUpFunction(lua_State* L, void* data) {
+    auto* lookup = static_cast<FunctionLookup*>(data);
     lua_getglobal(L, lookup->name);
     lookup->found = lua_isfunction(L, -1) != 0;
+    return 0;
+}
+
+// A script thread in the making (MakeThread, in protected mode on the
+// master). The references are recorded as they are taken, so that a failure
+// part-way can give them back (UndoThread); the instance entry comes last,
+// so a thread that was not made is never mapped to an instance.
+struct ThreadMaking {
+    const void* instance;
+    int globalsRef;  // the globals to keep; LUA_NOREF: new ones
+    lua_State* thread = nullptr;
+    int newGlobalsRef = LUA_NOREF;
+    int threadRef = LUA_NOREF;
+};
+
+int MakeThread(lua_State* master, void* data) {
+    auto& making = *static_cast<ThreadMaking*>(data);
+    lua_State* thread = lua_newthread(master);  // thread
+    // The thread is anchored in the registry, not left on the master's
+    // stack, so the stack does not grow with every instance.
+    lua_pushvalue(master, -1);
+    making.threadRef = luaL_ref(master, LUA_REGISTRYINDEX);
+    if (making.globalsRef == LUA_NOREF) {
+        // The script's own globals: a table whose misses fall back to the
+        // shared globals. Writes always land in it, also through `_G`, which
+        // names the table itself; its metatable is protected, so no script
+        // can reach the shared globals through it.
+        lua_newtable(master);
+        lua_pushliteral(master, "_G");
+        lua_pushvalue(master, -2);
+        lua_rawset(master, -3);
+        lua_newtable(master);
+        lua_pushliteral(master, "__index");
+        lua_pushvalue(master, LUA_GLOBALSINDEX);
+        lua_rawset(master, -3);
+        lua_pushliteral(master, "__metatable");
+        lua_pushboolean(master, 0);
+        lua_rawset(master, -3);
+        lua_setmetatable(master, -2);
+        lua_pushvalue(master, -1);
+        making.newGlobalsRef = luaL_ref(master, LUA_REGISTRYINDEX);
+    } else {
+        lua_rawgeti(master, LUA_REGISTRYINDEX, making.globalsRef);
+    }  // thread, globals
+
+    PushInstanceTable(master);
+    lua_pushlightuserdata(master, thread);
+    lua_pushlightuserdata(master, const_cast<void*>(making.instance));
+    lua_rawset(master, -3);
+    lua_pop(master, 1);
+
+    // Nothing from here on allocates: the thread takes its globals.
+    making.thread = thread;
+    lua_xmove(master, thread, 1);
+    lua_replace(thread, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+// Runs in protected mode on the master: gives back the references a failed
+// MakeThread had taken.
+int UndoThread(lua_State* master, void* data) {
+    const auto& making = *static_cast<const ThreadMaking*>(data);
+    luaL_unref(master, LUA_REGISTRYINDEX, making.newGlobalsRef);
+    luaL_unref(master, LUA_REGISTRYINDEX, making.threadRef);
+    return 0;
+}
+
+// What ReleaseThreadOnly and ReleaseThread let go of in the master.
+struct ThreadRelease {
+    lua_State* thread;
+    int threadRef;
+    int globalsRef;  // LUA_NOREF: the globals stay
+};
+
+// Runs in protected mode on the master. Dropping the instance entry comes
+// first: it allocates nothing, so a thread that is let go of never stays
+// mapped to its instance.
+int ReleaseInMaster(lua_State* master, void* data) {
+    const auto& release = *static_cast<const ThreadRelease*>(data);
+    PushInstanceTable(master);
+    lua_pushlightuserdata(master, release.thread);
+    lua_pushnil(master);
+    lua_rawset(master, -3);
+    lua_pop(master, 1);
+    luaL_unref(master, LUA_REGISTRYINDEX, release.threadRef);
+    luaL_unref(master, LUA_REGISTRYINDEX, release.globalsRef);
+    return 0;
+}
+
+struct InstanceLookup {
+    lua_State* thread;
+    LuaScript* instance;
+};
+
+// Runs in protected mode on the master.
+int LookUpInstance(lua_State* master, void* data) {
+    auto& lookup = *static_cast<InstanceLookup*>(data);
+    PushInstanceTable(master);
+    lua_pushlightuserdata(master, lookup.thread);
+    lua_rawget(master, -2);
+    if (lua_type(master, -1) == LUA_TLIGHTUSERDATA)
+        lookup.instance = static_cast<LuaScript*>(lua_touserdata(master, -1));
     return 0;
 }
 
@@ -312,72 +416,41 @@ std::uint32_t LuaScript::GetSize() const { return sizeof(LuaScript); }
 
 lua_State* LuaScript::GetState() const { return (g_master && generation_ == g_generation) ? thread_ : nullptr; }
 
-bool LuaScript::CreateThread() {
+int LuaScript::CreateThread() {
     lua_State* master = Script::GetMasterState();
-    if (!master || !lua_checkstack(master, 4)) return false;
+    if (!master) return LUA_ERRMEM;
     const bool replacing = GetState() != nullptr;
-
-    // The thread is anchored in the registry, not left on the master's
-    // stack, so the stack does not grow with every instance.
-    lua_State* thread = lua_newthread(master);
-    const int threadRef = luaL_ref(master, LUA_REGISTRYINDEX);
-    lua_checkstack(thread, 100);
-
-    if (!replacing) {
-        // The script's own globals: a table whose misses fall back to the
-        // shared globals. Writes always land in it, also through `_G`, which
-        // names the table itself; its metatable is protected, so no script
-        // can reach the shared globals through it.
-        lua_newtable(thread);
-        lua_pushliteral(thread, "_G");
-        lua_pushvalue(thread, -2);
-        lua_rawset(thread, -3);
-        lua_newtable(thread);
-        lua_pushliteral(thread, "__index");
-        lua_pushvalue(thread, LUA_GLOBALSINDEX);
-        lua_rawset(thread, -3);
-        lua_pushliteral(thread, "__metatable");
-        lua_pushboolean(thread, 0);
-        lua_rawset(thread, -3);
-        lua_setmetatable(thread, -2);
-        lua_pushvalue(thread, -1);
-        globalsRef_ = luaL_ref(thread, LUA_REGISTRYINDEX);
-    } else {
-        lua_rawgeti(thread, LUA_REGISTRYINDEX, globalsRef_);
-        ReleaseThreadOnly();
+    ThreadMaking making{this, replacing ? globalsRef_ : LUA_NOREF};
+    const int status = Script::CallProtected(master, &MakeThread, &making, 0, 0);
+    if (status != 0) {
+        Script::CallProtected(master, &UndoThread, &making, 0, 0);
+        return status;
     }
-    lua_replace(thread, LUA_GLOBALSINDEX);
-
-    thread_ = thread;
-    threadRef_ = threadRef;
+    if (replacing) ReleaseThreadOnly();
+    thread_ = making.thread;
+    threadRef_ = making.threadRef;
+    if (!replacing) globalsRef_ = making.newGlobalsRef;
     generation_ = g_generation;
-
-    PushInstanceTable(master);
-    lua_pushlightuserdata(master, thread_);
-    lua_pushlightuserdata(master, this);
-    lua_rawset(master, -3);
-    lua_pop(master, 1);
-    return true;
+    // Room for the values the engine hands the script; calls that need more
+    // ask for it themselves.
+    Script::CheckStack(thread_, 100);
+    return 0;
 }
 
 void LuaScript::ReleaseThreadOnly() {
-    lua_State* master = g_master;
-    PushInstanceTable(master);
-    lua_pushlightuserdata(master, thread_);
-    lua_pushnil(master);
-    lua_rawset(master, -3);
-    lua_pop(master, 1);
-    luaL_unref(master, LUA_REGISTRYINDEX, threadRef_);
+    ThreadRelease release{thread_, threadRef_, LUA_NOREF};
+    Script::CallProtected(g_master, &ReleaseInMaster, &release, 0, 0);
     thread_ = nullptr;
     threadRef_ = LUA_NOREF;
 }
 
 void LuaScript::ReleaseThread() {
     if (GetState()) {
-        ReleaseThreadOnly();
-        luaL_unref(g_master, LUA_REGISTRYINDEX, globalsRef_);
+        ThreadRelease release{thread_, threadRef_, globalsRef_};
+        Script::CallProtected(g_master, &ReleaseInMaster, &release, 0, 0);
     }
     thread_ = nullptr;
+    threadRef_ = LUA_NOREF;
     globalsRef_ = LUA_NOREF;
 }
 
@@ -409,9 +482,10 @@ bool LuaScript::Compile(const char* path, bool quitOnError) {
         if (source.size() > first && source[first] == LUA_SIGNATURE[0]) {
             error = shown + ": " + kBinaryRefused;
         } else {
-            lua_checkstack(L, 2);
             const std::string chunkName = "@" + shown;
-            if (luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str()) != 0) {
+            if (!Script::CheckStack(L, 2)) {
+                error = "not enough memory";
+            } else if (luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str()) != 0) {
                 const char* message = lua_tostring(L, -1);
                 error = message ? message : "unknown error";
                 lua_pop(L, 1);
@@ -443,7 +517,7 @@ int LuaScript::RunReported(const char* path) { return Start(path, false); }
 int LuaScript::Start(const char* path, bool quitOnError) {
     if (!path) return LUA_ERRFILE;
     path_ = path;
-    if (!PrepareForChunk()) return LUA_ERRFILE;
+    if (const int status = PrepareForChunk()) return status;
     // A script that does not compile stays not loaded: nothing would answer
     // its calls.
     if (!Compile(path, quitOnError)) return LUA_ERRSYNTAX;
@@ -454,7 +528,7 @@ int LuaScript::Start(const char* path, bool quitOnError) {
 int LuaScript::CloneFrom(const LuaScript* other) {
     if (!other || other->compiled_.empty()) return LUA_ERRFILE;
     if (other != this) compiled_ = other->compiled_;
-    if (!PrepareForChunk()) return LUA_ERRFILE;
+    if (const int status = PrepareForChunk()) return status;
     ChunkReader reader{compiled_.data(), compiled_.size()};
     const int status = lua_load(thread_, &ReadWholeChunk, &reader, "loaded_chunk");
     if (status != 0) {
@@ -465,13 +539,15 @@ int LuaScript::CloneFrom(const LuaScript* other) {
     return Resume();
 }
 
-bool LuaScript::PrepareForChunk() {
-    if (!GetState()) return false;
+int LuaScript::PrepareForChunk() {
+    if (!GetState()) return LUA_ERRFILE;
     // A main chunk that is still suspended cannot take a new one: start over
     // on a fresh thread with the same globals.
-    if (lua_status(thread_) != 0 && !CreateThread()) return false;
+    if (lua_status(thread_) != 0) {
+        if (const int status = CreateThread()) return status;
+    }
     lua_settop(thread_, 0);
-    return true;
+    return 0;
 }
 
 int LuaScript::Resume() {
@@ -481,8 +557,10 @@ int LuaScript::Resume() {
     } else if (status != LUA_YIELD) {
         // The error is ignored, but the thread is dead; later calls go to a
         // fresh thread over the same globals, which keep whatever the chunk
-        // defined before it failed.
-        CreateThread();
+        // defined before it failed. When not even a fresh thread can be made
+        // (the memory is spent), the instance lets go of both and stays
+        // inert: its calls fail like those of a script whose master is gone.
+        if (CreateThread() != 0) ReleaseThread();
     }
     return status;
 }
@@ -491,44 +569,35 @@ int LuaScript::CallFunction(const char* name, int argumentCount, int resultCount
     lua_State* L = GetState();
     if (!L) return LUA_ERRRUN;
     argumentCount = std::clamp(argumentCount, 0, lua_gettop(L));
-    if (IsNotLoaded() || !name || !lua_checkstack(L, 3)) {
+    // The results take the arguments' places and need room beyond them.
+    if (IsNotLoaded() || !name || !Script::CheckStack(L, resultCount - argumentCount)) {
         lua_pop(L, argumentCount);
         return LUA_ERRRUN;
     }
-    lua_pushcfunction(L, &CallGlobal);
-    lua_insert(L, -(argumentCount + 1));
-    lua_pushlightuserdata(L, const_cast<char*>(name));
-    lua_insert(L, -(argumentCount + 1));
-    const int status = lua_pcall(L, argumentCount + 1, resultCount, 0);
-    if (status != 0) lua_pop(L, 1);
-    return status;
+    return Script::CallProtected(L, &CallGlobal, const_cast<char*>(name), argumentCount, resultCount);
 }
 
 bool LuaScript::HasFunction(const char* name) const {
     lua_State* L = GetState();
     if (!L || !name) return false;
     FunctionLookup lookup{name, false};
-    return lua_cpcall(L, &LookUpFunction, &lookup) == 0 && lookup.found;
+    return Script::CallProtected(L, &LookUpFunction, &lookup, 0, 0) == 0 && lookup.found;
 }
 
 void LuaScript::SetGlobalObject(const char* name, Core::Scriptable* object) {
     lua_State* L = GetState();
-    if (!L || !name || !lua_checkstack(L, 3)) return;
+    if (!L || !name) return;
     // Protected: a push is the engine's code calling into Lua, and nothing
     // a script does may turn it into an unprotected error.
     GlobalObject global{name, object};
-    lua_cpcall(L, &SetGlobalObjectProtected, &global);
+    Script::CallProtected(L, &SetGlobalObjectProtected, &global, 0, 0);
 }
 
 LuaScript* LuaScript::FromState(lua_State* thread) {
-    if (!g_master || !thread || !lua_checkstack(g_master, 3)) return nullptr;
-    PushInstanceTable(g_master);
-    lua_pushlightuserdata(g_master, thread);
-    lua_rawget(g_master, -2);
-    auto* script = lua_type(g_master, -1) == LUA_TLIGHTUSERDATA ? static_cast<LuaScript*>(lua_touserdata(g_master, -1))
-                                                                 : nullptr;
-    lua_pop(g_master, 2);
-    return script;
+    if (!g_master || !thread) return nullptr;
+    InstanceLookup lookup{thread, nullptr};
+    Script::CallProtected(g_master, &LookUpInstance, &lookup, 0, 0);
+    return lookup.instance;
 }
 
 // --- registry and master -----------------------------------------------------

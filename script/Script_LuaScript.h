@@ -14,7 +14,10 @@
 //
 // A script that does not compile shows "Script Error" and ends the program
 // (the quit message); errors while a script runs are only reported through
-// the status codes returned here.
+// the status codes returned here. So are failures of the engine's own work on
+// a script thread (making it, handing it values): they run protected, so a
+// script that has spent the memory fails like any other script, not the
+// program.
 
 #include "Core_Object.h"
 #include "Core_SmartPointer.h"
@@ -73,7 +76,9 @@ public:
     // PushToLua); the framework stores the owning object as "self".
     void SetGlobalObject(const char* name, Core::Scriptable* object);
 
-    // The script thread; null once the master state is gone.
+    // The script thread; null once the master state is gone, and when no
+    // thread could be made for the instance (or none to replace one that
+    // died).
     lua_State* GetState() const;
     const Core::String& GetPath() const { return path_; }
     const std::vector<char>& GetCompiledChunk() const { return compiled_; }
@@ -85,9 +90,12 @@ private:
     bool Compile(const char* path, bool quitOnError);
     int Start(const char* path, bool quitOnError);
     int Resume();
-    bool PrepareForChunk();
-    // Creates the script thread, or replaces a dead one (keeping the globals).
-    bool CreateThread();
+    // 0, or the status to return when no chunk can start.
+    int PrepareForChunk();
+    // Creates the script thread, or replaces a dead one (keeping the
+    // globals). 0, or the error status when no thread could be made (the
+    // instance keeps what it had).
+    int CreateThread();
     void ReleaseThreadOnly();
     void ReleaseThread();
 

@@ -2,11 +2,13 @@
 
 #include "Core_Scriptable.h"
 #include "Script_Binding.h"
+#include "Script_ProtectedCall.h"
 
 #include <lua.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -189,11 +191,148 @@ int ScriptSetInt(lua_State* L, void* field) {
     return 0;
 }
 
+namespace {
+
+// One value on its way from one script stack to another (CopyScriptValues).
+struct CopiedValue {
+    enum Kind { Nil, Boolean, Light, Number, Text, Point, Vector, Color, Object, Same } kind;
+    int index;                  // on the source stack (Same: moved as it is)
+    lua_Number number;          // Boolean, Number
+    const void* pointer;        // Light, Text (the source's bytes), Object
+    std::size_t length;         // Text
+    float fields[4];            // Point, Vector (X, Y), Color (R, G, B, A)
+};
+
+struct CopyJob {
+    int first;
+    bool sameUniverse;
+    std::vector<CopiedValue>* values;
+};
+
+// Runs in protected mode on the source with copies of the values to read as
+// its arguments: notes what each one is. Reading a table's fields may
+// allocate, which is why this runs protected. String bytes stay valid: the
+// source's own stack keeps the strings.
+int ReadCopiedValues(lua_State* L, void* data) {
+    const auto& job = *static_cast<const CopyJob*>(data);
+    const int count = lua_gettop(L);
+    if (!lua_checkstack(L, 2)) return 0;
+    for (int i = 1; i <= count; ++i) {
+        CopiedValue value{CopiedValue::Nil, job.first + i - 1, 0, nullptr, 0, {0, 0, 0, 0}};
+        switch (lua_type(L, i)) {
+            case LUA_TNIL:
+                break;
+            case LUA_TBOOLEAN:
+                value.kind = CopiedValue::Boolean;
+                value.number = lua_toboolean(L, i);
+                break;
+            case LUA_TLIGHTUSERDATA:
+                value.kind = CopiedValue::Light;
+                value.pointer = lua_touserdata(L, i);
+                break;
+            case LUA_TNUMBER:
+                value.kind = CopiedValue::Number;
+                value.number = lua_tonumber(L, i);
+                break;
+            case LUA_TSTRING:
+                value.kind = CopiedValue::Text;
+                value.pointer = lua_tolstring(L, i, &value.length);
+                break;
+            case LUA_TTABLE: {
+                char name[16];
+                const char* className = ClassNameOf(L, i, name, sizeof(name));
+                if (!className) continue;
+                if (std::strcmp(className, "Point2D") == 0 || std::strcmp(className, "Vector2D") == 0) {
+                    const Math::Point2D p = ReadScriptPoint2D(L, i);
+                    value.kind = className[0] == 'P' ? CopiedValue::Point : CopiedValue::Vector;
+                    value.fields[0] = p.x;
+                    value.fields[1] = p.y;
+                } else if (std::strcmp(className, "Color") == 0) {
+                    const Math::Color c = ReadScriptColor(L, i);
+                    value.kind = CopiedValue::Color;
+                    value.fields[0] = c.r;
+                    value.fields[1] = c.g;
+                    value.fields[2] = c.b;
+                    value.fields[3] = c.a;
+                } else {
+                    continue;
+                }
+                break;
+            }
+            case LUA_TUSERDATA: {
+                // Only userdata the engine made hold an object; the standard
+                // library's (file handles and the like) are skipped.
+                Core::Scriptable* object = Core::ToScriptObject(L, i);
+                if (!object) continue;
+                // Within one master the very same value travels: whatever
+                // keeps the object alive (a shape a script method made)
+                // travels with it.
+                value.kind = job.sameUniverse ? CopiedValue::Same : CopiedValue::Object;
+                value.pointer = object;
+                break;
+            }
+            default:
+                continue;  // functions, threads
+        }
+        job.values->push_back(value);  // never beyond the room reserved
+    }
+    return 0;
+}
+
+// Runs in protected mode on the target with the values that travel as they
+// are (Same) as its arguments, in order: pushes every value and answers them
+// all.
+int PushCopiedValues(lua_State* L, void* data) {
+    const auto& values = *static_cast<const std::vector<CopiedValue>*>(data);
+    const int moved = lua_gettop(L);
+    if (!lua_checkstack(L, static_cast<int>(values.size()) + 4)) luaL_error(L, "stack overflow");
+    int next = 1;
+    for (const CopiedValue& value : values) {
+        switch (value.kind) {
+            case CopiedValue::Nil:
+                lua_pushnil(L);
+                break;
+            case CopiedValue::Boolean:
+                lua_pushboolean(L, value.number != 0);
+                break;
+            case CopiedValue::Light:
+                lua_pushlightuserdata(L, const_cast<void*>(value.pointer));
+                break;
+            case CopiedValue::Number:
+                lua_pushnumber(L, value.number);
+                break;
+            case CopiedValue::Text:
+                lua_pushlstring(L, static_cast<const char*>(value.pointer), value.length);
+                break;
+            case CopiedValue::Point:
+                PushScriptPoint2D(L, value.fields[0], value.fields[1]);
+                break;
+            case CopiedValue::Vector:
+                PushScriptVector2D(L, value.fields[0], value.fields[1]);
+                break;
+            case CopiedValue::Color:
+                PushScriptColor(L, value.fields[0], value.fields[1], value.fields[2], value.fields[3]);
+                break;
+            case CopiedValue::Object: {
+                const int top = lua_gettop(L);
+                auto* object = static_cast<Core::Scriptable*>(const_cast<void*>(value.pointer));
+                if (object->PushToLua(L) != 1) lua_settop(L, top);  // skipped
+                break;
+            }
+            case CopiedValue::Same:
+                lua_pushvalue(L, next++);
+                break;
+        }
+    }
+    return lua_gettop(L) - moved;
+}
+
+}  // namespace
+
 int CopyScriptValues(lua_State* source, lua_State* target, int skip, int last) {
     if (!source || !target) return 0;
     const int n = lua_gettop(source);
     if (skip != 0 && n <= 1) return 0;
-    if (!lua_checkstack(target, n + 5) || !lua_checkstack(source, 2)) return 0;
 
     int first = 1;
     int end = 0;
@@ -207,68 +346,31 @@ int CopyScriptValues(lua_State* source, lua_State* target, int skip, int last) {
         end = std::min(last, n);  // never past the top of the source
     }
     first = std::max(first, 1);
+    const int count = end - first + 1;
+    if (count <= 0) return 0;
 
-    const bool sameUniverse = SameUniverse(source, target);
-    int pushed = 0;
-    for (int i = first; i <= end; ++i) {
-        switch (lua_type(source, i)) {
-            case LUA_TNIL:
-                lua_pushnil(target);
-                break;
-            case LUA_TBOOLEAN:
-                lua_pushboolean(target, lua_toboolean(source, i));
-                break;
-            case LUA_TLIGHTUSERDATA:
-                lua_pushlightuserdata(target, lua_touserdata(source, i));
-                break;
-            case LUA_TNUMBER:
-                lua_pushnumber(target, lua_tonumber(source, i));
-                break;
-            case LUA_TSTRING: {
-                std::size_t length = 0;
-                const char* text = lua_tolstring(source, i, &length);
-                lua_pushlstring(target, text, length);
-                break;
-            }
-            case LUA_TTABLE: {
-                char name[16];
-                const char* className = ClassNameOf(source, i, name, sizeof(name));
-                if (!className) continue;
-                if (std::strcmp(className, "Point2D") == 0) {
-                    const Math::Point2D p = ReadScriptPoint2D(source, i);
-                    if (!PushScriptPoint2D(target, p.x, p.y)) continue;
-                } else if (std::strcmp(className, "Vector2D") == 0) {
-                    const Math::Vector2D v = ReadScriptVector2D(source, i);
-                    if (!PushScriptVector2D(target, v.x, v.y)) continue;
-                } else if (std::strcmp(className, "Color") == 0) {
-                    const Math::Color c = ReadScriptColor(source, i);
-                    if (!PushScriptColor(target, c.r, c.g, c.b, c.a)) continue;
-                } else {
-                    continue;
-                }
-                break;
-            }
-            case LUA_TUSERDATA: {
-                // Only userdata the engine made hold an object; the standard
-                // library's (file handles and the like) are skipped.
-                Core::Scriptable* object = Core::ToScriptObject(source, i);
-                if (!object) continue;
-                if (sameUniverse) {
-                    // The very same value: whatever keeps the object alive
-                    // (a shape a script method made) travels with it.
-                    lua_pushvalue(source, i);
-                    lua_xmove(source, target, 1);
-                } else if (object->PushToLua(target) != 1) {
-                    continue;
-                }
-                break;
-            }
-            default:
-                continue;  // functions, threads
-        }
-        ++pushed;
+    // The work on each stack runs protected on that stack: the source is
+    // read in one call, the target filled in another, and neither raises an
+    // error on the other.
+    if (!Script::CheckStack(source, count + 1) || !Script::CheckStack(target, count + 5)) return 0;
+    std::vector<CopiedValue> values;
+    values.reserve(static_cast<std::size_t>(count));
+    CopyJob job{first, SameUniverse(source, target), &values};
+    for (int i = first; i <= end; ++i) lua_pushvalue(source, i);
+    if (Script::CallProtected(source, &ReadCopiedValues, &job, count, 0) != 0) return 0;
+
+    // The values that travel as they are go over first, as the arguments of
+    // the call that fills the target.
+    int moved = 0;
+    for (const CopiedValue& value : values) {
+        if (value.kind != CopiedValue::Same) continue;
+        lua_pushvalue(source, value.index);
+        lua_xmove(source, target, 1);
+        ++moved;
     }
-    return pushed;
+    const int top = lua_gettop(target);
+    if (Script::CallProtected(target, &PushCopiedValues, &values, moved, LUA_MULTRET) != 0) return 0;
+    return lua_gettop(target) - (top - moved);
 }
 
 namespace Script {

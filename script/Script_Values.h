@@ -8,7 +8,12 @@
 // script stack to another. Sizes (CreateSize) have Width and Height.
 //
 // Every reader and pusher here leaves the stack as it found it, apart from
-// the one value a pusher adds, and raises no script error.
+// the one value a pusher adds, and raises no script error of its own. They
+// allocate, though, and a failed allocation raises the memory error: they
+// are for script methods, which run inside their script's protected call.
+// Engine code working on a script thread from outside a call running on it
+// uses them inside Script::CallProtected (Script_ProtectedCall.h) on that
+// thread.
 
 #include "Math_Color.h"
 #include "Math_Point2D.h"
@@ -66,7 +71,10 @@ int ScriptSetInt(lua_State* state, void* field);
 // numbers and strings are copied as they are; point, vector and colour tables
 // are rebuilt with the target's constructors; engine objects are pushed
 // again; anything else (other tables, functions, threads, userdata the
-// engine did not make) is skipped. The source stack is left unchanged.
+// engine did not make) is skipped. The source stack is left unchanged. The
+// work on each stack runs protected on that stack, so either may be a script
+// that is running or one that is not: when a stack cannot take the work (the
+// memory is spent), nothing is copied and 0 is returned.
 int CopyScriptValues(lua_State* source, lua_State* target, int skip, int last);
 
 namespace Script {

@@ -19,7 +19,7 @@
 # Environment: FUZZ_TIMEOUT (seconds per input, default 1), FUZZ_RSS_MB
 # (default 256; 512 for the harnesses that run a whole game, whose window,
 # software GL and engines take about 200 MB before the first input, and for
-# the script harness, whose scripts may each use 64 MB and whose allocator
+# the script harness, whose scripts may each use 8 MB and whose allocator
 # keeps what they freed),
 # FUZZ_MAX_LEN (bytes, default 65536), FUZZ_PARALLEL (harnesses
 # run at once, default 1), FUZZ_BUILD_JOBS (build jobs, default all cores).
