@@ -22,7 +22,10 @@ namespace Kivo {
 
 namespace {
 
-constexpr float kFrameDt = 1.0f / 60.0f;
+// The frames stepped a second (frame_rate): 60 unless the settings play the
+// game as a slower or faster machine would.
+constexpr std::uint32_t kLowestFrameRate = 10;
+constexpr std::uint32_t kHighestFrameRate = 240;
 constexpr int kExitOnLevelStatus = 0;
 constexpr int kFrameBudgetStatus = 3;
 constexpr int kStartUpRefusedStatus = 2;
@@ -328,6 +331,9 @@ bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::str
             out.render = value == "on";
         } else if (key == "render_every") {
             ok = ParseNumber(value, out.renderEvery) && out.renderEvery > 0;
+        } else if (key == "frame_rate") {
+            ok = ParseNumber(value, out.frameRate) && out.frameRate >= kLowestFrameRate &&
+                 out.frameRate <= kHighestFrameRate;
         } else if (key == "log") {
             ok = !value.empty();
             out.log = std::string(value);
@@ -573,7 +579,7 @@ float TestMode::BeginStep() {
     const std::uint64_t frame = ++state.input.frame;
     state.drawThis = state.drawNext || (state.settings.render && frame % state.settings.renderEvery == 0);
     state.drawNext = false;
-    return kFrameDt;
+    return 1.0f / static_cast<float>(state.settings.frameRate);
 }
 
 std::uint64_t TestMode::HashObjects(const Game& game) {

@@ -29,7 +29,9 @@
 // audio (`null` or `wave:<file>`), render (`on`/`off`: off skips the
 // clearing and the drawing of every frame the driver did not ask for),
 // render_every (N >= 1, default 1: with render on, every Nth stepped frame
-// is drawn, plus the frames the driver asks for), log (path of the per-frame log:
+// is drawn, plus the frames the driver asks for), frame_rate (10 to 240,
+// default 60: every stepped frame is 1 / frame_rate s, as on a machine that
+// draws that many frames a second), log (path of the per-frame log:
 // frame, level index, and a 64-bit hash of every object's id, position and
 // rotation in layer and id order). Unknown keys, keys given twice and bad
 // values are errors. The settings file and the input script must be regular
@@ -85,6 +87,8 @@ public:
         std::string audio = "null";
         bool render = true;
         std::uint32_t renderEvery = 1;
+        // Frames stepped a second, each of 1 / frameRate s (10 to 240).
+        std::uint32_t frameRate = 60;
         std::string log;
     };
 

@@ -267,6 +267,7 @@ struct DriverFrame {
     int drawn = 0;
     std::uint64_t loads = 0;
     int pixel[3] = {};
+    float step = 0.0f;
 };
 
 std::vector<DriverFrame> DriverFrames(const std::string& out) {
@@ -278,7 +279,7 @@ std::vector<DriverFrame> DriverFrames(const std::string& out) {
         std::istringstream in(line);
         DriverFrame f;
         in >> word >> f.frame >> word >> f.x >> word >> f.drawn >> word >> f.loads >> word >> f.pixel[0] >> f.pixel[1] >>
-            f.pixel[2];
+            f.pixel[2] >> word >> f.step;
         frames.push_back(f);
     }
     return frames;
@@ -287,16 +288,18 @@ std::vector<DriverFrame> DriverFrames(const std::string& out) {
 // A driver's keys are read in the frame after it sets them, together with
 // the script's; render_every draws exactly every Nth frame plus the frame
 // the driver asked for (alone under render = off), and the drawn frame's
-// back buffer holds that frame; the texture cache counts loads, not lookups.
+// back buffer holds that frame; the texture cache counts loads, not lookups;
+// every frame steps the game by 1 / frame_rate s (1/60 s without it).
 TEST_F(TestModeRun, DriverKeysDrawnFramesAndTheLoadCount) {
     struct Case {
         const char* settings;
         std::vector<std::uint64_t> drawn;
+        float step = 1.0f / 60.0f;
     };
     const Case cases[] = {
         {"render_every = 5\n", {5, 8, 10, 15, 20}},
-        {"render = off\nrender_every = 5\n", {8}},
-        {"", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"render = off\nrender_every = 5\nframe_rate = 20\n", {8}, 1.0f / 20.0f},
+        {"frame_rate = 240\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 1.0f / 240.0f},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -313,6 +316,7 @@ TEST_F(TestModeRun, DriverKeysDrawnFramesAndTheLoadCount) {
             // frame 10) in frame 11 alone.
             const float x = f.frame <= 3 ? static_cast<float>(f.frame) : f.frame <= 10 ? 3.0f : 4.0f;
             EXPECT_EQ(f.x, x);
+            EXPECT_FLOAT_EQ(f.step, c.step);
             const std::uint64_t loads = f.frame < 4 ? 0 : f.frame < 6 ? 1 : f.frame < 8 ? 2 : 3;
             EXPECT_EQ(f.loads - frames.front().loads, loads);
             if (!f.drawn) continue;
@@ -330,6 +334,17 @@ TEST_F(TestModeRun, DriverKeysDrawnFramesAndTheLoadCount) {
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
     ASSERT_TRUE(TestMode::ParseSettings("render_every = 30\n", settings, error)) << error;
     EXPECT_EQ(settings.renderEvery, 30u);
+    EXPECT_EQ(settings.frameRate, 60u);
+    for (const char* text : {"\nframe_rate = 9\n", "\nframe_rate = 241\n", "\nframe_rate = 0\n", "\nframe_rate = 30.5\n",
+                             "\nframe_rate = -60\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(TestMode::ParseSettings(text, settings, error));
+        EXPECT_EQ(error.rfind("line 2: bad value for frame_rate", 0), 0u) << error;
+    }
+    for (const std::uint32_t rate : {10u, 240u}) {
+        ASSERT_TRUE(TestMode::ParseSettings("frame_rate = " + std::to_string(rate) + "\n", settings, error)) << error;
+        EXPECT_EQ(settings.frameRate, rate);
+    }
 }
 
 // Audio to a wave file: the file is written.

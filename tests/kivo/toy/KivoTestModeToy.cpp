@@ -8,7 +8,8 @@
 // frame 11 only, asks for frame 8 to be drawn, loads textures in frames 4, 6
 // and 8, clears each frame to a colour of its own number, and prints a line
 // per frame: "frame <n> x <player x> drawn <0|1> loads <count> pixel
-// <r> <g> <b>" (the pixel read back when the frame was drawn, else -1s).
+// <r> <g> <b> step <s>" (the pixel read back when the frame was drawn, else
+// -1s; the step the game was last updated with, in seconds).
 
 #include "Audio_SoundEngine.h"
 #include "Core_SmartPointer.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kKeyRight = 34;
 constexpr float kExitX = 200.0f;
+float lastStep = 0.0f;
 
 class ToyFactory : public Kivo::LevelFactory {
 public:
@@ -69,6 +71,7 @@ public:
     }
 
     void OnUpdate(float dt) override {
+        lastStep = dt;
         Kivo::Level* level = GetCurrentLevel();
         if (!level || GetCurrentLevelIndex() != 0) return;
         // Queued objects too: in frame 1 they enter the layer after this hook.
@@ -133,9 +136,10 @@ public:
         }
         if (frame == 8) Renderer::GetTexture("toy_b.png", false);
         const Renderer::TextureCache* cache = Renderer::TextureCache::GetCurrent();
-        std::printf("frame %llu x %g drawn %d loads %llu pixel %d %d %d\n", static_cast<unsigned long long>(frame),
+        std::printf("frame %llu x %g drawn %d loads %llu pixel %d %d %d step %.9g\n", static_cast<unsigned long long>(frame),
                     static_cast<double>(x), Kivo::TestMode::WasFrameDrawn() ? 1 : 0,
-                    static_cast<unsigned long long>(cache ? cache->GetLoadCount() : 0), pixel[0], pixel[1], pixel[2]);
+                    static_cast<unsigned long long>(cache ? cache->GetLoadCount() : 0), pixel[0], pixel[1], pixel[2],
+                    static_cast<double>(lastStep));
         std::fflush(stdout);
 
         Kivo::TestMode::SetDriverKey(Input::GetVirtualKey(kKeyRight), frame == 10);
