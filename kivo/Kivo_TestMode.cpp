@@ -419,6 +419,11 @@ bool TestMode::ParseInputScript(std::string_view text, InputScript& script, std:
 
 bool TestMode::Configure(const Settings& settings, std::string& error) {
     State& state = GetState();
+    if (settings.frameRate < kLowestFrameRate || settings.frameRate > kHighestFrameRate) {
+        error = "frame_rate " + std::to_string(settings.frameRate) + " is outside " + std::to_string(kLowestFrameRate) +
+                " to " + std::to_string(kHighestFrameRate);
+        return false;
+    }
     InputScript script;
     if (!settings.input.empty()) {
         std::string text;

@@ -345,6 +345,12 @@ TEST_F(TestModeRun, DriverKeysDrawnFramesAndTheLoadCount) {
         ASSERT_TRUE(TestMode::ParseSettings("frame_rate = " + std::to_string(rate) + "\n", settings, error)) << error;
         EXPECT_EQ(settings.frameRate, rate);
     }
+    // A program that configures the mode itself is held to the same range.
+    TestMode::Settings still;
+    still.frameRate = 0;
+    EXPECT_FALSE(TestMode::Configure(still, error));
+    EXPECT_EQ(error, "frame_rate 0 is outside 10 to 240");
+    EXPECT_FALSE(TestMode::IsActive());
 }
 
 // Audio to a wave file: the file is written.

@@ -1,7 +1,7 @@
 // The program `cogsley_bot`: runs the game under the test mode with a level
 // bot driving it.
 //
-//   cogsley_bot <plan> [render_every=<N>] [tag=<name>]
+//   cogsley_bot <plan> [render_every=<N>] [frame_rate=<N>] [tag=<name>]
 //
 // Output under <build>/artifacts/e2e/<plan>[-<tag>]/: the checkpoint
 // screenshots, run.log (the test mode's per-frame log), failure.txt on
@@ -27,7 +27,7 @@ namespace {
 std::unique_ptr<Bot::Runner> g_runner;
 
 void Usage(const std::string& why) {
-    std::fprintf(stderr, "cogsley_bot: %s\nusage: cogsley_bot <plan> [render_every=<N>] [tag=<name>]\nplans:",
+    std::fprintf(stderr, "cogsley_bot: %s\nusage: cogsley_bot <plan> [render_every=<N>] [frame_rate=<N>] [tag=<name>]\nplans:",
                  why.c_str());
     for (const Bot::PlanInfo& plan : Bot::AllPlans()) std::fprintf(stderr, " %s", plan.name.c_str());
     std::fprintf(stderr, "\n");
@@ -39,12 +39,21 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
     std::istringstream words(commandLine ? commandLine : "");
     std::string planName, word, tag;
     std::uint32_t renderEvery = 30;
+    std::uint32_t frameRate = 60;
     words >> planName;
     while (words >> word) {
         if (word.rfind("render_every=", 0) == 0) {
             const std::string value = word.substr(13);
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), renderEvery);
             if (ec != std::errc() || end != value.data() + value.size() || renderEvery == 0) {
+                Usage("bad " + word);
+                return nullptr;
+            }
+        } else if (word.rfind("frame_rate=", 0) == 0) {
+            // The test mode checks its range when it is configured.
+            const std::string value = word.substr(11);
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), frameRate);
+            if (ec != std::errc() || end != value.data() + value.size()) {
                 Usage("bad " + word);
                 return nullptr;
             }
@@ -68,6 +77,7 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
     settings.seed = 1;
     settings.audio = plan->waveAudio ? "wave:" + (folder / "audio.wav").string() : "null";
     settings.renderEvery = renderEvery;
+    settings.frameRate = frameRate;
     settings.log = (folder / "run.log").string();
     // The runner ends the run itself; this is a backstop.
     settings.maxFrames = plan->budget + 60;
