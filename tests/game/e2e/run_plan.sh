@@ -4,6 +4,8 @@
 #   run_plan.sh <cogsley_bot> <plan> --twice          twice, drawing every frame and every 30th:
 #                                                     the per-frame logs must be the same
 #   run_plan.sh <cogsley_bot> <plan> --wave <checker> once, then the wave file must hold sound
+#   run_plan.sh <cogsley_bot> <plan> --rates 60,30,20 once at each frame rate, side by side
+#                                                     (folders <plan>-fps<N>): all must pass
 set -u
 bot=$1
 plan=$2
@@ -31,6 +33,18 @@ case "$mode" in
       exit 1
     fi
     echo "identical logs of $(wc -l < "$a") frames"
+    ;;
+  --rates)
+    pids=""
+    for rate in $(echo "$4" | tr ',' ' '); do
+      "$bot" "$plan" frame_rate="$rate" tag="fps$rate" &
+      pids="$pids $!"
+    done
+    status=0
+    for pid in $pids; do
+      wait "$pid" || status=1
+    done
+    exit $status
     ;;
   --wave)
     "$bot" "$plan" || exit $?
