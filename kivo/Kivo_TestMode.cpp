@@ -419,6 +419,9 @@ bool TestMode::ParseInputScript(std::string_view text, InputScript& script, std:
 
 bool TestMode::Configure(const Settings& settings, std::string& error) {
     State& state = GetState();
+    // A run that is refused here ends with its reason on stderr, not in a box
+    // that waits for a click.
+    SetIfUnset("ENGINE_MESSAGEBOX", "stderr");
     if (settings.frameRate < kLowestFrameRate || settings.frameRate > kHighestFrameRate) {
         error = "frame_rate " + std::to_string(settings.frameRate) + " is outside " + std::to_string(kLowestFrameRate) +
                 " to " + std::to_string(kHighestFrameRate);
@@ -464,7 +467,6 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     state.exitRequested = false;
     state.startUpRefused = false;
     SetIfUnset("ENGINE_FORCE_WINDOWED", "1");
-    SetIfUnset("ENGINE_MESSAGEBOX", "stderr");
     Math::SeedRandom(settings.seed);
     Math::PinClockSeed(settings.seed);
     PAL::SetInputBackend(&state.input);

@@ -123,7 +123,9 @@ public:
 
     // Switches the test mode on with these settings (the input script is
     // read here). False with `error` when the script cannot be read or
-    // parsed; the mode then stays off.
+    // parsed, or a setting is out of its range; the mode then stays off.
+    // Either way, message boxes go to stderr from this call on
+    // (ENGINE_MESSAGEBOX=stderr, unless the caller set it).
     static bool Configure(const Settings& settings, std::string& error);
     // Reads ENGINE_TEST_MODE: true when it is unset (the mode stays off) or
     // names good settings; false with the reason on stderr otherwise.
