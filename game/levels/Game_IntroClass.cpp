@@ -18,9 +18,11 @@ const Kivo::StateCallbackName<IntroClass> kCallbacks[] = {
     {"ShowMakerLogo", &IntroClass::ShowMakerLogo},
     {"FadeInMakerLogo", &IntroClass::FadeInMakerLogo},
     {"FadeOutMakerLogo", &IntroClass::FadeOutMakerLogo},
+    {"EndMakerLogoFadeIn", &IntroClass::EndMakerLogoFadeIn},
     {"HideMakerLogo", &IntroClass::HideMakerLogo},
     {"ShowEngineLogo", &IntroClass::ShowEngineLogo},
     {"FadeInEngineLogo", &IntroClass::FadeInEngineLogo},
+    {"EndEngineLogoFadeIn", &IntroClass::EndEngineLogoFadeIn},
     {"FadeOutEngineLogo", &IntroClass::FadeOutEngineLogo},
     {"ShowBlackLoading", &IntroClass::ShowBlackLoading},
     {"FadeInBlackLoading", &IntroClass::FadeInBlackLoading},
@@ -48,6 +50,14 @@ void AddOpacity(Kivo::Sprite* sprite, float step) {
     if (sprite) sprite->SetOpacity(sprite->GetOpacity() + step);
 }
 
+// A logo's fade-in lasts a fixed time: on a machine drawing fewer than about
+// 34 frames a second its steps stop short of opaque. The fade-out then starts
+// from fully shown; a logo already past 1 keeps its opacity (the fade-out
+// starts from there).
+void AtLeastOpaque(Kivo::Sprite* sprite) {
+    if (sprite && sprite->GetOpacity() < 1.0f) sprite->SetOpacity(1.0f);
+}
+
 }  // namespace
 
 IntroClass::IntroClass() { kIntroHolder.Build(*this, GameMachineTable("IntroClass"), kNames); }
@@ -67,12 +77,14 @@ void IntroClass::Update(float dt) {
 
 void IntroClass::ShowMakerLogo(float) { ShowTransparent(MakerLogo()); }
 void IntroClass::FadeInMakerLogo(float) { AddOpacity(MakerLogo(), kFadeStep); }
+void IntroClass::EndMakerLogoFadeIn(float) { AtLeastOpaque(MakerLogo()); }
 void IntroClass::FadeOutMakerLogo(float) { AddOpacity(MakerLogo(), -kFadeStep); }
 void IntroClass::HideMakerLogo(float) {
     if (Kivo::Sprite* logo = MakerLogo()) logo->SetVisible(false);
 }
 void IntroClass::ShowEngineLogo(float) { ShowTransparent(EngineLogo()); }
 void IntroClass::FadeInEngineLogo(float) { AddOpacity(EngineLogo(), kFadeStep); }
+void IntroClass::EndEngineLogoFadeIn(float) { AtLeastOpaque(EngineLogo()); }
 void IntroClass::FadeOutEngineLogo(float) { AddOpacity(EngineLogo(), -kFadeStep); }
 
 void IntroClass::ShowBlackLoading(float) {

@@ -1,7 +1,8 @@
 #pragma once
 // IntroClass: the level class of the intro. The maker's logo and then the
 // engine's logo fade in for three seconds each and fade out again; black then
-// fades in and the intro hands over to level 1 (MyGame::levelNumber 1).
+// fades in and the intro hands over to level 1 (MyGame::levelNumber 1). A
+// logo's fade-out starts from fully shown at any frame rate.
 // RETURN skips straight to the black fade. Registered by its bare name; the
 // level factory places it.
 
@@ -20,10 +21,14 @@ public:
     // IntroSM's steps (names of its rows).
     void ShowMakerLogo(float dt);
     void FadeInMakerLogo(float dt);
+    // Entering a logo's fade-out: the logo at least fully shown, whatever
+    // its timed fade-in reached.
+    void EndMakerLogoFadeIn(float dt);
     void FadeOutMakerLogo(float dt);
     void HideMakerLogo(float dt);
     void ShowEngineLogo(float dt);
     void FadeInEngineLogo(float dt);
+    void EndEngineLogoFadeIn(float dt);
     void FadeOutEngineLogo(float dt);
     void ShowBlackLoading(float dt);
     void FadeInBlackLoading(float dt);

@@ -1,6 +1,7 @@
 // The intro: the maker's logo and the engine's logo fade in and out in turn,
-// then black fades in and the intro hands over to level 1. RETURN goes to
-// FADEINLOADING by name.
+// then black fades in and the intro hands over to level 1. A logo's fade-in
+// ends on its time, so its fade-out starts by making it fully shown (a slow
+// machine's steps stop short of opaque). RETURN goes to FADEINLOADING by name.
 #include "Game_StateMachineTables.h"
 
 namespace {
@@ -15,8 +16,8 @@ using Kivo::TransitionRow;
 const StateRow kIntroStates[] = {
     {"SHOWSTENNICK", "ShowMakerLogo", "FadeInMakerLogo", nullptr, 0.0f, nullptr},
     {"SHOWKIVO", "ShowEngineLogo", "FadeInEngineLogo", nullptr, 0.0f, nullptr},
-    {"STENNICKFADEOUT", nullptr, "FadeOutMakerLogo", "HideMakerLogo", 0.0f, nullptr},
-    {"KVFADEOUT", nullptr, "FadeOutEngineLogo", nullptr, 0.0f, nullptr},
+    {"STENNICKFADEOUT", "EndMakerLogoFadeIn", "FadeOutMakerLogo", "HideMakerLogo", 0.0f, nullptr},
+    {"KVFADEOUT", "EndEngineLogoFadeIn", "FadeOutEngineLogo", nullptr, 0.0f, nullptr},
     {"CONTINUE", "FinishIntro", nullptr, nullptr, 0.0f, nullptr},
     {"FADEINLOADING", "ShowBlackLoading", "FadeInBlackLoading", nullptr, 0.0f, nullptr},
 };

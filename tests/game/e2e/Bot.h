@@ -84,6 +84,8 @@ std::filesystem::path BuildRoot();
 const PlanInfo* FindPlan(const std::string& name);
 // The option menu's plan (OptionsMenuPlan.cpp).
 Plan OptionsMenuPlan();
+// The intro played unattended (IntroPlan.cpp).
+Plan IntroPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:
