@@ -349,8 +349,7 @@ Plan Level9Credits() {
     EnterByCheat(plan, 9, false);
     struct Watch {
         std::string credits = "idle", backdrop = "first", event = "Idle";
-        std::vector<std::string> faults, shots;
-        bool stopSeen = false;
+        std::vector<std::string> faults, shots, creditsSeen;
     };
     auto watch = std::make_shared<Watch>();
     plan.push_back({"the walk to the stop at x 10000 and the credits on the way", 9000, [watch](Runner& r) {
@@ -363,13 +362,14 @@ Plan Level9Credits() {
                         const std::string credits = MachineState(level->creditsSM);
                         if (credits != watch->credits) {
                             watch->credits = credits;
+                            watch->creditsSeen.push_back(credits);
                             std::printf("%scredits %s\n", where, credits.c_str());
                             // A group faded out before this one starts
                             // shows nothing (the ones faded out with it stay).
                             const auto& groups = CreditsGroups();
-                            const auto starting = std::find_if(groups.begin(), groups.end(), [&](const CreditsGroup& g) {
-                                return credits == g.fadeIn;
-                            });
+                            const auto starting =
+                                std::find_if(groups.begin(), groups.end(),
+                                             [&](const CreditsGroup& g) { return credits == g.fadeIn; });
                             for (auto group = groups.begin(); starting != groups.end() && group != starting; ++group) {
                                 if (std::string(group->fadeOut) == starting->fadeOut) continue;
                                 for (const std::string& text : group->texts)
@@ -415,6 +415,11 @@ Plan Level9Credits() {
                         return r.Game().levelNumber == 10 && watch->shots.empty() ? Status::kDone : Status::kRunning;
                     }});
     plan.push_back({"no credits over each other, no backdrop half-faded", 1, [watch](Runner& r) {
+                        // Every group was seen to start.
+                        for (const CreditsGroup& group : CreditsGroups())
+                            if (std::find(watch->creditsSeen.begin(), watch->creditsSeen.end(), group.fadeIn) ==
+                                watch->creditsSeen.end())
+                                watch->faults.push_back(std::string("the credits never reached ") + group.fadeIn);
                         for (const std::string& fault : watch->faults) std::fprintf(stderr, "%s\n", fault.c_str());
                         if (watch->faults.empty()) return Status::kDone;
                         r.Fail(std::to_string(watch->faults.size()) + " faults in the credits and backdrops");
