@@ -45,6 +45,11 @@ const Kivo::StateCallbackName<Level9Class> kCallbacks[] = {
     {"CrossFadeToVines", &Level9Class::CrossFadeToVines},
     {"StartForestBackground", &Level9Class::StartForestBackground},
     {"CrossFadeToForest", &Level9Class::CrossFadeToForest},
+    {"EndCrossFadeToOcean", &Level9Class::EndCrossFadeToOcean},
+    {"EndCrossFadeToDesert", &Level9Class::EndCrossFadeToDesert},
+    {"EndCrossFadeToVolcano", &Level9Class::EndCrossFadeToVolcano},
+    {"EndCrossFadeToIce", &Level9Class::EndCrossFadeToIce},
+    {"EndCrossFadeToVines", &Level9Class::EndCrossFadeToVines},
     {"ShowSkipHint", &Level9Class::ShowSkipHint},
     {"FadeInSkipHint", &Level9Class::FadeInSkipHint},
     {"FadeInPresident", &Level9Class::FadeInPresident},
@@ -56,6 +61,9 @@ const Kivo::StateCallbackName<Level9Class> kCallbacks[] = {
     {"FadeOutThanks", &Level9Class::FadeOutThanks},
     {"FadeInClosingLine", &Level9Class::FadeInClosingLine},
     {"FadeOutClosingLine", &Level9Class::FadeOutClosingLine},
+    {"HidePresidentAndInstructors", &Level9Class::HidePresidentAndInstructors},
+    {"HideDevelopmentTeam", &Level9Class::HideDevelopmentTeam},
+    {"HideThanks", &Level9Class::HideThanks},
     {"StopPlayer", &Level9Class::StopPlayer},
     {"RaiseLevelNumber", &Level9Class::RaiseLevelNumber},
 };
@@ -109,6 +117,13 @@ constexpr const char* kClosingLine = "thank";
 template <std::size_t N>
 constexpr int Count(const char* const (&)[N]) {
     return static_cast<int>(N);
+}
+
+// The target of a fade-out: opacity 0 for every text of the group that is
+// still above it.
+void HideGroup(const char* const* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (Kivo::Text* text = CreditsText(names[i]); text && text->GetOpacity() > 0.0f) text->SetOpacity(0.0f);
 }
 
 }  // namespace
@@ -220,6 +235,11 @@ void Level9Class::CrossFade(const char* incoming, const char* outgoing, bool out
     FadeOutBackground(*out, x, outgoingWithAnchor);
 }
 
+void Level9Class::EndCrossFade(const char* incoming, const char* outgoing) {
+    if (Kivo::Sprite* in = Background(incoming); in && in->GetOpacity() < 1.0f) in->SetOpacity(1.0f);
+    if (Kivo::Sprite* out = Background(outgoing); out && out->GetOpacity() > 0.0f) out->SetOpacity(0.0f);
+}
+
 void Level9Class::StartCheeseBackground(float) {
     MoveAnchors();
     if (Kivo::Sprite* cheese = Background("cheese")) {
@@ -245,6 +265,11 @@ void Level9Class::CrossFadeToIce(float) { CrossFade("ice", "volcano"); }
 void Level9Class::StartVinesBackground(float) { StartBackground("vines"); }
 void Level9Class::CrossFadeToVines(float) { CrossFade("vines", "ice"); }
 void Level9Class::StartForestBackground(float) { MoveAnchors(); }
+void Level9Class::EndCrossFadeToOcean(float) { EndCrossFade("ocean", "cheese"); }
+void Level9Class::EndCrossFadeToDesert(float) { EndCrossFade("desert", "ocean"); }
+void Level9Class::EndCrossFadeToVolcano(float) { EndCrossFade("volcano", "desert"); }
+void Level9Class::EndCrossFadeToIce(float) { EndCrossFade("ice", "volcano"); }
+void Level9Class::EndCrossFadeToVines(float) { EndCrossFade("vines", "ice"); }
 
 void Level9Class::CrossFadeToForest(float) {
     Kivo::Sprite* forest1 = Background("forest1");
@@ -308,6 +333,12 @@ void Level9Class::FadeOutClosingLine(float) {
     Kivo::Text* text = CreditsText(kClosingLine);
     if (text && text->GetOpacity() >= 0.0f) text->SetOpacity(text->GetOpacity() - 4.0f * fadeStep);
 }
+
+void Level9Class::HidePresidentAndInstructors(float) {
+    HideGroup(kPresidentAndInstructors, Count(kPresidentAndInstructors));
+}
+void Level9Class::HideDevelopmentTeam(float) { HideGroup(kDevelopmentTeam, Count(kDevelopmentTeam)); }
+void Level9Class::HideThanks(float) { HideGroup(kThanks.data(), kThanksCount); }
 
 template <int N>
 bool Level9Class::HasPlayerReached(float) {

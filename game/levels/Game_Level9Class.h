@@ -15,9 +15,15 @@
 //     stops and is no longer moved. "cheese" (the first) is placed without
 //     the anchor; the last background is the pair "forest1" (50 left of the
 //     formula) and "forest2" (1450 right of it, one step ahead in opacity).
+//     When the next threshold ends a cross-fade that has not run its course
+//     (the old background fades out from wherever its own fade-in left it,
+//     and a slow machine steps fewer updates over the same walk), the new
+//     background is made opaque and the old one transparent.
 //   - CreditsSM: the credits texts of the HUD fade in and out in groups as
 //     the player walks (300, 800, 1700, 2500, 3750, 5000), the thanks and the
-//     closing line then by time. A group fades as a chain (FadeChain).
+//     closing line then by time. A group fades as a chain (FadeChain). A
+//     fade-out state leaves its whole group at opacity 0 when it ends, so a
+//     fade-out cut short by the next group leaves nothing over it.
 //   - EventSM: at x 10000 or more the player stops and plays "PLAYER_SLEEP"
 //     once; when it has played, MyGame::levelNumber is raised once, and the
 //     level flow takes the game to its ending.
@@ -79,6 +85,14 @@ public:
     void CrossFadeToVines(float dt);
     void StartForestBackground(float dt);
     void CrossFadeToForest(float dt);
+    // Exit steps: a cross-fade cut short by the next threshold ends at its
+    // target, the new background at least opaque and the old one at opacity
+    // 0 (the last one, the forest, runs to the end of the level).
+    void EndCrossFadeToOcean(float dt);
+    void EndCrossFadeToDesert(float dt);
+    void EndCrossFadeToVolcano(float dt);
+    void EndCrossFadeToIce(float dt);
+    void EndCrossFadeToVines(float dt);
     // The player exists and its x is greater than N.
     template <int N>
     bool IsPlayerPast(float dt);
@@ -96,6 +110,11 @@ public:
     void FadeOutThanks(float dt);
     void FadeInClosingLine(float dt);
     void FadeOutClosingLine(float dt);
+    // Exit steps of the fade-outs: whatever the chain had left of the group
+    // goes to opacity 0, so the next group starts on a clear screen.
+    void HidePresidentAndInstructors(float dt);
+    void HideDevelopmentTeam(float dt);
+    void HideThanks(float dt);
     // The player exists and its x is N or more.
     template <int N>
     bool HasPlayerReached(float dt);
@@ -135,4 +154,7 @@ private:
     void CrossFade(const char* incoming, const char* outgoing, bool outgoingWithAnchor = true);
     // The outgoing half of a cross-fade: until its first opacity below 0.
     void FadeOutBackground(Kivo::GameObject& outgoing, float playerX, bool withAnchor);
+    // The end of a cross-fade: `incoming` at opacity 1 unless above it,
+    // `outgoing` at 0 unless below it.
+    void EndCrossFade(const char* incoming, const char* outgoing);
 };

@@ -11,13 +11,15 @@ using Kivo::TransitionRow;
 // State rows: name, enter, update, exit, minimum time, nested machine.
 // Transition rows: from, to, condition, hold time.
 
-// One state per background; "IsPlayerPastN": the player's x is above N.
+// One state per background; "IsPlayerPastN": the player's x is above N. A
+// cross-fade cut short by the next threshold ends at its target on exit: the
+// new background opaque, the old one hidden.
 const StateRow kBackgroundStates[] = {
-    {"third", "StartDesertBackground", "CrossFadeToDesert", nullptr, 0.0f, nullptr},
-    {"fourth", "StartVolcanoBackground", "CrossFadeToVolcano", nullptr, 0.0f, nullptr},
-    {"fifth", "StartIceBackground", "CrossFadeToIce", nullptr, 0.0f, nullptr},
-    {"second", "StartOceanBackground", "CrossFadeToOcean", nullptr, 0.0f, nullptr},
-    {"sixth", "StartVinesBackground", "CrossFadeToVines", nullptr, 0.0f, nullptr},
+    {"third", "StartDesertBackground", "CrossFadeToDesert", "EndCrossFadeToDesert", 0.0f, nullptr},
+    {"fourth", "StartVolcanoBackground", "CrossFadeToVolcano", "EndCrossFadeToVolcano", 0.0f, nullptr},
+    {"fifth", "StartIceBackground", "CrossFadeToIce", "EndCrossFadeToIce", 0.0f, nullptr},
+    {"second", "StartOceanBackground", "CrossFadeToOcean", "EndCrossFadeToOcean", 0.0f, nullptr},
+    {"sixth", "StartVinesBackground", "CrossFadeToVines", "EndCrossFadeToVines", 0.0f, nullptr},
     {"seventh", "StartForestBackground", "CrossFadeToForest", nullptr, 0.0f, nullptr},
     {"first", "StartCheeseBackground", "PlaceCheeseBackground", nullptr, 0.0f, nullptr},
 };
@@ -32,15 +34,16 @@ const TransitionRow kBackgroundTransitions[] = {
 };
 
 // The credits, group by group; "HasPlayerReachedN": the player's x is N or
-// more.
+// more. A fade-out cut short by the next group leaves its group hidden on
+// exit, so no name of it shows under the next one.
 const StateRow kCreditsStates[] = {
     {"instructors", "FadeInInstructors", "FadeInInstructors", nullptr, 0.0f, nullptr},
     {"president", nullptr, "FadeInPresident", nullptr, 0.0f, nullptr},
-    {"clear", nullptr, "FadeOutPresidentAndInstructors", nullptr, 0.0f, nullptr},
-    {"clear_again", nullptr, "FadeOutDevelopmentTeam", nullptr, 0.0f, nullptr},
+    {"clear", nullptr, "FadeOutPresidentAndInstructors", "HidePresidentAndInstructors", 0.0f, nullptr},
+    {"clear_again", nullptr, "FadeOutDevelopmentTeam", "HideDevelopmentTeam", 0.0f, nullptr},
     {"thank_everyone", nullptr, "FadeInThanks", nullptr, 0.0f, nullptr},
     {"devteam", nullptr, "FadeInDevelopmentTeam", nullptr, 0.0f, nullptr},
-    {"clear_everyone", nullptr, "FadeOutThanks", nullptr, 0.0f, nullptr},
+    {"clear_everyone", nullptr, "FadeOutThanks", "HideThanks", 0.0f, nullptr},
     {"clear_you", nullptr, "FadeOutClosingLine", nullptr, 0.0f, nullptr},
     {"and_you", nullptr, "FadeInClosingLine", nullptr, 0.0f, nullptr},
     {"idle", "ShowSkipHint", "FadeInSkipHint", nullptr, 0.0f, nullptr},

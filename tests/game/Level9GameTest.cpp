@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -479,6 +480,84 @@ TEST(Credits, StateOrderByTheWalkAndTheHolds) {
     f.h.Step(120);
     EXPECT_EQ(state(), "clear_you");
     EXPECT_LT(f.Text("thank")->GetOpacity(), 0.0f);
+}
+
+// A fade cut short by the state after it (a player faster than the fades,
+// as on a slow machine) ends at its target when its state ends. The
+// fade-outs of the credits leave their whole group at 0 under the next group
+// (the thanks too, when the last of them is gone); a cross-fade leaves the
+// new background at least opaque (above 1 stays above) and the old one at 0.
+TEST(Level9Fades, ACutShortFadeEndsAtItsTarget) {
+    Level9Fixture f;
+    Level9Class& level = f.Enter();
+    auto credits = [&] { return Level9Fixture::State(level.creditsSM); };
+    f.StepAt(kStartX);
+
+    struct CreditsRow {
+        float entersAt;  // the player's x that enters the fade-out
+        const char* fadeOut;
+        float endsAt;  // the x that ends it
+        const char* next;
+        std::vector<std::string> group;
+    };
+    const CreditsRow creditsRows[] = {
+        {1700.0f, "clear", 2500.0f, "devteam",
+         {"stennick0", "stennick1", "instructor0", "instructor1", "instructor2"}},
+        {3750.0f, "clear_again", 5000.0f, "thank_everyone",
+         {"devTeam0", "devTeam1", "devTeam11", "devTeam2", "devTeam21", "devTeam3", "devTeam31"}},
+    };
+    for (float x : {300.0f, 800.0f}) f.StepAt(x);
+    for (const CreditsRow& row : creditsRows) {
+        SCOPED_TRACE(row.fadeOut);
+        f.StepAt(row.entersAt - 1.0f);
+        f.StepAt(row.entersAt);
+        ASSERT_EQ(credits(), row.fadeOut);
+        // The chain under way, each text at its own opacity.
+        float opacity = 0.1f;
+        for (const std::string& name : row.group) f.Text(name)->SetOpacity(opacity += 0.15f);
+        f.StepAt(row.endsAt);
+        ASSERT_EQ(credits(), row.next);
+        for (const std::string& name : row.group) EXPECT_EQ(f.Text(name)->GetOpacity(), 0.0f) << name;
+    }
+    // The thanks: all opaque and held 5 s, then out; the last one gone with
+    // an earlier one still above 0 ends the fade-out and hides the group.
+    for (int i = 1; i <= 30; ++i) f.Text("sThanks" + std::to_string(i))->SetOpacity(1.0f);
+    for (int i = 0; i < 320 && credits() == "thank_everyone"; ++i) f.StepAt(5000.0f);
+    ASSERT_EQ(credits(), "clear_everyone");
+    f.Text("sThanks7")->SetOpacity(0.7f);
+    f.Text("sThanks30")->SetOpacity(0.0f);
+    f.StepAt(5000.0f);
+    ASSERT_EQ(credits(), "and_you");
+    for (int i = 1; i <= 30; ++i) EXPECT_LE(f.Text("sThanks" + std::to_string(i))->GetOpacity(), 0.0f) << i;
+
+    // The backgrounds, on the level built afresh: each state entered just
+    // past its threshold, its cross-fade part done when the next threshold is
+    // passed. The new background then takes the first step of its own
+    // fade-out in the same update.
+    Level9Class& fresh = f.Enter();
+    f.StepAt(kStartX);
+    struct BackgroundRow {
+        float entersAt;
+        float endsAt;
+        const char* incoming;
+        const char* outgoing;
+        float incomingOpacity;  // when the next threshold is passed
+    };
+    const BackgroundRow backgroundRows[] = {
+        {1000.25f, 2000.25f, "ocean", "cheese", 0.6f},   {2000.5f, 4000.25f, "desert", "ocean", 0.3f},
+        {4000.5f, 5500.25f, "volcano", "desert", 2.5f},  {5500.5f, 7000.25f, "ice", "volcano", 0.9f},
+        {7000.5f, 9000.25f, "vines", "ice", 0.5f},
+    };
+    for (const BackgroundRow& row : backgroundRows) {
+        SCOPED_TRACE(row.incoming);
+        f.StepAt(row.entersAt);
+        f.Sprite(row.incoming)->SetOpacity(row.incomingOpacity);
+        f.Sprite(row.outgoing)->SetOpacity(0.4f);
+        f.StepAt(row.endsAt);
+        EXPECT_NEAR(f.Sprite(row.incoming)->GetOpacity(), std::max(row.incomingOpacity, 1.0f) - kStep, 1e-6f);
+        EXPECT_EQ(f.Sprite(row.outgoing)->GetOpacity(), 0.0f);
+    }
+    EXPECT_EQ(Level9Fixture::State(fresh.backgroundSM), "seventh");
 }
 
 // A save holds the level's record and its three machines; a loaded level

@@ -21,6 +21,7 @@
 #include "Kivo_Sprite.h"
 #include "Kivo_Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -296,6 +297,137 @@ Plan Level9() {
     return plan;
 }
 
+// ---- level 9's credits at any frame rate: the locked walk to the end,
+// watched frame by frame. When a group starts to fade in, no text of a group
+// faded out before it shows; when a background's cross-fade ends, the new
+// background is opaque and the one before it hidden; when the player has
+// lain down at the end, no credits text shows and the forest is opaque.
+// Every fault is listed at the end; a checkpoint at each change of the
+// credits and at the stop.
+struct CreditsGroup {
+    const char* fadeIn;   // the state that fades the group in
+    const char* fadeOut;  // the state that fades it out
+    std::vector<std::string> texts;
+};
+
+const std::vector<CreditsGroup>& CreditsGroups() {
+    static const std::vector<CreditsGroup> groups = [] {
+        std::vector<CreditsGroup> g = {
+            {"president", "clear", {"stennick0", "stennick1"}},
+            {"instructors", "clear", {"instructor0", "instructor1", "instructor2"}},
+            {"devteam",
+             "clear_again",
+             {"devTeam0", "devTeam1", "devTeam11", "devTeam2", "devTeam21", "devTeam3", "devTeam31"}},
+            {"thank_everyone", "clear_everyone", {}},
+            {"and_you", "clear_you", {"thank"}},
+        };
+        for (int i = 1; i <= 30; ++i) g[3].texts.push_back("sThanks" + std::to_string(i));
+        return g;
+    }();
+    return groups;
+}
+
+const char* const kBackdrops[] = {"cheese", "ocean", "desert", "volcano", "ice", "vines", "forest1"};
+const char* const kBackdropStates[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh"};
+
+bool Shows(const Kivo::GameObject* object) { return object && object->GetVisible() && object->GetOpacity() > 0.0f; }
+// Opaque but for the one step of a fade-out that may follow in the same
+// update.
+bool Opaque(const Kivo::GameObject* object) { return object && object->GetVisible() && object->GetOpacity() >= 0.98f; }
+
+std::string Opacity(const char* name) {
+    const Kivo::GameObject* object = Find<Kivo::GameObject>(name);
+    if (!object) return std::string(name) + " missing";
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %s %.3f", name, object->GetVisible() ? "visible" : "invisible",
+                  static_cast<double>(object->GetOpacity()));
+    return text;
+}
+
+Plan Level9Credits() {
+    Plan plan;
+    EnterByCheat(plan, 9, false);
+    struct Watch {
+        std::string credits = "idle", backdrop = "first", event = "Idle";
+        std::vector<std::string> faults, shots, creditsSeen;
+    };
+    auto watch = std::make_shared<Watch>();
+    plan.push_back({"the walk to the stop at x 10000 and the credits on the way", 9000, [watch](Runner& r) {
+                        auto* level = dynamic_cast<Level9Class*>(r.Game().GetCurrentLevel());
+                        if (!level) return Status::kFailed;
+                        char where[64];
+                        std::snprintf(where, sizeof where, "frame %llu x %.0f: ",
+                                      static_cast<unsigned long long>(r.Frame()), static_cast<double>(r.X()));
+                        auto fault = [&](const std::string& what) { watch->faults.push_back(where + what); };
+                        const std::string credits = MachineState(level->creditsSM);
+                        if (credits != watch->credits) {
+                            watch->credits = credits;
+                            watch->creditsSeen.push_back(credits);
+                            std::printf("%scredits %s\n", where, credits.c_str());
+                            // A group faded out before this one starts
+                            // shows nothing (the ones faded out with it stay).
+                            const auto& groups = CreditsGroups();
+                            const auto starting =
+                                std::find_if(groups.begin(), groups.end(),
+                                             [&](const CreditsGroup& g) { return credits == g.fadeIn; });
+                            for (auto group = groups.begin(); starting != groups.end() && group != starting; ++group) {
+                                if (std::string(group->fadeOut) == starting->fadeOut) continue;
+                                for (const std::string& text : group->texts)
+                                    if (Shows(Find<Kivo::GameObject>(text.c_str())))
+                                        fault("at " + credits + " still shows " + Opacity(text.c_str()));
+                            }
+                            watch->shots.push_back("credits_" + credits);
+                        }
+                        const std::string backdrop = MachineState(level->backgroundSM);
+                        if (backdrop != watch->backdrop) {
+                            watch->backdrop = backdrop;
+                            std::printf("%sbackdrop %s\n", where, backdrop.c_str());
+                            for (std::size_t i = 1; i < std::size(kBackdropStates); ++i) {
+                                if (backdrop != kBackdropStates[i]) continue;
+                                if (!Opaque(Find<Kivo::GameObject>(kBackdrops[i - 1])))
+                                    fault("at backdrop " + backdrop + " not opaque: " + Opacity(kBackdrops[i - 1]));
+                                if (i >= 2 && Shows(Find<Kivo::GameObject>(kBackdrops[i - 2])))
+                                    fault("at backdrop " + backdrop + " still shows " + Opacity(kBackdrops[i - 2]));
+                            }
+                        }
+                        const std::string event = MachineState(level->eventSM);
+                        if (event != watch->event) {
+                            watch->event = event;
+                            std::printf("%sevent %s; credits %s, %s, %s, %s, %s\n", where, event.c_str(),
+                                        credits.c_str(), Opacity("sThanks30").c_str(), Opacity("thank").c_str(),
+                                        Opacity("forest1").c_str(), Opacity("vines").c_str());
+                            if (event == "stopMoving") watch->shots.push_back("credits_stop");
+                            // Lying down at the end: the last backdrop
+                            // opaque, nothing of the credits over it.
+                            if (event == "exit_stage") {
+                                for (const char* forest : {"forest1", "forest2"})
+                                    if (!Opaque(Find<Kivo::GameObject>(forest)))
+                                        fault("at the end not opaque: " + Opacity(forest));
+                                for (const CreditsGroup& group : CreditsGroups())
+                                    for (const std::string& text : group.texts)
+                                        if (Shows(Find<Kivo::GameObject>(text.c_str())))
+                                            fault("at the end still shows " + Opacity(text.c_str()));
+                            }
+                        }
+                        // One checkpoint a frame, in the order asked.
+                        if (!watch->shots.empty() && r.Shoot(watch->shots.front(), Expect::kPicture))
+                            watch->shots.erase(watch->shots.begin());
+                        return r.Game().levelNumber == 10 && watch->shots.empty() ? Status::kDone : Status::kRunning;
+                    }});
+    plan.push_back({"no credits over each other, no backdrop half-faded", 1, [watch](Runner& r) {
+                        // Every group was seen to start.
+                        for (const CreditsGroup& group : CreditsGroups())
+                            if (std::find(watch->creditsSeen.begin(), watch->creditsSeen.end(), group.fadeIn) ==
+                                watch->creditsSeen.end())
+                                watch->faults.push_back(std::string("the credits never reached ") + group.fadeIn);
+                        for (const std::string& fault : watch->faults) std::fprintf(stderr, "%s\n", fault.c_str());
+                        if (watch->faults.empty()) return Status::kDone;
+                        r.Fail(std::to_string(watch->faults.size()) + " faults in the credits and backdrops");
+                        return Status::kFailed;
+                    }});
+    return plan;
+}
+
 // ---- the full run: the real start, every level in turn through the story
 // room, level 9 skipped with RETURN once its first background has changed,
 // the ending and level 1's title again. The per-level plans give the steps
@@ -430,6 +562,7 @@ const std::vector<PlanInfo>& LaterPlans() {
         {"level7", 4000, false, 0, Level7},
         {"level8", 5000, false, 0, Level8},
         {"level9", 9000, false, 0, Level9},
+        {"level9-credits", 9000, false, 0, Level9Credits},
         {"full", 30000, false, 0, Full},
         {"smoke-later", 2400, false, 0, SmokeLater},
     };
