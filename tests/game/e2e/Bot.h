@@ -84,6 +84,8 @@ std::filesystem::path BuildRoot();
 const PlanInfo* FindPlan(const std::string& name);
 // The option menu's plan (OptionsMenuPlan.cpp).
 Plan OptionsMenuPlan();
+// The title's fades at any frame rate (TitleFadesPlan.cpp).
+Plan TitleFadesPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

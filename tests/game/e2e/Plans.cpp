@@ -162,6 +162,7 @@ const std::vector<PlanInfo>& AllPlans() {
         {"level4", 8000, false, 0, Level4},
         {"smoke", 2400, false, 0, Smoke},
         {"options", 3000, false, 0, OptionsMenuPlan},
+        {"title-fades", 4000, false, 0, TitleFadesPlan},
     };
     return plans;
 }
