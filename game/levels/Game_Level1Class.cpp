@@ -49,6 +49,20 @@ void FadeInUpToOne(Kivo::GameObject* object, float step) {
 void FadeOutDownToZero(Kivo::GameObject* object, float step) {
     if (object && object->GetOpacity() >= 0.0f) object->SetOpacity(object->GetOpacity() - step);
 }
+// Where a fade that its state's time cut short was heading: hidden and at
+// most transparent, or at least opaque. An object already past its target
+// keeps its opacity.
+void EndFadedOut(Kivo::GameObject* object) {
+    if (!object) return;
+    object->SetVisible(false);
+    if (object->GetOpacity() > 0.0f) object->SetOpacity(0.0f);
+}
+void EndTransparent(Kivo::GameObject* object) {
+    if (object && object->GetOpacity() > 0.0f) object->SetOpacity(0.0f);
+}
+void EndOpaque(Kivo::GameObject* object) {
+    if (object && object->GetOpacity() < 1.0f) object->SetOpacity(1.0f);
+}
 void SetColor(const char* name, const Math::Color& color) {
     if (Kivo::GameObject* object = Named(name)) object->SetModulationColor(color);
 }
@@ -136,9 +150,11 @@ const Kivo::StateMachineNames<Level1Class>& Level1Class::MachineNames() {
             {"EnterSetupYouSure", &L::EnterSetupYouSure},
             {"UpdateSetupYouSure", &L::UpdateSetupYouSure},
             {"UpdateDesetupYouSure", &L::UpdateDesetupYouSure},
+            {"ExitDesetupYouSure", &L::ExitDesetupYouSure},
             {"QuitGame", &L::QuitGame},
             {"EnterStart", &L::EnterStart},
             {"UpdateStart", &L::UpdateStart},
+            {"ExitStart", &L::ExitStart},
             {"EnterChapterSplash", &L::EnterChapterSplash},
             {"EnterChapterSplashGone", &L::EnterChapterSplashGone},
             {"UpdateChapterSplashGone", &L::UpdateChapterSplashGone},
@@ -339,7 +355,16 @@ void Level1Class::UpdateSetupYouSure(float) {
 }
 
 void Level1Class::UpdateDesetupYouSure(float) {
-    for (const char* name : {"greyOverlay", "youSureMenu"}) FadeOutDownToZero(Named(name), 0.05f);
+    for (const char* name : {"greyOverlay", "youSureMenu", "optionGear"}) FadeOutDownToZero(Named(name), 0.05f);
+}
+
+// The fade's half second is too short for it below 40 frames a second. The
+// veil is only made transparent: the option menu shows and hides it itself,
+// and the question only fades it.
+void Level1Class::ExitDesetupYouSure(float) {
+    EndFadedOut(Named("youSureMenu"));
+    EndFadedOut(Named("optionGear"));
+    EndTransparent(Named("greyOverlay"));
 }
 
 void Level1Class::QuitGame(float) {
@@ -356,6 +381,13 @@ void Level1Class::EnterStart(float) {
 void Level1Class::UpdateStart(float) {
     for (const char* button : kTitleButtons) AddOpacity(Named(button), -0.01f);
     FlashLightning();
+}
+
+// START's 2.9 s take the buttons' fade only so far below 35 frames a second,
+// and may end on a flash.
+void Level1Class::ExitStart(float) {
+    for (const char* button : kTitleButtons) EndFadedOut(Named(button));
+    EndFadedOut(Named("whiteScreen"));
 }
 
 // ---- the cut-scene
@@ -397,6 +429,11 @@ void Level1Class::UpdateChapterSplashGone(float) {
 }
 
 void Level1Class::EnterShakings(float) {
+    // Chapter_Splash_Gone's 5 s clear the black (0.01 a frame) only from 20
+    // frames a second up, and bring the skip hint in (0.005 a frame) only
+    // from 40 up.
+    EndTransparent(Named("blackLoad"));
+    for (const char* name : kSkipHints) EndOpaque(Named(name));
     PlaySound("startEngineSound");
     if (CameraClass* camera = GameCamera()) camera->shakeLimit = 200;
 }

@@ -62,9 +62,13 @@ public:
     void EnterSetupYouSure(float dt);
     void UpdateSetupYouSure(float dt);
     void UpdateDesetupYouSure(float dt);
+    // The question's panel, veil and gear gone, however far the fade got.
+    void ExitDesetupYouSure(float dt);
     void QuitGame(float dt);
     void EnterStart(float dt);
     void UpdateStart(float dt);
+    // The title's buttons and the lightning gone, however far they faded.
+    void ExitStart(float dt);
     // ---- menuSM: the cut-scene
     void EnterChapterSplash(float dt);
     void EnterChapterSplashGone(float dt);

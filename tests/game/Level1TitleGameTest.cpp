@@ -190,10 +190,32 @@ TEST(Level1, TitleFadeNavigationOptionsAndQuit) {
     g.Press(kKeyReturn);
     g.Step();
     EXPECT_EQ(g.MenuState(), "Desetup_Yousure");
-    const int fadeOut = g.StepUntil([&] { return g.MenuState() == "EXITBUTTON"; }, 120);
+    // The gear fades with the panel; when the title has its exit button
+    // back, nothing of the question shows.
+    const auto* gear = g.Find<Kivo::Sprite>("optionGear");
+    ASSERT_NE(gear, nullptr);
+    float gearHalfWay = -1.0f, panelHalfWay = -1.0f;
+    int fadeFrames = 0;
+    const int fadeOut = g.StepUntil(
+        [&] {
+            if (++fadeFrames == 10) {
+                gearHalfWay = gear->GetVisible() ? gear->GetOpacity() : -1.0f;
+                panelHalfWay = question->GetOpacity();
+            }
+            return g.MenuState() == "EXITBUTTON";
+        },
+        120);
     EXPECT_GE(fadeOut, 29);
     EXPECT_LE(fadeOut, 32);
     EXPECT_EQ(LitButtons(g), "e");
+    EXPECT_GT(gearHalfWay, 0.0f);
+    EXPECT_LT(gearHalfWay, 1.0f);
+    EXPECT_FLOAT_EQ(gearHalfWay, panelHalfWay);
+    for (const char* name : {"youSureMenu", "optionGear", "greyOverlay", "resumeButton", "menuButton"}) {
+        const auto* sprite = g.Find<Kivo::Sprite>(name);
+        ASSERT_NE(sprite, nullptr) << name;
+        EXPECT_TRUE(!sprite->GetVisible() || sprite->GetOpacity() <= 0.0f) << name;
+    }
 
     PAL::PumpMessages();  // whatever start-up left queued
     g.Press(kKeyI);

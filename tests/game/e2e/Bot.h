@@ -86,6 +86,8 @@ const PlanInfo* FindPlan(const std::string& name);
 Plan OptionsMenuPlan();
 // The intro played unattended (IntroPlan.cpp).
 Plan IntroPlan();
+// The title's fades at any frame rate (TitleFadesPlan.cpp).
+Plan TitleFadesPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

@@ -3,7 +3,7 @@
 // button is pressed (an SDL window-close event). The game must then end by
 // itself within a few frames with status 0; the runner fails the run (status
 // 1) if it is still going. The row "title-quit" leaves through the title's
-// own exit instead.
+// own exit instead, after answering its question Back once.
 //
 //   cogsley_close <row>
 //
@@ -129,6 +129,13 @@ Plan TitleQuit() {
                               [](Runner& r) { return TitleState(r) == "Resume"; }));
     plan.push_back(Idle(30));
     plan.push_back(Checkpoint("title_question_back", Expect::kPicture));
+    // Back: the title without the question, then the question again.
+    plan.push_back(PressKey(kReturn, "back"));
+    plan.push_back(WaitUntil("the title's exit button again", 120, [](Runner& r) { return TitleState(r) == "EXITBUTTON"; }));
+    plan.push_back(Idle(60));
+    plan.push_back(Checkpoint("title_after_back", Expect::kPicture));
+    plan.push_back(PressUntil("the are-you-sure menu again", kReturn, 10, 120,
+                              [](Runner& r) { return TitleState(r) == "Resume"; }));
     plan.push_back(PressUntil("its quit line", kS, 10, 60, [](Runner& r) { return TitleState(r) == "Quit"; }));
     plan.push_back(Idle(10));
     plan.push_back(Checkpoint("title_question_leave", Expect::kPicture));

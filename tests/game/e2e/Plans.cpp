@@ -163,6 +163,7 @@ const std::vector<PlanInfo>& AllPlans() {
         {"smoke", 2400, false, 0, Smoke},
         {"options", 3000, false, 0, OptionsMenuPlan},
         {"intro", 1500, false, 0, IntroPlan},
+        {"title-fades", 4000, false, 0, TitleFadesPlan},
     };
     return plans;
 }
