@@ -84,6 +84,8 @@ std::filesystem::path BuildRoot();
 const PlanInfo* FindPlan(const std::string& name);
 // The option menu's plan (OptionsMenuPlan.cpp).
 Plan OptionsMenuPlan();
+// The game's own fades at the ends of their states (FadeFlowPlan.cpp).
+Plan FadeFlowPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

@@ -162,6 +162,7 @@ const std::vector<PlanInfo>& AllPlans() {
         {"level4", 8000, false, 0, Level4},
         {"smoke", 2400, false, 0, Smoke},
         {"options", 3000, false, 0, OptionsMenuPlan},
+        {"fades", 3000, false, 1, FadeFlowPlan},
     };
     return plans;
 }

@@ -3,4 +3,5 @@
 set(cogsley_bot_folder ${CMAKE_CURRENT_LIST_DIR})
 set(cogsley_bot_sources
     ${cogsley_bot_folder}/Bot.cpp ${cogsley_bot_folder}/Plans.cpp ${cogsley_bot_folder}/LaterPlans.cpp
-    ${cogsley_bot_folder}/PlanSteps.cpp ${cogsley_bot_folder}/OptionsMenuPlan.cpp)
+    ${cogsley_bot_folder}/PlanSteps.cpp ${cogsley_bot_folder}/OptionsMenuPlan.cpp
+    ${cogsley_bot_folder}/FadeFlowPlan.cpp)
