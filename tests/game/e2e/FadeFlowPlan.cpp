@@ -1,12 +1,15 @@
 // The plan "fades": the game's own fades at the end of the states that run
 // them. Level 3 is left (its exit door's flags set by the plan) through the
 // story room, whose door fades to black under the restart tip into level 4;
-// there the option menu is opened and closed (also cut short while it fades
-// in), the question answered "resume", the level restarted with R, and the
-// question answered "return" back to the title. Each time a state has
+// there the option menu is opened and closed (also while it still fades in),
+// the question is asked and closed with ESC while it still fades in, asked
+// again and answered "resume", the level is restarted with R, and the
+// question answered "return" leads back to the title. Each time a state has
 // ended, what it faded is at its target: hidden (invisible or transparent)
-// or fully shown, never half-faded. Run at several frame rates, where a
-// state bounded by a time holds fewer frames.
+// or fully shown, never half-faded. Run at several frame rates: a state
+// bounded by a time holds fewer frames on a slower machine (the question's
+// half second, shorter still after a question closed early, whose hold time
+// already counted).
 
 #include "Bot.h"
 #include "PlanSteps.h"
@@ -128,6 +131,7 @@ Plan FadeFlowPlan() {
     plan.push_back(WaitUntil("level 4 built", 60, [](Runner& r) { return InLevel(r, "level4"); }));
     plan.push_back(AtTarget("level 4's cover faded in", 300, [](Runner&) { return BlackLoadOpacity() <= 0.0f; },
                             {"blackLoad", "chapterText"}, false));
+    plan.push_back(Checkpoint("level4_faded_in", Expect::kPicture));
     plan.push_back(Idle(20));
 
     // The menu opened and closed with ESC.
