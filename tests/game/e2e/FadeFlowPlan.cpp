@@ -19,7 +19,6 @@
 #include "Kivo_GameObject.h"
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
