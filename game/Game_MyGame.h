@@ -177,6 +177,7 @@ public:
     void SelectTitleMenuLine(float dt);
     void OpenQuestion(float dt);
     void FadeInQuestion(float dt);
+    void SelectResumeAnswer(float dt);
     void StartMenuFadeOut(float dt);
     void UpdateMenuFadeOut(float dt);
     void ReturnToTitleMenu(float dt);

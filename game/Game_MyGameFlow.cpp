@@ -159,6 +159,7 @@ const Kivo::StateMachineNames<MyGame>& MyGame::MachineNames() {
             {"SelectTitleMenuLine", &MyGame::SelectTitleMenuLine},
             {"OpenQuestion", &MyGame::OpenQuestion},
             {"FadeInQuestion", &MyGame::FadeInQuestion},
+            {"SelectResumeAnswer", &MyGame::SelectResumeAnswer},
             {"StartMenuFadeOut", &MyGame::StartMenuFadeOut},
             {"UpdateMenuFadeOut", &MyGame::UpdateMenuFadeOut},
             {"ReturnToTitleMenu", &MyGame::ReturnToTitleMenu},
@@ -566,6 +567,15 @@ void MyGame::OpenQuestion(float) {
 }
 
 void MyGame::FadeInQuestion(float) { AddOpacityUpTo(FindSprite("youSureMenu"), kQuestionFade, 1.0f); }
+
+void MyGame::SelectResumeAnswer(float dt) {
+    // The question's half second holds fewer frames on a slow machine than
+    // its fade-in needs: once it offers its answers it is fully shown.
+    if (Kivo::Sprite* question = FindSprite("youSureMenu");
+        question && question->GetVisible() && question->GetOpacity() < 1.0f)
+        question->SetOpacity(1.0f);
+    ShowResumeButton(dt);
+}
 
 void MyGame::StartMenuFadeOut(float) {
     Show(FindSprite("blackLoad"), 1.0f);

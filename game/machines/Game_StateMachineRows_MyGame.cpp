@@ -101,7 +101,7 @@ const StateRow kOptionMenuStates[] = {
     {"SETUP_YOUSURE", "OpenQuestion", "FadeInQuestion", nullptr, 0.0f, nullptr},
     {"YOURSURE_QUIT", "ShowMenuButton", nullptr, "HideMenuButton", 0.0f, nullptr},
     {"DEINIT", nullptr, "FadeOutOptionMenu", "HideOptionMenu", 0.0f, nullptr},
-    {"YOURSURE_RESUME", "ShowResumeButton", nullptr, "HideResumeButton", 0.0f, nullptr},
+    {"YOURSURE_RESUME", "SelectResumeAnswer", nullptr, "HideResumeButton", 0.0f, nullptr},
 };
 
 const TransitionRow kOptionMenuTransitions[] = {

@@ -88,6 +88,8 @@ Plan OptionsMenuPlan();
 Plan IntroPlan();
 // The title's fades at any frame rate (TitleFadesPlan.cpp).
 Plan TitleFadesPlan();
+// The game's own fades at the ends of their states (FadeFlowPlan.cpp).
+Plan FadeFlowPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

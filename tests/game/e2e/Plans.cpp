@@ -164,6 +164,7 @@ const std::vector<PlanInfo>& AllPlans() {
         {"options", 3000, false, 0, OptionsMenuPlan},
         {"intro", 1500, false, 0, IntroPlan},
         {"title-fades", 4000, false, 0, TitleFadesPlan},
+        {"fades", 3000, false, 1, FadeFlowPlan},
     };
     return plans;
 }

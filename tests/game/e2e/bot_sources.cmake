@@ -5,4 +5,5 @@ set(cogsley_bot_sources
     ${cogsley_bot_folder}/Bot.cpp ${cogsley_bot_folder}/Plans.cpp ${cogsley_bot_folder}/LaterPlans.cpp
     ${cogsley_bot_folder}/PlanSteps.cpp ${cogsley_bot_folder}/OptionsMenuPlan.cpp
     ${cogsley_bot_folder}/IntroPlan.cpp
-    ${cogsley_bot_folder}/TitleFadesPlan.cpp)
+    ${cogsley_bot_folder}/TitleFadesPlan.cpp
+    ${cogsley_bot_folder}/FadeFlowPlan.cpp)
