@@ -323,6 +323,7 @@ bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::str
             std::uint32_t v = 0;
             ok = ParseNumber(value, v);
             out.exitOnLevel = v;
+            out.exitOnLevelLine = number;
         } else if (key == "audio") {
             ok = value == "null" || (value.substr(0, 5) == "wave:" && value.size() > 5);
             out.audio = std::string(value);
@@ -549,21 +550,30 @@ std::uint64_t TestMode::GetFrame() { return GetState().input.frame; }
 
 std::uint32_t TestMode::StartingLevel(std::uint32_t given, std::uint32_t levels) {
     State& state = GetState();
-    if (!state.active || !state.settings.startLevel) return given;
-    const std::uint32_t level = *state.settings.startLevel;
-    if (level < levels) return level;
+    if (!state.active) return given;
     // A level the game does not have: the run stops before its first frame,
-    // as it does for any other bad value.
-    const std::string where = state.settingsPath.empty() ? std::string() : state.settingsPath + ": ";
-    std::fprintf(stderr, "test mode: %s%s\n", where.c_str(),
-                 LineError(state.settings.startLevelLine,
-                           "bad value for start_level: \"" + std::to_string(level) + "\" (the game has " +
-                               std::to_string(levels) + " levels)")
-                     .c_str());
-    state.startUpRefused = true;
-    state.exitRequested = true;
-    Engine::Application::Exit(kStartUpRefusedStatus);
-    return given;
+    // as it does for any other bad value. An exit_on_level beyond the levels
+    // could never end the run.
+    const auto refuse = [&](const char* key, std::uint32_t level, std::size_t line) {
+        const std::string where = state.settingsPath.empty() ? std::string() : state.settingsPath + ": ";
+        std::fprintf(stderr, "test mode: %s%s\n", where.c_str(),
+                     LineError(line, "bad value for " + std::string(key) + ": \"" + std::to_string(level) +
+                                         "\" (the game has " + std::to_string(levels) + " levels)")
+                         .c_str());
+        state.startUpRefused = true;
+        state.exitRequested = true;
+        Engine::Application::Exit(kStartUpRefusedStatus);
+    };
+    const Settings& settings = state.settings;
+    if (settings.startLevel && *settings.startLevel >= levels) {
+        refuse("start_level", *settings.startLevel, settings.startLevelLine);
+        return given;
+    }
+    if (settings.exitOnLevel && *settings.exitOnLevel >= levels) {
+        refuse("exit_on_level", *settings.exitOnLevel, settings.exitOnLevelLine);
+        return given;
+    }
+    return settings.startLevel ? *settings.startLevel : given;
 }
 
 bool TestMode::IsStartUpRefused() {

@@ -84,6 +84,8 @@ public:
         std::string input;
         std::optional<std::uint64_t> maxFrames;
         std::optional<std::uint32_t> exitOnLevel;
+        // The line that gave exit_on_level (checked like start_level's).
+        std::size_t exitOnLevelLine = 0;
         std::string audio = "null";
         bool render = true;
         std::uint32_t renderEvery = 1;
@@ -167,8 +169,9 @@ public:
     // ---- what the Game calls while the mode is on
 
     // At construction: the starting level, the frame limiter, vsync. A
-    // start_level beyond the game's `levels` stops start-up: the line is
-    // named on stderr, the run exits with status 2 and no frame runs.
+    // start_level or an exit_on_level beyond the game's `levels` stops
+    // start-up: the line is named on stderr, the run exits with status 2 and
+    // no frame runs.
     static std::uint32_t StartingLevel(std::uint32_t given, std::uint32_t levels);
     static bool IsStartUpRefused();
     static void OnGameConstructed(Game& game);

@@ -199,6 +199,13 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
     EXPECT_EQ(level.status, 2);
     EXPECT_NE(level.err.find("line 2: bad value for start_level: \"99\""), std::string::npos) << level.err;
     EXPECT_TRUE(level.log.empty()) << level.log;
+    // Nor is a level to end on that the run can never reach.
+    const ToyRun exitLevel = Start("render = off\nexit_on_level = 2\nmax_frames = 5\n", "", "exitLevel");
+    EXPECT_EQ(exitLevel.status, 2);
+    EXPECT_NE(exitLevel.err.find("line 2: bad value for exit_on_level: \"2\" (the game has 2 levels)"),
+              std::string::npos)
+        << exitLevel.err;
+    EXPECT_TRUE(exitLevel.log.empty()) << exitLevel.log;
     const ToyRun twice = Start("render = off\nmax_frames = 5\nmax_frames = 6\n", "", "twice");
     EXPECT_NE(twice.status, 0);
     EXPECT_NE(twice.err.find("line 3: \"max_frames\" is given twice"), std::string::npos) << twice.err;
