@@ -7,6 +7,7 @@
 #include "Kivo_Layer.h"
 #include "Math_Random.h"
 #include "PAL_InputBackend.h"
+#include "PAL_MessagePump.h"
 
 #include <cerrno>
 #include <charconv>
@@ -187,6 +188,9 @@ struct State {
     std::FILE* log = nullptr;
     // A line of the log could not be written (said once).
     bool logFailed = false;
+    // The outputs that could not be written, said in one line once the run
+    // has ended, when its status is known.
+    std::vector<std::string> outputFailures;
     bool exitRequested = false;
     TestMode::Driver* driver = nullptr;
     bool drawNext = false;
@@ -203,17 +207,37 @@ void SetIfUnset(const char* name, const std::string& value) {
     if (!current || !*current) setenv(name, value.c_str(), 1);
 }
 
-// An output of the run that could not be written: named on stderr, and the
-// run's status is 5 whatever it was to be.
-void ReportOutputFailure(const std::string& what) {
-    std::fprintf(stderr, "test mode: %s; exit status %d\n", what.c_str(), kOutputFailedStatus);
+// An output of the run that could not be written: the run's status is 5
+// whatever it was to be, and the output is named on stderr once the run has
+// shut down (SayOutputFailures).
+void ReportOutputFailure(State& state, const std::string& what) {
+    state.outputFailures.push_back(what);
     Engine::Application::SetExitStatus(kOutputFailedStatus);
 }
 
 void ReportLogFailure(State& state, int error) {
     if (state.logFailed) return;
     state.logFailed = true;
-    ReportOutputFailure("cannot write the log " + state.settings.log + ": " + std::strerror(error ? error : EIO));
+    ReportOutputFailure(state, "cannot write the log " + state.settings.log + ": " + std::strerror(error ? error : EIO));
+}
+
+// One line for the outputs that failed, naming the status the run ends
+// with: 5, or 128 + the signal when a quit signal ended the run (the signal
+// is taken here, so that the program's own line about it does not follow
+// with another status).
+void SayOutputFailures(State& state) {
+    if (state.outputFailures.empty()) return;
+    std::string what;
+    for (const std::string& failure : state.outputFailures) what += (what.empty() ? "" : "; ") + failure;
+    state.outputFailures.clear();
+    if (const int signal = PAL::TakeQuitSignal()) {
+        const int status = 128 + signal;
+        Engine::Application::SetExitStatus(status);
+        std::fprintf(stderr, "test mode: %s; ended by %s: shut down, exit status %d\n", what.c_str(),
+                     PAL::QuitSignalName(signal), status);
+        return;
+    }
+    std::fprintf(stderr, "test mode: %s; exit status %d\n", what.c_str(), kOutputFailedStatus);
 }
 
 // What is wrong with the wave file OpenAL's wave writer leaves once its
@@ -239,12 +263,34 @@ std::string WaveFileFault(const std::string& path, bool deviceWorked) {
     return {};
 }
 
+// Whether the wave writer may be given `path`: a regular file, a character
+// device (such as /dev/null, which takes the writes), or nothing yet (the
+// writer creates the file). A FIFO would block the sound device's open until
+// someone reads it, with the run's signals already caught; a folder, a socket
+// or a block device never hold a wave. A link counts as what it names. The
+// path is opened for writing as the writer opens it, but without waiting and
+// without creating anything, and what was opened is looked at; a FIFO nobody
+// reads cannot be opened that way, and is looked at by its path. (The writer
+// opens the path itself when the Game opens its sound device: a FIFO put in
+// the file's place after this look is not seen.)
+bool IsWaveFileWritable(const std::string& path) {
+    struct stat info {};
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool exists = fd >= 0 ? fstat(fd, &info) == 0 : stat(path.c_str(), &info) == 0;
+    if (fd >= 0) close(fd);
+    return !exists || S_ISREG(info.st_mode) || S_ISCHR(info.st_mode);
+}
+
 bool PrepareAudio(const std::string& audio, std::string& error) {
     if (audio == "null") {
         SetIfUnset("ALSOFT_DRIVERS", "null");
         return true;
     }
     const std::string file = audio.substr(5);
+    if (!IsWaveFileWritable(file)) {
+        error = "the wave file " + file + " is not a regular file";
+        return false;
+    }
     // A configuration of our own names the wave file.
     char path[] = "/tmp/kivo_test_mode_XXXXXX";
     const int fd = mkstemp(path);
@@ -323,6 +369,7 @@ bool TestMode::ParseSettings(std::string_view text, Settings& settings, std::str
             std::uint32_t v = 0;
             ok = ParseNumber(value, v);
             out.exitOnLevel = v;
+            out.exitOnLevelLine = number;
         } else if (key == "audio") {
             ok = value == "null" || (value.substr(0, 5) == "wave:" && value.size() > 5);
             out.audio = std::string(value);
@@ -464,6 +511,7 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     state.drawThis = true;
     state.log = log;
     state.logFailed = false;
+    state.outputFailures.clear();
     state.exitRequested = false;
     state.startUpRefused = false;
     SetIfUnset("ENGINE_FORCE_WINDOWED", "1");
@@ -551,21 +599,30 @@ std::uint64_t TestMode::GetFrame() { return GetState().input.frame; }
 
 std::uint32_t TestMode::StartingLevel(std::uint32_t given, std::uint32_t levels) {
     State& state = GetState();
-    if (!state.active || !state.settings.startLevel) return given;
-    const std::uint32_t level = *state.settings.startLevel;
-    if (level < levels) return level;
+    if (!state.active) return given;
     // A level the game does not have: the run stops before its first frame,
-    // as it does for any other bad value.
-    const std::string where = state.settingsPath.empty() ? std::string() : state.settingsPath + ": ";
-    std::fprintf(stderr, "test mode: %s%s\n", where.c_str(),
-                 LineError(state.settings.startLevelLine,
-                           "bad value for start_level: \"" + std::to_string(level) + "\" (the game has " +
-                               std::to_string(levels) + " levels)")
-                     .c_str());
-    state.startUpRefused = true;
-    state.exitRequested = true;
-    Engine::Application::Exit(kStartUpRefusedStatus);
-    return given;
+    // as it does for any other bad value. An exit_on_level beyond the levels
+    // could never end the run.
+    const auto refuse = [&](const char* key, std::uint32_t level, std::size_t line) {
+        const std::string where = state.settingsPath.empty() ? std::string() : state.settingsPath + ": ";
+        std::fprintf(stderr, "test mode: %s%s\n", where.c_str(),
+                     LineError(line, "bad value for " + std::string(key) + ": \"" + std::to_string(level) +
+                                         "\" (the game has " + std::to_string(levels) + " levels)")
+                         .c_str());
+        state.startUpRefused = true;
+        state.exitRequested = true;
+        Engine::Application::Exit(kStartUpRefusedStatus);
+    };
+    const Settings& settings = state.settings;
+    if (settings.startLevel && *settings.startLevel >= levels) {
+        refuse("start_level", *settings.startLevel, settings.startLevelLine);
+        return given;
+    }
+    if (settings.exitOnLevel && *settings.exitOnLevel >= levels) {
+        refuse("exit_on_level", *settings.exitOnLevel, settings.exitOnLevelLine);
+        return given;
+    }
+    return settings.startLevel ? *settings.startLevel : given;
 }
 
 bool TestMode::IsStartUpRefused() {
@@ -660,8 +717,9 @@ void TestMode::OnGameShutDown(bool soundDeviceWorked) {
     if (audio.rfind("wave:", 0) == 0) {
         const std::string file = audio.substr(5);
         const std::string fault = WaveFileFault(file, soundDeviceWorked);
-        if (!fault.empty()) ReportOutputFailure("the wave file " + file + " " + fault);
+        if (!fault.empty()) ReportOutputFailure(state, "the wave file " + file + " " + fault);
     }
+    SayOutputFailures(state);
 }
 
 }  // namespace Kivo

@@ -20,9 +20,11 @@
 //     kDefaultMaxFrames frames;
 //   - an output that could not be written (a line of the log, the log's
 //     close, or the wave file: its device not opened or stopped on the way,
-//     or the file missing or unfinished once the device closed) is named on
-//     stderr and the run ends with status 5, whatever verdict came before; a
-//     failed log line stops the run at once.
+//     or the file missing or unfinished once the device closed) makes the
+//     run end with status 5, whatever verdict came before, or 128 + the
+//     signal when a quit signal ended it; one line on stderr names the
+//     failed outputs and that status once the Game has shut down. A failed
+//     log line stops the run at once.
 //
 // Settings file: `key = value` lines, `#` comments. Keys: seed (u32, 1),
 // start_level (index), input (script path), max_frames, exit_on_level,
@@ -35,7 +37,7 @@
 // frame, level index, and a 64-bit hash of every object's id, position and
 // rotation in layer and id order). Unknown keys, keys given twice and bad
 // values are errors. The settings file and the input script must be regular
-// files.
+// files; the wave file a regular file, a character device or missing.
 //
 // A driver (a level bot) installed before the Game is built is called after
 // every stepped frame, after its log line and before the present, with the
@@ -84,6 +86,8 @@ public:
         std::string input;
         std::optional<std::uint64_t> maxFrames;
         std::optional<std::uint32_t> exitOnLevel;
+        // The line that gave exit_on_level (checked like start_level's).
+        std::size_t exitOnLevelLine = 0;
         std::string audio = "null";
         bool render = true;
         std::uint32_t renderEvery = 1;
@@ -169,8 +173,9 @@ public:
     // ---- what the Game calls while the mode is on
 
     // At construction: the starting level, the frame limiter, vsync. A
-    // start_level beyond the game's `levels` stops start-up: the line is
-    // named on stderr, the run exits with status 2 and no frame runs.
+    // start_level or an exit_on_level beyond the game's `levels` stops
+    // start-up: the line is named on stderr, the run exits with status 2 and
+    // no frame runs.
     static std::uint32_t StartingLevel(std::uint32_t given, std::uint32_t levels);
     static bool IsStartUpRefused();
     static void OnGameConstructed(Game& game);
@@ -183,8 +188,10 @@ public:
     // Once the Game has shut down and closed its sound device: closes the log
     // and checks the wave file. `soundDeviceWorked`: the device had opened
     // and was still working just before it closed (OpenAL's wave writer
-    // stops its device when a write fails). A failure is named on stderr and
-    // makes the exit status 5.
+    // stops its device when a write fails). A failure makes the exit status
+    // 5 (128 + the signal when a quit signal ended the run, which is then
+    // taken here); the failures of the run are named on stderr in one line
+    // with that status.
     static void OnGameShutDown(bool soundDeviceWorked);
 };
 

@@ -199,6 +199,8 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
         {"title menu", "start_level = 1\nmax_frames = 8\nrender = off", 3, 8, 1},
         {"intro reached", "exit_on_level = 0\nmax_frames = 30", 0, -1, -1},
         {"bad settings", "max_frames = thirty", 1, -1, -1},
+        // A level to end on that the game does not have: no frame runs.
+        {"exit level beyond the game", "max_frames = 30\nexit_on_level = 99", 2, 0, -1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -214,6 +216,11 @@ TEST(CogsleyProcess, RunsUnderTheTestModeAndEndsWithItsStatus) {
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
         if (row.status == 1) {
             EXPECT_NE(run.err.find("max_frames"), std::string::npos) << run.err;
+        }
+        if (row.status == 2) {
+            EXPECT_NE(run.err.find("line 2: bad value for exit_on_level: \"99\" (the game has 11 levels)"),
+                      std::string::npos)
+                << run.err;
         }
     }
 }

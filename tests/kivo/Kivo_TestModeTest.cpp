@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,14 +110,15 @@ protected:
         return run;
     }
     // Runs the toy on the settings file at `settingsPath`; a run that blocks
-    // is stopped after `timeoutSeconds` (status 124). With `fileSizeLimit`,
+    // is stopped after `timeoutSeconds` (status 124, or 137 when it did not
+    // end on the SIGTERM). With `fileSizeLimit`,
     // no file of the toy grows past that many bytes (a write beyond fails as
     // on a full disk; the signal it would raise is ignored).
     ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name, const std::string& arguments = "") {
         const std::filesystem::path dir = folder.Root();
         const std::string limit = fileSizeLimit ? "prlimit --fsize=" + std::to_string(fileSizeLimit) + " -- " : "";
         const std::string command = "trap '' XFSZ; env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
-                                    "' timeout " + std::to_string(timeoutSeconds) + " " + limit + "'" + std::string(KIVO_TEST_MODE_TOY) + "' " + arguments + " >'" +
+                                    "' timeout -k 5 " + std::to_string(timeoutSeconds) + " " + limit + "'" + std::string(KIVO_TEST_MODE_TOY) + "' " + arguments + " >'" +
                                     (dir / (name + ".out")).string() +
                                     "' 2>'" + (dir / (name + ".err")).string() + "'";
         const int raw = std::system(command.c_str());
@@ -199,6 +201,13 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
     EXPECT_EQ(level.status, 2);
     EXPECT_NE(level.err.find("line 2: bad value for start_level: \"99\""), std::string::npos) << level.err;
     EXPECT_TRUE(level.log.empty()) << level.log;
+    // Nor is a level to end on that the run can never reach.
+    const ToyRun exitLevel = Start("render = off\nexit_on_level = 2\nmax_frames = 5\n", "", "exitLevel");
+    EXPECT_EQ(exitLevel.status, 2);
+    EXPECT_NE(exitLevel.err.find("line 2: bad value for exit_on_level: \"2\" (the game has 2 levels)"),
+              std::string::npos)
+        << exitLevel.err;
+    EXPECT_TRUE(exitLevel.log.empty()) << exitLevel.log;
     const ToyRun twice = Start("render = off\nmax_frames = 5\nmax_frames = 6\n", "", "twice");
     EXPECT_NE(twice.status, 0);
     EXPECT_NE(twice.err.find("line 3: \"max_frames\" is given twice"), std::string::npos) << twice.err;
@@ -223,10 +232,9 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
 // disk) ends the run with status 5 and one line on stderr naming it, where
 // the budget would have given 3: a line of the log (the run stops there), the
 // wave file whose writer stopped its device, a wave file that could not be
-// created or opened. A device named as the wave file is no failure.
+// created. A device named as the wave file is no failure.
 TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
     const std::string dir = folder.Root().string();
-    std::filesystem::create_directory(folder.Root() / "folder.wav");
     const struct {
         const char* name;
         std::string settings;
@@ -242,8 +250,6 @@ TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
          "test mode: the wave file " + dir + "/full.wav could not be written: its sound device failed; exit status 5\n"},
         {"wave in a missing folder", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/none/out.wav\n", 0, 5,
          "test mode: the wave file " + dir + "/none/out.wav could not be created; exit status 5\n"},
-        {"a folder as the wave file", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/folder.wav\n", 0, 5,
-         "test mode: the wave file " + dir + "/folder.wav could not be written: its sound device failed; exit status 5\n"},
         {"wave to a device", "render = off\nmax_frames = 30\naudio = wave:/dev/null\n", 0, 3, ""},
     };
     for (const auto& row : rows) {
@@ -257,6 +263,69 @@ TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
         const std::size_t at = run.err.find("test mode:");
         EXPECT_EQ(at == std::string::npos ? "" : run.err.substr(at, row.line.size()), row.line) << run.err;
         EXPECT_EQ(run.err.find("test mode:", at == std::string::npos ? at : at + 1), std::string::npos) << run.err;
+    }
+}
+
+// A wave file that is there and is not a regular file is refused at start,
+// with status 1 and its line: a FIFO nobody reads (which would block the
+// sound device's open, with the run's SIGTERM already caught), a link to
+// one, a FIFO someone reads, a folder.
+TEST_F(TestModeRun, AWaveFileThatIsNotAFileIsRefusedAtStart) {
+    const std::filesystem::path dir = folder.Root();
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "read.wav").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "fifo.wav", dir / "link.wav");
+    std::filesystem::create_directory(dir / "folder.wav");
+    // Reads the FIFO until its first writer goes, or for 30 s.
+    const std::string reader = "timeout 30 cat '" + (dir / "read.wav").string() + "' >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(reader.c_str()), 0);
+    timeoutSeconds = 20;
+    for (const char* name : {"fifo.wav", "link.wav", "read.wav", "folder.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string wave = (dir / name).string();
+        const std::filesystem::path settings = dir / (std::string(name) + ".settings");
+        std::ofstream(settings) << "render = off\nmax_frames = 30\naudio = wave:" << wave << "\n";
+        const ToyRun run = Run(settings, name);
+        EXPECT_EQ(run.status, 1) << "124 or 137: start-up waited on it\n" << run.err;
+        EXPECT_NE(run.err.find("test mode: " + settings.string() + ": the wave file " + wave + " is not a regular file\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out.find("sound device:"), std::string::npos) << run.out;
+    }
+}
+
+// An output that failed and then a quit signal: the run ends with 128 + the
+// signal, and one line says both, naming that status (not a line with 5 and
+// then another with 143). The wave writer stops its device at a file size
+// limit; the signal comes once it has.
+TEST_F(TestModeRun, AnOutputFailureEndedByASignalSaysItsStatusInOneLine) {
+    const std::filesystem::path dir = folder.Root();
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const std::string name = "signal" + std::to_string(signal);
+        SCOPED_TRACE(name);
+        const std::string wave = (dir / (name + ".wav")).string();
+        const std::filesystem::path settings = dir / (name + ".settings");
+        // Frames drawn: the run lasts minutes, where the device stops in
+        // tenths of a second.
+        std::ofstream(settings) << "max_frames = 100000\naudio = wave:" << wave << "\n";
+        const std::string command =
+            "trap '' XFSZ; env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settings.string() +
+            "' timeout -k 5 120 prlimit --fsize=4096 -- '" + std::string(KIVO_TEST_MODE_TOY) + "' >/dev/null 2>'" +
+            (dir / (name + ".err")).string() + "' & run=$!; n=0; while [ \"$(stat -c %s '" + wave +
+            "' 2>/dev/null || echo 0)\" -lt 4096 ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done; sleep 0.5; "
+            "kill -" + std::to_string(signal) + " $run; wait $run";
+        const int raw = std::system(command.c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string err = ReadFile(dir / (name + ".err"));
+        EXPECT_EQ(status, 128 + signal) << err;
+        const std::string line = "test mode: the wave file " + wave + " could not be written: its sound device failed; "
+                                 "ended by " + (signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                                 ": shut down, exit status " + std::to_string(128 + signal) + "\n";
+        // The line, alone (the sanitizer build may report on its own after it).
+        const std::size_t at = err.find("test mode:");
+        EXPECT_EQ(at == std::string::npos ? "" : err.substr(at, line.size()), line) << err;
+        EXPECT_EQ(err.find("exit status", err.find("exit status") + 1), std::string::npos) << err;
+        EXPECT_EQ(err.find("Ended by"), std::string::npos) << err;
     }
 }
 
