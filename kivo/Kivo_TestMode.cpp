@@ -7,6 +7,7 @@
 #include "Kivo_Layer.h"
 #include "Math_Random.h"
 #include "PAL_InputBackend.h"
+#include "PAL_StartUp.h"
 
 #include <cerrno>
 #include <charconv>
@@ -245,9 +246,10 @@ bool PrepareAudio(const std::string& audio, std::string& error) {
         return true;
     }
     const std::string file = audio.substr(5);
-    // A configuration of our own names the wave file.
-    char path[] = "/tmp/kivo_test_mode_XXXXXX";
-    const int fd = mkstemp(path);
+    // A configuration of our own names the wave file, in the temporary folder.
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/kivo_test_mode_XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
         error = "cannot write the audio configuration";
         return false;
@@ -259,6 +261,8 @@ bool PrepareAudio(const std::string& audio, std::string& error) {
     close(fd);
     if (AudioConfigurations().empty()) std::atexit(&RemoveAudioConfigurations);
     AudioConfigurations().push_back(path);
+    // Gone too when a signal ends the start or the display cannot be used.
+    PAL::RemoveOnAbruptEnd(path.c_str());
     if (!written) {
         error = "cannot write the audio configuration";
         return false;

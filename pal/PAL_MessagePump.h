@@ -41,4 +41,8 @@ void IgnoreBrokenPipes();
 // for the rest of the process, whatever windows come and go.
 void InitializeEvents();
 
+// Takes over the quit signals as starting the queue does, without starting
+// it (PAL_StartUp.h: the first one before the first frame ends the process).
+void TakeOverQuitSignals();
+
 }  // namespace PAL
