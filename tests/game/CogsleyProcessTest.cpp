@@ -36,7 +36,6 @@
 // Bool, Status) would break them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -333,19 +332,25 @@ bool CopyXauthority(int number, const std::filesystem::path& to) {
     return !out.empty();
 }
 
-// Whether the program's frame loop runs: its window answers a _NET_WM_PING,
-// which the window system does only when the loop pumps its events (from
-// the first frame on). Asks again at most every 200 ms.
+// Whether the frame loop of the program `pid` runs: its window (the one with
+// its process id; other tests' games may share the display) answers a
+// _NET_WM_PING, which the window system does only when the loop pumps its
+// events (from the first frame on). Asks again at most every 200 ms.
 class FrameLoopProbe {
 public:
-    FrameLoopProbe() : x_(XOpenDisplay(nullptr)) {
+    explicit FrameLoopProbe(pid_t pid) : x_(XOpenDisplay(nullptr)), pid_(pid) {
         if (!x_) return;
+        // Windows of other programs may go between a look and a question.
+        previousHandler_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
         protocols_ = XInternAtom(x_, "WM_PROTOCOLS", False);
         ping_ = XInternAtom(x_, "_NET_WM_PING", False);
+        pidAtom_ = XInternAtom(x_, "_NET_WM_PID", False);
     }
     ~FrameLoopProbe() {
-        if (x_) XCloseDisplay(x_);
+        if (!x_) return;
+        XCloseDisplay(x_);
+        XSetErrorHandler(previousHandler_);
     }
     FrameLoopProbe(const FrameLoopProbe&) = delete;
     FrameLoopProbe& operator=(const FrameLoopProbe&) = delete;
@@ -385,19 +390,24 @@ private:
         unsigned count = 0;
         if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return 0;
         for (unsigned i = 0; i < count && !found; ++i) {
-            XClassHint hint{};
-            if (XGetClassHint(x_, children[i], &hint)) {
-                if (hint.res_class && std::strcmp(hint.res_class, "KIV3DRenderingWindow") == 0) found = children[i];
-                if (hint.res_name) XFree(hint.res_name);
-                if (hint.res_class) XFree(hint.res_class);
-            }
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(x_, children[i], pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &value) == Success &&
+                value && format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(pid_))
+                found = children[i];
+            if (value) XFree(value);
         }
         if (children) XFree(children);
         return found;
     }
 
     Display* x_;
-    Atom protocols_ = 0, ping_ = 0;
+    pid_t pid_;
+    XErrorHandler previousHandler_ = nullptr;
+    Atom protocols_ = 0, ping_ = 0, pidAtom_ = 0;
     bool answered_ = false;
     std::chrono::steady_clock::time_point asked_{};
 };
@@ -554,7 +564,7 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
         ASSERT_GE(pid, 0);
         const auto started = std::chrono::steady_clock::now();
         const auto elapsed = [&] { return std::chrono::steady_clock::now() - started; };
-        FrameLoopProbe frameLoop;
+        FrameLoopProbe frameLoop(pid);
         const auto ready = [&] {
             if (!row.testMode) return frameLoop.Runs();
             const std::string frames = ReadFile(log);
