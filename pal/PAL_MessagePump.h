@@ -6,7 +6,8 @@
 // SIGINT, SIGTERM and SIGHUP (unless they are ignored or someone else handles
 // them): such a signal acts as the quit message, so Ctrl+C, a kill or a
 // closed terminal ends the loop cleanly, and TakeQuitSignal tells which
-// signal it was. A second signal has the default action again.
+// signal it was. A second signal has the default action again. Before a
+// run's first frame the first one ends the process at once (PAL_StartUp.h).
 
 #include <csignal>
 
