@@ -5,6 +5,7 @@
 #include "PAL_MessageBox.h"
 #include "PAL_MessagePump.h"
 #include "PAL_Process.h"
+#include "PAL_StartUp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -69,7 +70,11 @@ int Run(ApplicationFactory factory, const char* commandLine) {
 
     int result = 1;
     {
+        // Until the first frame a quit signal ends the process at once: there
+        // is nothing yet to shut down, and the start may be waiting anywhere.
+        PAL::BeginStartUp();
         Core::SmartPointer<Application> application = factory ? factory(commandLine ? commandLine : "") : nullptr;
+        PAL::EndStartUp();
         if (application) {
             while (PAL::PumpMessages()) {
                 application->BeginFrame();

@@ -52,7 +52,9 @@ using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* comma
 // Returns the exit status the application set (0 unless set); a run that
 // SIGINT, SIGTERM or SIGHUP ended (see PAL::PumpMessages) goes through the
 // same shut-down and returns 128 + the signal, saying so in one line on
-// stderr. SIGPIPE is ignored from the start (PAL::IgnoreBrokenPipes): a
+// stderr; one that came while the factory was still making the application
+// ends the process at once, with 128 + the signal and its line
+// (PAL_StartUp.h). SIGPIPE is ignored from the start (PAL::IgnoreBrokenPipes): a
 // message to a closed stderr is lost and the run goes on.
 // Returns 1
 // without running when the factory gives no application (with an error box

@@ -8,6 +8,7 @@
 #include "Math_Random.h"
 #include "PAL_InputBackend.h"
 #include "PAL_MessagePump.h"
+#include "PAL_StartUp.h"
 
 #include <cerrno>
 #include <charconv>
@@ -291,9 +292,10 @@ bool PrepareAudio(const std::string& audio, std::string& error) {
         error = "the wave file " + file + " is not a regular file";
         return false;
     }
-    // A configuration of our own names the wave file.
-    char path[] = "/tmp/kivo_test_mode_XXXXXX";
-    const int fd = mkstemp(path);
+    // A configuration of our own names the wave file, in the temporary folder.
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/kivo_test_mode_XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
         error = "cannot write the audio configuration";
         return false;
@@ -305,6 +307,8 @@ bool PrepareAudio(const std::string& audio, std::string& error) {
     close(fd);
     if (AudioConfigurations().empty()) std::atexit(&RemoveAudioConfigurations);
     AudioConfigurations().push_back(path);
+    // Gone too when a signal ends the start or the display cannot be used.
+    PAL::RemoveOnAbruptEnd(path.c_str());
     if (!written) {
         error = "cannot write the audio configuration";
         return false;

@@ -1,5 +1,6 @@
 #include "PAL_MessagePump.h"
 
+#include "PAL_StartUp.h"
 #include "PAL_Window.h"
 
 #include <SDL.h>
@@ -21,6 +22,8 @@ volatile std::sig_atomic_t g_quitSignal = 0;
 volatile std::sig_atomic_t g_quitSignalPending = 0;
 
 extern "C" void OnQuitSignal(int signal) {
+    // Before the first frame the process just ends.
+    EndTheStartOnSignal(signal);
     g_quitSignal = signal;
     g_quitSignalPending = 1;
 }
@@ -66,6 +69,8 @@ void InitializeEvents() {
     }
     g_eventsHeld = true;
 }
+
+void TakeOverQuitSignals() { InstallQuitSignalHandlers(); }
 
 bool PumpMessages() {
     InitializeEvents();

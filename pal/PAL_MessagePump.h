@@ -6,7 +6,8 @@
 // SIGINT, SIGTERM and SIGHUP (unless they are ignored or someone else handles
 // them): such a signal acts as the quit message, so Ctrl+C, a kill or a
 // closed terminal ends the loop cleanly, and TakeQuitSignal tells which
-// signal it was. A second signal has the default action again.
+// signal it was. A second signal has the default action again. Before a
+// run's first frame the first one ends the process at once (PAL_StartUp.h).
 
 #include <csignal>
 
@@ -40,5 +41,9 @@ void IgnoreBrokenPipes();
 // Starts SDL's event queue if it is not running yet. The queue then stays up
 // for the rest of the process, whatever windows come and go.
 void InitializeEvents();
+
+// Takes over the quit signals as starting the queue does, without starting
+// it (PAL_StartUp.h: the first one before the first frame ends the process).
+void TakeOverQuitSignals();
 
 }  // namespace PAL

@@ -3,6 +3,7 @@
 #include "PAL_IconReader.h"
 #include "PAL_MessageBox.h"
 #include "PAL_MessagePump.h"
+#include "PAL_StartUp.h"
 #include "PAL_Win32Check.h"
 
 #include <SDL.h>
@@ -10,15 +11,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -31,7 +35,7 @@ constexpr const char* kWindowDataKey = "PAL::Window";
 
 bool g_videoStarted = false;
 
-// How long a new connection to the X server may wait for its answer.
+// How long the display may take, from the video's start to the first window.
 constexpr int kDisplayAnswerSeconds = 5;
 
 bool IsSet(const char* name) {
@@ -49,6 +53,8 @@ void ShowNoBoxes() {
 }
 
 [[noreturn]] void EndForTheDisplay(const std::string& text) {
+    ClaimAbruptEnd();
+    RemoveFilesForAbruptEnd();
     ShowNoBoxes();
     ShowMessageBox("Error", text.c_str(), MessageBoxIconError, MessageBoxOK);
     std::fflush(stdout);
@@ -97,14 +103,76 @@ timespec ToTimespec(std::chrono::steady_clock::duration duration) {
     return result;
 }
 
+// What the start waits for, as "X display \":0\"": the display of the
+// first driver SDL tries.
+std::string DisplayWaitedFor() {
+    const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string first = drivers ? std::string(drivers).substr(0, std::string(drivers).find(',')) : "";
+    if (strcasecmp(first.c_str(), "x11") == 0 && IsSet("DISPLAY"))
+        return "X display \"" + std::string(std::getenv("DISPLAY")) + "\"";
+    if (strcasecmp(first.c_str(), "wayland") == 0)
+        return "Wayland display \"" + std::string(IsSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0") + "\"";
+    return "display";
+}
+
+// The display's start as a whole, from the video's start to the first
+// window: an X server may answer one connection and stall on the next, or
+// in the middle of the window's creation, and no call on the way has a bound
+// of its own. A watchdog thread ends the process with kNoDisplayExitStatus
+// and its line when the start is not over within kDisplayAnswerSeconds.
+class DisplayWatch {
+public:
+    DisplayWatch() = default;
+    DisplayWatch(const DisplayWatch&) = delete;
+    DisplayWatch& operator=(const DisplayWatch&) = delete;
+    ~DisplayWatch() { Stop(); }
+
+    // `line`: the whole line the process ends with.
+    void Start(const std::string& line) {
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(kDisplayAnswerSeconds);
+        line_ = line;
+        // The quit signals are left to the threads that wait for the display.
+        sigset_t quit, previous;
+        sigemptyset(&quit);
+        for (const int signal : kQuitSignals) sigaddset(&quit, signal);
+        pthread_sigmask(SIG_BLOCK, &quit, &previous);
+        try {
+            watchdog_ = std::thread([this] {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (!over_.wait_until(lock, deadline_, [this] { return stopped_; }))
+                    EndAbruptly(kNoDisplayExitStatus, line_.c_str());
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the start goes on without a bound.
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    void Stop() {
+        if (!watchdog_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        over_.notify_all();
+        watchdog_.join();
+    }
+    std::chrono::steady_clock::time_point Deadline() const { return deadline_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable over_;
+    bool stopped_ = false;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    std::string line_;
+    std::thread watchdog_;
+};
+
 // An X server that takes the connection and never answers would hold the
-// start for ever, and the quit signals with it (their handlers only leave a
-// note for the message pump). So the X11 driver's connection is first tried
-// on a thread of its own, with the quit signals blocked there: the start
-// waits at most kDisplayAnswerSeconds for its answer (or its refusal, which
-// SDL then meets and reports), and a quit signal ends the wait and the
-// process at once.
-void WaitForTheXServer() {
+// start for ever. So the X11 driver's connection is first tried on a thread
+// of its own, with the quit signals blocked there: the start waits until
+// `deadline` for its answer (or its refusal, which SDL then meets and
+// reports). A quit signal ends the wait and the process at once.
+void WaitForTheXServer(std::chrono::steady_clock::time_point deadline) {
     const char* display = std::getenv("DISPLAY");
     const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (!display || !*display || (drivers && *drivers && !strcasestr(drivers, "x11"))) return;
@@ -125,9 +193,8 @@ void WaitForTheXServer() {
             }
         });
     } catch (const std::system_error&) {
-        // No thread to spare: SDL opens the connection without a bound.
+        // No thread to spare: SDL opens the connection, within the watch.
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDisplayAnswerSeconds);
     bool answered = !connection.joinable();
     int signal = 0;
     while (!answered && (signal = TakeQuitSignal()) == 0) {
@@ -141,10 +208,10 @@ void WaitForTheXServer() {
     }
     if (!answered) {
         if (signal != 0) {
-            std::fprintf(stderr, "Ended by %s while waiting for the X display \"%s\" to answer: exit status %d.\n",
-                         QuitSignalName(signal), display, 128 + signal);
-            std::fflush(stderr);
-            _exit(128 + signal);
+            char line[512];
+            std::snprintf(line, sizeof line, "Ended by %s while waiting for the X display \"%s\" to answer: exit status %d.\n",
+                          QuitSignalName(signal), display, 128 + signal);
+            EndAbruptly(128 + signal, line);
         }
         EndForTheDisplay("The X display \"" + std::string(display) + "\" did not answer within " +
                          std::to_string(kDisplayAnswerSeconds) + " seconds.");
@@ -169,18 +236,27 @@ int InitVideoSubSystem() {
 
 // The video subsystem starts with the first window and stays up for the rest
 // of the process, like the window class it stands for. A display that cannot
-// be used ends the process with kNoDisplayExitStatus.
-void StartVideo() {
+// be used ends the process with kNoDisplayExitStatus. `watch` bounds the
+// display's start from here on, until the caller has its window.
+void StartVideo(DisplayWatch& watch) {
     if (g_videoStarted && SDL_WasInit(SDL_INIT_VIDEO)) return;
     // Cosmetic: the WM_CLASS the window carries on X11. Read when video starts.
     setenv("SDL_VIDEO_X11_WMCLASS", Window::ClassName, 0);
     // The quit signals are the program's before the display is waited for.
     InitializeEvents();
     ChooseVideoDrivers();
-    WaitForTheXServer();
+    const std::string display = DisplayWaitedFor();
+    SetStartUpActivity(("while waiting for the " + display + " to answer").c_str());
+    watch.Start("Error: The " + display + " did not answer within " + std::to_string(kDisplayAnswerSeconds) +
+                " seconds.\n");
+    WaitForTheXServer(watch.Deadline());
     BeginWin32Call("SDL_InitSubSystem", "PAL::Window::Window", __LINE__, "PAL_Window");
     const int started = InitVideoSubSystem();
-    if (started != 0) ShowNoBoxes();
+    if (started != 0) {
+        ClaimAbruptEnd();
+        RemoveFilesForAbruptEnd();
+        ShowNoBoxes();
+    }
     CheckWin32Call(started != 0, kNoDisplayExitStatus);
     // SDL unloads the GL library with the last OpenGL window; keeping it loaded
     // spares a recreated window the driver's start-up again and keeps the
@@ -205,7 +281,8 @@ void SetGLAttributesForNextWindow(const GLAttributes& a) {
 }  // namespace
 
 Window::Window(int clientWidth, int clientHeight, const GLAttributes& attributes) : attributes_(attributes) {
-    StartVideo();
+    DisplayWatch watch;
+    StartVideo(watch);
 
     // Centre in the usable area when the window fits in both directions.
     SDL_Rect usable = {0, 0, 0, 0};
@@ -219,6 +296,8 @@ Window::Window(int clientWidth, int clientHeight, const GLAttributes& attributes
     BeginWin32Call("SDL_CreateWindow", "PAL::Window::Window", __LINE__, "PAL_Window");
     SDL_Window* window = CreateNative(x, y, clientWidth, clientHeight, SDL_WINDOW_RESIZABLE, attributes_);
     CheckWin32Call(window == nullptr);
+    watch.Stop();
+    SetStartUpActivity(nullptr);
     Attach(window);
     if (onCreate_) onCreate_(this);
 }

@@ -57,10 +57,13 @@ public:
     // platform check. The first window starts the video, on the displays the
     // environment names (X11 for DISPLAY, Wayland for WAYLAND_DISPLAY; the
     // user's SDL_VIDEODRIVER chooses otherwise): when none is named, none can
-    // be reached, or the X server does not answer within 5 seconds, the
-    // process ends with kNoDisplayExitStatus and one message on stderr (no
-    // box). A quit signal (PAL_MessagePump.h) while it waits for the X server
-    // ends the process at once with 128 + the signal.
+    // be reached, or the display's start as a whole (the video and this
+    // first window) is not over within 5 seconds, the process ends with
+    // kNoDisplayExitStatus and one message on stderr (no box), removing the
+    // files left to PAL::RemoveOnAbruptEnd. A quit signal (PAL_MessagePump.h)
+    // while it waits for the X server's first answer ends the process at
+    // once with 128 + the signal; during a run's start (PAL_StartUp.h) so
+    // does one at any point of the wait.
     Window(int clientWidth, int clientHeight, const GLAttributes& attributes = GLAttributes());
     virtual ~Window();
 

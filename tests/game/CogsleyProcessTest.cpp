@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -24,10 +26,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+// After the standard headers and the test framework: Xlib's macros (None,
+// Bool, Status) would break them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -147,12 +155,18 @@ public:
     // Takes the next connection (kept open, never answered); false when none
     // comes within `limit`.
     bool TakeConnection(std::chrono::seconds limit) {
+        return TakeClient(std::chrono::duration_cast<std::chrono::milliseconds>(limit)) >= 0;
+    }
+    // The next connection's socket (kept open until the server goes), or -1
+    // when none comes within `limit`.
+    int TakeClient(std::chrono::milliseconds limit) {
         pollfd ready{listener_, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(limit.count() * 1000)) != 1) return false;
+        if (poll(&ready, 1, static_cast<int>(limit.count())) != 1) return -1;
         const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) return false;
+        if (client < 0) return -1;
+        std::lock_guard<std::mutex> lock(clientsMutex_);
         clients_.push_back(client);
-        return true;
+        return client;
     }
 
 private:
@@ -177,8 +191,235 @@ private:
     int listener_ = -1;
     std::string path_;
     int number_ = 0;
+    std::mutex clientsMutex_;
     std::vector<int> clients_;
 };
+
+// An X server that answers once: its first connection is passed on to the
+// real display (DISPLAY, as a local socket), every later one is taken and
+// never answered. The child's XAUTHORITY must hold the real display's
+// cookie under this display's number (CopyXauthority).
+class XServerThatAnswersOnce {
+public:
+    XServerThatAnswersOnce() {
+        const char* real = std::getenv("DISPLAY");
+        if (!server_.IsListening() || !real || real[0] != ':') return;
+        realSocket_ = "/tmp/.X11-unix/X" + std::to_string(std::atoi(real + 1));
+        if (pipe2(stop_, O_CLOEXEC) != 0) return;
+        serving_ = std::thread([this] { Serve(); });
+    }
+    ~XServerThatAnswersOnce() {
+        if (serving_.joinable()) {
+            const char byte = 1;
+            (void)!write(stop_[1], &byte, 1);
+            serving_.join();
+        }
+        for (const int fd : stop_)
+            if (fd >= 0) close(fd);
+    }
+    XServerThatAnswersOnce(const XServerThatAnswersOnce&) = delete;
+    XServerThatAnswersOnce& operator=(const XServerThatAnswersOnce&) = delete;
+
+    bool IsListening() const { return serving_.joinable(); }
+    std::string Display() const { return server_.Display(); }
+    int Number() const { return std::atoi(server_.Display().c_str() + 1); }
+    // When the first connection that is never answered came; false when none
+    // came within `limit`.
+    bool WaitForTheStall(std::chrono::seconds limit, std::chrono::steady_clock::time_point& when) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!stalled_.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        when = stalledAt_.load();
+        return stalled_.load();
+    }
+
+private:
+    bool Stopping() const {
+        pollfd ready{stop_[0], POLLIN, 0};
+        return poll(&ready, 1, 0) == 1;
+    }
+    void Serve() {
+        int client = -1;
+        while (client < 0 && !Stopping()) client = server_.TakeClient(std::chrono::milliseconds(50));
+        if (client < 0) return;
+        const int upstream = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, realSocket_.c_str(), sizeof address.sun_path - 1);
+        if (upstream < 0 || connect(upstream, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            if (upstream >= 0) close(upstream);
+            return;
+        }
+        // Bytes both ways on the first connection; later ones are only taken.
+        bool relaying = true;
+        while (!Stopping()) {
+            const int next = server_.TakeClient(std::chrono::milliseconds(0));
+            if (next >= 0 && !stalled_.load()) {
+                stalledAt_.store(std::chrono::steady_clock::now());
+                stalled_.store(true);
+            }
+            pollfd ready[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+            if (!relaying || poll(ready, 2, 20) <= 0) {
+                if (!relaying) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            for (int side = 0; side < 2 && relaying; ++side) {
+                if (!(ready[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char buffer[65536];
+                const ssize_t got = read(ready[side].fd, buffer, sizeof buffer);
+                if (got <= 0) {
+                    relaying = false;
+                    break;
+                }
+                const int to = side == 0 ? upstream : client;
+                for (ssize_t sent = 0; sent < got;) {
+                    const ssize_t n = write(to, buffer + sent, static_cast<std::size_t>(got - sent));
+                    if (n <= 0) {
+                        relaying = false;
+                        break;
+                    }
+                    sent += n;
+                }
+            }
+        }
+        close(upstream);
+    }
+
+    SilentXServer server_;
+    std::string realSocket_;
+    int stop_[2] = {-1, -1};
+    std::atomic<bool> stalled_{false};
+    std::atomic<std::chrono::steady_clock::time_point> stalledAt_{};
+    std::thread serving_;
+};
+
+// Writes to `to` the entries of the X authority file in use (XAUTHORITY)
+// with their display number replaced by `number`, so that a client of the
+// display :<number> sends the real display's cookie. False when there is no
+// such file to copy.
+bool CopyXauthority(int number, const std::filesystem::path& to) {
+    const char* from = std::getenv("XAUTHORITY");
+    if (!from || !*from) return false;
+    const std::string in = ReadFile(from);
+    std::string out;
+    const std::string display = std::to_string(number);
+    std::size_t at = 0;
+    const auto field = [&](std::string& text) {
+        if (at + 2 > in.size()) return false;
+        const std::size_t length = static_cast<unsigned char>(in[at]) << 8 | static_cast<unsigned char>(in[at + 1]);
+        if (at + 2 + length > in.size()) return false;
+        text = in.substr(at + 2, length);
+        at += 2 + length;
+        return true;
+    };
+    const auto put = [&](const std::string& text) {
+        out += static_cast<char>(text.size() >> 8);
+        out += static_cast<char>(text.size() & 0xFF);
+        out += text;
+    };
+    std::string address, oldNumber, name, data;
+    while (at + 2 <= in.size()) {
+        const std::string family = in.substr(at, 2);
+        at += 2;
+        if (!field(address) || !field(oldNumber) || !field(name) || !field(data)) return false;
+        out += family;
+        put(address);
+        put(display);
+        put(name);
+        put(data);
+    }
+    std::ofstream(to, std::ios::binary) << out;
+    return !out.empty();
+}
+
+// Whether the frame loop of the program `pid` runs: its window (the one with
+// its process id; other tests' games may share the display) answers a
+// _NET_WM_PING, which the window system does only when the loop pumps its
+// events (from the first frame on). Asks again at most every 200 ms.
+class FrameLoopProbe {
+public:
+    explicit FrameLoopProbe(pid_t pid) : x_(XOpenDisplay(nullptr)), pid_(pid) {
+        if (!x_) return;
+        // Windows of other programs may go between a look and a question.
+        previousHandler_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+        protocols_ = XInternAtom(x_, "WM_PROTOCOLS", False);
+        ping_ = XInternAtom(x_, "_NET_WM_PING", False);
+        pidAtom_ = XInternAtom(x_, "_NET_WM_PID", False);
+    }
+    ~FrameLoopProbe() {
+        if (!x_) return;
+        XCloseDisplay(x_);
+        XSetErrorHandler(previousHandler_);
+    }
+    FrameLoopProbe(const FrameLoopProbe&) = delete;
+    FrameLoopProbe& operator=(const FrameLoopProbe&) = delete;
+
+    bool Runs() {
+        if (!x_ || answered_) return answered_;
+        while (XPending(x_) > 0) {
+            XEvent event;
+            XNextEvent(x_, &event);
+            if (event.type == ClientMessage && event.xclient.message_type == protocols_ &&
+                static_cast<Atom>(event.xclient.data.l[0]) == ping_)
+                answered_ = true;
+        }
+        if (answered_) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - asked_ < std::chrono::milliseconds(200)) return false;
+        asked_ = now;
+        if (const ::Window window = GameWindow()) {
+            XEvent ping{};
+            ping.xclient.type = ClientMessage;
+            ping.xclient.window = window;
+            ping.xclient.message_type = protocols_;
+            ping.xclient.format = 32;
+            ping.xclient.data.l[0] = static_cast<long>(ping_);
+            ping.xclient.data.l[1] = CurrentTime;
+            ping.xclient.data.l[2] = static_cast<long>(window);
+            XSendEvent(x_, window, False, NoEventMask, &ping);
+            XFlush(x_);
+        }
+        return false;
+    }
+
+private:
+    ::Window GameWindow() {
+        ::Window root = 0, parent = 0, found = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(x_, children[i], pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &value) == Success &&
+                value && format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(pid_))
+                found = children[i];
+            if (value) XFree(value);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    Display* x_;
+    pid_t pid_;
+    XErrorHandler previousHandler_ = nullptr;
+    Atom protocols_ = 0, ping_ = 0, pidAtom_ = 0;
+    bool answered_ = false;
+    std::chrono::steady_clock::time_point asked_{};
+};
+
+// The names of the test mode's audio configurations left in `folder`.
+std::vector<std::string> AudioConfigurationsIn(const std::filesystem::path& folder) {
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind("kivo_test_mode_", 0) == 0) left.push_back(entry.path().string());
+    return left;
+}
 
 // The test mode's statuses and frame counts. A start level is where the game
 // starts: the level flow enters it (after the first frame, which builds it,
@@ -279,8 +520,9 @@ TEST(CogsleyProcess, WithoutASoundDeviceOneLineSaysItPlaysSilently) {
 // terminal (SIGHUP) is such a signal. A stderr that is a pipe nobody reads
 // any more costs the run nothing: its line is lost, the run ends as it would
 // have. Test-mode runs are signalled once frames are being logged; a plain
-// run once its window is up (the renderer's notice that the virtual display
-// has no vertical sync, the one other line on stderr).
+// run once its frame loop runs (its window answers a ping; before the first
+// frame a signal ends the start at once instead). The renderer's notice that
+// the virtual display has no vertical sync is the one other line on stderr.
 TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
     TestSupport::TempFolder folder("cogsley");
     const struct {
@@ -329,8 +571,9 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
         ASSERT_GE(pid, 0);
         const auto started = std::chrono::steady_clock::now();
         const auto elapsed = [&] { return std::chrono::steady_clock::now() - started; };
+        FrameLoopProbe frameLoop(pid);
         const auto ready = [&] {
-            if (!row.testMode) return ReadFile(err).find("vertical sync") != std::string::npos;
+            if (!row.testMode) return frameLoop.Runs();
             const std::string frames = ReadFile(log);
             return std::count(frames.begin(), frames.end(), '\n') >= 30;
         };
@@ -404,6 +647,149 @@ TEST(CogsleyProcess, AnXServerThatNeverAnswersEndsTheStart) {
         ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
         EXPECT_EQ(WEXITSTATUS(raw), row.status);
         EXPECT_EQ(ReadFile(err), row.line);
+    }
+}
+
+// An X server that answers the start's first connection and never the
+// next (the window system's own): the display's start as a whole is bounded,
+// so the run stops 5 seconds after the start began waiting, with status 6
+// and its line; a SIGTERM while it waits ends it at once with 143. Neither
+// leaves the test mode's audio configuration in the temporary folder.
+TEST(CogsleyProcess, AnXServerThatAnswersOnceEndsTheStartWithinItsBound) {
+    TestSupport::TempFolder folder("cogsley");
+    const struct {
+        const char* name;
+        int signal;  // sent 3 s after the start; 0 for none
+        int status;
+        std::string line;  // after the display's name
+    } rows[] = {
+        {"no answer", 0, 6, "\" did not answer within 5 seconds.\n"},
+        {"SIGTERM while waiting", SIGTERM, 143, "\" to answer: exit status 143.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        XServerThatAnswersOnce server;
+        if (!server.IsListening()) GTEST_SKIP() << "no socket could listen in /tmp/.X11-unix, or no local display";
+        const std::filesystem::path dir = folder.Root() / row.name, temporary = dir / "tmp";
+        std::filesystem::create_directories(temporary);
+        const std::filesystem::path settings = dir / "run.settings", err = dir / "run.err", auth = dir / "Xauthority";
+        std::ofstream(settings) << "max_frames = 5\nrender = off\naudio = wave:" << (dir / "run.wav").string() << "\n";
+        const bool authorised = CopyXauthority(server.Number(), auth);
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t pid = StartCogsley(err, -1, [&] {
+            setenv("DISPLAY", server.Display().c_str(), 1);
+            if (authorised) setenv("XAUTHORITY", auth.c_str(), 1);
+            setenv("TMPDIR", temporary.c_str(), 1);
+            setenv("ENGINE_TEST_MODE", settings.c_str(), 1);
+            for (const char* name : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ALSOFT_CONF", "ALSOFT_DRIVERS"}) unsetenv(name);
+        });
+        ASSERT_GE(pid, 0);
+        std::chrono::steady_clock::time_point stalled;
+        EXPECT_TRUE(server.WaitForTheStall(std::chrono::seconds(60), stalled)) << "no second connection came: " << ReadFile(err);
+        auto waited = stalled;
+        if (row.signal != 0) {
+            std::this_thread::sleep_until(std::max(started + std::chrono::seconds(3), stalled));
+            waited = std::chrono::steady_clock::now();
+            kill(pid, row.signal);
+        }
+        const int raw = WaitForEnd(pid, std::chrono::seconds(30));
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_NE(raw, -1) << "the start did not end: " << ReadFile(err);
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        EXPECT_EQ(WEXITSTATUS(raw), row.status);
+        // At once after the signal; within the bound (counted from before the
+        // first connection) after the stalled connection.
+        EXPECT_LT(ended - waited, std::chrono::seconds(row.signal != 0 ? 1 : 6));
+        const std::string display = server.Display();
+        EXPECT_EQ(ReadFile(err), row.signal != 0 ? "Ended by SIGTERM while waiting for the X display \"" + display + row.line
+                                                  : "Error: The X display \"" + display + row.line);
+        EXPECT_EQ(AudioConfigurationsIn(temporary), std::vector<std::string>{});
+    }
+}
+
+// A start that ends early leaves nothing of its own behind and never waits
+// for a signal's shut-down: a display that cannot be used ends it with
+// status 6 and a signal at any point before the first frame (here while the
+// sound library reads its configuration from a FIFO nobody writes) with
+// 128 + the signal and one line, at once. The test mode's audio
+// configuration is gone either way.
+TEST(CogsleyProcess, AStartEndedEarlyEndsAtOnceAndLeavesNoAudioConfiguration) {
+    TestSupport::TempFolder folder("cogsley");
+    const std::filesystem::path fifo = folder.Root() / "alsoft.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string nobody;  // a display number nobody serves, once this server is gone
+    {
+        SilentXServer server;
+        ASSERT_TRUE(server.IsListening());
+        nobody = server.Display();
+    }
+    const struct {
+        const char* name;
+        std::string display;  // empty: DISPLAY unset
+        int signal;           // sent while the sound library waits; 0: none
+        int status;
+        std::string line;     // a signal: all of stderr but the renderer's notice; else in the one message
+    } rows[] = {
+        {"no display named", "", 0, 6, "No display to open the window on"},
+        {"no server at the display", nobody, 0, 6, "SDL_InitSubSystem"},
+        {"SIGTERM in the start", "real", SIGTERM, 143, "Ended by SIGTERM during the start: exit status 143.\n"},
+        {"SIGINT in the start", "real", SIGINT, 130, "Ended by SIGINT during the start: exit status 130.\n"},
+        {"SIGHUP in the start", "real", SIGHUP, 129, "Ended by SIGHUP during the start: exit status 129.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path dir = folder.Root() / row.name, temporary = dir / "tmp";
+        std::filesystem::create_directories(temporary);
+        const std::filesystem::path settings = dir / "run.settings", err = dir / "run.err";
+        std::ofstream(settings) << "max_frames = 5\nrender = off\naudio = wave:" << (dir / "run.wav").string() << "\n";
+        const pid_t pid = StartCogsley(err, -1, [&] {
+            if (row.display.empty())
+                unsetenv("DISPLAY");
+            else if (row.display != "real")
+                setenv("DISPLAY", row.display.c_str(), 1);
+            setenv("TMPDIR", temporary.c_str(), 1);
+            setenv("ENGINE_TEST_MODE", settings.c_str(), 1);
+            for (const char* name : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ALSOFT_DRIVERS"}) unsetenv(name);
+            if (row.signal != 0)
+                setenv("ALSOFT_CONF", fifo.c_str(), 1);
+            else
+                unsetenv("ALSOFT_CONF");
+        });
+        ASSERT_GE(pid, 0);
+        int writer = -1;
+        if (row.signal != 0) {
+            // The reader is there once a writer can open without waiting; the
+            // writer stays, silent, so the reader waits on.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_GE(writer, 0) << "the sound library never opened its configuration: " << ReadFile(err);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            kill(pid, row.signal);
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        const int raw = WaitForEnd(pid, std::chrono::seconds(30));
+        const auto ended = std::chrono::steady_clock::now();
+        if (writer >= 0) close(writer);
+        ASSERT_NE(raw, -1) << "the start did not end: " << ReadFile(err);
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        EXPECT_EQ(WEXITSTATUS(raw), row.status);
+        std::string text = ReadFile(err);
+        if (row.signal != 0) {
+            EXPECT_LT(ended - signalled, std::chrono::seconds(1));
+            // The renderer's notice that the virtual display has no vertical sync.
+            if (const std::size_t notice = text.find("vertical sync"); notice != std::string::npos) {
+                const std::size_t start = text.rfind('\n', notice);
+                const std::size_t from = start == std::string::npos ? 0 : start + 1;
+                text.erase(from, text.find('\n', notice) + 1 - from);
+            }
+            EXPECT_EQ(text, row.line);
+        } else {
+            EXPECT_EQ(text.rfind("Error: ", 0), 0u) << text;
+            EXPECT_NE(text.find(row.line), std::string::npos) << text;
+        }
+        EXPECT_EQ(AudioConfigurationsIn(temporary), std::vector<std::string>{});
     }
 }
 
