@@ -115,11 +115,21 @@ std::string DisplayWaitedFor() {
     return "display";
 }
 
+// The processor time the thread behind `clock` has used.
+std::chrono::nanoseconds ThreadTime(clockid_t clock) {
+    timespec used{};
+    if (clock_gettime(clock, &used) != 0) return std::chrono::nanoseconds::zero();
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
 // The display's start as a whole, from the video's start to the first
 // window: an X server may answer one connection and stall on the next, or
 // in the middle of the window's creation, and no call on the way has a bound
 // of its own. A watchdog thread ends the process with kNoDisplayExitStatus
-// and its line when the start is not over within kDisplayAnswerSeconds.
+// and its line when the starting thread has waited kDisplayAnswerSeconds
+// without doing anything: a thread that waits for a server's answer uses no
+// processor time, where one that loads and starts the GL driver on a busy
+// machine is slow but busy, and is left to finish.
 class DisplayWatch {
 public:
     DisplayWatch() = default;
@@ -131,16 +141,33 @@ public:
     void Start(const std::string& line) {
         deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(kDisplayAnswerSeconds);
         line_ = line;
+        clockid_t clock{};
+        const bool measured = pthread_getcpuclockid(pthread_self(), &clock) == 0;
         // The quit signals are left to the threads that wait for the display.
         sigset_t quit, previous;
         sigemptyset(&quit);
         for (const int signal : kQuitSignals) sigaddset(&quit, signal);
         pthread_sigmask(SIG_BLOCK, &quit, &previous);
         try {
-            watchdog_ = std::thread([this] {
+            watchdog_ = std::thread([this, clock, measured] {
+                // Less than this much work in the whole wait is no work.
+                constexpr std::chrono::milliseconds kWork(2);
+                constexpr std::chrono::milliseconds kLook(100);
+                auto idleSince = std::chrono::steady_clock::now();
+                auto usedThen = measured ? ThreadTime(clock) : std::chrono::nanoseconds::zero();
                 std::unique_lock<std::mutex> lock(mutex_);
-                if (!over_.wait_until(lock, deadline_, [this] { return stopped_; }))
-                    EndAbruptly(kNoDisplayExitStatus, line_.c_str());
+                while (!over_.wait_for(lock, kLook, [this] { return stopped_; })) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (measured) {
+                        const auto used = ThreadTime(clock);
+                        if (used - usedThen >= kWork) {
+                            idleSince = now;
+                            usedThen = used;
+                        }
+                    }
+                    if (now - idleSince >= std::chrono::seconds(kDisplayAnswerSeconds))
+                        EndAbruptly(kNoDisplayExitStatus, line_.c_str());
+                }
             });
         } catch (const std::system_error&) {
             // No thread to spare: the start goes on without a bound.

@@ -306,14 +306,19 @@ TEST_F(TestModeRun, AnOutputFailureEndedByASignalSaysItsStatusInOneLine) {
         const std::string wave = (dir / (name + ".wav")).string();
         const std::filesystem::path settings = dir / (name + ".settings");
         // Frames drawn: the run lasts minutes, where the device stops in
-        // tenths of a second.
+        // tenths of a second. The signal comes once the frames run (during
+        // the start it would end the run at once, with a line of its own).
         std::ofstream(settings) << "max_frames = 100000\naudio = wave:" << wave << "\n";
+        const std::string marker = (dir / (name + ".started")).string();
         const std::string command =
             "trap '' XFSZ; env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settings.string() +
-            "' timeout -k 5 120 prlimit --fsize=4096 -- '" + std::string(KIVO_TEST_MODE_TOY) + "' >/dev/null 2>'" +
-            (dir / (name + ".err")).string() + "' & run=$!; n=0; while [ \"$(stat -c %s '" + wave +
-            "' 2>/dev/null || echo 0)\" -lt 4096 ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done; sleep 0.5; "
-            "kill -" + std::to_string(signal) + " $run; wait $run";
+            "' KIVO_TOY_FIRST_FRAME='" + marker + "' timeout -k 5 120 prlimit --fsize=4096 -- '" +
+            std::string(KIVO_TEST_MODE_TOY) + "' >/dev/null 2>'" + (dir / (name + ".err")).string() +
+            "' & run=$!; n=0; while { [ ! -e '" + marker + "' ] || [ \"$(stat -c %s '" + wave +
+            "' 2>/dev/null || echo 0)\" -lt 4096 ]; } && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done; sleep 0.5; "
+            // To the toy itself: timeout passes a signal on to its child and
+            // then to its whole group, which would make it a second one.
+            "kill -" + std::to_string(signal) + " $(pgrep -P $run); wait $run";
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         const std::string err = ReadFile(dir / (name + ".err"));

@@ -2,7 +2,9 @@
 // right while Right is held and jumps on Space; a spark wanders by the random
 // source; when the player reaches the exit the game goes to level 1. Level 1
 // is empty. Prints the opened sound device's name (and the OpenAL
-// configuration it was opened under, when one is set) on stdout.
+// configuration it was opened under, when one is set) on stdout. With
+// KIVO_TOY_FIRST_FRAME naming a file, creates it (empty) in its first
+// update: the start is over, and a signal takes the shut-down.
 //
 // Run with the argument "driver", a driver steers it: it holds Right for
 // frame 11 only, asks for frame 8 to be drawn, loads textures in frames 4, 6
@@ -72,6 +74,10 @@ public:
 
     void OnUpdate(float dt) override {
         lastStep = dt;
+        if (const char* marker = std::getenv("KIVO_TOY_FIRST_FRAME"); marker && !firstFrameMarked_) {
+            firstFrameMarked_ = true;
+            if (std::FILE* file = std::fopen(marker, "wb")) std::fclose(file);
+        }
         Kivo::Level* level = GetCurrentLevel();
         if (!level || GetCurrentLevelIndex() != 0) return;
         // Queued objects too: in frame 1 they enter the layer after this hook.
@@ -101,6 +107,7 @@ public:
 
 private:
     float velocity_ = 0.0f;
+    bool firstFrameMarked_ = false;
 };
 
 // The clear colour of frame `frame`: red and green carry its number.
