@@ -53,7 +53,9 @@ using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* comma
 // SIGINT, SIGTERM or SIGHUP ended (see PAL::PumpMessages) goes through the
 // same shut-down and returns 128 + the signal, saying so in one line on
 // stderr. SIGPIPE is ignored from the start (PAL::IgnoreBrokenPipes): a
-// message to a closed stderr is lost and the run goes on.
+// message to a closed stderr is lost and the run goes on. So is SIGXFSZ
+// (PAL::IgnoreFileSizeLimitSignal): a write past the file-size limit fails
+// and its writer reports it.
 // Returns 1
 // without running when the factory gives no application (with an error box
 // saying the application could not be created, unless the factory reported
