@@ -54,6 +54,10 @@ int Run(ApplicationFactory factory, const char* commandLine) {
     // A closed stderr (the reader of a pipe gone) must not end the run at its
     // next message: the message is lost, the run goes on.
     PAL::IgnoreBrokenPipes();
+    // Nor must a file-size limit end it mid-write: the write fails and its
+    // writer says so (a frame log cut mid-line, a wave file left unfinished
+    // otherwise).
+    PAL::IgnoreFileSizeLimitSignal();
     const char* directory = PAL::GetExecutableDirectory();
     if (std::strchr(directory, '\\')) {
         const std::string text = std::string("The program cannot run from a folder whose path contains a "

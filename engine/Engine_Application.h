@@ -55,7 +55,9 @@ using ApplicationFactory = Core::SmartPointer<Application> (*)(const char* comma
 // stderr; one that came while the factory was still making the application
 // ends the process at once, with 128 + the signal and its line
 // (PAL_StartUp.h). SIGPIPE is ignored from the start (PAL::IgnoreBrokenPipes): a
-// message to a closed stderr is lost and the run goes on.
+// message to a closed stderr is lost and the run goes on. So is SIGXFSZ
+// (PAL::IgnoreFileSizeLimitSignal): a write past the file-size limit fails
+// and its writer reports it.
 // Returns 1
 // without running when the factory gives no application (with an error box
 // saying the application could not be created, unless the factory reported

@@ -35,6 +35,8 @@ constexpr int kDefaultFrameBudgetStatus = 4;
 constexpr int kOutputFailedStatus = 5;
 // Larger settings files and scripts are not what this mode reads.
 constexpr std::int64_t kLargestFile = 16 * 1024 * 1024;
+// The frame log's lines are written in blocks of about this many bytes.
+constexpr std::size_t kLogBlock = 4096;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
@@ -186,7 +188,11 @@ struct State {
     std::string settingsPath;
     TestMode::Settings settings;
     ScriptedInput input;
-    std::FILE* log = nullptr;
+    // The frame log. Its lines are gathered in `logLines` and written a
+    // block at a time; `logLength` is what the file holds, whole lines only.
+    int log = -1;
+    std::string logLines;
+    off_t logLength = 0;
     // A line of the log could not be written (said once).
     bool logFailed = false;
     // The outputs that could not be written, said in one line once the run
@@ -239,6 +245,49 @@ void SayOutputFailures(State& state) {
         return;
     }
     std::fprintf(stderr, "test mode: %s; exit status %d\n", what.c_str(), kOutputFailedStatus);
+}
+
+// Writes the gathered lines; false (with errno) when they did not all reach
+// the file. A write cut short (a full disk, a file-size limit) leaves part of
+// a line behind: the file is cut back to its last whole line, so that what a
+// failed run leaves is a log of whole frames.
+bool WriteLogLines(State& state) {
+    std::size_t done = 0;
+    int error = 0;
+    while (done < state.logLines.size()) {
+        const ssize_t written = write(state.log, state.logLines.data() + done, state.logLines.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = written < 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (!error) {
+        state.logLength += static_cast<off_t>(done);
+        state.logLines.clear();
+        return true;
+    }
+    const std::size_t whole = done == 0 ? 0 : state.logLines.rfind('\n', done - 1) + 1;  // npos + 1 is 0
+    state.logLength += static_cast<off_t>(whole);
+    if (whole != done && ftruncate(state.log, state.logLength) == 0) lseek(state.log, state.logLength, SEEK_SET);
+    state.logLines.clear();
+    errno = error;
+    return false;
+}
+
+// Writes what is left (unless a write failed already) and closes the log;
+// false (with errno) when a write or the close failed.
+bool CloseLog(State& state) {
+    int error = 0;
+    if (!state.logFailed && !WriteLogLines(state)) error = errno;
+    if (close(state.log) != 0 && !error) error = errno;
+    state.log = -1;
+    state.logLines.clear();
+    errno = error;
+    return error == 0;
 }
 
 // What is wrong with the wave file OpenAL's wave writer leaves once its
@@ -492,7 +541,7 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
         }
     }
     if (!PrepareAudio(settings.audio, error)) return false;
-    std::FILE* log = nullptr;
+    int log = -1;
     if (!settings.log.empty()) {
         // Something other than a file there (a FIFO) would block start-up.
         struct stat info {};
@@ -500,8 +549,8 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
             error = "the log " + settings.log + " is not a regular file";
             return false;
         }
-        log = std::fopen(settings.log.c_str(), "wb");
-        if (!log) {
+        log = open(settings.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (log < 0) {
             error = "cannot write the log " + settings.log + ": " + std::strerror(errno);
             return false;
         }
@@ -514,6 +563,8 @@ bool TestMode::Configure(const Settings& settings, std::string& error) {
     state.drawNext = false;
     state.drawThis = true;
     state.log = log;
+    state.logLines.clear();
+    state.logLength = 0;
     state.logFailed = false;
     state.outputFailures.clear();
     state.exitRequested = false;
@@ -556,8 +607,7 @@ void TestMode::Disable() {
         PAL::SetInputBackend(nullptr);
         Math::UnpinClockSeed();
     }
-    if (state.log) std::fclose(state.log);
-    state.log = nullptr;
+    if (state.log >= 0) CloseLog(state);
     state.active = false;
     state.startUpRefused = false;
     state.settingsPath.clear();
@@ -592,7 +642,7 @@ void TestMode::Finish(int status) {
     if (state.exitRequested) return;
     state.exitRequested = true;
     Engine::Application::Exit(status);
-    if (state.log && std::fflush(state.log) != 0) ReportLogFailure(state, errno);
+    if (state.log >= 0 && !state.logFailed && !WriteLogLines(state)) ReportLogFailure(state, errno);
 }
 
 bool TestMode::IsActive() { return GetState().active; }
@@ -677,13 +727,17 @@ std::uint64_t TestMode::HashObjects(const Game& game) {
 void TestMode::EndStep(Game& game) {
     State& state = GetState();
     const std::uint64_t frame = state.input.frame;
-    if (state.log && !state.logFailed &&
-        std::fprintf(state.log, "%llu %u %016llx\n", static_cast<unsigned long long>(frame),
-                     static_cast<unsigned>(game.GetCurrentLevelIndex()),
-                     static_cast<unsigned long long>(HashObjects(game))) < 0) {
-        // A log with a frame missing is of no use: the run ends here.
-        ReportLogFailure(state, errno);
-        Finish(kOutputFailedStatus);
+    if (state.log >= 0 && !state.logFailed) {
+        char line[64];
+        const int length = std::snprintf(line, sizeof line, "%llu %u %016llx\n", static_cast<unsigned long long>(frame),
+                                         static_cast<unsigned>(game.GetCurrentLevelIndex()),
+                                         static_cast<unsigned long long>(HashObjects(game)));
+        state.logLines.append(line, static_cast<std::size_t>(length));
+        if (state.logLines.size() >= kLogBlock && !WriteLogLines(state)) {
+            // A log with a frame missing is of no use: the run ends here.
+            ReportLogFailure(state, errno);
+            Finish(kOutputFailedStatus);
+        }
     }
     if (state.exitRequested) return;
     if (state.driver) state.driver->AfterStep(game);
@@ -705,18 +759,8 @@ void TestMode::EndStep(Game& game) {
 void TestMode::OnGameShutDown(bool soundDeviceWorked) {
     State& state = GetState();
     if (!state.active) return;
-    if (state.log) {
-        // Every line, and the close itself, must have reached the file.
-        errno = 0;
-        bool failed = std::fflush(state.log) != 0 || std::ferror(state.log);
-        int error = failed ? errno : 0;
-        if (std::fclose(state.log) != 0 && !failed) {
-            failed = true;
-            error = errno;
-        }
-        state.log = nullptr;
-        if (failed) ReportLogFailure(state, error);
-    }
+    // Every line, and the close itself, must have reached the file.
+    if (state.log >= 0 && !CloseLog(state)) ReportLogFailure(state, errno);
     const std::string& audio = state.settings.audio;
     if (audio.rfind("wave:", 0) == 0) {
         const std::string file = audio.substr(5);

@@ -2,6 +2,7 @@
 // with engine_add_entry_point and define CreateApplication.
 
 #include "Engine_Application.h"
+#include "PAL_Process.h"
 
 #include <string>
 
@@ -12,6 +13,9 @@ int Main(const char* commandLine) { return Run(&CreateApplication, commandLine);
 }  // namespace Engine
 
 int main(int argc, char** argv) {
+    // A standard stream the process was started without must not be handed
+    // to the next file opened (the X connection, a log).
+    PAL::HoldClosedStandardStreams();
     // The arguments are handed on as one command line, which nothing reads.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -111,6 +111,10 @@ void IgnoreBrokenPipes() {
     if (IsSignalAtItsDefault(SIGPIPE)) std::signal(SIGPIPE, SIG_IGN);
 }
 
+void IgnoreFileSizeLimitSignal() {
+    if (IsSignalAtItsDefault(SIGXFSZ)) std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int TakeQuitSignal() {
     const int signal = g_quitSignal;
     g_quitSignal = 0;

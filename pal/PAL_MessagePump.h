@@ -38,6 +38,12 @@ const char* QuitSignalName(int signal);
 // or a SIGPIPE the process was started ignoring, stays as it is.
 void IgnoreBrokenPipes();
 
+// Writing past the file-size limit (`ulimit -f`) then fails with EFBIG, which
+// the writer reports, instead of ending the process mid-write; a SIGXFSZ
+// handler someone installed, or a SIGXFSZ the process was started ignoring,
+// stays as it is.
+void IgnoreFileSizeLimitSignal();
+
 // Starts SDL's event queue if it is not running yet. The queue then stays up
 // for the rest of the process, whatever windows come and go.
 void InitializeEvents();

@@ -1,7 +1,10 @@
 #include "PAL_Process.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <mutex>
@@ -70,6 +73,24 @@ void SetExecutableDirectoryForTesting(const char* directory) {
     std::lock_guard<std::mutex> lock(g_overrideMutex);
     g_hasOverride = directory != nullptr;
     g_override = directory ? directory : "";
+}
+
+void HoldClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower numbers are open, so this one is the lowest free.
+        int held = open("/dev/null", O_RDWR);
+        if (held < 0) {
+            int ends[2] = {-1, -1};
+            if (pipe(ends) != 0) continue;  // nothing else can be opened either
+            close(ends[1]);
+            held = ends[0];
+        }
+        if (held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
 }
 
 }  // namespace PAL

@@ -24,4 +24,12 @@ void SetExecutableDirectoryForTesting(const char* directory);
 // are the whole path.
 void SplitModulePath(const std::string& path, std::string* directory, std::string* name);
 
+// Gives each of the standard descriptors 0, 1 and 2 the process was started
+// without (`2>&-`) /dev/null, so that no file opened later takes its number
+// and receives what is meant for the stream. Called first thing in main,
+// before anything can open a file. Where /dev/null cannot be opened the
+// number is held by the read end of an emptied pipe (reads end at once,
+// writes fail).
+void HoldClosedStandardStreams();
+
 }  // namespace PAL

@@ -231,6 +231,13 @@ int PrepareMaster(lua_State* L) {
     lua_setglobal(L, "dofile");
     lua_pushnil(L);
     lua_setglobal(L, "loadfile");
+    // newproxy makes a userdata whose metatable the script writes: its __gc
+    // would run when the state closes, outside any budget the host sets on
+    // the script's instructions. Every userdata a script sees is the
+    // engine's, with a metatable scripts can neither read nor replace, and
+    // tables take no __gc, so without it a script makes no finaliser.
+    lua_pushnil(L);
+    lua_setglobal(L, "newproxy");
     lua_register(L, "loadstring", &LoadStringSource);
     lua_register(L, "load", &LoadSource);
 

@@ -120,15 +120,16 @@ void RemoveLuaScript(LuaScript* instance);
 
 namespace Script {
 
-// The master state, created on first use: the base library without dofile
-// and loadfile (load and loadstring take source only), string, table and
-// math, the value constructors CreatePoint, CreateVector, CreateColor and
-// CreateSize, the creators of the collision engine's contact-record tables
-// (CreateBRECT_C, CreateCIR_C, CreateLNS_C, CreateDGEO_C, CreateTMAP_C,
-// CreateTMAP_DATA, CreateTMAP_DATA_BASE: a new empty table each) and their
-// array fillers (CreateArrayTable(t, a, b, c, d) stores the four values at
-// t[1] .. t[4]; CreateArrayTableVar(t, ...) stores every value after t), and
-// every registered class table. Null if it cannot be made.
+// The master state, created on first use: the base library without dofile,
+// loadfile (load and loadstring take source only) and newproxy (a script
+// makes no finaliser), string, table and math, the value constructors
+// CreatePoint, CreateVector, CreateColor and CreateSize, the creators of
+// the collision engine's contact-record tables (CreateBRECT_C, CreateCIR_C,
+// CreateLNS_C, CreateDGEO_C, CreateTMAP_C, CreateTMAP_DATA,
+// CreateTMAP_DATA_BASE: a new empty table each) and their array fillers
+// (CreateArrayTable(t, a, b, c, d) stores the four values at t[1] .. t[4];
+// CreateArrayTableVar(t, ...) stores every value after t), and every
+// registered class table. Null if it cannot be made.
 lua_State* GetMasterState();
 // Empties the script registry and closes the master state. Instances still
 // held elsewhere become inert.

@@ -90,13 +90,16 @@ std::vector<long> LoggedLevels(const std::string& log) {
 
 // Starts the program as a process of its own: `prepare` sets the child's
 // environment; stdout is thrown away, stderr goes to `err`, or onto
-// `stderrFd` when that is not -1. The child's id, or -1.
-pid_t StartCogsley(const std::filesystem::path& err, int stderrFd, const std::function<void()>& prepare) {
+// `stderrFd` when that is not -1; the descriptor `closedFd` (0, 1 or 2),
+// when not -1, is closed. The child's id, or -1.
+pid_t StartCogsley(const std::filesystem::path& err, int stderrFd, const std::function<void()>& prepare,
+                   int closedFd = -1) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     prepare();
     if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(120);
     if (stderrFd != -1 && dup2(stderrFd, STDERR_FILENO) < 0) _exit(122);
+    if (closedFd != -1) close(closedFd);
     execl(COGSLEY_PROGRAM, COGSLEY_PROGRAM, static_cast<char*>(nullptr));
     _exit(121);
 }
@@ -608,6 +611,112 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
                                                          static_cast<std::uint32_t>(static_cast<unsigned char>(audio[7])) << 24);
         EXPECT_EQ(riffSize, audio.size() - 8) << "the wave file was not finished: the device never closed";
     }
+}
+
+// Other tests' windows come and go while the tree is read: a window gone
+// before it is asked about is no error here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Whether a top-level window of process `pid` is shown on `display`.
+bool HasShownWindow(Display* display, pid_t pid) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool shown = false;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+    for (unsigned i = 0; i < count && !shown; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long length = 0, after = 0;
+        unsigned char* value = nullptr;
+        XWindowAttributes attributes{};
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &length, &after,
+                               &value) == Success &&
+            value && format == 32 && length == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            shown = true;
+        if (value) XFree(value);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+// A process started with descriptor 0, 1 or 2 closed (`2>&-`) treats it as
+// /dev/null: no file it opens takes the number, so nothing meant for the
+// stream lands in the X connection or the frame log. The test mode's log
+// holds its frame lines alone and the run ends with the budget's status; the
+// plain game shows its window and a SIGTERM ends it through its shut-down
+// with 143, where a connection that took stderr's number hung it before its
+// window for good (the KILL, 137).
+TEST(CogsleyProcess, ClosedStandardStreamsStayClosedToOtherFiles) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X display";
+    const XErrorHandler previousHandler = XSetErrorHandler(&IgnoreXError);
+    TestSupport::TempFolder folder("cogsley");
+    const struct {
+        const char* name;
+        bool testMode;
+        int closedFd;
+    } rows[] = {
+        {"test mode, stdin closed", true, 0},  {"test mode, stdout closed", true, 1},
+        {"test mode, stderr closed", true, 2}, {"plain run, stdin closed", false, 0},
+        {"plain run, stdout closed", false, 1}, {"plain run, stderr closed", false, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = std::string(row.testMode ? "mode" : "plain") + std::to_string(row.closedFd);
+        const std::filesystem::path settings = folder.Root() / (name + ".settings"), log = folder.Root() / (name + ".log"),
+                                    err = folder.Root() / (name + ".err");
+        std::ofstream(settings) << "max_frames = 30\nrender = off\nlog = " << log.string() << "\n";
+        const pid_t pid = StartCogsley(
+            err, -1,
+            [&] {
+                unsetenv("ALSOFT_CONF");
+                setenv("ALSOFT_DRIVERS", "null", 1);
+                if (row.testMode)
+                    setenv("ENGINE_TEST_MODE", settings.c_str(), 1);
+                else
+                    unsetenv("ENGINE_TEST_MODE");
+            },
+            row.closedFd);
+        ASSERT_GE(pid, 0);
+        int raw = 0;
+        if (row.testMode) {
+            raw = WaitForEnd(pid, std::chrono::seconds(120));
+        } else {
+            const auto started = std::chrono::steady_clock::now();
+            bool shown = false, ended = false;
+            while (!(shown = HasShownWindow(display, pid)) && !(ended = waitpid(pid, &raw, WNOHANG) == pid) &&
+                   std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(shown) << "no window came: " << ReadFile(err);
+            if (!ended) {
+                kill(pid, SIGTERM);
+                // As `timeout -k`: the KILL for a run the SIGTERM did not end.
+                raw = WaitForEnd(pid, std::chrono::seconds(30));
+            }
+        }
+        ASSERT_NE(raw, -1) << "the run did not end";
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        EXPECT_EQ(WEXITSTATUS(raw), row.testMode ? 3 : 143) << ReadFile(err);
+        if (!row.testMode) continue;
+        // Thirty lines "<frame> <level> <hash>" and nothing else.
+        const std::string frames = ReadFile(log);
+        std::istringstream lines(frames);
+        std::string line;
+        long count = 0;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            long frame = 0, level = -1;
+            std::string hash, more;
+            words >> frame >> level >> hash;
+            EXPECT_TRUE(frame == ++count && level >= 0 && hash.size() == 16 && !(words >> more)) << line;
+        }
+        EXPECT_EQ(count, 30) << frames;
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), 30) << frames;
+    }
+    XSetErrorHandler(previousHandler);
+    XCloseDisplay(display);
 }
 
 // An X server that takes the connection and never answers: the start waits

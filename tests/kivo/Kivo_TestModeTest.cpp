@@ -113,11 +113,12 @@ protected:
     // is stopped after `timeoutSeconds` (status 124, or 137 when it did not
     // end on the SIGTERM). With `fileSizeLimit`,
     // no file of the toy grows past that many bytes (a write beyond fails as
-    // on a full disk; the signal it would raise is ignored).
+    // on a full disk; the signal it would raise is ignored unless
+    // `fileSizeSignalAtItsDefault`).
     ToyRun Run(const std::filesystem::path& settingsPath, const std::string& name, const std::string& arguments = "") {
         const std::filesystem::path dir = folder.Root();
         const std::string limit = fileSizeLimit ? "prlimit --fsize=" + std::to_string(fileSizeLimit) + " -- " : "";
-        const std::string command = "trap '' XFSZ; env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
+        const std::string command = std::string(fileSizeSignalAtItsDefault ? "" : "trap '' XFSZ; ") + "env -u ALSOFT_CONF -u ALSOFT_DRIVERS ENGINE_TEST_MODE='" + settingsPath.string() +
                                     "' timeout -k 5 " + std::to_string(timeoutSeconds) + " " + limit + "'" + std::string(KIVO_TEST_MODE_TOY) + "' " + arguments + " >'" +
                                     (dir / (name + ".out")).string() +
                                     "' 2>'" + (dir / (name + ".err")).string() + "'";
@@ -131,6 +132,7 @@ protected:
     TestSupport::TempFolder folder{"testmode"};
     int timeoutSeconds = 60;
     std::uint64_t fileSizeLimit = 0;
+    bool fileSizeSignalAtItsDefault = false;
 };
 
 const char* const kWalk = "# walk right, jump at 120\n1-240 hold Right\n120 press Space\n";
@@ -232,7 +234,11 @@ TEST_F(TestModeRun, BadSettingsOrScriptStopStartUp) {
 // disk) ends the run with status 5 and one line on stderr naming it, where
 // the budget would have given 3: a line of the log (the run stops there), the
 // wave file whose writer stopped its device, a wave file that could not be
-// created. A device named as the wave file is no failure.
+// created or opened. A device named as the wave file is no failure. A log
+// cut short ends on its last whole line. The file-size limit's own signal,
+// SIGXFSZ, left at its default by the caller, changes none of this: it would
+// otherwise kill the run mid-write (153), the log cut mid-line, the wave file
+// unfinished and the audio configuration left behind.
 TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
     const std::string dir = folder.Root().string();
     const struct {
@@ -241,6 +247,7 @@ TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
         std::uint64_t fileSizeLimit;
         int status;
         std::string line;  // the one line of the test mode on stderr, if any
+        bool signalAtItsDefault = false;
     } rows[] = {
         {"log", "render = off\nmax_frames = 3000\nlog = " + dir + "/full.log\n", 4096, 5,
          "test mode: cannot write the log " + dir + "/full.log: File too large; exit status 5\n"},
@@ -251,18 +258,46 @@ TEST_F(TestModeRun, OutputsThatCannotBeWrittenEndWithStatus5) {
         {"wave in a missing folder", "render = off\nmax_frames = 30\naudio = wave:" + dir + "/none/out.wav\n", 0, 5,
          "test mode: the wave file " + dir + "/none/out.wav could not be created; exit status 5\n"},
         {"wave to a device", "render = off\nmax_frames = 30\naudio = wave:/dev/null\n", 0, 3, ""},
+        {"log, SIGXFSZ at its default", "render = off\nmax_frames = 3000\nlog = " + dir + "/limited.log\n", 4096, 5,
+         "test mode: cannot write the log " + dir + "/limited.log: File too large; exit status 5\n", true},
+        {"wave, SIGXFSZ at its default", "render = off\nmax_frames = 1000\naudio = wave:" + dir + "/limited.wav\n", 4096,
+         5, "test mode: the wave file " + dir + "/limited.wav could not be written: its sound device failed; exit status 5\n",
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::filesystem::path settings = folder.Root() / (std::string(row.name) + ".settings");
         std::ofstream(settings) << row.settings;
         fileSizeLimit = row.fileSizeLimit;
+        fileSizeSignalAtItsDefault = row.signalAtItsDefault;
         const ToyRun run = Run(settings, row.name);
         EXPECT_EQ(run.status, row.status) << run.err;
         // The line, once (the sanitizer build may report on its own after it).
         const std::size_t at = run.err.find("test mode:");
         EXPECT_EQ(at == std::string::npos ? "" : run.err.substr(at, row.line.size()), row.line) << run.err;
         EXPECT_EQ(run.err.find("test mode:", at == std::string::npos ? at : at + 1), std::string::npos) << run.err;
+        // A log holds whole lines, "<frame> <level> <hash>", frame after frame.
+        if (const std::size_t named = row.settings.find("log = "); named != std::string::npos) {
+            const std::string path = row.settings.substr(named + 6, row.settings.find('\n', named) - named - 6);
+            const std::string log = ReadFile(path);
+            EXPECT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), '\n') << "the log ends mid-line";
+            std::istringstream lines(log);
+            std::string line;
+            std::uint64_t frames = 0;
+            while (std::getline(lines, line)) {
+                std::istringstream words(line);
+                std::uint64_t frame = 0, level = 0;
+                std::string hash, more;
+                words >> frame >> level >> hash;
+                EXPECT_TRUE(frame == ++frames && hash.size() == 16 && !(words >> more)) << line;
+            }
+        }
+        // The audio configuration written for a wave file is gone.
+        if (const std::size_t named = run.out.find("audio configuration: "); named != std::string::npos) {
+            const std::string conf = run.out.substr(named + 21, run.out.find('\n', named) - named - 21);
+            EXPECT_FALSE(std::filesystem::exists(conf)) << conf;
+        }
     }
 }
 

@@ -270,4 +270,21 @@ TEST_F(ScriptTest, OnlyTheNeededLibrariesAreOpen) {
     EXPECT_TRUE(Truth("CreateSize(3, 4).Width == 3 and CreateVector().className == 'Vector2D'"));
 }
 
+// A finaliser would run when the state closes, with no budget on its
+// instructions: no script can make one. newproxy is gone from the shared
+// globals and from a script's own, so the known way to a __gc fails as an
+// ordinary script error.
+TEST_F(ScriptTest, ScriptsCannotMakeFinalisers) {
+    EXPECT_TRUE(Truth("newproxy == nil"));
+    ScriptFiles::Table()["seen.lua"] = "Seen = type(newproxy)";
+    auto seen = CreateLuaScript();
+    ASSERT_EQ(seen->Run("seen.lua"), 0);
+    lua_getglobal(seen->GetState(), "Seen");
+    EXPECT_STREQ(lua_tostring(seen->GetState(), -1), "nil");
+    lua_pop(seen->GetState(), 1);
+    ScriptFiles::Table()["gc.lua"] = "local p = newproxy(true) getmetatable(p).__gc = function() end";
+    auto gc = CreateLuaScript();
+    EXPECT_NE(gc->Run("gc.lua"), 0);
+}
+
 }  // namespace
