@@ -613,45 +613,14 @@ TEST(CogsleyProcess, SignalEndsTheRunThroughTheShutDown) {
     }
 }
 
-// Other tests' windows come and go while the tree is read: a window gone
-// before it is asked about is no error here.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// Whether a top-level window of process `pid` is shown on `display`.
-bool HasShownWindow(Display* display, pid_t pid) {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    bool shown = false;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
-    for (unsigned i = 0; i < count && !shown; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long length = 0, after = 0;
-        unsigned char* value = nullptr;
-        XWindowAttributes attributes{};
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &length, &after,
-                               &value) == Success &&
-            value && format == 32 && length == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            shown = true;
-        if (value) XFree(value);
-    }
-    if (children) XFree(children);
-    return shown;
-}
-
 // A process started with descriptor 0, 1 or 2 closed (`2>&-`) treats it as
 // /dev/null: no file it opens takes the number, so nothing meant for the
 // stream lands in the X connection or the frame log. The test mode's log
 // holds its frame lines alone and the run ends with the budget's status; the
-// plain game shows its window and a SIGTERM ends it through its shut-down
+// plain game's frame loop runs and a SIGTERM ends it through its shut-down
 // with 143, where a connection that took stderr's number hung it before its
 // window for good (the KILL, 137).
 TEST(CogsleyProcess, ClosedStandardStreamsStayClosedToOtherFiles) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X display";
-    const XErrorHandler previousHandler = XSetErrorHandler(&IgnoreXError);
     TestSupport::TempFolder folder("cogsley");
     const struct {
         const char* name;
@@ -685,11 +654,12 @@ TEST(CogsleyProcess, ClosedStandardStreamsStayClosedToOtherFiles) {
             raw = WaitForEnd(pid, std::chrono::seconds(120));
         } else {
             const auto started = std::chrono::steady_clock::now();
-            bool shown = false, ended = false;
-            while (!(shown = HasShownWindow(display, pid)) && !(ended = waitpid(pid, &raw, WNOHANG) == pid) &&
+            FrameLoopProbe frameLoop(pid);
+            bool runs = false, ended = false;
+            while (!(runs = frameLoop.Runs()) && !(ended = waitpid(pid, &raw, WNOHANG) == pid) &&
                    std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_TRUE(shown) << "no window came: " << ReadFile(err);
+            EXPECT_TRUE(runs) << "the frame loop never ran: " << ReadFile(err);
             if (!ended) {
                 kill(pid, SIGTERM);
                 // As `timeout -k`: the KILL for a run the SIGTERM did not end.
@@ -715,8 +685,6 @@ TEST(CogsleyProcess, ClosedStandardStreamsStayClosedToOtherFiles) {
         EXPECT_EQ(count, 30) << frames;
         EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), 30) << frames;
     }
-    XSetErrorHandler(previousHandler);
-    XCloseDisplay(display);
 }
 
 // An X server that takes the connection and never answers: the start waits
