@@ -36,32 +36,30 @@ std::string Describe(const char* name, const Kivo::GameObject& object) {
     return text;
 }
 
-// The objects of `names` that still show (visible with an opacity above 0),
-// or "" when none does. A missing object is reported too.
-std::string Showing(std::initializer_list<const char*> names) {
+// The objects of `names` for which `astray` holds, described, or "" when
+// none does. A missing object is reported too.
+template <typename Astray>
+std::string Astrays(std::initializer_list<const char*> names, Astray astray) {
     std::string out;
     for (const char* name : names) {
         const Kivo::GameObject* object = Find(name);
         if (!object)
             out += std::string(" ") + name + " (missing)";
-        else if (object->GetVisible() && object->GetOpacity() > 0.0f)
+        else if (astray(*object))
             out += Describe(name, *object);
     }
     return out;
 }
 
+// The objects of `names` that still show (visible with an opacity above 0).
+std::string Showing(std::initializer_list<const char*> names) {
+    return Astrays(names, [](const Kivo::GameObject& o) { return o.GetVisible() && o.GetOpacity() > 0.0f; });
+}
+
 // The objects of `names` that are not fully shown (visible, opacity 1 or
-// more), or "" when all are.
+// more).
 std::string NotShown(std::initializer_list<const char*> names) {
-    std::string out;
-    for (const char* name : names) {
-        const Kivo::GameObject* object = Find(name);
-        if (!object)
-            out += std::string(" ") + name + " (missing)";
-        else if (!object->GetVisible() || object->GetOpacity() < 1.0f)
-            out += Describe(name, *object);
-    }
-    return out;
+    return Astrays(names, [](const Kivo::GameObject& o) { return !o.GetVisible() || o.GetOpacity() < 1.0f; });
 }
 
 // Waits until `condition` holds, then checks that frame: `check` gives the
