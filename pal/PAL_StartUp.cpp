@@ -69,8 +69,6 @@ void BeginStartUp() {
 
 void EndStartUp() { g_startingUp.store(false); }
 
-bool IsStartingUp() { return g_startingUp.load(); }
-
 void SetStartUpActivity(const char* text) {
     if (!text || !*text) {
         g_activity.store(-1);

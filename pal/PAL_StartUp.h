@@ -21,7 +21,6 @@ namespace PAL {
 void BeginStartUp();
 // The first frame begins: a quit signal asks the frame loop to quit again.
 void EndStartUp();
-bool IsStartingUp();
 
 // What the start is doing, for the line a quit signal ends it with: the text
 // replaces "during the start" ("while waiting for ..."); null or empty for

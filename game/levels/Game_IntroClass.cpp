@@ -1,5 +1,6 @@
 #include "Game_IntroClass.h"
 
+#include "Game_LevelSteps.h"
 #include "Game_MyGame.h"
 #include "Game_StateMachineTables.h"
 #include "Input_Keys.h"
@@ -50,14 +51,6 @@ void AddOpacity(Kivo::Sprite* sprite, float step) {
     if (sprite) sprite->SetOpacity(sprite->GetOpacity() + step);
 }
 
-// A logo's fade-in lasts a fixed time: on a machine drawing fewer than about
-// 34 frames a second its steps stop short of opaque. The fade-out then starts
-// from fully shown; a logo already past 1 keeps its opacity (the fade-out
-// starts from there).
-void AtLeastOpaque(Kivo::Sprite* sprite) {
-    if (sprite && sprite->GetOpacity() < 1.0f) sprite->SetOpacity(1.0f);
-}
-
 }  // namespace
 
 IntroClass::IntroClass() { kIntroHolder.Build(*this, GameMachineTable("IntroClass"), kNames); }
@@ -77,14 +70,17 @@ void IntroClass::Update(float dt) {
 
 void IntroClass::ShowMakerLogo(float) { ShowTransparent(MakerLogo()); }
 void IntroClass::FadeInMakerLogo(float) { AddOpacity(MakerLogo(), kFadeStep); }
-void IntroClass::EndMakerLogoFadeIn(float) { AtLeastOpaque(MakerLogo()); }
+// A logo's fade-in lasts a fixed time: on a machine drawing fewer than about
+// 34 frames a second its steps stop short of opaque. The fade-out then starts
+// from fully shown; a logo already past 1 keeps its opacity.
+void IntroClass::EndMakerLogoFadeIn(float) { LevelSteps::EndFadeIn(MakerLogo()); }
 void IntroClass::FadeOutMakerLogo(float) { AddOpacity(MakerLogo(), -kFadeStep); }
 void IntroClass::HideMakerLogo(float) {
     if (Kivo::Sprite* logo = MakerLogo()) logo->SetVisible(false);
 }
 void IntroClass::ShowEngineLogo(float) { ShowTransparent(EngineLogo()); }
 void IntroClass::FadeInEngineLogo(float) { AddOpacity(EngineLogo(), kFadeStep); }
-void IntroClass::EndEngineLogoFadeIn(float) { AtLeastOpaque(EngineLogo()); }
+void IntroClass::EndEngineLogoFadeIn(float) { LevelSteps::EndFadeIn(EngineLogo()); }
 void IntroClass::FadeOutEngineLogo(float) { AddOpacity(EngineLogo(), -kFadeStep); }
 
 void IntroClass::ShowBlackLoading(float) {

@@ -49,19 +49,10 @@ void FadeInUpToOne(Kivo::GameObject* object, float step) {
 void FadeOutDownToZero(Kivo::GameObject* object, float step) {
     if (object && object->GetOpacity() >= 0.0f) object->SetOpacity(object->GetOpacity() - step);
 }
-// Where a fade that its state's time cut short was heading: hidden and at
-// most transparent, or at least opaque. An object already past its target
-// keeps its opacity.
+// The end of a fade-out its state's time cut short: hidden too.
 void EndFadedOut(Kivo::GameObject* object) {
-    if (!object) return;
-    object->SetVisible(false);
-    if (object->GetOpacity() > 0.0f) object->SetOpacity(0.0f);
-}
-void EndTransparent(Kivo::GameObject* object) {
-    if (object && object->GetOpacity() > 0.0f) object->SetOpacity(0.0f);
-}
-void EndOpaque(Kivo::GameObject* object) {
-    if (object && object->GetOpacity() < 1.0f) object->SetOpacity(1.0f);
+    LevelSteps::EndFadeOut(object);
+    if (object) object->SetVisible(false);
 }
 void SetColor(const char* name, const Math::Color& color) {
     if (Kivo::GameObject* object = Named(name)) object->SetModulationColor(color);
@@ -364,7 +355,7 @@ void Level1Class::UpdateDesetupYouSure(float) {
 void Level1Class::ExitDesetupYouSure(float) {
     EndFadedOut(Named("youSureMenu"));
     EndFadedOut(Named("optionGear"));
-    EndTransparent(Named("greyOverlay"));
+    LevelSteps::EndFadeOut(Named("greyOverlay"));
 }
 
 void Level1Class::QuitGame(float) {
@@ -432,8 +423,8 @@ void Level1Class::EnterShakings(float) {
     // Chapter_Splash_Gone's 5 s clear the black (0.01 a frame) only from 20
     // frames a second up, and bring the skip hint in (0.005 a frame) only
     // from 40 up.
-    EndTransparent(Named("blackLoad"));
-    for (const char* name : kSkipHints) EndOpaque(Named(name));
+    LevelSteps::EndFadeOut(Named("blackLoad"));
+    for (const char* name : kSkipHints) LevelSteps::EndFadeIn(Named(name));
     PlaySound("startEngineSound");
     if (CameraClass* camera = GameCamera()) camera->shakeLimit = 200;
 }

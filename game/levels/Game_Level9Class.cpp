@@ -1,5 +1,6 @@
 #include "Game_Level9Class.h"
 
+#include "Game_LevelSteps.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "Game_StateMachineTables.h"
@@ -122,8 +123,7 @@ constexpr int Count(const char* const (&)[N]) {
 // The target of a fade-out: opacity 0 for every text of the group that is
 // still above it.
 void HideGroup(const char* const* names, int count) {
-    for (int i = 0; i < count; ++i)
-        if (Kivo::Text* text = CreditsText(names[i]); text && text->GetOpacity() > 0.0f) text->SetOpacity(0.0f);
+    for (int i = 0; i < count; ++i) LevelSteps::EndFadeOut(CreditsText(names[i]));
 }
 
 }  // namespace
@@ -236,8 +236,8 @@ void Level9Class::CrossFade(const char* incoming, const char* outgoing, bool out
 }
 
 void Level9Class::EndCrossFade(const char* incoming, const char* outgoing) {
-    if (Kivo::Sprite* in = Background(incoming); in && in->GetOpacity() < 1.0f) in->SetOpacity(1.0f);
-    if (Kivo::Sprite* out = Background(outgoing); out && out->GetOpacity() > 0.0f) out->SetOpacity(0.0f);
+    LevelSteps::EndFadeIn(Background(incoming));
+    LevelSteps::EndFadeOut(Background(outgoing));
 }
 
 void Level9Class::StartCheeseBackground(float) {

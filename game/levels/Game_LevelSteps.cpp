@@ -40,6 +40,14 @@ void PlaceHintsAtPlayer(float hintX, float hintY, float bubbleX, float bubbleY) 
     }
 }
 
+void EndFadeIn(Kivo::GameObject* object) {
+    if (object && object->GetOpacity() < 1.0f) object->SetOpacity(1.0f);
+}
+
+void EndFadeOut(Kivo::GameObject* object) {
+    if (object && object->GetOpacity() > 0.0f) object->SetOpacity(0.0f);
+}
+
 void FadeOutHint(const char* name) {
     Kivo::Sprite* hint = FindLevelObject<Kivo::Sprite>(name);
     if (!hint) return;

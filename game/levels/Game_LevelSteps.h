@@ -28,4 +28,13 @@ void PlaceHintsAtPlayer(float hintX, float hintY, float bubbleX, float bubbleY);
 // 0.05 more transparent.
 void FadeOutHint(const char* name);
 
+// The end of a fade whose state's time (or the next state) cut it short, as
+// fewer, longer frames on a slow machine do: the object at the fade's target.
+// An object already past it keeps its opacity, so a fade that ran its course
+// looks the same. Null does nothing.
+// A fade-in: opacity at least 1.
+void EndFadeIn(Kivo::GameObject* object);
+// A fade-out: opacity at most 0 (the object stays visible).
+void EndFadeOut(Kivo::GameObject* object);
+
 }  // namespace LevelSteps
