@@ -110,9 +110,14 @@ public:
     // master volume eases toward the menu's setting; "fullscreenTick"
     // follows the display; ESC opens or closes the option menu (ignored
     // while the menu fades out to the title menu: that return is
-    // committed) and clicks; optionMenuSM; F11 sends LevelSM to "Cheat";
-    // last, the framework's pause switch follows `menuOpen`.
+    // committed; opens nothing while a level is being left) and clicks;
+    // optionMenuSM; F11 sends LevelSM to "Cheat"; last, the framework's
+    // pause switch follows `menuOpen`.
     void OnUpdate(float dt) override;
+    // From the first frame of a fade that leaves a level (a door's, the
+    // story room's door's, the ending's) until the next level is built:
+    // LevelSM in such a fade, or a level switch asked for and not yet made.
+    bool IsLevelBeingLeft() const;
     // The master volume one step toward 0.2 x `volumeStep` (0.01 a frame),
     // near 0.1 while the menu dims it, down to 0 while a level is left;
     // `muted` once it reaches 0; "muteTick" shown while muted; "volumeBar"

@@ -67,6 +67,14 @@ bool IsOpacityAtMost(const Kivo::GameObject* object, float opacity) {
     return object && object->GetOpacity() <= opacity;
 }
 
+// The level flow's fades that leave a level: a door's, the story room's
+// door's and the ending's, with its return to the title.
+constexpr const char* kLeavingStates[] = {"LEVEL_FADE_OUT", "Story_room_fade_out", "LEVEL_9_FADE_OUT", "last_fade_out",
+                                          "WENEEDTOGOBACK"};
+
+// Under an open menu the black cover lies just below its grey overlay (0.1).
+constexpr float kCoverUnderMenu = 0.05f;
+
 // The option menu's lines that fade together.
 constexpr const char* kMenuLines[] = {"optionMenu", "optionGear", "volumeBar", "muteTick", "fullscreenTick"};
 
@@ -244,7 +252,7 @@ void MyGame::OnUpdate(float dt) {
         if (!committed) {
             if (menuOpen) {
                 if (optionMenuSM) optionMenuSM->ChangeState("DEINIT");
-            } else if (inPlayableLevel) {
+            } else if (inPlayableLevel && !IsLevelBeingLeft()) {
                 menuOpen = true;
             }
         }
@@ -257,6 +265,18 @@ void MyGame::OnUpdate(float dt) {
 
     // The world stands still behind the open menu.
     SetPaused(menuOpen);
+}
+
+bool MyGame::IsLevelBeingLeft() const {
+    // A menu opened now would be built of the pictures of the level that is
+    // going: the next level's are hidden, and its fade-in waits behind the
+    // menu, unseen, for as long as the player waits.
+    if (IsLevelSwitchPending()) return true;
+    if (!LevelSM) return false;
+    const std::int32_t current = LevelSM->GetCurrent();
+    for (const char* state : kLeavingStates)
+        if (current == LevelSM->FindState(state)) return true;
+    return false;
 }
 
 void MyGame::UpdateVolume() {
@@ -344,7 +364,8 @@ void MyGame::FadeInLevel(float) {
 
 void MyGame::FadeInStoryRoom(float) {
     Kivo::Sprite* black = FindSprite("blackLoad");
-    SetZOrder(black, 1.0f);
+    // (It fades on under an open menu, staying below it.)
+    if (!menuOpen) SetZOrder(black, 1.0f);
     SubtractOpacityDownTo(black, kLevelFade, 0.0f);
 }
 
@@ -486,6 +507,12 @@ void MyGame::OpenOptionMenu(float) {
     if (inPlayableLevel)
         if (Kivo::Sprite* panel = FindSprite("optionMenu")) panel->SetCurrentFrameIndex(1, false);
     if (PlayerClass* player = FindPlayer()) player->inputLocked = true;
+    // A fade-in or a restart's fade under way waits behind the menu (the
+    // story room's goes on under it): its black cover goes below the menu,
+    // which is seen whole. The fades raise it again once the menu has closed
+    // (a restart with its fade back in).
+    if (Kivo::Sprite* black = FindSprite("blackLoad"); black && black->GetVisible() && black->GetOpacity() > 0.0f)
+        black->SetZOrder(kCoverUnderMenu);
 }
 
 void MyGame::FadeInOptionMenu(float) {

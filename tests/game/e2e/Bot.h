@@ -90,6 +90,8 @@ Plan IntroPlan();
 Plan TitleFadesPlan();
 // The game's own fades at the ends of their states (FadeFlowPlan.cpp).
 Plan FadeFlowPlan();
+// ESC while a room is being left (EscapeLeavingPlan.cpp).
+Plan EscapeLeavingPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

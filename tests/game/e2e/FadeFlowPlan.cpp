@@ -26,9 +26,6 @@ namespace Bot {
 
 namespace {
 
-std::string MenuState(Runner& r) { return MachineState(r.Game().optionMenuSM); }
-std::string RestartState(Runner& r) { return MachineState(r.Game().restartSM); }
-
 const Kivo::GameObject* Object(const std::string& name) {
     return Kivo::FindObject<Kivo::GameObject>(Core::String(name.c_str()));
 }

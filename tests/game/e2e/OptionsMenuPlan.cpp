@@ -24,8 +24,6 @@ namespace Bot {
 
 namespace {
 
-std::string MenuState(Runner& r) { return MachineState(r.Game().optionMenuSM); }
-
 bool TickVisible() {
     const Kivo::Sprite* tick = Kivo::FindObject<Kivo::Sprite>(Core::String("muteTick"));
     return tick && tick->GetVisible();

@@ -19,6 +19,9 @@ std::string TitleState(Runner& r) {
     return level ? MachineState(level->menuSM) : "";
 }
 
+std::string MenuState(Runner& r) { return MachineState(r.Game().optionMenuSM); }
+std::string RestartState(Runner& r) { return MachineState(r.Game().restartSM); }
+
 float BlackLoadOpacity() {
     const Kivo::Sprite* black = Kivo::FindObject<Kivo::Sprite>(Core::String("blackLoad"));
     return black ? black->GetOpacity() : -1.0f;

@@ -14,6 +14,10 @@ namespace Bot {
 // The title's menu machine, "" outside level 1.
 std::string TitleState(Runner& r);
 
+// The option menu's and the restart's machine states.
+std::string MenuState(Runner& r);
+std::string RestartState(Runner& r);
+
 // The black cover's opacity, -1 without one.
 float BlackLoadOpacity();
 

@@ -165,6 +165,7 @@ const std::vector<PlanInfo>& AllPlans() {
         {"intro", 1500, false, 0, IntroPlan},
         {"title-fades", 4000, false, 0, TitleFadesPlan},
         {"fades", 3000, false, 1, FadeFlowPlan},
+        {"escape-leaving", 24000, false, 3, EscapeLeavingPlan},
     };
     return plans;
 }
