@@ -12,6 +12,7 @@
 #include "Kivo_Text.h"
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,13 @@ bool IsOpacityAtMost(const Kivo::GameObject* object, float opacity) {
     return object && object->GetOpacity() <= opacity;
 }
 
-// The level flow's fades that leave a level: a door's, the story room's
-// door's and the ending's, with its return to the title.
-constexpr const char* kLeavingStates[] = {"LEVEL_FADE_OUT", "Story_room_fade_out", "LEVEL_9_FADE_OUT", "last_fade_out",
-                                          "WENEEDTOGOBACK"};
+// Whether `machine` is in one of the states named.
+bool IsInState(const MachineRef<MyGame>& machine, std::initializer_list<const char*> states) {
+    if (!machine) return false;
+    for (const char* state : states)
+        if (machine->GetCurrent() == machine->FindState(state)) return true;
+    return false;
+}
 
 // Under an open menu the black cover lies just below its grey overlay (0.1).
 constexpr float kCoverUnderMenu = 0.05f;
@@ -246,10 +250,7 @@ void MyGame::OnUpdate(float dt) {
         // Once the menu fades out to the title menu the return is
         // committed: closing the menu then would strand the level with
         // `leavingLevel` set.
-        const std::int32_t menuState = optionMenuSM ? optionMenuSM->GetCurrent() : -1;
-        const bool committed = optionMenuSM && (menuState == optionMenuSM->FindState("FADEOUT") ||
-                                                menuState == optionMenuSM->FindState("GOBACK"));
-        if (!committed) {
+        if (!IsInState(optionMenuSM, {"FADEOUT", "GOBACK"})) {
             if (menuOpen) {
                 if (optionMenuSM) optionMenuSM->ChangeState("DEINIT");
             } else if (inPlayableLevel && !IsLevelBeingLeft()) {
@@ -271,12 +272,8 @@ bool MyGame::IsLevelBeingLeft() const {
     // A menu opened now would be built of the pictures of the level that is
     // going: the next level's are hidden, and its fade-in waits behind the
     // menu, unseen, for as long as the player waits.
-    if (IsLevelSwitchPending()) return true;
-    if (!LevelSM) return false;
-    const std::int32_t current = LevelSM->GetCurrent();
-    for (const char* state : kLeavingStates)
-        if (current == LevelSM->FindState(state)) return true;
-    return false;
+    return IsLevelSwitchPending() || IsInState(LevelSM, {"LEVEL_FADE_OUT", "Story_room_fade_out", "LEVEL_9_FADE_OUT",
+                                                         "last_fade_out", "WENEEDTOGOBACK"});
 }
 
 void MyGame::UpdateVolume() {

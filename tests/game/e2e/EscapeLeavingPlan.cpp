@@ -358,17 +358,10 @@ void ToLevel(Plan& plan, int n) {
 
 // The option menu opened on the question's "return" answer.
 void ToReturnAnswer(Plan& plan) {
-    plan.push_back(PressKey(kEscape, "ESC"));
-    plan.push_back(WaitUntil("the menu open", 120, [](Runner& r) { return MenuState(r) == "VOLUME"; }));
-    for (const char* line : {"MUTE", "FULLSCREEN", "ESCAPE", "EXITTOMENU"}) {
-        plan.push_back(PressKey(kS, std::string("to ") + line));
-        plan.push_back(WaitUntil(std::string("the menu on ") + line, 30,
-                                 [line](Runner& r) { return MenuState(r) == line; }));
-    }
+    MenuToTitleLine(plan);
     plan.push_back(PressKey(kReturn, "the question"));
     plan.push_back(WaitUntil("the question's answers", 120, [](Runner& r) { return MenuState(r) == "YOURSURE_RESUME"; }));
-    plan.push_back(PressKey(kS, "to return"));
-    plan.push_back(WaitUntil("the return answer", 30, [](Runner& r) { return MenuState(r) == "YOURSURE_QUIT"; }));
+    MenuKey(plan, kS, "YOURSURE_QUIT");
 }
 
 }  // namespace

@@ -70,19 +70,9 @@ std::function<bool(Runner&)> RestartIn(std::string state) {
     return [state](Runner& r) { return RestartState(r) == state; };
 }
 
-void MenuKey(Plan& plan, int key, const std::string& state) {
-    plan.push_back(PressKey(key, "menu key to " + state));
-    plan.push_back(WaitUntil("the menu in " + state, 60, MenuIn(state)));
-}
-
 // ESC opens the menu; down to the title-menu line, RETURN: the question.
 void AskQuestion(Plan& plan) {
-    plan.push_back(PressKey(kEscape, "ESC"));
-    plan.push_back(WaitUntil("the menu open", 120, MenuIn("VOLUME")));
-    MenuKey(plan, kS, "MUTE");
-    MenuKey(plan, kS, "FULLSCREEN");
-    MenuKey(plan, kS, "ESCAPE");
-    MenuKey(plan, kS, "EXITTOMENU");
+    MenuToTitleLine(plan);
     plan.push_back(PressKey(kReturn, "the question"));
 }
 

@@ -39,12 +39,6 @@ Step Check(std::string what, std::function<bool(Runner&)> condition) {
             }};
 }
 
-// Presses `key` once and waits until the menu is in `state`.
-void MenuKey(Plan& plan, int key, const std::string& state) {
-    plan.push_back(PressKey(key, "menu key to " + state));
-    plan.push_back(WaitUntil("the menu in " + state, 60, [state](Runner& r) { return MenuState(r) == state; }));
-}
-
 // What the gameplay keys must leave alone: the player, the tiles, every
 // object's pose.
 struct Still {
@@ -150,12 +144,7 @@ Plan OptionsMenuPlan() {
                     }});
 
     // Back to the title through the question.
-    plan.push_back(PressKey(kEscape, "ESC"));
-    plan.push_back(WaitUntil("the menu open again", 120, [](Runner& r) { return MenuState(r) == "VOLUME"; }));
-    MenuKey(plan, kS, "MUTE");
-    MenuKey(plan, kS, "FULLSCREEN");
-    MenuKey(plan, kS, "ESCAPE");
-    MenuKey(plan, kS, "EXITTOMENU");
+    MenuToTitleLine(plan);
     plan.push_back(Checkpoint("menu_to_title", Expect::kPicture));
     plan.push_back(PressKey(kReturn, "return to the title"));
     plan.push_back(WaitUntil("the question", 90, [](Runner& r) { return MenuState(r) == "YOURSURE_RESUME"; }));

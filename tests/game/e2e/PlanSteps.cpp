@@ -22,6 +22,17 @@ std::string TitleState(Runner& r) {
 std::string MenuState(Runner& r) { return MachineState(r.Game().optionMenuSM); }
 std::string RestartState(Runner& r) { return MachineState(r.Game().restartSM); }
 
+void MenuKey(Plan& plan, int key, const std::string& state) {
+    plan.push_back(PressKey(key, "menu key to " + state));
+    plan.push_back(WaitUntil("the menu in " + state, 60, [state](Runner& r) { return MenuState(r) == state; }));
+}
+
+void MenuToTitleLine(Plan& plan) {
+    plan.push_back(PressKey(kEscape, "ESC"));
+    plan.push_back(WaitUntil("the menu open", 120, [](Runner& r) { return MenuState(r) == "VOLUME"; }));
+    for (const char* line : {"MUTE", "FULLSCREEN", "ESCAPE", "EXITTOMENU"}) MenuKey(plan, kS, line);
+}
+
 float BlackLoadOpacity() {
     const Kivo::Sprite* black = Kivo::FindObject<Kivo::Sprite>(Core::String("blackLoad"));
     return black ? black->GetOpacity() : -1.0f;

@@ -18,6 +18,13 @@ std::string TitleState(Runner& r);
 std::string MenuState(Runner& r);
 std::string RestartState(Runner& r);
 
+// Presses `key` once and waits until the option menu is in `state`.
+void MenuKey(Plan& plan, int key, const std::string& state);
+
+// ESC opens the option menu; S down its lines to "EXITTOMENU" (the return
+// to the title).
+void MenuToTitleLine(Plan& plan);
+
 // The black cover's opacity, -1 without one.
 float BlackLoadOpacity();
 
