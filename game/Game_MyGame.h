@@ -111,7 +111,8 @@ public:
     // follows the display; ESC opens or closes the option menu (ignored
     // while the menu fades out to the title menu: that return is
     // committed; opens nothing while a level is being left) and clicks;
-    // optionMenuSM; F11 sends LevelSM to "Cheat"; last, the framework's
+    // optionMenuSM; F11 sends LevelSM to "Cheat" (not while the menu is
+    // open, nor while a level is being left); last, the framework's
     // pause switch follows `menuOpen`.
     void OnUpdate(float dt) override;
     // From the first frame of a fade that leaves a level (a door's, the
@@ -138,6 +139,9 @@ public:
     void GoBackToLevel1(float dt);
     void FadeInLevel(float dt);
     void FadeInStoryRoom(float dt);
+    // The exit of a room's fade-in (levels 2 to 9, the story room): left for
+    // the level select, the fade ends at its target (the cover transparent).
+    void EndRoomFadeIn(float dt);
     void StartLevelFadeOut(float dt);
     void UpdateLevelFadeOut(float dt);
     void StartStoryRoomFadeOut(float dt);

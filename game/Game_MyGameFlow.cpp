@@ -5,6 +5,7 @@
 
 #include "Game_MyGame.h"
 
+#include "Game_LevelSteps.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_FindObject.h"
 #include "Kivo_Sound.h"
@@ -139,6 +140,7 @@ const Kivo::StateMachineNames<MyGame>& MyGame::MachineNames() {
             {"GoBackToLevel1", &MyGame::GoBackToLevel1},
             {"FadeInLevel", &MyGame::FadeInLevel},
             {"FadeInStoryRoom", &MyGame::FadeInStoryRoom},
+            {"EndRoomFadeIn", &MyGame::EndRoomFadeIn},
             {"StartLevelFadeOut", &MyGame::StartLevelFadeOut},
             {"UpdateLevelFadeOut", &MyGame::UpdateLevelFadeOut},
             {"StartStoryRoomFadeOut", &MyGame::StartStoryRoomFadeOut},
@@ -262,7 +264,11 @@ void MyGame::OnUpdate(float dt) {
 
     if (optionMenuSM) optionMenuSM->UpdateWithOwner(dt);
 
-    if (IsKeyTriggered(GameKey::F11) && LevelSM) LevelSM->ChangeState("Cheat");
+    // The level select builds the next level under nothing the player cannot
+    // see: not under the open menu (made of this level's pictures, it would
+    // stay open and unseen over the next, its fade-in waiting behind it), nor
+    // while a level is being left (the fade would stop where it is).
+    if (IsKeyTriggered(GameKey::F11) && LevelSM && !menuOpen && !IsLevelBeingLeft()) LevelSM->ChangeState("Cheat");
 
     // The world stands still behind the open menu.
     SetPaused(menuOpen);
@@ -366,6 +372,15 @@ void MyGame::FadeInStoryRoom(float) {
     SubtractOpacityDownTo(black, kLevelFade, 0.0f);
 }
 
+void MyGame::EndRoomFadeIn(float) {
+    // F11 cuts the fade-in short, and the level select fades nothing: the
+    // room is shown whole while it waits for its key. (A door, the ending or
+    // the menu's return take the cover over from where it is; a restart's
+    // own fades end it.)
+    if (!LevelSM || LevelSM->GetPending() != LevelSM->FindState("Cheat") || restartBusy) return;
+    LevelSteps::EndFadeOut(FindSprite("blackLoad"));
+}
+
 void MyGame::StartLevelFadeOut(float) {
     Show(FindSprite("blackLoad"), 1.0f);
     fading = true;
@@ -427,9 +442,10 @@ void MyGame::ClearStoryExitReached(float) { storyExitReached = false; }
 
 void MyGame::StopFading(float) { fading = false; }
 
+// (Not while the menu is open: a level select begun before it waits.)
 template <int N>
 bool MyGame::IsNumpadTriggered(float) {
-    return IsKeyTriggered(GameKey::Numpad0 + N);
+    return !menuOpen && IsKeyTriggered(GameKey::Numpad0 + N);
 }
 
 template <int N>

@@ -92,6 +92,8 @@ Plan TitleFadesPlan();
 Plan FadeFlowPlan();
 // ESC while a room is being left (EscapeLeavingPlan.cpp).
 Plan EscapeLeavingPlan();
+// The level select over the menu and in the fades (LevelSelectPlan.cpp).
+Plan LevelSelectPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

@@ -47,63 +47,6 @@ float OpacityOf(const char* name) {
     return object ? object->GetOpacity() : -1.0f;
 }
 
-std::uint64_t Seconds(double seconds) {
-    return static_cast<std::uint64_t>(std::lround(seconds * Kivo::TestMode::GetSettings().frameRate));
-}
-
-// Open past its fade-in: the menu is then meant to be seen.
-bool MenuShowing(Runner& r) {
-    const std::string state = MenuState(r);
-    return r.Game().menuOpen && state != "IDLE" && state != "INIT" && state != "DEINIT" && state != "FADEOUT" &&
-           state != "GOBACK";
-}
-
-// Why the open menu is not seen ("" when it is, or is not open): its panel
-// hidden or faded, or the veil drawn over it.
-std::string MenuUnseen(Runner& r) {
-    if (!MenuShowing(r)) return "";
-    const Kivo::GameObject* panel = Find("optionMenu");
-    if (!panel || !panel->GetVisible() || panel->GetOpacity() < 1.0f) {
-        char text[160];
-        std::snprintf(text, sizeof text, "the option menu is open (%s) but its panel is %s at opacity %.2f",
-                      MenuState(r).c_str(), panel && panel->GetVisible() ? "visible" : "hidden",
-                      panel ? static_cast<double>(panel->GetOpacity()) : -1.0);
-        return text;
-    }
-    const Kivo::GameObject* veil = Find("blackLoad");
-    const Kivo::GameObject* overlay = Find("greyOverlay");
-    const float menuBottom = overlay ? overlay->GetZOrder() : panel->GetZOrder();
-    if (veil && veil->GetVisible() && veil->GetOpacity() > 0.0f && veil->GetZOrder() >= menuBottom) {
-        char text[160];
-        std::snprintf(text, sizeof text, "the option menu is open (%s) under the veil: opacity %.2f at z %.2f over z %.2f",
-                      MenuState(r).c_str(), static_cast<double>(veil->GetOpacity()),
-                      static_cast<double>(veil->GetZOrder()), static_cast<double>(menuBottom));
-        return text;
-    }
-    return "";
-}
-
-// The room `level` in view: current, its veil below half opacity, no
-// restart under way.
-bool InView(Runner& r, const std::string& level) {
-    const Kivo::GameObject* veil = Find("blackLoad");
-    const Kivo::Level* current = r.Game().GetCurrentLevel();
-    return current && current->GetName().ToStdString() == level && r.Game().restartState == 0 &&
-           (!veil || !veil->GetVisible() || veil->GetOpacity() < 0.5f);
-}
-
-// Waits until `done` holds, failing in any frame in which the open menu is
-// not seen.
-Step WatchUntil(std::string what, std::uint64_t budget, std::function<bool(Runner&)> done) {
-    return {what, budget, [what, done](Runner& r) {
-                if (const std::string unseen = MenuUnseen(r); !unseen.empty()) {
-                    r.Fail(what + ": " + unseen);
-                    return Status::kFailed;
-                }
-                return done(r) ? Status::kDone : Status::kRunning;
-            }};
-}
-
 // The fade's first frame, half-way, its last frame, and the frame after
 // it, in which the next room is asked for.
 enum class When { kFirst, kMiddle, kLast, kAfter };
@@ -284,68 +227,7 @@ void Row(Plan& plan, const Fade& fade, When when) {
                         r.Fail(row + ": ESC fell outside the frame meant (" + NameOf(when) + ")");
                         return Status::kFailed;
                     }});
-    // Ten seconds on, or as long as the next room takes to come into view:
-    // the menu closed with the room in view, or open and seen.
-    plan.push_back(WatchUntil(row + ": ten seconds on, the menu closed in view or open and seen", Seconds(30),
-                              [=](Runner& r) {
-                                  if (r.Frame() < *keyFrame + Seconds(10)) return false;
-                                  const Kivo::Level* level = r.Game().GetCurrentLevel();
-                                  const bool inNext = level && level->GetName().ToStdString() == fade.next;
-                                  return (!r.Game().menuOpen && InView(r, fade.next)) || (inNext && MenuShowing(r));
-                              }));
-    plan.push_back(Checkpoint(row, Expect::kPicture));
-    plan.push_back({row + ": the menu closed", 120, [](Runner& r) {
-                        if (!r.Game().menuOpen) return Status::kDone;
-                        if (r.StepFrames() == 0) r.Press(kEscape);
-                        return Status::kRunning;
-                    }});
-    plan.push_back(WatchUntil(row + ": " + fade.next + " in view", Seconds(10),
-                              [next = fade.next](Runner& r) { return InView(r, next); }));
-    plan.push_back(WatchUntil(row + ": its veil gone", Seconds(10),
-                              [](Runner& r) { return BlackLoadOpacity() <= 0.0f && !r.Game().restartBusy; }));
-    if (fade.next == "level1") {
-        // The title: its menu takes S and W; ESC opens nothing there.
-        plan.push_back(WaitUntil(row + ": the title's menu", Seconds(10),
-                                 [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
-        plan.push_back(PressKey(kS, "S on the title"));
-        plan.push_back(WaitUntil(row + ": the title on its exit button", 30,
-                                 [](Runner& r) { return TitleState(r) == "EXITBUTTON"; }));
-        plan.push_back(PressKey(kW, "W on the title"));
-        plan.push_back(WaitUntil(row + ": the title on its start button", 30,
-                                 [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
-        plan.push_back(PressKey(kEscape, "ESC on the title"));
-        plan.push_back({row + ": no menu on the title", 30, [row](Runner& r) {
-                            if (r.Game().menuOpen) {
-                                r.Fail(row + ": ESC opened the option menu on the title");
-                                return Status::kFailed;
-                            }
-                            return r.StepFrames() >= 20 ? Status::kDone : Status::kRunning;
-                        }});
-        return;
-    }
-    // The player walks on a movement key (right, or left where right is
-    // blocked).
-    auto from = std::make_shared<float>(0.0f);
-    plan.push_back({row + ": the player walks", 120, [from](Runner& r) {
-                        if (!r.Player()) return Status::kRunning;
-                        if (r.StepFrames() == 0) *from = r.X();
-                        if (std::fabs(r.X() - *from) > 4.0f) {
-                            r.Hold(kD, false);
-                            r.Hold(kA, false);
-                            return Status::kDone;
-                        }
-                        const bool right = r.StepFrames() < 60;
-                        r.Hold(kD, right);
-                        r.Hold(kA, !right);
-                        return Status::kRunning;
-                    }});
-    plan.push_back(Idle(10));
-    plan.push_back(PressKey(kEscape, "ESC in view"));
-    plan.push_back(WatchUntil(row + ": the menu opened in view", 60, [](Runner& r) {
-        return MenuShowing(r) && BlackLoadOpacity() <= 0.0f;
-    }));
-    plan.push_back(PressKey(kEscape, "ESC to close"));
-    plan.push_back(WatchUntil(row + ": the menu closed again", 60, [](Runner& r) { return MenuState(r) == "IDLE"; }));
+    AfterTheKeys(plan, row, fade.next, keyFrame);
 }
 
 // Level n by the level select, faded in.

@@ -9,7 +9,10 @@
 #include "Kivo_Game.h"
 #include "Kivo_Level.h"
 #include "Kivo_Sprite.h"
+#include "Kivo_TestMode.h"
 
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace Bot {
@@ -37,6 +40,140 @@ float BlackLoadOpacity() {
     const Kivo::Sprite* black = Kivo::FindObject<Kivo::Sprite>(Core::String("blackLoad"));
     return black ? black->GetOpacity() : -1.0f;
 }
+
+std::uint64_t Seconds(double seconds) {
+    return static_cast<std::uint64_t>(std::lround(seconds * Kivo::TestMode::GetSettings().frameRate));
+}
+
+namespace {
+
+const Kivo::GameObject* Find(const char* name) { return Kivo::FindObject<Kivo::GameObject>(Core::String(name)); }
+
+}  // namespace
+
+bool MenuShowing(MyGame& game) {
+    const std::string state = MachineState(game.optionMenuSM);
+    return game.menuOpen && state != "IDLE" && state != "INIT" && state != "DEINIT" && state != "FADEOUT" &&
+           state != "GOBACK";
+}
+
+std::string MenuUnseen(MyGame& game) {
+    if (!MenuShowing(game)) return "";
+    const std::string state = MachineState(game.optionMenuSM);
+    const Kivo::GameObject* panel = Find("optionMenu");
+    if (!panel || !panel->GetVisible() || panel->GetOpacity() < 1.0f) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the option menu is open (%s) but its panel is %s at opacity %.2f",
+                      state.c_str(), panel && panel->GetVisible() ? "visible" : "hidden",
+                      panel ? static_cast<double>(panel->GetOpacity()) : -1.0);
+        return text;
+    }
+    const Kivo::GameObject* veil = Find("blackLoad");
+    const Kivo::GameObject* overlay = Find("greyOverlay");
+    const float menuBottom = overlay ? overlay->GetZOrder() : panel->GetZOrder();
+    if (veil && veil->GetVisible() && veil->GetOpacity() > 0.0f && veil->GetZOrder() >= menuBottom) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the option menu is open (%s) under the veil: opacity %.2f at z %.2f over z %.2f",
+                      state.c_str(), static_cast<double>(veil->GetOpacity()), static_cast<double>(veil->GetZOrder()),
+                      static_cast<double>(menuBottom));
+        return text;
+    }
+    return "";
+}
+
+bool InView(MyGame& game, const std::string& level) {
+    const Kivo::GameObject* veil = Find("blackLoad");
+    const Kivo::Level* current = game.GetCurrentLevel();
+    return current && current->GetName().ToStdString() == level && game.restartState == 0 &&
+           (!veil || !veil->GetVisible() || veil->GetOpacity() < 0.5f);
+}
+
+Step WatchUntil(std::string what, std::uint64_t budget, std::function<bool(Runner&)> done) {
+    return {what, budget, [what, done](Runner& r) {
+                if (const std::string unseen = MenuUnseen(r.Game()); !unseen.empty()) {
+                    r.Fail(what + ": " + unseen);
+                    return Status::kFailed;
+                }
+                return done(r) ? Status::kDone : Status::kRunning;
+            }};
+}
+
+void AfterTheKeys(Plan& plan, const std::string& row, const std::string& next,
+                  std::shared_ptr<const std::uint64_t> keyFrame) {
+    // Ten seconds on, or as long as the next room takes to come into view:
+    // the menu closed with the room in view, or open and seen.
+    plan.push_back(WatchUntil(row + ": ten seconds on, the menu closed in view or open and seen", Seconds(30),
+                              [=](Runner& r) {
+                                  if (r.Frame() < *keyFrame + Seconds(10)) return false;
+                                  const Kivo::Level* level = r.Game().GetCurrentLevel();
+                                  const bool inNext = level && level->GetName().ToStdString() == next;
+                                  return (!r.Game().menuOpen && InView(r.Game(), next)) || (inNext && MenuShowing(r.Game()));
+                              }));
+    plan.push_back(Checkpoint(row, Expect::kPicture));
+    plan.push_back({row + ": the menu closed", 120, [](Runner& r) {
+                        if (!r.Game().menuOpen) return Status::kDone;
+                        if (r.StepFrames() == 0) r.Press(kEscape);
+                        return Status::kRunning;
+                    }});
+    plan.push_back(WatchUntil(row + ": " + next + " in view", Seconds(10),
+                              [next](Runner& r) { return InView(r.Game(), next); }));
+    plan.push_back(WatchUntil(row + ": its veil gone", Seconds(10),
+                              [](Runner& r) { return BlackLoadOpacity() <= 0.0f && !r.Game().restartBusy; }));
+    if (next == "level1") {
+        // The title: its menu takes S and W (from whichever button is lit,
+        // S lights another and W the first again); ESC opens nothing there.
+        auto lit = std::make_shared<std::string>();
+        const auto onAButton = [](Runner& r) {
+            const std::string state = TitleState(r);
+            return state == "MENUBUTTON" || state == "EXITBUTTON" || state == "OPTIONBUTTON";
+        };
+        plan.push_back(WaitUntil(row + ": the title's menu", Seconds(10), [lit, onAButton](Runner& r) {
+            if (!onAButton(r)) return false;
+            *lit = TitleState(r);
+            return true;
+        }));
+        plan.push_back(PressKey(kS, "S on the title"));
+        plan.push_back(WaitUntil(row + ": S lights another button", 30, [lit, onAButton](Runner& r) {
+            return onAButton(r) && TitleState(r) != *lit;
+        }));
+        plan.push_back(PressKey(kW, "W on the title"));
+        plan.push_back(WaitUntil(row + ": W lights the first again", 30,
+                                 [lit](Runner& r) { return TitleState(r) == *lit; }));
+        plan.push_back(PressKey(kEscape, "ESC on the title"));
+        plan.push_back({row + ": no menu on the title", 30, [row](Runner& r) {
+                            if (r.Game().menuOpen) {
+                                r.Fail(row + ": ESC opened the option menu on the title");
+                                return Status::kFailed;
+                            }
+                            return r.StepFrames() >= 20 ? Status::kDone : Status::kRunning;
+                        }});
+        return;
+    }
+    // The player walks on a movement key (right, or left where right is
+    // blocked).
+    auto from = std::make_shared<float>(0.0f);
+    plan.push_back({row + ": the player walks", 120, [from](Runner& r) {
+                        if (!r.Player()) return Status::kRunning;
+                        if (r.StepFrames() == 0) *from = r.X();
+                        if (std::fabs(r.X() - *from) > 4.0f) {
+                            r.Hold(kD, false);
+                            r.Hold(kA, false);
+                            return Status::kDone;
+                        }
+                        const bool right = r.StepFrames() < 60;
+                        r.Hold(kD, right);
+                        r.Hold(kA, !right);
+                        return Status::kRunning;
+                    }});
+    plan.push_back(Idle(10));
+    plan.push_back(PressKey(kEscape, "ESC in view"));
+    plan.push_back(WatchUntil(row + ": the menu opened in view", 60, [](Runner& r) {
+        return MenuShowing(r.Game()) && BlackLoadOpacity() <= 0.0f;
+    }));
+    plan.push_back(PressKey(kEscape, "ESC to close"));
+    plan.push_back(WatchUntil(row + ": the menu closed again", 60, [](Runner& r) { return MenuState(r) == "IDLE"; }));
+}
+
 
 bool InLevel(Runner& r, const std::string& name) {
     const Kivo::Level* level = r.Game().GetCurrentLevel();

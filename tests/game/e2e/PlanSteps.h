@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Bot {
@@ -27,6 +28,32 @@ void MenuToTitleLine(Plan& plan);
 
 // The black cover's opacity, -1 without one.
 float BlackLoadOpacity();
+
+// Frames in `seconds` at the run's frame rate.
+std::uint64_t Seconds(double seconds);
+
+// The option menu open past its fade-in: it is then meant to be seen.
+bool MenuShowing(MyGame& game);
+// Why the open menu is not seen: its panel hidden or faded, or the black
+// cover drawn over it ("" when it is seen, or not open).
+std::string MenuUnseen(MyGame& game);
+// The room `level` in view: current, its cover below half opacity, no
+// restart under way.
+bool InView(MyGame& game, const std::string& level);
+
+// Waits until `done` holds, failing in any frame in which the open menu is
+// not seen.
+Step WatchUntil(std::string what, std::uint64_t budget, std::function<bool(Runner&)> done);
+
+// What must hold after a row's keys (the last of them in frame *keyFrame):
+// ten seconds on (or once the room `next` comes into view, where its fades
+// take longer) the menu closed with `next` in view, or open and seen there;
+// a checkpoint `row`; the menu closed; `next` in view with its cover gone;
+// then the player walks on a movement key and ESC opens the menu in view.
+// On the title ("level1"), where ESC opens nothing, the title's own menu
+// takes S and W instead.
+void AfterTheKeys(Plan& plan, const std::string& row, const std::string& next,
+                  std::shared_ptr<const std::uint64_t> keyFrame);
 
 // True in the level called `name` with its player.
 bool InLevel(Runner& r, const std::string& name);

@@ -166,6 +166,7 @@ const std::vector<PlanInfo>& AllPlans() {
         {"title-fades", 4000, false, 0, TitleFadesPlan},
         {"fades", 3000, false, 1, FadeFlowPlan},
         {"escape-leaving", 24000, false, 3, EscapeLeavingPlan},
+        {"level-select", 24000, false, 0, LevelSelectPlan},
     };
     return plans;
 }
