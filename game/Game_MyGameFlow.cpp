@@ -83,6 +83,26 @@ constexpr float kCoverUnderMenu = 0.05f;
 // The option menu's lines that fade together.
 constexpr const char* kMenuLines[] = {"optionMenu", "optionGear", "volumeBar", "muteTick", "fullscreenTick"};
 
+// While it is open the menu lies above everything else of its layer (the
+// credits' names of level 9 among them): its pictures are lifted by this
+// much when it opens and put back when it goes.
+constexpr float kMenuLift = 3.0f;
+constexpr const char* kMenuPictures[] = {"greyOverlay", "optionMenu", "optionGear",   "volumeBar", "muteTick",
+                                         "fullscreenTick", "resumeButton", "menuButton", "youSureMenu"};
+
+// How far the menu's pictures are lifted now (the panel tells).
+float MenuLift() {
+    const Kivo::Sprite* panel = FindSprite("optionMenu");
+    return panel && panel->GetZOrder() >= kMenuLift ? kMenuLift : 0.0f;
+}
+
+void LiftMenu(bool up) {
+    const float change = up ? kMenuLift - MenuLift() : -MenuLift();
+    if (change == 0.0f) return;
+    for (const char* name : kMenuPictures)
+        if (Kivo::Sprite* sprite = FindSprite(name)) sprite->SetZOrder(sprite->GetZOrder() + change);
+}
+
 // The puzzle grid of levels 2 to 9, in cells of 500 units.
 struct Grid {
     int columns;
@@ -520,6 +540,7 @@ void MyGame::OpenOptionMenu(float) {
     if (inPlayableLevel)
         if (Kivo::Sprite* panel = FindSprite("optionMenu")) panel->SetCurrentFrameIndex(1, false);
     if (PlayerClass* player = FindPlayer()) player->inputLocked = true;
+    LiftMenu(true);
     // A fade-in or a restart's fade under way waits behind the menu (the
     // story room's goes on under it): its black cover goes below the menu,
     // which is seen whole. The fades raise it again once the menu has closed
@@ -603,7 +624,8 @@ void MyGame::OpenQuestion(float) {
         question->SetVisible(true);
         question->SetOpacity(0.0f);
     }
-    for (const char* name : {"optionGear", "resumeButton", "menuButton"}) SetZOrder(FindSprite(name), 0.4f);
+    for (const char* name : {"optionGear", "resumeButton", "menuButton"})
+        SetZOrder(FindSprite(name), 0.4f + MenuLift());
 }
 
 void MyGame::FadeInQuestion(float) { AddOpacityUpTo(FindSprite("youSureMenu"), kQuestionFade, 1.0f); }
@@ -618,6 +640,8 @@ void MyGame::SelectResumeAnswer(float dt) {
 }
 
 void MyGame::StartMenuFadeOut(float) {
+    // The black rises over the menu as it fades.
+    LiftMenu(false);
     Show(FindSprite("blackLoad"), 1.0f);
     leavingLevel = true;
     fading = true;
@@ -657,6 +681,7 @@ void MyGame::HideOptionMenu(float) {
     }
     SetOpacity(FindSprite("muteTick"), 0.0f);
     SetOpacity(FindSprite("fullscreenTick"), 0.0f);
+    LiftMenu(false);
 }
 
 bool MyGame::IsMenuOpen(float) { return menuOpen; }

@@ -11,7 +11,8 @@
 //     view for the number-pad key;
 //   - F11 while level 2's door fades out, and in the ending's fade after
 //     RETURN skips level 9: nothing stops, the story room and the title
-//     come.
+//     come;
+//   - the menu opened over level 9's credits: it lies above their names.
 // After each row's keys the checks are those of every such row: ten
 // seconds on the menu is closed with the room in view or open and seen,
 // a checkpoint, then the player walks and ESC opens the menu in view.
@@ -21,6 +22,8 @@
 #include "PlanSteps.h"
 
 #include "Game_MyGame.h"
+#include "Kivo_FindObject.h"
+#include "Kivo_GameObject.h"
 
 #include <cstdint>
 #include <functional>
@@ -155,7 +158,8 @@ Plan LevelSelectPlan() {
     SelectLevel(plan, 1);
     plan.push_back(WaitUntil("the title menu", 900, [](Runner& r) { return TitleState(r) == "MENUBUTTON"; }));
     plan.push_back(PressKey(kW, "W on the title"));
-    plan.push_back(WaitUntil("the title's Options line", 30, [](Runner& r) { return TitleState(r) == "OPTIONBUTTON"; }));
+    plan.push_back(
+        WaitUntil("the title's Options line", 30, [](Runner& r) { return TitleState(r) == "OPTIONBUTTON"; }));
     plan.push_back(PressKey(kReturn, "RETURN on Options"));
     SelectUnderTheMenu(plan, "title_options_f11_numpad3", "level1", 3, keyFrame);
     AfterTheKeys(plan, "title_options_f11_numpad3", "level1", keyFrame);
@@ -188,6 +192,20 @@ Plan LevelSelectPlan() {
     plan.push_back(Expect1("ending_f11: the key fell in the fade",
                            [](Runner& r) { return r.LevelState() == "LEVEL_9_FADE_OUT"; }));
     AfterTheKeys(plan, "ending_f11", "level1", keyFrame);
+
+    // The menu opened over level 9's credits lies above their names.
+    ToLevel(plan, 9);
+    plan.push_back(WaitUntil("a credit's name shown", Seconds(20), [](Runner&) {
+        const auto* name = Kivo::FindObject<Kivo::GameObject>(Core::String("stennick0"));
+        return name && name->GetVisible() && name->GetOpacity() >= 1.0f;
+    }));
+    plan.push_back(PressKey(kEscape, "ESC over the credits"));
+    plan.push_back(WatchUntil("level9_menu_over_credits: the menu shown", 120,
+                              [](Runner& r) { return MenuShowing(r.Game()); }));
+    plan.push_back(Checkpoint("level9_menu_over_credits", Expect::kPicture));
+    plan.push_back(PressKey(kEscape, "ESC to close"));
+    plan.push_back(WatchUntil("level9_menu_over_credits: the menu closed", 60,
+                              [](Runner& r) { return MenuState(r) == "IDLE"; }));
     return plan;
 }
 

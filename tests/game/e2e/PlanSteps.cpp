@@ -7,10 +7,12 @@
 #include "Game_PlayerClass.h"
 #include "Kivo_FindObject.h"
 #include "Kivo_Game.h"
+#include "Kivo_Layer.h"
 #include "Kivo_Level.h"
 #include "Kivo_Sprite.h"
 #include "Kivo_TestMode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -49,6 +51,43 @@ namespace {
 
 const Kivo::GameObject* Find(const char* name) { return Kivo::FindObject<Kivo::GameObject>(Core::String(name)); }
 
+// The option menu's own pictures.
+constexpr const char* kMenuPictures[] = {"optionMenu", "optionGear",   "greyOverlay", "volumeBar", "muteTick",
+                                         "fullscreenTick", "resumeButton", "menuButton", "youSureMenu"};
+
+// Whether the object's place lies on the panel's picture.
+bool OnThePanel(const Kivo::GameObject& object, const Kivo::Sprite& panel) {
+    const std::int32_t animation = panel.GetCurrentAnimationIndex();
+    const float halfWidth = 0.5f * static_cast<float>(panel.GetFrameWidth(animation)) * std::fabs(panel.GetScaleX());
+    const float halfHeight = 0.5f * static_cast<float>(panel.GetFrameHeight(animation)) * std::fabs(panel.GetScaleY());
+    const Math::Point2D at = object.GetPosition(), centre = panel.GetPosition();
+    return std::fabs(at.x - centre.x) <= halfWidth && std::fabs(at.y - centre.y) <= halfHeight;
+}
+
+// Something of the menu's layer, not the menu's own, drawn on the open
+// menu's panel above it ("" when nothing is).
+std::string DrawnOverTheMenu() {
+    const auto* panel = Kivo::FindObject<Kivo::Sprite>(Core::String("optionMenu"));
+    const Kivo::GameObject* overlay = Find("greyOverlay");
+    if (!panel || !panel->GetLayer()) return "";
+    const float bottom = overlay ? overlay->GetZOrder() : panel->GetZOrder();
+    Kivo::Layer::ObjectList objects;
+    panel->GetLayer()->GetGameObjects(objects);
+    for (const auto& object : objects) {
+        const std::string name = object->GetName().ToStdString();
+        if (std::find(std::begin(kMenuPictures), std::end(kMenuPictures), name) != std::end(kMenuPictures)) continue;
+        if (object->GetVisible() && object->GetOpacity() > 0.0f && object->GetZOrder() >= bottom &&
+            OnThePanel(*object, *panel)) {
+            char text[200];
+            std::snprintf(text, sizeof text, "\"%s\" is drawn over the open menu: at opacity %.2f, z %.2f over z %.2f",
+                          name.c_str(), static_cast<double>(object->GetOpacity()),
+                          static_cast<double>(object->GetZOrder()), static_cast<double>(bottom));
+            return text;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 bool MenuShowing(MyGame& game) {
@@ -78,7 +117,7 @@ std::string MenuUnseen(MyGame& game) {
                       static_cast<double>(menuBottom));
         return text;
     }
-    return "";
+    return DrawnOverTheMenu();
 }
 
 bool InView(MyGame& game, const std::string& level) {
@@ -107,7 +146,8 @@ void AfterTheKeys(Plan& plan, const std::string& row, const std::string& next,
                                   if (r.Frame() < *keyFrame + Seconds(10)) return false;
                                   const Kivo::Level* level = r.Game().GetCurrentLevel();
                                   const bool inNext = level && level->GetName().ToStdString() == next;
-                                  return (!r.Game().menuOpen && InView(r.Game(), next)) || (inNext && MenuShowing(r.Game()));
+                                  return (!r.Game().menuOpen && InView(r.Game(), next)) ||
+                                         (inNext && MenuShowing(r.Game()));
                               }));
     plan.push_back(Checkpoint(row, Expect::kPicture));
     plan.push_back({row + ": the menu closed", 120, [](Runner& r) {

@@ -34,8 +34,9 @@ std::uint64_t Seconds(double seconds);
 
 // The option menu open past its fade-in: it is then meant to be seen.
 bool MenuShowing(MyGame& game);
-// Why the open menu is not seen: its panel hidden or faded, or the black
-// cover drawn over it ("" when it is seen, or not open).
+// Why the open menu is not seen: its panel hidden or faded, the black cover
+// drawn over it, or something else of its layer drawn on the panel above it
+// ("" when it is seen, or not open).
 std::string MenuUnseen(MyGame& game);
 // The room `level` in view: current, its cover below half opacity, no
 // restart under way.
