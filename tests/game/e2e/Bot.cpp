@@ -11,6 +11,7 @@
 #include "Renderer_TextureCache.h"
 #include "TestImages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,31 +84,38 @@ bool Runner::Shoot(const std::string& name, Expect expect) {
     return true;
 }
 
-void Runner::TakeShot(const std::string& name, Expect expect) {
-    const Renderer::IRenderer* renderer = game_ ? game_->GetRenderer().Get() : nullptr;
-    if (!renderer) return;
+bool ReadBackFrame(Kivo::Game& game, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    const Renderer::IRenderer* renderer = game.GetRenderer().Get();
+    if (!renderer) return false;
     const Renderer::DisplaySettings display = renderer->GetDisplaySettings();
-    const std::vector<std::uint8_t> rgb = game_->GetRenderer()->ReadPixels();
+    const std::vector<std::uint8_t> rgb = game.GetRenderer()->ReadPixels();
     const int w = display.width, h = display.height;
-    if (w <= 0 || h <= 0 || rgb.size() < static_cast<std::size_t>(w) * h * 3) {
+    if (w <= 0 || h <= 0 || rgb.size() < static_cast<std::size_t>(w) * h * 3) return false;
+    // Rows bottom first in the readback, top first in the picture.
+    rgba.assign(static_cast<std::size_t>(w) * h * 4, 255);
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+            std::copy_n(&rgb[(static_cast<std::size_t>(row) * w + col) * 3], 3,
+                        &rgba[(static_cast<std::size_t>(h - 1 - row) * w + col) * 4]);
+    width = w;
+    height = h;
+    return true;
+}
+
+void Runner::TakeShot(const std::string& name, Expect expect) {
+    if (!game_ || !game_->GetRenderer()) return;
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    if (!ReadBackFrame(*game_, w, h, rgba)) {
         if (!failing_) Fail("checkpoint " + name + ": the frame could not be read back");
         return;
     }
-    // Rows bottom first in the readback, top first in the file.
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
     std::size_t lit = 0;
     std::set<std::uint32_t> colours;
-    for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < w; ++col) {
-            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(row) * w + col) * 3];
-            std::uint8_t* q = &rgba[(static_cast<std::size_t>(h - 1 - row) * w + col) * 4];
-            q[0] = p[0];
-            q[1] = p[1];
-            q[2] = p[2];
-            q[3] = 255;
-            if (std::max({p[0], p[1], p[2]}) > 40) ++lit;
-            if (colours.size() < 64) colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-        }
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const std::uint8_t* p = &rgba[i];
+        if (std::max({p[0], p[1], p[2]}) > 40) ++lit;
+        if (colours.size() < 64) colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
     }
     char file[128];
     std::snprintf(file, sizeof file, "%02d_%s.png", ++shots_, name.c_str());

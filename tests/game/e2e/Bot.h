@@ -77,6 +77,10 @@ struct PlanInfo {
     std::function<Plan()> make;
 };
 
+// The frame last drawn (the back buffer before the present), rows top
+// first, as RGBA; false when it cannot be read.
+bool ReadBackFrame(Kivo::Game& game, int& width, int& height, std::vector<std::uint8_t>& rgba);
+
 // The plans the runner knows (Plans.cpp).
 const std::vector<PlanInfo>& AllPlans();
 // The folder of the running program (the build root, beside Resources/).
