@@ -164,7 +164,9 @@ std::string Watch::Check(MyGame& game) {
     // opens in the next frame.)
     closedMenuFrames_ = game.menuOpen && menu == "IDLE" ? closedMenuFrames_ + 1 : 0;
     if (closedMenuFrames_ >= 2) return "the option menu is asked for (menuOpen) but does not open";
-    if (IsIn(titleState, {"Resume", "Quit"}))
+    // (A level asked for from the question goes black over it in the frame
+    // before it is built.)
+    if (IsIn(titleState, {"Resume", "Quit"}) && !game.IsLevelSwitchPending())
         if (std::string unseen = QuestionUnseen("the title's"); !unseen.empty()) return unseen;
 
     // The covers. The intro's logos and its black are its own.
