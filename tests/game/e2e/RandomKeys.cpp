@@ -37,7 +37,8 @@ const std::vector<std::string>& HeldKeys() {
 }
 
 const std::vector<std::string>& PressedKeys() {
-    static const std::vector<std::string> keys = {"I", "O", "R", "Escape", "Return", "Space", VirtualKeyName(110)};
+    static const std::vector<std::string> keys = {"I",      "O",     "R", "Escape",
+                                                  "Return", "Space", VirtualKeyName(Input::Key::F1 + 11)};  // F12
     return keys;
 }
 
