@@ -6,13 +6,13 @@
 //   cogsley_keys seed=<N> start=<level index> [frame_rate=<N>] [frames=<N>]
 //
 // start: 1 the title, 2 to 9 the levels, 10 the story room (before level
-// 2). frames: 1800 unless given. Output under
+// 2). frames: 1800 unless given, at most 1,000,000. Output under
 // <build>/artifacts/random-keys/<level>-fps<rate>-seed<N>/: input.txt (the
 // keys, the test mode's input script), settings.txt (the run's settings),
 // replay.txt (the same run for `cogsley`, drawn: ENGINE_TEST_MODE=replay.txt
-// cogsley), run.log and, on a failure, failure.txt. The exit status is the
-// verdict: 0 the run passed (or the title's Quit ended it), 1 a check failed
-// or the arguments were bad.
+// cogsley), run.log and, on a failure, failure.txt and failure.png. The
+// exit status is the verdict: 0 the run passed (or the title's Quit ended
+// it), 1 a check failed or the arguments were bad.
 
 #include "Bot.h"
 #include "RandomKeys.h"
@@ -74,7 +74,7 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
         else if (word.rfind("frame_rate=", 0) == 0)
             ok = ParseValue(word, 11, rate);  // the test mode checks its range
         else if (word.rfind("frames=", 0) == 0)
-            ok = ParseValue(word, 7, frames) && frames > 0;
+            ok = ParseValue(word, 7, frames) && frames > 0 && frames <= 1000000;
         else
             ok = false;
         if (!ok) {

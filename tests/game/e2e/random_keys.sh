@@ -33,6 +33,10 @@ while [ $# -gt 0 ]; do
 done
 first=${seeds%-*}
 last=${seeds#*-}
+case "$first$last$frames" in
+  *[!0-9]*|"") echo "random_keys.sh: --seeds takes FIRST-LAST and --frames a number" >&2; exit 2 ;;
+esac
+if [ "$first" -gt "$last" ]; then echo "random_keys.sh: no seeds in $seeds" >&2; exit 2; fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -75,7 +79,6 @@ done < "$out/runs"
 
 if [ -n "$replay" ]; then
   # The first run once more, by the game program itself.
-  set -- $(head -n 1 "$out/runs")
   name=$(sed -n 's/^random-keys \([^ :]*\).*/\1/p' "$out/1.out" | head -n 1)
   folder=$(dirname "$keys")/artifacts/random-keys/$name
   # (Not drawn: that every frame drawn or not plays the same is the level
