@@ -104,13 +104,15 @@ constexpr std::uint64_t kJpegMaxPixelsPerByte = 8 * 64;
 constexpr int kJpegMaxScans = 64;
 // A file of several scans (every progressive one) keeps all its
 // coefficients until the last scan: 64 of 2 bytes for each 8 x 8 block of
-// each channel, the channels padded to whole blocks of their sampling unit.
-// The largest picture any caller takes, with three channels at full size and
-// the worst padding, sets what may be kept; libjpeg's own rows and tables
-// take the room beside it.
+// each channel, the channels padded to whole sampling units (up to 32 x 32
+// pixels). The largest picture any caller takes (4096 x 4096 pixels, no side
+// above 16384) with three channels at full size needs 6 bytes a pixel and
+// its padding, about 102 MiB: what may be kept. libjpeg's own rows and tables
+// take under a megabyte beside it, even 16384 pixels wide.
 constexpr std::uint64_t kJpegBlockBytes = 64 * 2;
 constexpr std::uint64_t kJpegMaxCoefficientBytes =
-    3 * 2 * (kTextureImageLimits.maxPixels + 2 * 31 * static_cast<std::uint64_t>(kTextureImageLimits.maxSide) + 31 * 31);
+    3 * 2 *
+    (kTextureImageLimits.maxPixels + 2 * 31 * static_cast<std::uint64_t>(kTextureImageLimits.maxSide) + 31 * 31);
 constexpr long kJpegMaxMemory = static_cast<long>(kJpegMaxCoefficientBytes + (16u << 20));
 
 // One channel's sampling factors, 1 to 4 each.
@@ -190,7 +192,8 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, const ImageLimit
     // Refused before libjpeg allocates anything for the pixels.
     JpegSampling channels[MAX_COMPONENTS];
     const int channelCount = std::min(info.num_components, MAX_COMPONENTS);
-    for (int i = 0; i < channelCount; ++i) channels[i] = {info.comp_info[i].h_samp_factor, info.comp_info[i].v_samp_factor};
+    for (int i = 0; i < channelCount; ++i)
+        channels[i] = {info.comp_info[i].h_samp_factor, info.comp_info[i].v_samp_factor};
     if (JpegCoefficientBytes(width, height, channels, channelCount, jpeg_has_multiple_scans(&info)) >
         kJpegMaxCoefficientBytes)
         JpegFail(reinterpret_cast<j_common_ptr>(&info));

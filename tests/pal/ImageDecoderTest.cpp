@@ -349,7 +349,8 @@ TEST(ImageDecoder, DeclaredSizesAreCheckedBeforeDecoding) {
 // A file cut anywhere, or with its compressed data damaged, gives no image.
 TEST(ImageDecoder, TruncatedOrCorruptDataFails) {
     const Bytes rgba = Opaque(Pattern(9, 7));
-    const Bytes files[] = {TestSupport::EncodePng(9, 7, rgba.data()), Jpeg(9, 7, rgba), Bmp(9, 7, 3, rgba)};
+    const Bytes files[] = {TestSupport::EncodePng(9, 7, rgba.data()), Jpeg(9, 7, rgba), Bmp(9, 7, 3, rgba),
+                           Png16(9, 7, 4, Samples16(9 * 7 * 4), true)};
     for (const Bytes& file : files) {
         PAL::RgbaImage image;
         ASSERT_TRUE(Decode(file, image));
@@ -361,14 +362,15 @@ TEST(ImageDecoder, TruncatedOrCorruptDataFails) {
             EXPECT_TRUE(image.rgba.empty());
         }
     }
-    // Damage inside the compressed data of the PNG (its checksum then fails)
-    // and of the JPEG (a marker where entropy-coded data belongs).
-    Bytes png = files[0];
+    // Damage inside the compressed data of the PNGs (their checksums then
+    // fail) and of the JPEG (a marker where entropy-coded data belongs).
+    Bytes png = files[0], png16 = files[3];
     png[png.size() - 20] ^= 0x55;
+    png16[png16.size() - 20] ^= 0x55;
     Bytes jpeg = files[1];
     jpeg[jpeg.size() - 10] = 0xFF;
     jpeg[jpeg.size() - 9] = 0xD9;
-    for (const Bytes& damaged : {png, jpeg}) {
+    for (const Bytes& damaged : {png, png16, jpeg}) {
         PAL::RgbaImage image;
         EXPECT_FALSE(Decode(damaged, image));
     }
@@ -385,7 +387,7 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
     };
     const std::vector<std::uint16_t> rgbA = samples(37, 29, 3), rgbaA = samples(37, 29, 4),
                                      greyAlphaA = samples(23, 17, 2);
-    const Bytes small = Gradient(61, 45), large = Gradient(3400, 3400);
+    const Bytes large = Gradient(3400, 3400);
     Bytes cmyk(20 * 12 * 4);
     for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = static_cast<std::uint8_t>(i * 7);
 
@@ -401,12 +403,15 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
         for (int i = 0; i < 4; ++i) bmp[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
         return bmp;
     };
-    Bytes oddHeader = indexed;
+    // A 24-bit BMP whose info header size, 40, reads 215.
+    Bytes oddHeader = Bmp(16, 8, 3, Pattern(16, 8));
+    ASSERT_EQ(oddHeader[14], 40);
     oddHeader[14] = 215;
     // Run-length coded rows: a run of four of one index, end of row, a run
     // of four of another, end of picture.
     const Bytes rle8 = HandBmp(4, 2, 8, 1, palette, {4, 1, 0, 0, 4, 2, 0, 1});
-    const Bytes rle4 = HandBmp(4, 2, 4, 2, Bytes(palette.begin(), palette.begin() + 64), {4, 0x12, 0, 0, 4, 0x21, 0, 1});
+    const Bytes rle4 =
+        HandBmp(4, 2, 4, 2, Bytes(palette.begin(), palette.begin() + 64), {4, 0x12, 0, 0, 4, 0x21, 0, 1});
     // A lossless JPEG (start of frame 3) and a JPEG-LS image (start of frame
     // 55) of 2 x 2 grey pixels: headers, a Huffman table, one scan.
     const Bytes lossless = {0xFF, 0xD8, 0xFF, 0xC3, 0, 11, 8, 0, 2, 0, 2, 1, 1, 0x11, 0, 0xFF, 0xC4, 0, 20, 0x00,
@@ -416,8 +421,9 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
                           0xFF, 0xDA, 0,    8,    1, 1,  0, 0, 0, 0, 0x00, 0x0F, 0xFF, 0xD9};
     // The frame and scan headers alone of a progressive picture of 8192 x
     // 8192 pixels without subsampling, for a caller whose limits take it.
-    const Bytes hugeProgressive = {0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0x20, 0, 0x20, 0, 3, 1, 0x11, 0, 2,
-                                   0x11, 0,    3,    0x11, 0, 0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 1, 0xFF, 0xD9};
+    const Bytes hugeProgressive = {0xFF, 0xD8, 0xFF, 0xC2, 0,    17, 8, 0x20, 0, 0x20, 0, 3, 1,    0x11,
+                                   0,    2,    0x11, 0,    3,    0x11, 0, 0xFF, 0xDA, 0, 12, 3, 1, 0,
+                                   2,    0,    3,    0,    0,    0,    1, 0xFF, 0xD9};
     const PAL::ImageLimits hugeLimits{16384, 16384u * 16384u};
 
     struct Row {
@@ -434,8 +440,6 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
          Png16(23, 17, 2, greyAlphaA, false, 1.0), nullptr},
         {"16-bit interlaced RGB png with a transparent colour", Png16(37, 29, 3, rgbA, true, 0, true),
          Png16(37, 29, 3, rgbA, false, 0, true), nullptr},
-        {"progressive jpeg without subsampling", Jpeg(61, 45, small, {true, 3, 1}), Jpeg(61, 45, small, {false, 3, 1}),
-         nullptr},
         {"progressive jpeg of 3400 x 3400 without subsampling", Jpeg(3400, 3400, large, {true, 3, 1}),
          Jpeg(3400, 3400, large, {false, 3, 1}), nullptr},
         {"bmp pixels at offset 0", withOffset(indexed, 0), {}, "its pixels would start inside its headers or palette"},
@@ -467,10 +471,10 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
         }
         PAL::RgbaImage twin;
         ASSERT_TRUE(Decode(row.twin, twin, row.limits));
-        ASSERT_TRUE(decoded) << PAL::DescribeImageFailure(row.file.data(), row.file.size(), row.limits);
-        ASSERT_EQ(image.width, twin.width);
-        ASSERT_EQ(image.height, twin.height);
-        ASSERT_EQ(image.rgba.size(), twin.rgba.size());
+        EXPECT_TRUE(decoded) << PAL::DescribeImageFailure(row.file.data(), row.file.size(), row.limits);
+        EXPECT_EQ(image.width, twin.width);
+        EXPECT_EQ(image.height, twin.height);
+        if (image.rgba.size() != twin.rgba.size()) continue;
         std::size_t off = 0;
         int worst = 0;
         for (std::size_t i = 0; i < twin.rgba.size(); ++i) {
