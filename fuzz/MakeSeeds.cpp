@@ -29,6 +29,9 @@
 #include <cstring>
 
 #include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -246,9 +249,76 @@ Bytes BitfieldBmp(int width, int height) {
     return out;
 }
 
+// A 16-bit RGBA PNG, interlaced (Adam7), through libpng's full writer.
+Bytes InterlacedPng16(int width, int height) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, std::size_t size) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    Bytes samples(static_cast<std::size_t>(width) * height * 8);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 97 + (i >> 3));
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[y] = samples.data() + static_cast<std::size_t>(y) * width * 8;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A JPEG through libjpeg's compressor: RGB or CMYK samples (`components` a
+// pixel), progressive or not, the first channel sampled `sampling` x
+// `sampling` (1 is no subsampling).
+Bytes JpegWithLibjpeg(int width, int height, int components, bool progressive, int sampling) {
+    Bytes samples(static_cast<std::size_t>(width) * height * components);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 5 + i / 40);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = sampling;
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = samples.data() + static_cast<std::size_t>(info.next_scanline) * width * components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
 void PutImage(const std::string& name, const Bytes& bytes) {
     PAL::RgbaImage image;
     if (!PAL::DecodeImage(bytes.data(), bytes.size(), PAL::kTextureImageLimits, image)) Broken(name);
+    Put("image_decode", name, bytes.data(), bytes.size());
+}
+
+// A file the decoder refuses, for the reason given.
+void PutRefusedImage(const std::string& name, const Bytes& bytes, const char* why) {
+    PAL::RgbaImage image;
+    if (PAL::DecodeImage(bytes.data(), bytes.size(), PAL::kTextureImageLimits, image) ||
+        PAL::DescribeImageFailure(bytes.data(), bytes.size(), PAL::kTextureImageLimits).find(why) == std::string::npos)
+        Broken(name);
     Put("image_decode", name, bytes.data(), bytes.size());
 }
 
@@ -282,6 +352,28 @@ void ImageSeeds() {
     PutImage("indexed8.bmp", indexed8);
     const Bytes fields = BitfieldBmp(5, 3);
     PutImage("bitfields565.bmp", fields);
+    PutImage("rgba16-interlaced.png", InterlacedPng16(7, 9));
+    PutImage("progressive-444.jpg", JpegWithLibjpeg(19, 11, 3, true, 1));
+    PutImage("progressive-420.jpg", JpegWithLibjpeg(19, 11, 3, true, 2));
+
+    // Kinds it does not read, and BMP headers that point to the wrong place.
+    PutRefusedImage("cmyk.jpg", JpegWithLibjpeg(9, 5, 4, false, 1), "CMYK JPEG");
+    // A lossless JPEG of 2 x 2 grey pixels: frame, Huffman table, one scan.
+    Bytes lossless = {0xFF, 0xD8, 0xFF, 0xC3, 0, 11, 8, 0, 2, 0, 2, 1, 1, 0x11, 0, 0xFF, 0xC4, 0, 20, 0, 1};
+    lossless.resize(lossless.size() + 15, 0);
+    Append(lossless, {0, 0xFF, 0xDA, 0, 8, 1, 1, 0, 1, 0, 0, 0x0F, 0xFF, 0xD9});
+    PutRefusedImage("lossless.jpg", lossless, "lossless JPEG");
+    Bytes rle8 = IndexedBmp(4, 2, 8);
+    rle8.resize(14 + 40 + 4 * 256);
+    rle8[30] = 1;  // run-length coded: four of index 1, end of row, four of 2, end
+    Append(rle8, {4, 1, 0, 0, 4, 2, 0, 1});
+    PutRefusedImage("rle8.bmp", rle8, "RLE-compressed BMP");
+    Bytes offsetInPalette = indexed4;
+    offsetInPalette[10] -= 4;
+    PutRefusedImage("offset-in-palette.bmp", offsetInPalette, "inside its headers or palette");
+    Bytes oddHeader = IndexedBmp(40, 3, 8);
+    oddHeader[14] = 215;
+    PutRefusedImage("header-size-215.bmp", oddHeader, "of no known kind");
 }
 
 // An icon file around the given images (PNG or BMP bytes as stored).

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -33,6 +34,67 @@ bool WithinLimits(std::uint64_t width, std::uint64_t height, const ImageLimits& 
 // Deflate cannot expand its input by more than about 1032 times.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
+// Where the bit depth and the interlace method sit in a PNG (in its first
+// chunk, which must be IHDR).
+constexpr std::size_t kPngBitDepthAt = 24;
+constexpr std::size_t kPngInterlaceAt = 28;
+
+struct PngSource {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+void PngRead(png_structp png, png_bytep out, std::size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->size - source->at) png_error(png, "cut short");
+    std::memcpy(out, source->data + source->at, count);
+    source->at += count;
+}
+
+[[noreturn]] void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// A 16-bit interlaced PNG through libpng's full reader. The simplified reader
+// merges the passes of such a file from stale rows when it scales them to 8
+// bits; the full reader combines the passes itself. The transforms are the
+// ones the simplified reader sets up for 8-bit RGBA output with the 16-bit
+// sRGB choice: palette and transparency expanded, grey made RGB, an opaque
+// alpha added where there is none, the file's gamma (sRGB when it gives
+// none) corrected to sRGB with straight alpha, and 16 bits scaled to 8.
+// `rgba` holds width x height x 4 bytes. Kept apart from DecodePng so that no
+// object with a destructor lives in the frame that longjmp returns to.
+bool DecodeInterlaced16Into(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                            std::uint8_t* rgba) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngFail, &PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    PngSource source{data, size, 0};
+    png_set_read_fn(png, &source, &PngRead);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
+        png_error(png, "size");
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_scale_16(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "row size");
+    // Each pass fills in its pixels of rows that keep the earlier passes'.
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::uint32_t y = 0; y < height; ++y)
+            png_read_row(png, rgba + static_cast<std::size_t>(y) * width * 4, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 // ---------------------------------------------------------------- JPEG ---
 
 // Each 8 x 8 block of an entropy-coded scan takes at least one bit.
@@ -40,9 +102,44 @@ constexpr std::uint64_t kJpegMaxPixelsPerByte = 8 * 64;
 // A progressive file may split its data into many scans; more than this many
 // is not an image a program wrote but work without end.
 constexpr int kJpegMaxScans = 64;
-// Memory libjpeg may take for its own buffers (a progressive image keeps all
-// its coefficients).
-constexpr long kJpegMaxMemory = 64l << 20;
+// A file of several scans (every progressive one) keeps all its
+// coefficients until the last scan: 64 of 2 bytes for each 8 x 8 block of
+// each channel, the channels padded to whole sampling units (up to 32 x 32
+// pixels). The largest picture any caller takes (4096 x 4096 pixels, no side
+// above 16384) with three channels at full size needs 6 bytes a pixel and
+// its padding, about 102 MiB: what may be kept. libjpeg's own rows and tables
+// take under a megabyte beside it, even 16384 pixels wide.
+constexpr std::uint64_t kJpegBlockBytes = 64 * 2;
+constexpr std::uint64_t kJpegMaxCoefficientBytes =
+    3 * 2 *
+    (kTextureImageLimits.maxPixels + 2 * 31 * static_cast<std::uint64_t>(kTextureImageLimits.maxSide) + 31 * 31);
+constexpr long kJpegMaxMemory = static_cast<long>(kJpegMaxCoefficientBytes + (16u << 20));
+
+// One channel's sampling factors, 1 to 4 each.
+struct JpegSampling {
+    int h = 1;
+    int v = 1;
+};
+
+// What the coefficients of a file with several scans take; 0 for a file of
+// one scan, which libjpeg decodes a row of blocks at a time.
+std::uint64_t JpegCoefficientBytes(std::uint64_t width, std::uint64_t height, const JpegSampling* channels, int count,
+                                   bool multipleScans) {
+    if (!multipleScans) return 0;
+    std::uint64_t maxH = 1, maxV = 1;
+    for (int i = 0; i < count; ++i) {
+        maxH = std::max<std::uint64_t>(maxH, static_cast<std::uint64_t>(channels[i].h));
+        maxV = std::max<std::uint64_t>(maxV, static_cast<std::uint64_t>(channels[i].v));
+    }
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto h = static_cast<std::uint64_t>(channels[i].h), v = static_cast<std::uint64_t>(channels[i].v);
+        const std::uint64_t across = (width * h + 8 * maxH - 1) / (8 * maxH);
+        const std::uint64_t down = (height * v + 8 * maxV - 1) / (8 * maxV);
+        bytes += (across + h - 1) / h * h * ((down + v - 1) / v * v) * kJpegBlockBytes;
+    }
+    return bytes;
+}
 
 struct JpegErrors {
     jpeg_error_mgr base;
@@ -92,6 +189,14 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, const ImageLimit
     const std::uint64_t height = info.image_height;
     if (!WithinLimits(width, height, limits) || width * height > kJpegMaxPixelsPerByte * size)
         JpegFail(reinterpret_cast<j_common_ptr>(&info));
+    // Refused before libjpeg allocates anything for the pixels.
+    JpegSampling channels[MAX_COMPONENTS];
+    const int channelCount = std::min(info.num_components, MAX_COMPONENTS);
+    for (int i = 0; i < channelCount; ++i)
+        channels[i] = {info.comp_info[i].h_samp_factor, info.comp_info[i].v_samp_factor};
+    if (JpegCoefficientBytes(width, height, channels, channelCount, jpeg_has_multiple_scans(&info)) >
+        kJpegMaxCoefficientBytes)
+        JpegFail(reinterpret_cast<j_common_ptr>(&info));
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     if (info.output_width != width || info.output_height != height || info.output_components != 4)
@@ -108,12 +213,94 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, const ImageLimit
     return true;
 }
 
+// What the markers of a JPEG say up to its first scan.
+constexpr int kJpegMaxChannels = 4;
+struct JpegFrame {
+    std::uint8_t marker = 0;  // the start of frame: C0 to CF, or F7 (JPEG-LS)
+    int precision = 0;        // bits a sample
+    std::uint32_t width = 0, height = 0;
+    int channelCount = 0;
+    JpegSampling channels[kJpegMaxChannels];
+    int scanChannels = 0;  // of the first scan; 0 when the markers end first
+
+    bool Progressive() const { return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE; }
+    // libjpeg keeps every coefficient of a progressive file, and of one whose
+    // first scan holds only some of the channels.
+    bool MultipleScans() const { return Progressive() || (scanChannels > 0 && scanChannels < channelCount); }
+};
+
+// False when no start of frame is found before the bytes or the markers end.
+bool ReadJpegFrame(const std::uint8_t* data, std::size_t size, JpegFrame& frame) {
+    frame = JpegFrame{};
+    const auto be16 = [data](std::size_t at) { return static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]); };
+    for (std::size_t at = 2; at + 4 <= size;) {
+        if (data[at] != 0xFF) break;
+        const std::uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) break;
+        const std::uint32_t length = be16(at + 2);
+        if (length < 2 || length > size - at - 2) break;
+        const bool startOfFrame =
+            (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+            marker == 0xF7;
+        if (startOfFrame && frame.marker == 0) {
+            if (length < 8) break;
+            frame.marker = marker;
+            frame.precision = data[at + 4];
+            frame.height = be16(at + 5);
+            frame.width = be16(at + 7);
+            frame.channelCount = data[at + 9];
+            for (int i = 0; i < std::min(frame.channelCount, kJpegMaxChannels); ++i) {
+                const std::size_t entry = at + 10 + 3 * static_cast<std::size_t>(i);
+                if (entry + 2 > at + 2 + length) break;
+                frame.channels[i] = {std::clamp(data[entry + 1] >> 4, 1, 4), std::clamp(data[entry + 1] & 15, 1, 4)};
+            }
+        } else if (marker == 0xDA) {
+            if (length >= 3) frame.scanChannels = data[at + 4];
+            break;
+        }
+        at += 2 + length;
+    }
+    return frame.marker != 0;
+}
+
+// Why a JPEG is of a kind the decoder does not read; null for one it reads
+// (baseline, extended or progressive, Huffman or arithmetic coded, 8-bit
+// samples, grey, YCbCr or RGB).
+const char* JpegKindNotRead(const JpegFrame& frame) {
+    switch (frame.marker) {
+        case 0xF7: return "is a JPEG-LS image, which it does not read";
+        case 0xC3:
+        case 0xC7:
+        case 0xCB:
+        case 0xCF: return "is a lossless JPEG, which it does not read";
+        case 0xC5:
+        case 0xC6:
+        case 0xCD:
+        case 0xCE: return "is a hierarchical JPEG, which it does not read";
+        default: break;
+    }
+    if (frame.precision == 12) return "is a JPEG of 12-bit samples, which it does not read";
+    if (frame.channelCount == 4) return "is a CMYK JPEG, which it does not read";
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- BMP ----
 
 constexpr std::uint32_t kBmpFileHeader = 14;
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint32_t kBiJpeg = 4;
+constexpr std::uint32_t kBiPng = 5;
 constexpr std::uint32_t kBiAlphaBitfields = 6;
+constexpr std::uint32_t kBiCmyk = 11;
+constexpr std::uint32_t kBiCmykRle8 = 12;
+constexpr std::uint32_t kBiCmykRle4 = 13;
 
 // One colour channel of a bit-field pixel, scaled to 8 bits.
 struct Channel {
@@ -143,6 +330,134 @@ struct Channel {
         return static_cast<std::uint8_t>(value * 255u / ((1u << bits) - 1u));
     }
 };
+
+// Where the parts of a BMP are, as its headers say.
+struct BmpLayout {
+    std::uint32_t pixelOffset = 0;
+    std::int64_t width = 0, height = 0;  // height made positive
+    bool topDown = false;
+    std::uint32_t bitCount = 0;
+    std::uint32_t masks[4] = {};  // red, green, blue, alpha of 16- and 32-bit pixels
+    std::size_t paletteOffset = 0;
+    std::uint32_t paletteCount = 0;
+    std::uint32_t paletteEntryBytes = 4;
+};
+
+constexpr const char* kCutOrDamaged = "is cut short or damaged";
+
+// The kinds of info header: the old core header (12 bytes), the Windows ones
+// (40, 52, 56, 108, 124) and OS/2's second one, which may stop after any of
+// its fields (16 to 64 bytes, a multiple of 4).
+bool IsBmpInfoSize(std::uint32_t infoSize) {
+    switch (infoSize) {
+        case 12:
+        case 40:
+        case 52:
+        case 56:
+        case 108:
+        case 124: return true;
+        default: return infoSize >= 16 && infoSize <= 64 && infoSize % 4 == 0;
+    }
+}
+
+// Reads the headers, palette and bit fields of a BMP (whose first two bytes
+// are "BM") and checks that they fit in the file and lie before the pixels.
+// Null when the file is one this reader reads; otherwise why it is not, for
+// a person to read.
+const char* ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
+    layout = BmpLayout{};
+    if (size < kBmpFileHeader + 12) return kCutOrDamaged;
+    layout.pixelOffset = Core::ReadLittleEndian32(data + 10);
+    const std::uint8_t* info = data + kBmpFileHeader;
+    const std::size_t infoRoom = size - kBmpFileHeader;
+    const std::uint32_t infoSize = Core::ReadLittleEndian32(info);
+    if (!IsBmpInfoSize(infoSize)) return "is a damaged BMP: the size its header gives is of no known kind";
+    if (infoSize > infoRoom) return kCutOrDamaged;
+
+    std::uint32_t compression = kBiRgb, paletteUsed = 0;
+    if (infoSize == 12) {  // the old core header
+        layout.width = Core::ReadLittleEndian16(info + 4);
+        layout.height = Core::ReadLittleEndian16(info + 6);
+        layout.bitCount = Core::ReadLittleEndian16(info + 10);
+        layout.paletteEntryBytes = 3;
+    } else if (infoSize >= 40) {
+        layout.width = static_cast<std::int32_t>(Core::ReadLittleEndian32(info + 4));
+        layout.height = static_cast<std::int32_t>(Core::ReadLittleEndian32(info + 8));
+        layout.bitCount = Core::ReadLittleEndian16(info + 14);
+        compression = Core::ReadLittleEndian32(info + 16);
+        paletteUsed = Core::ReadLittleEndian32(info + 32);
+    } else {
+        return "is an OS/2 BMP with a short header, which it does not read";
+    }
+    layout.topDown = layout.height < 0;
+    if (layout.topDown) layout.height = -layout.height;
+    if (layout.width <= 0 || layout.height == 0) return kCutOrDamaged;
+
+    const std::uint32_t bitCount = layout.bitCount;
+    std::size_t paletteOffset = kBmpFileHeader + infoSize;
+    switch (compression) {
+        case kBiRgb:
+        case kBiBitfields:
+        case kBiAlphaBitfields: break;
+        case kBiRle8:
+        case kBiRle4: return "is an RLE-compressed BMP, which it does not read";
+        case kBiJpeg:
+        case kBiPng: return "is a BMP that holds a JPEG or PNG image, which it does not read";
+        case kBiCmyk:
+        case kBiCmykRle8:
+        case kBiCmykRle4: return "is a CMYK BMP, which it does not read";
+        default: return kCutOrDamaged;
+    }
+    switch (bitCount) {
+        case 1:
+        case 4:
+        case 8:
+        case 24:
+            if (compression != kBiRgb) return kCutOrDamaged;
+            break;
+        case 16:
+        case 32: {
+            std::uint32_t* masks = layout.masks;
+            if (compression == kBiRgb) {
+                if (bitCount == 16) {
+                    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+                } else {
+                    masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = 0xFF000000u;
+                }
+            } else {
+                // The masks sit in the larger headers, or follow the 40-byte one.
+                const int count = compression == kBiAlphaBitfields || infoSize >= 56 ? 4 : 3;
+                std::size_t at = kBmpFileHeader + 40;
+                if (infoSize == 40) paletteOffset += 4 * count;
+                if (at + 4u * count > size) return kCutOrDamaged;
+                for (int i = 0; i < count; ++i) masks[i] = Core::ReadLittleEndian32(data + at + 4 * i);
+            }
+            if (bitCount == 16)
+                for (int i = 0; i < 4; ++i) masks[i] &= 0xFFFF;
+            break;
+        }
+        case 2:
+        case 64: return "is a BMP of a pixel size it does not read (2 or 64 bits)";
+        default: return kCutOrDamaged;
+    }
+
+    // The palette of indexed images.
+    std::size_t paletteEnd = paletteOffset;
+    if (bitCount <= 8) {
+        layout.paletteCount = paletteUsed ? paletteUsed : (1u << bitCount);
+        if (layout.paletteCount > 256) return kCutOrDamaged;
+        if (paletteOffset > size ||
+            static_cast<std::uint64_t>(layout.paletteCount) * layout.paletteEntryBytes > size - paletteOffset)
+            return kCutOrDamaged;
+        paletteEnd = paletteOffset + layout.paletteCount * layout.paletteEntryBytes;
+    }
+    layout.paletteOffset = paletteOffset;
+    // Pixels that would start inside the headers, the masks or the palette
+    // mean a damaged offset: they would be read from the wrong place.
+    if (layout.pixelOffset < paletteEnd)
+        return "is a damaged BMP: its pixels would start inside its headers or palette";
+    return nullptr;
+}
 
 // The size a header declares, without decoding anything: PNG's IHDR, BMP's
 // info header, the first JPEG frame header. False when the bytes end first.
@@ -202,6 +517,18 @@ std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, con
     if (!data || size == 0) return "is empty";
     const ImageFormat format = DetectImageFormat(data, size);
     if (format == ImageFormat::Unknown) return "is not a PNG, JPEG or BMP image";
+    // A kind of file the decoders do not read, or a BMP whose headers point
+    // to the wrong place, is named as such: it may well be whole.
+    JpegFrame frame;
+    const bool haveFrame = format == ImageFormat::Jpeg && ReadJpegFrame(data, size, frame);
+    if (haveFrame) {
+        if (const char* why = JpegKindNotRead(frame)) return why;
+    }
+    if (format == ImageFormat::Bmp) {
+        BmpLayout layout;
+        const char* why = ReadBmpLayout(data, size, layout);
+        if (why && why != kCutOrDamaged) return why;
+    }
     std::uint64_t width = 0, height = 0;
     if (ReadDeclaredSize(data, size, format, width, height) && width > 0 && height > 0 &&
         !WithinLimits(width, height, limits)) {
@@ -210,7 +537,16 @@ std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, con
                " pixels, more than a picture may have (" + std::to_string(side) + " x " + std::to_string(side) +
                ", no side above " + std::to_string(limits.maxSide) + ")";
     }
-    return "is cut short or damaged";
+    if (haveFrame) {
+        const std::uint64_t bytes = JpegCoefficientBytes(frame.width, frame.height, frame.channels,
+                                                         std::min(frame.channelCount, kJpegMaxChannels),
+                                                         frame.MultipleScans());
+        if (bytes > kJpegMaxCoefficientBytes)
+            return "needs " + std::to_string((bytes + (1u << 20) - 1) >> 20) +
+                   " MiB to decode (it is progressive or of several scans), more than the " +
+                   std::to_string(kJpegMaxCoefficientBytes >> 20) + " MiB a picture may take";
+    }
+    return kCutOrDamaged;
 }
 
 ImageFormat DetectImageFormat(const std::uint8_t* data, std::size_t size) {
@@ -252,8 +588,15 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, const ImageLimits& li
     // 8-bit ones (the libpng default would take them as linear).
     png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     Core::ByteBuffer rgba(static_cast<std::size_t>(width * height * 4));
-    // On failure libpng frees its own state.
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) return false;
+    if (data[kPngBitDepthAt] == 16 && data[kPngInterlaceAt] == PNG_INTERLACE_ADAM7) {
+        png_image_free(&png);
+        if (!DecodeInterlaced16Into(data, size, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                    rgba.data()))
+            return false;
+    } else if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+        // On failure libpng frees its own state.
+        return false;
+    }
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.rgba = std::move(rgba);
@@ -274,92 +617,31 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const ImageLimits& l
 
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, const ImageLimits& limits, RgbaImage& image) {
     image = RgbaImage{};
-    if (DetectImageFormat(data, size) != ImageFormat::Bmp || size < kBmpFileHeader + 12) return false;
-    const std::uint32_t pixelOffset = Core::ReadLittleEndian32(data + 10);
-    const std::uint8_t* info = data + kBmpFileHeader;
-    const std::size_t infoRoom = size - kBmpFileHeader;
-    const std::uint32_t infoSize = Core::ReadLittleEndian32(info);
-    if (infoSize < 12 || infoSize > infoRoom) return false;
-
-    std::int64_t width = 0, height = 0;
-    std::uint32_t bitCount = 0, compression = kBiRgb, paletteUsed = 0;
-    std::uint32_t paletteEntryBytes = 4;
-    if (infoSize == 12) {  // the old core header
-        width = Core::ReadLittleEndian16(info + 4);
-        height = Core::ReadLittleEndian16(info + 6);
-        bitCount = Core::ReadLittleEndian16(info + 10);
-        paletteEntryBytes = 3;
-    } else if (infoSize >= 40) {
-        width = static_cast<std::int32_t>(Core::ReadLittleEndian32(info + 4));
-        height = static_cast<std::int32_t>(Core::ReadLittleEndian32(info + 8));
-        bitCount = Core::ReadLittleEndian16(info + 14);
-        compression = Core::ReadLittleEndian32(info + 16);
-        paletteUsed = Core::ReadLittleEndian32(info + 32);
-    } else {
-        return false;
-    }
-    const bool topDown = height < 0;
-    if (topDown) height = -height;
-    if (width <= 0 || !WithinLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits))
-        return false;
-
+    if (DetectImageFormat(data, size) != ImageFormat::Bmp) return false;
+    BmpLayout layout;
+    if (ReadBmpLayout(data, size, layout) != nullptr) return false;
+    const std::int64_t width = layout.width, height = layout.height;
+    const bool topDown = layout.topDown;
+    const std::uint32_t bitCount = layout.bitCount, pixelOffset = layout.pixelOffset;
+    if (!WithinLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits)) return false;
     Channel red, green, blue, alpha;
     bool alphaFromFile = false;
-    std::size_t paletteOffset = kBmpFileHeader + infoSize;
-    switch (bitCount) {
-        case 1:
-        case 4:
-        case 8:
-            if (compression != kBiRgb) return false;
-            break;
-        case 16:
-        case 32: {
-            std::uint32_t masks[4] = {};
-            if (compression == kBiRgb) {
-                if (bitCount == 16) {
-                    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-                } else {
-                    masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = 0xFF000000u;
-                }
-            } else if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-                // The masks sit in the larger headers, or follow the 40-byte one.
-                const int count = compression == kBiAlphaBitfields || infoSize >= 56 ? 4 : 3;
-                std::size_t at = kBmpFileHeader + 40;
-                if (infoSize == 40) paletteOffset += 4 * count;
-                if (at + 4u * count > size) return false;
-                for (int i = 0; i < count; ++i) masks[i] = Core::ReadLittleEndian32(data + at + 4 * i);
-            } else {
-                return false;
-            }
-            if (bitCount == 16)
-                for (std::uint32_t& mask : masks) mask &= 0xFFFF;
-            if (!red.Set(masks[0]) || !green.Set(masks[1]) || !blue.Set(masks[2]) || !alpha.Set(masks[3]))
-                return false;
-            alphaFromFile = masks[3] != 0;
-            break;
-        }
-        case 24:
-            if (compression != kBiRgb) return false;
-            break;
-        default:
+    if (bitCount == 16 || bitCount == 32) {
+        if (!red.Set(layout.masks[0]) || !green.Set(layout.masks[1]) || !blue.Set(layout.masks[2]) ||
+            !alpha.Set(layout.masks[3]))
             return false;
+        alphaFromFile = layout.masks[3] != 0;
     }
 
     // The palette of indexed images.
     std::uint8_t palette[256][4] = {};
-    std::uint32_t paletteCount = 0;
-    if (bitCount <= 8) {
-        paletteCount = paletteUsed ? paletteUsed : (1u << bitCount);
-        if (paletteCount > 256) return false;
-        if (paletteOffset > size || static_cast<std::uint64_t>(paletteCount) * paletteEntryBytes > size - paletteOffset)
-            return false;
-        for (std::uint32_t i = 0; i < paletteCount; ++i) {
-            const std::uint8_t* entry = data + paletteOffset + i * paletteEntryBytes;
-            palette[i][0] = entry[2];
-            palette[i][1] = entry[1];
-            palette[i][2] = entry[0];
-            palette[i][3] = 255;
-        }
+    const std::uint32_t paletteCount = layout.paletteCount;
+    for (std::uint32_t i = 0; i < paletteCount; ++i) {
+        const std::uint8_t* entry = data + layout.paletteOffset + i * layout.paletteEntryBytes;
+        palette[i][0] = entry[2];
+        palette[i][1] = entry[1];
+        palette[i][2] = entry[0];
+        palette[i][3] = 255;
     }
 
     // Every row, padded to four bytes, must be in the file before anything

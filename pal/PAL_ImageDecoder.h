@@ -1,8 +1,12 @@
 #pragma once
 // Image decoding for textures, surfaces and window icons: PNG (libpng's
-// simplified reader), JPEG (libjpeg-turbo) and uncompressed BMP (a small
-// bounded reader of its own). The bytes choose the decoder, never a file
-// name; any other format is refused.
+// simplified reader, and its full reader for 16-bit interlaced files), JPEG
+// (libjpeg-turbo: baseline, extended and progressive, Huffman or arithmetic
+// coded, grey, YCbCr or RGB) and uncompressed BMP (a small bounded reader of
+// its own). The bytes choose the decoder, never a file name; any other format
+// is refused, and so are the kinds of JPEG and BMP these do not read (CMYK,
+// lossless, hierarchical and 12-bit JPEGs, JPEG-LS, run-length coded and CMYK
+// BMPs, BMPs that hold a JPEG or PNG).
 //
 // Every input is treated as hostile: the declared size is checked against the
 // caller's limits and against what the data can possibly hold before any
@@ -46,8 +50,13 @@ struct RgbaImage {
 bool DecodeImage(const std::uint8_t* data, std::size_t size, const ImageLimits& limits, RgbaImage& image);
 
 // Why DecodeImage refused these bytes, for a person to read: "is empty",
-// "is not a PNG, JPEG or BMP image", "declares <w> x <h> pixels, ..." (its
-// header asks for more than `limits` allow) or "is cut short or damaged".
+// "is not a PNG, JPEG or BMP image", the kind of file it is when the decoders
+// do not read that kind ("is a CMYK JPEG, which it does not read", "is an
+// RLE-compressed BMP, which it does not read", ...), "is a damaged BMP: ..."
+// (its headers point to the wrong place), "declares <w> x <h> pixels, ..."
+// (its header asks for more than `limits` allow), "needs <n> MiB to decode
+// ..." (a file of several scans whose coefficients take more than the
+// largest picture's) or "is cut short or damaged".
 std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, const ImageLimits& limits);
 
 // The single decoders (DecodeImage picks one of them by the bytes).

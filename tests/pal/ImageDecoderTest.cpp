@@ -8,12 +8,18 @@
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,6 +115,110 @@ Bytes JpegClaiming(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
     }
     ADD_FAILURE() << "no frame header";
     return jpeg;
+}
+
+// A PNG of 16-bit samples (`channels` of them a pixel, rows top first)
+// written by libpng's own writer, interlaced (Adam7) or not; `gamma` 0 writes
+// no gAMA chunk; `transparent` marks the colour of the first pixel of an
+// image without alpha as the transparent one.
+Bytes Png16(int width, int height, int channels, const std::vector<std::uint16_t>& samples, bool interlaced,
+            double gamma = 0, bool transparent = false) {
+    static const int kTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                 PNG_COLOR_TYPE_RGB_ALPHA};
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, std::size_t size) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16, kTypes[channels],
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (gamma > 0) png_set_gAMA(png, info, gamma);
+    if (transparent) {
+        png_color_16 colour{};
+        colour.gray = colour.red = samples[0];
+        if (channels == 3) colour.green = samples[1], colour.blue = samples[2];
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    png_write_info(png, info);
+    // The samples are big-endian in the file.
+    std::vector<std::uint8_t> bytes(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(samples[i] >> 8);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(samples[i]);
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[y] = bytes.data() + static_cast<std::size_t>(y) * width * channels * 2;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Samples that take every value, changing from pixel to pixel.
+std::vector<std::uint16_t> Samples16(std::size_t count) {
+    std::vector<std::uint16_t> samples(count);
+    std::uint32_t state = 12345;
+    for (std::uint16_t& sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = static_cast<std::uint16_t>(state >> 8);
+    }
+    return samples;
+}
+
+struct JpegOptions {
+    bool progressive = false;
+    int components = 3;  // 1 grey, 3 YCbCr, 4 CMYK
+    int sampling = 2;    // of the first channel (2 x 2 is 4:2:0, 1 x 1 none)
+};
+
+// A JPEG written by libjpeg's own compressor from `components` samples a
+// pixel, rows top first.
+Bytes Jpeg(int width, int height, const Bytes& samples, const JpegOptions& options) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = options.components;
+    info.in_color_space = options.components == 1 ? JCS_GRAYSCALE : options.components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = options.sampling;
+    if (options.progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data()) +
+                       static_cast<std::size_t>(info.next_scanline) * width * options.components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Smooth colours, as a photograph or a painted background has.
+Bytes Gradient(int width, int height) {
+    Bytes rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+            p[0] = static_cast<std::uint8_t>(x * 255 / width);
+            p[1] = static_cast<std::uint8_t>(y * 255 / height);
+            p[2] = static_cast<std::uint8_t>(128 + (x + y) % 64);
+        }
+    return rgb;
 }
 
 bool Decode(const Bytes& bytes, PAL::RgbaImage& image, const PAL::ImageLimits& limits = PAL::kTextureImageLimits) {
@@ -239,7 +349,8 @@ TEST(ImageDecoder, DeclaredSizesAreCheckedBeforeDecoding) {
 // A file cut anywhere, or with its compressed data damaged, gives no image.
 TEST(ImageDecoder, TruncatedOrCorruptDataFails) {
     const Bytes rgba = Opaque(Pattern(9, 7));
-    const Bytes files[] = {TestSupport::EncodePng(9, 7, rgba.data()), Jpeg(9, 7, rgba), Bmp(9, 7, 3, rgba)};
+    const Bytes files[] = {TestSupport::EncodePng(9, 7, rgba.data()), Jpeg(9, 7, rgba), Bmp(9, 7, 3, rgba),
+                           Png16(9, 7, 4, Samples16(9 * 7 * 4), true)};
     for (const Bytes& file : files) {
         PAL::RgbaImage image;
         ASSERT_TRUE(Decode(file, image));
@@ -251,17 +362,132 @@ TEST(ImageDecoder, TruncatedOrCorruptDataFails) {
             EXPECT_TRUE(image.rgba.empty());
         }
     }
-    // Damage inside the compressed data of the PNG (its checksum then fails)
-    // and of the JPEG (a marker where entropy-coded data belongs).
-    Bytes png = files[0];
+    // Damage inside the compressed data of the PNGs (their checksums then
+    // fail) and of the JPEG (a marker where entropy-coded data belongs).
+    Bytes png = files[0], png16 = files[3];
     png[png.size() - 20] ^= 0x55;
+    png16[png16.size() - 20] ^= 0x55;
     Bytes jpeg = files[1];
     jpeg[jpeg.size() - 10] = 0xFF;
     jpeg[jpeg.size() - 9] = 0xD9;
-    for (const Bytes& damaged : {png, jpeg}) {
+    for (const Bytes& damaged : {png, png16, jpeg}) {
         PAL::RgbaImage image;
         EXPECT_FALSE(Decode(damaged, image));
     }
+}
+
+// Files other programs write: the kinds the decoders read give the same
+// pixels as their plainest twin (a 16-bit interlaced PNG as the same picture
+// not interlaced, a progressive JPEG as the baseline one, up to the largest
+// picture allowed); the kinds they do not read, and BMP headers that point to
+// the wrong place, are refused with the true reason, not as damage.
+TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
+    const auto samples = [](int width, int height, int channels) {
+        return Samples16(static_cast<std::size_t>(width) * height * channels);
+    };
+    const std::vector<std::uint16_t> rgbA = samples(37, 29, 3), rgbaA = samples(37, 29, 4),
+                                     greyAlphaA = samples(23, 17, 2);
+    const Bytes large = Gradient(3400, 3400);
+    Bytes cmyk(20 * 12 * 4);
+    for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = static_cast<std::uint8_t>(i * 7);
+
+    // An 8-bit BMP of 4 x 2 pixels and one with 5-6-5 bit fields, as the
+    // tests above write them, and damage of a few header bytes.
+    Bytes palette;
+    for (std::uint32_t i = 0; i < 256; ++i) Put(palette, i * 0x010203u, 4);
+    const Bytes indexed = HandBmp(4, 2, 8, 0, palette, {1, 2, 3, 4, 5, 6, 7, 8});
+    Bytes masks;
+    for (std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu}) Put(masks, mask, 4);
+    const Bytes fields = HandBmp(2, 1, 16, 3, masks, {0x00, 0xF8, 0xE0, 0x07});
+    const auto withOffset = [](Bytes bmp, std::uint32_t offset) {
+        for (int i = 0; i < 4; ++i) bmp[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+        return bmp;
+    };
+    // A 24-bit BMP whose info header size, 40, reads 215.
+    Bytes oddHeader = Bmp(16, 8, 3, Pattern(16, 8));
+    ASSERT_EQ(oddHeader[14], 40);
+    oddHeader[14] = 215;
+    // Run-length coded rows: a run of four of one index, end of row, a run
+    // of four of another, end of picture.
+    const Bytes rle8 = HandBmp(4, 2, 8, 1, palette, {4, 1, 0, 0, 4, 2, 0, 1});
+    const Bytes rle4 =
+        HandBmp(4, 2, 4, 2, Bytes(palette.begin(), palette.begin() + 64), {4, 0x12, 0, 0, 4, 0x21, 0, 1});
+    // A lossless JPEG (start of frame 3) and a JPEG-LS image (start of frame
+    // 55) of 2 x 2 grey pixels: headers, a Huffman table, one scan.
+    const Bytes lossless = {0xFF, 0xD8, 0xFF, 0xC3, 0, 11, 8, 0, 2, 0, 2, 1, 1, 0x11, 0, 0xFF, 0xC4, 0, 20, 0x00,
+                            1,    0,    0,    0,    0, 0,  0, 0, 0, 0, 0, 0, 0, 0,    0, 0,    0,    0, 0,  0,
+                            0xFF, 0xDA, 0,    8,    1, 1,  0, 1, 0, 0, 0x0F, 0xFF, 0xD9};
+    const Bytes jpegLs = {0xFF, 0xD8, 0xFF, 0xF7, 0, 11, 8, 0, 2, 0, 2, 1, 1, 0x11, 0,
+                          0xFF, 0xDA, 0,    8,    1, 1,  0, 0, 0, 0, 0x00, 0x0F, 0xFF, 0xD9};
+    // The frame and scan headers alone of a progressive picture of 8192 x
+    // 8192 pixels without subsampling, for a caller whose limits take it.
+    const Bytes hugeProgressive = {0xFF, 0xD8, 0xFF, 0xC2, 0,    17, 8, 0x20, 0, 0x20, 0, 3, 1,    0x11,
+                                   0,    2,    0x11, 0,    3,    0x11, 0, 0xFF, 0xDA, 0, 12, 3, 1, 0,
+                                   2,    0,    3,    0,    0,    0,    1, 0xFF, 0xD9};
+    const PAL::ImageLimits hugeLimits{16384, 16384u * 16384u};
+
+    struct Row {
+        const char* what;
+        Bytes file;
+        Bytes twin;       // decodes to the same pixels, within one level
+        const char* why;  // or the refusal's reason
+        PAL::ImageLimits limits = PAL::kTextureImageLimits;
+    };
+    const Row rows[] = {
+        {"16-bit interlaced RGB png", Png16(37, 29, 3, rgbA, true), Png16(37, 29, 3, rgbA, false), nullptr},
+        {"16-bit interlaced RGBA png", Png16(37, 29, 4, rgbaA, true), Png16(37, 29, 4, rgbaA, false), nullptr},
+        {"16-bit interlaced grey and alpha png of linear gamma", Png16(23, 17, 2, greyAlphaA, true, 1.0),
+         Png16(23, 17, 2, greyAlphaA, false, 1.0), nullptr},
+        {"16-bit interlaced RGB png with a transparent colour", Png16(37, 29, 3, rgbA, true, 0, true),
+         Png16(37, 29, 3, rgbA, false, 0, true), nullptr},
+        {"progressive jpeg of 3400 x 3400 without subsampling", Jpeg(3400, 3400, large, {true, 3, 1}),
+         Jpeg(3400, 3400, large, {false, 3, 1}), nullptr},
+        {"bmp pixels at offset 0", withOffset(indexed, 0), {}, "its pixels would start inside its headers or palette"},
+        {"bmp pixels inside the palette", withOffset(indexed, 14 + 40 + 1020), {},
+         "its pixels would start inside its headers or palette"},
+        {"bmp pixels inside the bit fields", withOffset(fields, 14 + 40), {},
+         "its pixels would start inside its headers or palette"},
+        {"bmp info header of no known size", oddHeader, {}, "the size its header gives is of no known kind"},
+        {"RLE8 bmp", rle8, {}, "is an RLE-compressed BMP, which it does not read"},
+        {"RLE4 bmp", rle4, {}, "is an RLE-compressed BMP, which it does not read"},
+        {"CMYK jpeg", Jpeg(20, 12, cmyk, {false, 4, 1}), {}, "is a CMYK JPEG, which it does not read"},
+        {"progressive CMYK jpeg", Jpeg(20, 12, cmyk, {true, 4, 1}), {}, "is a CMYK JPEG, which it does not read"},
+        {"lossless jpeg", lossless, {}, "is a lossless JPEG, which it does not read"},
+        {"JPEG-LS image", jpegLs, {}, "is a JPEG-LS image, which it does not read"},
+        {"progressive jpeg needing more memory than any picture", hugeProgressive, {},
+         "needs 384 MiB to decode (it is progressive or of several scans), more than the 101 MiB a picture may take",
+         hugeLimits},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PAL::RgbaImage image;
+        const bool decoded = Decode(row.file, image, row.limits);
+        if (row.why) {
+            EXPECT_FALSE(decoded);
+            EXPECT_TRUE(image.rgba.empty());
+            const std::string said = PAL::DescribeImageFailure(row.file.data(), row.file.size(), row.limits);
+            EXPECT_NE(said.find(row.why), std::string::npos) << said;
+            continue;
+        }
+        PAL::RgbaImage twin;
+        ASSERT_TRUE(Decode(row.twin, twin, row.limits));
+        EXPECT_TRUE(decoded) << PAL::DescribeImageFailure(row.file.data(), row.file.size(), row.limits);
+        EXPECT_EQ(image.width, twin.width);
+        EXPECT_EQ(image.height, twin.height);
+        if (image.rgba.size() != twin.rgba.size()) continue;
+        std::size_t off = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < twin.rgba.size(); ++i) {
+            const int difference = std::abs(image.rgba[i] - twin.rgba[i]);
+            off += difference > 1;
+            worst = std::max(worst, difference);
+        }
+        EXPECT_EQ(off, 0u) << "bytes more than one level off; the worst by " << worst;
+    }
+    // The same pictures, read right, each as a BMP that reads.
+    PAL::RgbaImage image;
+    EXPECT_TRUE(Decode(indexed, image));
+    EXPECT_TRUE(Decode(fields, image));
 }
 
 TEST(ReadRegularFile, OnlyRegularFilesWithinTheSizeAreRead) {
