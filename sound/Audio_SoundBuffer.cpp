@@ -127,6 +127,7 @@ void LoadOggVorbisFunctions() {
     g_ogg.clear = &ov_clear;
     g_ogg.read = &ov_read;
     g_ogg.pcmSeek = &ov_pcm_seek;
+    g_ogg.rawSeek = &ov_raw_seek;
     g_ogg.pcmTotal = &ov_pcm_total;
     g_ogg.timeTotal = &ov_time_total;
     g_ogg.info = &ov_info;
@@ -226,6 +227,15 @@ void SoundBuffer::ReportDamagedSound(const Core::String& name, const char* why, 
     Core::ReportDamagedFile("Sound", name.View(), why, instead);
 }
 
+void SoundBuffer::SeekOgg(std::uint32_t sample) {
+    oggPosition_ = static_cast<std::uint64_t>(sample) * blockAlignment_;
+    if (g_ogg.pcmSeek(&ogg_, static_cast<ogg_int64_t>(sample)) == 0 || sample != 0 || !g_ogg.rawSeek) return;
+    // The sample seek finds its way by the pages' sample positions: a last
+    // page that understates the length can make it fail and leave the
+    // decoder anywhere. The first sample is where the file's first byte is.
+    g_ogg.rawSeek(&ogg_, 0);
+}
+
 void SoundBuffer::ReportLongerThanAnnounced() const {
     ReportDamagedSound(fileName_, "is damaged: its last page says it is shorter than it is", "it plays to its real end");
 }
@@ -290,8 +300,7 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
     const std::uint64_t maxBytes = 0xFFFFFFFFu - 0xFFFFFFFFu % blockAlignment_;
     dataSize_ = static_cast<std::uint32_t>(std::min(bytes, maxBytes));
     dataOffset_ = 0;
-    g_ogg.pcmSeek(&ogg_, 0);
-    oggPosition_ = 0;
+    SeekOgg(0);
     const int format = SelectFormat();
     if (format != kOk) {
         refusal_ = "has a channel layout the engine cannot play";
@@ -520,8 +529,7 @@ int SoundBuffer::SeekData(std::uint32_t offset) {
         return kOk;
     }
     if (!g_ogg.loaded) return kNoDecoder;
-    g_ogg.pcmSeek(&ogg_, static_cast<ogg_int64_t>(offset));
-    oggPosition_ = static_cast<std::uint64_t>(offset) * blockAlignment_;
+    SeekOgg(offset);
     return kOk;
 }
 
@@ -555,7 +563,9 @@ int SoundBuffer::DecodeOpened(std::uint32_t limit, bool* tooLong) {
                     more = ReadOggSamples(frame, blockAlignment_, channels_) > 0;
                     break;
                 }
-                const std::uint64_t grown = std::max<std::uint64_t>(total + chunkSize, total + total / 2);
+                // Whole frames only: the decoder hands out no part of one.
+                std::uint64_t grown = std::max<std::uint64_t>(total + chunkSize, total + total / 2);
+                grown -= grown % blockAlignment_;
                 pcm_.resize(static_cast<std::size_t>(std::min(grown, most)));
             }
             const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunkSize, pcm_.size() - total));

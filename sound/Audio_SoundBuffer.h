@@ -51,6 +51,7 @@ struct OggVorbisFunctions {
     int (*clear)(OggVorbis_File*) = nullptr;
     long (*read)(OggVorbis_File*, char*, int, int, int, int, int*) = nullptr;
     int (*pcmSeek)(OggVorbis_File*, ogg_int64_t) = nullptr;
+    int (*rawSeek)(OggVorbis_File*, ogg_int64_t) = nullptr;
     ogg_int64_t (*pcmTotal)(OggVorbis_File*, int) = nullptr;
     double (*timeTotal)(OggVorbis_File*, int) = nullptr;
     vorbis_info* (*info)(OggVorbis_File*, int) = nullptr;
@@ -170,6 +171,8 @@ private:
                                    const char* instead = "it stays silent");
     // The part of Open that sees whether an Ogg file's parts agree.
     bool OggPartsAgree();
+    // Puts the decoder at `sample`.
+    void SeekOgg(std::uint32_t sample);
     // Names an Ogg file whose decoder handed out more than it announced.
     void ReportLongerThanAnnounced() const;
     int OpenOgg(const Core::String& name);

@@ -581,11 +581,16 @@ Bytes Decoded(const std::string& path, const Bytes& file) {
 TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
     OggTable table;
     TestSupport::TempFolder folder("sound_others");
-    const Bytes mono = EncodeOgg(1, 22050, 66150, {0.5f}, 220.0f, 0.4f, 11, 500);  // 3 s
+    const Bytes mono = EncodeOgg(1, 22050, 88200, {0.5f}, 220.0f, 0.4f, 11, 500);  // 4 s
     const Bytes stereo = EncodeOgg(2, 22050, 22050, {0.4f, 0.2f}, 330.0f, 0.4f, 22);
     const Bytes monoFast = EncodeOgg(1, 48000, 24000, {0.3f}, 440.0f, 0.4f, 33);
     const Bytes monoAgain = EncodeOgg(1, 22050, 22050, {0.2f}, 550.0f, 0.4f, 44);
+    // Above 64 KB: the decoder's sample seek then bisects the pages, which
+    // a last page that says 0 sends astray.
+    const Bytes longer = EncodeOgg(1, 8000, 240000, {0.5f}, 220.0f, 1.0f, 55);  // 30 s
     const Bytes plain = Decoded(folder / "plain.ogg", mono);
+    const Bytes longPlain = Decoded(folder / "long.ogg", longer);
+    ASSERT_GT(longer.size(), 65536u);
     const Bytes again = Decoded(folder / "again.ogg", monoAgain);
     ASSERT_FALSE(plain.empty());
     const std::size_t pages = OggPages(mono).size();
@@ -629,6 +634,8 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
         // Only the last block may be cut by a last page that claims less.
         {"last_granule_0.ogg", WithLastGranule(mono, 0), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050},
         {"last_granule_small.ogg", WithLastGranule(mono, 441), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050},
+        {"long_last_granule_0.ogg", WithLastGranule(longer, 0), 0, kLonger, longPlain, 0, longPlain.size() - 2 * 2048,
+         8000},
         {"second_format.wav", WaveWriter().Format(speech).Data(samples).Format(eightBit).Finish(), 0, nullptr, samples,
          all, 0, 48000},
         {"huge_format_then_one.wav", WaveWriter().Format(huge).Format(speech).Data(samples).Format(eightBit).Finish(),
