@@ -210,10 +210,8 @@ int SoundBuffer::Open(const Core::String& name) {
     const int type = DetectType(name);
     if (type != kOk) {
         // Only a file that is there is named: a missing one is no damaged one.
-        if (Core::DescribeUnreadableFile(name.View(), UINT64_MAX))
-            ReportDamagedSound(name, type == kUnsupported
-                                         ? "is named neither .wav nor .ogg, the two kinds of sound the engine reads"
-                                         : "has a name too short to tell its kind");
+        if (type == kUnsupported && Core::DescribeUnreadableFile(name.View(), UINT64_MAX))
+            ReportDamagedSound(name, "is named neither .wav nor .ogg, the two kinds of sound the engine reads");
         return type;
     }
     refusal_ = nullptr;

@@ -291,6 +291,7 @@ TEST(SoundBuffer, DamagedFileNamedOnceWithItsReason) {
         {"header.ogg", Bytes(ogg.begin(), ogg.begin() + 40), "is not an Ogg Vorbis file the decoder takes"},
         {"folder.wav", Bytes{}, "is not a regular file"},
         {"missing.wav", Bytes{}, nullptr},
+        {"missing.oga", Bytes{}, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
