@@ -31,6 +31,14 @@ const std::string& ScratchPath() {
 
 }  // namespace
 
+// libvorbisfile 1.3.7 loses the list of a chained part's serial numbers (8
+// bytes a part) when that part's headers are cut short and the open fails;
+// the buffer's refusal of the file is right, the leak is the library's. The
+// sanitizer build's sound tests, which have no such suppression, keep
+// checking that the buffer clears every decoder it opened.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Audio::LoadOggVorbisFunctions();  // what a sound engine does when it is made
     return 0;
