@@ -522,7 +522,7 @@ TEST(SoundBuffer, OggDecodesToItsRealEndWithinTheLimit) {
     const std::uint32_t limit = 24000;  // above the announced length, below the real one
 
     testing::internal::CaptureStderr();
-    ASSERT_EQ(opened.DecodeOpened(limit), -2);
+    EXPECT_EQ(opened.DecodeOpened(limit), -2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Sound " + path +
                   ": holds more samples than its last page says, more than a whole decode may hold; it stays silent.\n");
@@ -543,11 +543,15 @@ TEST(SoundBuffer, OggDecodesToItsRealEndWithinTheLimit) {
     EXPECT_TRUE(tooLong);
     EXPECT_FALSE(told.IsFileOpen());
 
-    // Within the limit, the whole sound.
+    // Within the limit, the whole sound, and the file named as damaged.
     SoundBuffer whole;
     ASSERT_EQ(whole.Open(other), 0);
     tooLong = true;
-    ASSERT_EQ(whole.DecodeOpened(limit * 2, &tooLong), 0);
+    testing::internal::CaptureStderr();
+    const int result = whole.DecodeOpened(limit * 2, &tooLong);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sound " + other + ": is damaged: its last page says it is shorter than it is; it plays to its real end.\n");
+    ASSERT_EQ(result, 0);
     EXPECT_FALSE(tooLong);
     EXPECT_GT(whole.GetDataSize(), 23000u * 2);
     EXPECT_LE(whole.GetDataSize(), 24000u * 2);
