@@ -127,9 +127,11 @@ void LoadOggVorbisFunctions() {
     g_ogg.clear = &ov_clear;
     g_ogg.read = &ov_read;
     g_ogg.pcmSeek = &ov_pcm_seek;
+    g_ogg.rawSeek = &ov_raw_seek;
     g_ogg.pcmTotal = &ov_pcm_total;
     g_ogg.timeTotal = &ov_time_total;
     g_ogg.info = &ov_info;
+    g_ogg.streams = &ov_streams;
     g_ogg.openCallbacks = &ov_open_callbacks;
     g_ogg.callbacks = ov_callbacks{&OggRead, &OggSeek, &OggClose, &OggTell};
     g_ogg.loaded = true;
@@ -206,7 +208,12 @@ int SoundBuffer::Open(const Core::String& name) {
     alFormat_ = 0;
 
     const int type = DetectType(name);
-    if (type != kOk) return type;
+    if (type != kOk) {
+        // Only a file that is there is named: a missing one is no damaged one.
+        if (type == kUnsupported && Core::DescribeUnreadableFile(name.View(), UINT64_MAX))
+            ReportDamagedSound(name, "is named neither .wav nor .ogg, the two kinds of sound the engine reads");
+        return type;
+    }
     refusal_ = nullptr;
     const int result = fileType_ == kOggVorbis ? OpenOgg(name) : OpenWave(name);
     if (result == kCannotOpen) ReportDamagedSound(name, Core::DescribeUnreadableFile(name.View(), UINT64_MAX));
@@ -214,8 +221,35 @@ int SoundBuffer::Open(const Core::String& name) {
     return result;
 }
 
-void SoundBuffer::ReportDamagedSound(const Core::String& name, const char* why) {
-    Core::ReportDamagedFile("Sound", name.View(), why, "it stays silent");
+void SoundBuffer::ReportDamagedSound(const Core::String& name, const char* why, const char* instead) {
+    Core::ReportDamagedFile("Sound", name.View(), why, instead);
+}
+
+void SoundBuffer::SeekOgg(std::uint32_t sample) {
+    oggPosition_ = static_cast<std::uint64_t>(sample) * blockAlignment_;
+    if (g_ogg.pcmSeek(&ogg_, static_cast<ogg_int64_t>(sample)) == 0 || sample != 0 || !g_ogg.rawSeek) return;
+    // The sample seek finds its way by the pages' sample positions: a last
+    // page that understates the length can make it fail and leave the
+    // decoder anywhere. The first sample is where the file's first byte is.
+    g_ogg.rawSeek(&ogg_, 0);
+}
+
+void SoundBuffer::ReportLongerThanAnnounced() const {
+    ReportDamagedSound(fileName_, "is damaged: its last page says it is shorter than it is", "it plays to its real end");
+}
+
+bool SoundBuffer::OggPartsAgree() {
+    // Samples are handed out in the format the first part describes: a part
+    // of another channel count or rate would play garbled or at the wrong
+    // speed. A part whose headers cannot be read has no format (0 channels);
+    // reading stops when it gets there, as it does for any other damage.
+    const long parts = g_ogg.streams ? g_ogg.streams(&ogg_) : 1;
+    for (long part = 1; part < parts; ++part) {
+        const vorbis_info* info = g_ogg.info(&ogg_, static_cast<int>(part));
+        if (!info || info->channels == 0) continue;
+        if (info->channels != oggInfo_->channels || info->rate != oggInfo_->rate) return false;
+    }
+    return true;
 }
 
 int SoundBuffer::OpenOgg(const Core::String& name) {
@@ -243,6 +277,12 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
         ClearFormat();
         return kUnsupported;
     }
+    if (!OggPartsAgree()) {
+        refusal_ = "is chained from Ogg Vorbis parts that differ in channel count or sample rate";
+        ClearDecoder();
+        ClearFormat();
+        return kUnsupported;
+    }
     formatKind_ = 1;
     formatTag_ = 0;
     channels_ = static_cast<std::uint16_t>(info->channels);
@@ -258,7 +298,7 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
     const std::uint64_t maxBytes = 0xFFFFFFFFu - 0xFFFFFFFFu % blockAlignment_;
     dataSize_ = static_cast<std::uint32_t>(std::min(bytes, maxBytes));
     dataOffset_ = 0;
-    g_ogg.pcmSeek(&ogg_, 0);
+    SeekOgg(0);
     const int format = SelectFormat();
     if (format != kOk) {
         refusal_ = "has a channel layout the engine cannot play";
@@ -337,7 +377,10 @@ int SoundBuffer::OpenWave(const Core::String& name) {
         const std::uint32_t size = ReadU32(chunk + 4);
         const off_t body = ftello(wave_);
         if (body < 0) return refuse(kUnsupported, "cannot be read");
-        if (SameIgnoringCase(chunk, "fmt ", 4) && size <= kMaxFormatChunk) {
+        // The first format chunk holds: one appended later (a tool that
+        // added its own without removing the old) does not describe the
+        // samples already written.
+        if (SameIgnoringCase(chunk, "fmt ", 4) && size <= kMaxFormatChunk && !sawFormat) {
             const int result = ReadFormatChunk(size);
             if (result != kOk) return refuse(result, "has a format chunk the engine cannot play");
             sawFormat = true;
@@ -430,6 +473,7 @@ int SoundBuffer::ReadBlock(std::uint32_t& count) {
     }
     if (fileType_ == kOggVorbis) {
         count = ReadOggSamples(pcm_.data(), blockSize_, channels_);
+        if (oggPosition_ > dataSize_) ReportLongerThanAnnounced();
         return kOk;
     }
     return kUnsupported;
@@ -443,9 +487,21 @@ std::uint32_t SoundBuffer::ReadOggSamples(std::uint8_t* area, std::uint32_t leng
         const std::uint32_t room = std::min<std::uint32_t>(length - filled, 0x7FFFFFFF);
         const long got =
             g_ogg.read(&ogg_, reinterpret_cast<char*>(area + filled), static_cast<int>(room), 0, 2, 1, &section);
-        if (got <= 0) break;
+        if (got == OV_HOLE) {
+            // The decoder has stepped over the hole (each one is reported
+            // once, as it passes it): the samples after it follow.
+            ReportDamagedSound(fileName_, "is damaged: a page of it is missing or broken",
+                               "it plays on without that page");
+            continue;
+        }
+        if (got < 0) {
+            ReportDamagedSound(fileName_, "is damaged: the decoder stopped at a broken part", "it plays up to there");
+            break;
+        }
+        if (got == 0) break;
         filled += static_cast<std::uint32_t>(got);
     }
+    oggPosition_ += filled;
     if (channels == 6) {
         // Decoder order: front left, centre, front right, rear left, rear
         // right, LFE. OpenAL's: front left, front right, centre, LFE, rear
@@ -471,7 +527,7 @@ int SoundBuffer::SeekData(std::uint32_t offset) {
         return kOk;
     }
     if (!g_ogg.loaded) return kNoDecoder;
-    g_ogg.pcmSeek(&ogg_, static_cast<ogg_int64_t>(offset));
+    SeekOgg(offset);
     return kOk;
 }
 
@@ -481,31 +537,57 @@ int SoundBuffer::DecodeAll(const Core::String& name) {
     return DecodeOpened();
 }
 
-int SoundBuffer::DecodeOpened() {
+int SoundBuffer::DecodeOpened(std::uint32_t limit, bool* tooLong) {
+    if (tooLong) *tooLong = false;
     if (!IsFileOpen()) return kNoFile;
     if (fileType_ == kOggVorbis) {
         const std::uint32_t chunkSize = static_cast<std::uint32_t>(averageBytesPerSecond_);
-        // The decoder can hand out more than the length it announced when the
-        // last page understates it (a damaged or crafted file, where silence
-        // packs thousands of frames into each byte). That length decided the
-        // sound was small enough to decode whole, so it bounds the decode,
-        // which goes straight into one area of that size: the samples are
-        // held once, not once in pieces and again joined.
+        // The samples go straight into one area of the announced length: they
+        // are held once, not once in pieces and again joined. The decoder
+        // hands out more when the last page understates the length (a
+        // damaged or crafted file); the area then grows, up to the limit.
         const std::uint64_t announced = dataSize_;
+        std::uint64_t most = std::max<std::uint64_t>(announced, limit);
+        most -= most % blockAlignment_;
         pcm_.assign(static_cast<std::size_t>(announced), 0);
         std::uint64_t total = 0;
-        while (total < announced) {
-            const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunkSize, announced - total));
+        bool more = false;
+        for (;;) {
+            if (total == pcm_.size()) {
+                if (total >= most) {
+                    // Full: one more frame (six channels at most) says
+                    // whether the sound goes on.
+                    std::uint8_t frame[12];
+                    more = ReadOggSamples(frame, blockAlignment_, channels_) > 0;
+                    break;
+                }
+                // Whole frames only: the decoder hands out no part of one.
+                std::uint64_t grown = std::max<std::uint64_t>(total + chunkSize, total + total / 2);
+                grown -= grown % blockAlignment_;
+                pcm_.resize(static_cast<std::size_t>(std::min(grown, most)));
+            }
+            const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunkSize, pcm_.size() - total));
             const std::uint32_t got = ReadOggSamples(pcm_.data() + total, want, channels_);
             total += got;
-            if (got < want) break;
+            if (got < want) break;  // the end of the stream, or damage that ends it
+        }
+        ClearDecoder();
+        if (more) {
+            if (tooLong)
+                *tooLong = true;
+            else
+                ReportDamagedSound(fileName_,
+                                   "holds more samples than its last page says, more than a whole decode may hold");
+            ClearFormat();
+            return kUnsupported;
         }
         if (total < pcm_.size()) {
             pcm_.resize(static_cast<std::size_t>(total));
             pcm_.shrink_to_fit();
         }
+        if (total > announced) ReportLongerThanAnnounced();
         dataSize_ = static_cast<std::uint32_t>(pcm_.size());
-        ClearDecoder();
+        if (dataSize_ != announced) duration_ = static_cast<double>(dataSize_) / averageBytesPerSecond_;
         return kOk;
     }
     pcm_.resize(dataSize_);

@@ -17,12 +17,19 @@
 //  -16  the Ogg decoder table is empty (no sound engine exists)
 //
 // A file that is there but cannot be opened or decoded is named on stderr
-// with the reason, once per file.
+// with the reason, once per file; so is a damaged Ogg file that plays in
+// part (a page missing or broken, a last page that understates the length).
+//
+// An Ogg file chained from parts (streams one after another) plays only
+// when every part has the first part's channel count and sample rate.
+// Damage inside an Ogg file is skipped alike whether the sound is decoded
+// whole or streamed: both give the same samples, those the decoder finds.
 //
 // Wave files are untrusted input: a format chunk must describe a consistent
 // 8- or 16-bit PCM layout, and the data size is bounded by the bytes the file
 // really holds, so no header can cause a division by zero or a huge
-// allocation.
+// allocation. The first format chunk of a file holds; later ones are
+// skipped like any other chunk.
 
 #include "Core_String.h"
 
@@ -44,9 +51,11 @@ struct OggVorbisFunctions {
     int (*clear)(OggVorbis_File*) = nullptr;
     long (*read)(OggVorbis_File*, char*, int, int, int, int, int*) = nullptr;
     int (*pcmSeek)(OggVorbis_File*, ogg_int64_t) = nullptr;
+    int (*rawSeek)(OggVorbis_File*, ogg_int64_t) = nullptr;
     ogg_int64_t (*pcmTotal)(OggVorbis_File*, int) = nullptr;
     double (*timeTotal)(OggVorbis_File*, int) = nullptr;
     vorbis_info* (*info)(OggVorbis_File*, int) = nullptr;
+    long (*streams)(OggVorbis_File*) = nullptr;
     int (*openCallbacks)(void*, OggVorbis_File*, const char*, long, ov_callbacks) = nullptr;
     ov_callbacks callbacks{};
     bool loaded = false;
@@ -71,6 +80,11 @@ public:
     // Plausibility bound on the sample rate of a file: no real sound is
     // faster, and a crafted header must not size blocks of gigabytes.
     static constexpr std::int32_t kMaxSampleRate = 768000;
+    // The most decoded bytes a whole decode holds when the file announced
+    // less (32 MiB, about three minutes of 44.1 kHz 16-bit stereo): an Ogg
+    // file's last page can understate its length, and silence packs
+    // thousands of samples into a byte.
+    static constexpr std::uint32_t kDefaultDecodeLimit = 32u * 1024u * 1024u;
 
     SoundBuffer();
     ~SoundBuffer();
@@ -84,7 +98,15 @@ public:
     int DecodeAll(const Core::String& name);
     // The same for the file Open left open: the caller can look at its size
     // first. -13 when no file is open.
-    int DecodeOpened();
+    //
+    // An Ogg file is decoded to its real end, which can lie past the length
+    // it announced (a last page that understates it); the data size and the
+    // duration then describe what was decoded. At most `limit` bytes are
+    // held, or the announced length when that is more: a sound that runs
+    // past them is refused (-2). When `tooLong` is given, it tells the
+    // caller that this was the reason, and the caller, who can stream the
+    // sound instead, says what it does (no line here).
+    int DecodeOpened(std::uint32_t limit = kDefaultDecodeLimit, bool* tooLong = nullptr);
     // Reads the next block (block size bytes at most) to the start of the PCM
     // area; `count` receives the bytes read, 0 at the end of the data.
     int ReadBlock(std::uint32_t& count);
@@ -97,12 +119,15 @@ public:
 
     // Type by the last three letters of the name, ignoring case: "WAV" wave,
     // "OGG" Ogg Vorbis; -1 for a name shorter than three characters, -2 for
-    // any other ending.
+    // any other ending (Open then names a file that is there on stderr).
     int DetectType(const Core::String& name);
 
     // Reads 16-bit little-endian signed samples from the decoder until
     // `length` bytes are filled or the decoder has no more; six-channel frames
-    // are reordered into OpenAL's 5.1 order. Returns the bytes filled.
+    // are reordered into OpenAL's 5.1 order. A hole in the stream (a page
+    // missing or broken) is skipped, and the file is named on stderr as
+    // damaged; any other decoder error ends the samples there. Returns the
+    // bytes filled.
     std::uint32_t ReadOggSamples(std::uint8_t* area, std::uint32_t length, int channels);
 
     const Core::String& GetFileName() const { return fileName_; }
@@ -140,8 +165,16 @@ private:
     friend class SoundEngine;
     friend class SoundSource;
 
-    // Says once per file on stderr that `name` cannot be played and why.
-    static void ReportDamagedSound(const Core::String& name, const char* why);
+    // Says once per file on stderr that `name` cannot be played and why, or
+    // what plays `instead` of the whole sound.
+    static void ReportDamagedSound(const Core::String& name, const char* why,
+                                   const char* instead = "it stays silent");
+    // The part of Open that sees whether an Ogg file's parts agree.
+    bool OggPartsAgree();
+    // Puts the decoder at `sample`.
+    void SeekOgg(std::uint32_t sample);
+    // Names an Ogg file whose decoder handed out more than it announced.
+    void ReportLongerThanAnnounced() const;
     int OpenOgg(const Core::String& name);
     int OpenWave(const Core::String& name);
     int ReadFormatChunk(std::uint32_t size);
@@ -166,6 +199,10 @@ private:
     std::uint32_t dataOffset_ = 0;
     OggVorbis_File ogg_{};
     vorbis_info* oggInfo_ = nullptr;
+    // Bytes of samples the decoder has handed out since the position it was
+    // last put at (as if it had read from sample 0 there): past the announced
+    // data size, the file's last page understated its length.
+    std::uint64_t oggPosition_ = 0;
     Core::String fileName_;
     std::int32_t alFormat_ = 0;
     std::vector<std::uint32_t> bufferIds_;

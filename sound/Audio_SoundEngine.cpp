@@ -278,9 +278,10 @@ SoundBuffer* SoundEngine::LoadSound(const Core::String& name, float split) {
         delete buffer;
         return OpenStream(name, 0.5f, 2);
     }
-    if (buffer->DecodeOpened() != SoundBuffer::kOk) {
+    bool tooLong = false;
+    if (buffer->DecodeOpened(decodeLimit_, &tooLong) != SoundBuffer::kOk) {
         delete buffer;
-        return nullptr;
+        return tooLong ? OpenStream(name, 0.5f, 2) : nullptr;
     }
     const float clamped = split < 0.0f ? 0.0f : (split > 1.0f ? 1.0f : split);
     const std::uint32_t size = buffer->GetDataSize();

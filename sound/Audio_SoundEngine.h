@@ -40,7 +40,7 @@ public:
     // three minutes of 44.1 kHz 16-bit stereo): a larger sound is streamed.
     // A small file can decode to a great deal (silence packs thousands of
     // samples into a byte of Ogg).
-    static constexpr std::uint32_t kDefaultDecodeLimit = 32u * 1024u * 1024u;
+    static constexpr std::uint32_t kDefaultDecodeLimit = SoundBuffer::kDefaultDecodeLimit;
 
     SoundEngine();
     ~SoundEngine();
@@ -68,7 +68,8 @@ public:
     // split ratio other than 0, and caches it. A sound whose decoded size is
     // above the decode limit is not decoded: it is opened as a stream (as
     // OpenStream with two blocks of half a second), without intro and loop,
-    // and not cached.
+    // and not cached. So is an Ogg file that announced less but whose
+    // samples run past the limit while it is decoded.
     SoundBuffer* LoadSound(const Core::String& name, float split);
     SoundBuffer* LoadSoundOrStream(const Core::String& name, std::uint32_t limit);
     SoundBuffer* OpenStream(const Core::String& name, float seconds, std::uint32_t count);

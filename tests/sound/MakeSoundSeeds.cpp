@@ -59,5 +59,27 @@ int main(int argc, char** argv) {
     Put(ogg, "mono.ogg", EncodeOgg(1, 8000, 4000, {0.5f}));
     Put(ogg, "stereo.ogg", EncodeOgg(2, 11025, 4000, {0.4f, 0.2f}));
     Put(ogg, "surround.ogg", EncodeOgg(6, 8000, 2000, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}));
+
+    // Files as other programs chain them, and as files get damaged.
+    // Two header pages and six audio pages: the damage goes to the fourth
+    // of them, with audio before and after it.
+    const Bytes paged = EncodeOgg(1, 8000, 12000, {0.5f}, 220.0f, 0.4f, 11, 150);
+    const std::size_t middle = 5;
+    Put(ogg, "chained_same_format.ogg", Joined(EncodeOgg(1, 8000, 2000, {0.5f}, 220.0f, 0.4f, 21),
+                                               EncodeOgg(1, 8000, 2000, {0.3f}, 330.0f, 0.4f, 22)));
+    Put(ogg, "chained_mono_then_stereo.ogg", Joined(EncodeOgg(1, 8000, 2000, {0.5f}, 220.0f, 0.4f, 31),
+                                                    EncodeOgg(2, 8000, 2000, {0.4f, 0.2f}, 330.0f, 0.4f, 32)));
+    Put(ogg, "chained_8k_then_11k.ogg", Joined(EncodeOgg(1, 8000, 2000, {0.5f}, 220.0f, 0.4f, 41),
+                                               EncodeOgg(1, 11025, 2000, {0.5f}, 330.0f, 0.4f, 42)));
+    Put(ogg, "missing_page.ogg", WithoutOggPage(paged, middle));
+    Put(ogg, "flipped_byte.ogg", WithOggPageByteFlipped(paged, middle));
+    Put(ogg, "last_granule_small.ogg", WithLastGranule(paged, 400));
+
+    WaveFormat eightBit = Format(1, 1, 8);
+    eightBit.rate = 8000;
+    WaveFormat speech = Format(1, 1, 16);
+    speech.rate = 48000;
+    Put(wave, "second_format_after_data.wav",
+        WaveWriter().Format(speech).Data(SquareWave16(120, 1, 0.4f)).Format(eightBit).Finish());
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,7 @@ TEST(SoundBuffer, DamagedFileNamedOnceWithItsReason) {
         {"header.ogg", Bytes(ogg.begin(), ogg.begin() + 40), "is not an Ogg Vorbis file the decoder takes"},
         {"folder.wav", Bytes{}, "is not a regular file"},
         {"missing.wav", Bytes{}, nullptr},
+        {"missing.oga", Bytes{}, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
@@ -503,41 +505,195 @@ TEST(SoundBuffer, DamagedOggIsRefused) {
 
 // The last page's sample position is what the decoder announces as the
 // length. A file whose last page claims far less than its pages hold (a
-// damaged or crafted file: silence packs thousands of frames into a byte) is
-// decoded whole only up to that length, which is what decided it was small
-// enough to decode whole.
-TEST(SoundBuffer, OggDecodesNoMoreThanItAnnounces) {
+// damaged or crafted file: silence packs thousands of frames into a byte)
+// is decoded whole to its real end, but never past the limit: a sound that
+// runs past it is refused, and a caller that can stream it instead is told.
+TEST(SoundBuffer, OggDecodesToItsRealEndWithinTheLimit) {
     OggTable table;
     TestSupport::TempFolder folder("sound");
-    Bytes ogg = EncodeOgg(1, 8000, 24000, {0.5f});
-    // Find the last page and rewrite its granule position to 4000 frames.
-    std::size_t last = 0;
-    for (std::size_t at = 0; at + 27 <= ogg.size();) {
-        ASSERT_EQ(0, std::memcmp(ogg.data() + at, "OggS", 4));
-        const std::size_t segments = ogg[at + 26];
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
-        last = at;
-        at += 27 + segments + body;
-    }
-    for (int i = 0; i < 8; ++i) ogg[last + 6 + i] = static_cast<std::uint8_t>((std::uint64_t{4000} >> (8 * i)) & 0xFF);
-    ogg_page page{};
-    const std::size_t headerLength = 27 + ogg[last + 26];
-    page.header = ogg.data() + last;
-    page.header_len = static_cast<long>(headerLength);
-    page.body = ogg.data() + last + headerLength;
-    page.body_len = static_cast<long>(ogg.size() - last - headerLength);
-    ogg_page_checksum_set(&page);
-    TestSupport::WriteBytes(folder / "claims.ogg", ogg);
+    const Bytes intact = EncodeOgg(1, 8000, 24000, {0.5f});
+    const std::string path = folder / "claims.ogg";
+    TestSupport::WriteBytes(path, WithLastGranule(intact, 4000));
 
     SoundBuffer opened;
-    ASSERT_EQ(opened.Open(folder / "claims.ogg"), 0);
+    ASSERT_EQ(opened.Open(path), 0);
     const std::uint32_t announced = opened.GetDataSize();
     EXPECT_LT(announced, 24000u * 2);
-    SoundBuffer decoded;
-    ASSERT_EQ(decoded.DecodeAll(folder / "claims.ogg"), 0);
-    EXPECT_LE(decoded.GetPCMSize(), announced);
-    EXPECT_EQ(decoded.GetDataSize(), decoded.GetPCMSize());
+    const std::uint32_t limit = 24000;  // above the announced length, below the real one
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(opened.DecodeOpened(limit), -2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sound " + path +
+                  ": holds more samples than its last page says, more than a whole decode may hold; it stays silent.\n");
+    EXPECT_FALSE(opened.IsFileOpen());
+    EXPECT_EQ(opened.GetPCM(), nullptr);
+    EXPECT_EQ(opened.GetDataSize(), 0u);
+
+    // A caller that streams such a sound instead is told why, and says it
+    // itself.
+    const std::string other = folder / "claims2.ogg";
+    TestSupport::WriteBytes(other, WithLastGranule(intact, 4000));
+    SoundBuffer told;
+    ASSERT_EQ(told.Open(other), 0);
+    bool tooLong = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(told.DecodeOpened(limit, &tooLong), -2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(tooLong);
+    EXPECT_FALSE(told.IsFileOpen());
+
+    // Within the limit, the whole sound, and the file named as damaged.
+    SoundBuffer whole;
+    ASSERT_EQ(whole.Open(other), 0);
+    tooLong = true;
+    testing::internal::CaptureStderr();
+    const int result = whole.DecodeOpened(limit * 2, &tooLong);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sound " + other + ": is damaged: its last page says it is shorter than it is; it plays to its real end.\n");
+    ASSERT_EQ(result, 0);
+    EXPECT_FALSE(tooLong);
+    EXPECT_GT(whole.GetDataSize(), 23000u * 2);
+    EXPECT_LE(whole.GetDataSize(), 24000u * 2);
+    EXPECT_EQ(whole.GetPCMSize(), whole.GetDataSize());
+    EXPECT_DOUBLE_EQ(whole.GetDuration(), whole.GetDataSize() / 16000.0);
+}
+
+// What a sound plays, block by block as the sound engine streams it.
+Bytes StreamAll(SoundBuffer& buffer) {
+    buffer.SetBlockSize(buffer.GetAverageBytesPerSecond() / 4 / buffer.GetBlockAlignment() *
+                        buffer.GetBlockAlignment());
+    Bytes out;
+    for (int i = 0; i < 10000; ++i) {
+        std::uint32_t count = 0;
+        if (buffer.ReadBlock(count) != 0 || count == 0) break;
+        out.insert(out.end(), buffer.GetPCM(), buffer.GetPCM() + count);
+    }
+    return out;
+}
+
+// What the decoder gives for an intact file.
+Bytes Decoded(const std::string& path, const Bytes& file) {
+    TestSupport::WriteBytes(path, file);
+    SoundBuffer buffer;
+    if (buffer.DecodeAll(path) != 0) return {};
+    return Bytes(buffer.GetPCM(), buffer.GetPCM() + buffer.GetPCMSize());
+}
+
+// Files as other programs write them, and as files get damaged: each is
+// read right, played past its damage alike whole and streamed with one line
+// that names it, or refused with -2 and one line with the true reason.
+TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
+    OggTable table;
+    TestSupport::TempFolder folder("sound_others");
+    const Bytes mono = EncodeOgg(1, 22050, 88200, {0.5f}, 220.0f, 0.4f, 11, 500);  // 4 s
+    const Bytes stereo = EncodeOgg(2, 22050, 22050, {0.4f, 0.2f}, 330.0f, 0.4f, 22);
+    const Bytes monoFast = EncodeOgg(1, 48000, 24000, {0.3f}, 440.0f, 0.4f, 33);
+    const Bytes monoAgain = EncodeOgg(1, 22050, 22050, {0.2f}, 550.0f, 0.4f, 44);
+    // Above 64 KB: the decoder's sample seek then bisects the pages, which
+    // a last page that says 0 sends astray.
+    const Bytes longer = EncodeOgg(1, 8000, 240000, {0.5f}, 220.0f, 1.0f, 55);  // 30 s
+    const Bytes plain = Decoded(folder / "plain.ogg", mono);
+    const Bytes longPlain = Decoded(folder / "long.ogg", longer);
+    ASSERT_GT(longer.size(), 65536u);
+    const Bytes again = Decoded(folder / "again.ogg", monoAgain);
+    ASSERT_FALSE(plain.empty());
+    const std::size_t pages = OggPages(mono).size();
+    ASSERT_GE(pages, 6u);  // three header pages' worth, and audio pages to lose one of
+
+    // The ALSA test waves: 16-bit mono at 48 kHz; a tool appended an 8-bit
+    // 8 kHz format chunk after the samples.
+    WaveFormat speech;
+    speech.rate = 48000;
+    WaveFormat eightBit;
+    eightBit.bits = 8;
+    const Bytes samples = SquareWave16(2400, 1, 0.4f);
+    WaveFormat huge;
+    huge.chunkSize = 46;
+    huge.bits = 8;
+
+    const char* const kNamed = "is named neither .wav nor .ogg, the two kinds of sound the engine reads; it stays silent";
+    const char* const kHole = "is damaged: a page of it is missing or broken; it plays on without that page";
+    const char* const kLonger = "is damaged: its last page says it is shorter than it is; it plays to its real end";
+    struct Row {
+        const char* file;
+        Bytes bytes;
+        int expected;
+        const char* said;        // the line's reason and what happens instead; null: no line
+        Bytes reference;         // what it plays, or begins with (see `prefix`)
+        std::size_t prefix;      // bytes that must equal the reference; SIZE_MAX: all of it, and no more
+        std::size_t least;       // the fewest bytes it may play
+        std::int32_t rate;       // the rate it plays at
+    };
+    const std::size_t all = SIZE_MAX;
+    const Row rows[] = {
+        {"mixed_channels.ogg", Joined(mono, stereo), -2,
+         "is chained from Ogg Vorbis parts that differ in channel count or sample rate; it stays silent", {}, 0, 0, 0},
+        {"mixed_rates.ogg", Joined(mono, monoFast), -2,
+         "is chained from Ogg Vorbis parts that differ in channel count or sample rate; it stays silent", {}, 0, 0, 0},
+        {"same_format.ogg", Joined(mono, monoAgain), 0, nullptr, Joined(plain, again), all, 0, 22050},
+        // The first audio pages survive, the rest plays after the hole.
+        {"missing_page.ogg", WithoutOggPage(mono, pages / 2), 0, kHole, plain, 2 * 22050, plain.size() * 3 / 5, 22050},
+        {"flipped_byte.ogg", WithOggPageByteFlipped(mono, pages / 2), 0, kHole, plain, 2 * 22050,
+         plain.size() * 3 / 5, 22050},
+        // Only the last block may be cut by a last page that claims less.
+        {"last_granule_0.ogg", WithLastGranule(mono, 0), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050},
+        {"last_granule_small.ogg", WithLastGranule(mono, 441), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050},
+        {"long_last_granule_0.ogg", WithLastGranule(longer, 0), 0, kLonger, longPlain, 0, longPlain.size() - 2 * 2048,
+         8000},
+        {"second_format.wav", WaveWriter().Format(speech).Data(samples).Format(eightBit).Finish(), 0, nullptr, samples,
+         all, 0, 48000},
+        {"huge_format_then_one.wav", WaveWriter().Format(huge).Format(speech).Data(samples).Format(eightBit).Finish(),
+         0, nullptr, samples, all, 0, 48000},
+        {"bell.oga", mono, -2, kNamed, {}, 0, 0, 0},
+        {"bell.flac", Pattern(400), -2, kNamed, {}, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        // Whole and streamed each from a file of its own, so that each says
+        // its line (a file is named once).
+        const std::string wholePath = folder / (std::string("whole_") + row.file);
+        const std::string streamPath = folder / (std::string("stream_") + row.file);
+        TestSupport::WriteBytes(wholePath, row.bytes);
+        TestSupport::WriteBytes(streamPath, row.bytes);
+        auto line = [&](const std::string& path) {
+            return row.said ? "Sound " + path + ": " + row.said + ".\n" : std::string();
+        };
+
+        SoundBuffer whole;
+        testing::internal::CaptureStderr();
+        const int wholeResult = whole.DecodeAll(wholePath);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line(wholePath));
+        EXPECT_EQ(wholeResult, row.expected);
+        EXPECT_FALSE(whole.IsFileOpen());
+
+        SoundBuffer stream;
+        testing::internal::CaptureStderr();
+        const int streamResult = stream.Open(streamPath);
+        const Bytes streamed = streamResult == 0 ? StreamAll(stream) : Bytes{};
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line(streamPath));
+        EXPECT_EQ(streamResult, row.expected);
+        if (row.expected != 0) {
+            EXPECT_FALSE(stream.IsFileOpen());
+            EXPECT_EQ(whole.GetPCMSize(), 0u);
+            continue;
+        }
+
+        const Bytes played(whole.GetPCM(), whole.GetPCM() + whole.GetPCMSize());
+        EXPECT_EQ(played.size(), whole.GetDataSize());
+        EXPECT_DOUBLE_EQ(whole.GetDuration(), static_cast<double>(played.size()) / whole.GetAverageBytesPerSecond());
+        EXPECT_EQ(whole.GetSampleRate(), row.rate);
+        EXPECT_TRUE(streamed == played) << "whole " << played.size() << " bytes, streamed " << streamed.size();
+        if (row.prefix == all) {
+            EXPECT_TRUE(played == row.reference) << played.size() << " bytes, expected " << row.reference.size();
+        } else {
+            EXPECT_GE(played.size(), row.least);
+            EXPECT_LE(played.size(), row.reference.size());
+            const std::size_t same = row.prefix ? row.prefix : played.size();
+            ASSERT_LE(same, played.size());
+            EXPECT_EQ(0, std::memcmp(played.data(), row.reference.data(), same));
+        }
+    }
 }
 
 }  // namespace

@@ -207,11 +207,15 @@ TEST_F(SoundEngineTest, StreamLimitIsInclusive) {
 
 // A small file can decode to a great deal: 20 s of Ogg silence is a few
 // hundred bytes and 320,000 decoded. LoadSound decodes whole only up to the
-// decode limit and streams above it, whatever split is asked for.
+// decode limit and streams above it, whatever split is asked for; so too
+// when the file's last page announced less than that and the decode finds
+// more.
 TEST_F(SoundEngineTest, LoadSoundStreamsAboveTheDecodeLimit) {
     EXPECT_EQ(engine.GetDecodeLimit(), SoundEngine::kDefaultDecodeLimit);
     const std::string silence = folder / "silence.ogg";
     TestSupport::WriteBytes(silence, EncodeOgg(1, 8000, 8000 * 20, {0.0f}));
+    const std::string understated = folder / "understated.ogg";
+    TestSupport::WriteBytes(understated, WithLastGranule(EncodeOgg(1, 8000, 8000 * 20, {0.0f}), 4000));
     WaveFormat f;
     f.bits = 8;
     const std::string atLimit = folder / "limit.wav";
@@ -223,8 +227,8 @@ TEST_F(SoundEngineTest, LoadSoundStreamsAboveTheDecodeLimit) {
         float split;
         bool streamed;
     };
-    for (const Case& c : {Case{silence, 0.0f, true}, Case{silence, 0.5f, true}, Case{atLimit, 0.0f, false},
-                          Case{atLimit, 0.5f, false}}) {
+    for (const Case& c : {Case{silence, 0.0f, true}, Case{silence, 0.5f, true}, Case{understated, 0.0f, true},
+                          Case{understated, 0.5f, true}, Case{atLimit, 0.0f, false}, Case{atLimit, 0.5f, false}}) {
         SCOPED_TRACE(c.path + " split " + std::to_string(c.split));
         SoundBuffer* buffer = engine.LoadSound(c.path, c.split);
         ASSERT_NE(buffer, nullptr);

@@ -21,8 +21,11 @@ using namespace TestSupport;
 
 // An Ogg Vorbis file of `frames` sample frames: channel c is a sine of
 // `frequency` Hz at amplitude amplitudes[c] (in the decoder's channel order).
+// Files chained one after another need serial numbers of their own; pages
+// of about `pageBytes` each (0: libogg's own choice, about 4 KB) give a
+// short file pages enough to damage one.
 inline Bytes EncodeOgg(int channels, long rate, long frames, const std::vector<float>& amplitudes,
-                       float frequency = 220.0f, float quality = 0.4f) {
+                       float frequency = 220.0f, float quality = 0.4f, int serial = 1234, int pageBytes = 0) {
     Bytes out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -37,7 +40,7 @@ inline Bytes EncodeOgg(int channels, long rate, long frames, const std::vector<f
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 1234);
+    ogg_stream_init(&os, serial);
     ogg_packet header, comments, codebooks;
     vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
     ogg_stream_packetin(&os, &header);
@@ -73,7 +76,7 @@ inline Bytes EncodeOgg(int channels, long rate, long frames, const std::vector<f
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&vd, &packet)) {
                 ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) {
+                while (pageBytes > 0 ? ogg_stream_pageout_fill(&os, &page, pageBytes) : ogg_stream_pageout(&os, &page)) {
                     emit(page);
                     if (ogg_page_eos(&page)) finished = true;
                 }
@@ -90,6 +93,66 @@ inline Bytes EncodeOgg(int channels, long rate, long frames, const std::vector<f
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     return out;
+}
+
+// Where each page of an Ogg file starts and how long it is.
+struct OggPage {
+    std::size_t at;
+    std::size_t length;
+};
+
+inline std::vector<OggPage> OggPages(const Bytes& ogg) {
+    std::vector<OggPage> pages;
+    for (std::size_t at = 0; at + 27 <= ogg.size();) {
+        if (std::memcmp(ogg.data() + at, "OggS", 4) != 0) break;
+        const std::size_t segments = ogg[at + 26];
+        if (at + 27 + segments > ogg.size()) break;
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
+        const std::size_t length = 27 + segments + body;
+        if (at + length > ogg.size()) break;
+        pages.push_back({at, length});
+        at += length;
+    }
+    return pages;
+}
+
+// The file without its page `index`: what a lost or cut-out page leaves.
+inline Bytes WithoutOggPage(const Bytes& ogg, std::size_t index) {
+    const OggPage page = OggPages(ogg).at(index);
+    Bytes out(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(page.at));
+    out.insert(out.end(), ogg.begin() + static_cast<std::ptrdiff_t>(page.at + page.length), ogg.end());
+    return out;
+}
+
+// The file with one byte of the body of page `index` changed (its checksum
+// no longer matches, as after a bad sector or a bad copy).
+inline Bytes WithOggPageByteFlipped(const Bytes& ogg, std::size_t index) {
+    const OggPage page = OggPages(ogg).at(index);
+    Bytes out = ogg;
+    out[page.at + page.length / 2] ^= 0x20;
+    return out;
+}
+
+// The file with the last page's sample position rewritten to `granule` and
+// its checksum made right again: a last page that understates the length.
+inline Bytes WithLastGranule(const Bytes& ogg, std::uint64_t granule) {
+    const OggPage last = OggPages(ogg).back();
+    Bytes out = ogg;
+    for (int i = 0; i < 8; ++i) out[last.at + 6 + i] = static_cast<std::uint8_t>((granule >> (8 * i)) & 0xFF);
+    ogg_page page{};
+    const std::size_t headerLength = 27 + out[last.at + 26];
+    page.header = out.data() + last.at;
+    page.header_len = static_cast<long>(headerLength);
+    page.body = out.data() + last.at + headerLength;
+    page.body_len = static_cast<long>(last.length - headerLength);
+    ogg_page_checksum_set(&page);
+    return out;
+}
+
+inline Bytes Joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 }  // namespace SoundFixtures
