@@ -77,14 +77,16 @@ Step Expect1(const std::string& what, std::function<bool(Runner&)> holds) {
             }};
 }
 
-// For `frames` frames, fails in any frame in which `holds` does not.
-Step During(const std::string& what, std::uint64_t frames, std::function<std::string(Runner&)> fault) {
-    return {what, frames + 1, [what, frames, fault](Runner& r) {
+// For `seconds` at the run's frame rate, fails in any frame in which `fault`
+// names one. (The frames are counted in the run: a plan is made before the
+// run's frame rate is set.)
+Step During(const std::string& what, double seconds, std::function<std::string(Runner&)> fault) {
+    return {what, 4 * Seconds(seconds) + 1, [what, seconds, fault](Runner& r) {
                 if (const std::string why = fault(r); !why.empty()) {
                     r.Fail(what + ": " + why);
                     return Status::kFailed;
                 }
-                return r.StepFrames() >= frames ? Status::kDone : Status::kRunning;
+                return r.StepFrames() >= Seconds(seconds) ? Status::kDone : Status::kRunning;
             }};
 }
 
@@ -123,7 +125,7 @@ void EscapeInTheTitlesFadeIn(Plan& plan, const std::string& row, const KeyFrame&
     plan.push_back(KeyOfRow(kEscape, row + ": ESC in the title's fade-in", keyFrame));
     plan.push_back(Expect1(row + ": the key fell in the title's fade-in",
                            [](Runner& r) { return InLevel(r, "level1") && TitleState(r) == "STAR"; }));
-    plan.push_back(During(row + ": no menu on the title", Seconds(10), [](Runner& r) {
+    plan.push_back(During(row + ": no menu on the title", 10.0, [](Runner& r) {
         return r.Game().menuOpen ? "ESC opened the option menu (" + MenuState(r) + ") on the title" : "";
     }));
 }
@@ -243,7 +245,7 @@ Plan SelectDoorPlan() {
                       static_cast<double>(*scaleY));
         return text;
     };
-    plan.push_back(During(row + ": ten seconds on", Seconds(10), [scaleFault](Runner& r) -> std::string {
+    plan.push_back(During(row + ": ten seconds on", 10.0, [scaleFault](Runner& r) -> std::string {
         if (r.LevelState() != "Cheat") return "the level select stopped waiting (" + r.LevelState() + ")";
         return scaleFault(r);
     }));
