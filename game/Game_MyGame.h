@@ -106,11 +106,13 @@ public:
     // restartSM (not while the option menu is open: objects only take a
     // restart in their own updates, which the pause stops); F12 toggles full
     // screen; R asks for a restart (a gameplay key: not in levels 1, 2, 3
-    // and 9, not without a "player" or while it is in device mode); the
+    // and 9, not without a "player" or while it is in device mode, nor
+    // while a level is being left); the
     // master volume eases toward the menu's setting; "fullscreenTick"
     // follows the display; ESC opens or closes the option menu (ignored
     // while the menu fades out to the title menu: that return is
-    // committed; opens nothing while a level is being left) and clicks;
+    // committed; opens nothing while a level is being left, nor on the
+    // title while it fades in) and clicks;
     // optionMenuSM; F11 sends LevelSM to "Cheat" (not while the menu is
     // open, nor while a level is being left); last, the framework's
     // pause switch follows `menuOpen`.
@@ -119,6 +121,12 @@ public:
     // story room's door's, the ending's) until the next level is built:
     // LevelSM in such a fade, or a level switch asked for and not yet made.
     bool IsLevelBeingLeft() const;
+    // The first of them: LevelSM in a fade that leaves a level (until the
+    // next level is asked for, or the title after the ending's texts).
+    bool IsLevelFadingOut() const;
+    // Level 1's title fading in: the title, where ESC opens no menu, though
+    // `inPlayableLevel` still tells of the level left until the fade ends.
+    bool IsTitleFadingIn() const;
     // The master volume one step toward 0.2 x `volumeStep` (0.01 a frame),
     // near 0.1 while the menu dims it, down to 0 while a level is left;
     // `muted` once it reaches 0; "muteTick" shown while muted; "volumeBar"
@@ -161,7 +169,11 @@ public:
     bool IsLastTextOpaque(float dt);
     bool IsLastTextTransparent(float dt);
     // restartSM
+    // The fade back in: the cover 0.01 more transparent a frame, unless a
+    // fade that leaves the level has begun; that fade then takes the cover
+    // over and the restart ends (standby at the next update).
     void FadeInAfterRestart(float dt);
+    // The fade back in's exit: the cover hidden once it is transparent.
     void HideBlackLoad(float dt);
     void ClearPlayerHit(float dt);
     void EndRestartPoses(float dt);

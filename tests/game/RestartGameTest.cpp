@@ -1,6 +1,7 @@
 // The restart machine (restartSM) with the level flow running beside it: the
 // frame timeline of a restart, one restart for any number of requests, the
-// player's hit flag, and a level without "blackLoad".
+// player's hit flag, a level without "blackLoad", and a fade that leaves the
+// level begun while a restart fades back in.
 
 #include "GameFlowFixture.h"
 
@@ -118,6 +119,68 @@ TEST(Restart, LevelWithoutBlackLoadHoldsTheRequest) {
     ASSERT_FALSE(frames.empty());
     EXPECT_FALSE(game.restartBusy);
     EXPECT_EQ(StateOf(*game.restartSM), "standby");
+}
+
+// A door, the story room's door or the ending begun while a restart fades
+// back in (their flags as they set them) takes the cover over: the restart
+// ends within two frames without hiding it, the cover never steps back
+// while the level is left, R restarts nothing then, and the next room (the
+// ending's closing line) comes.
+TEST(Restart, AFadeThatLeavesTakesTheCoverOver) {
+    FlowGame g;
+    MyGame& game = g.Game();
+    g.Step(2);
+    const struct {
+        const char* what;
+        int level;  // entered by the level select first; 0: where the row before ended
+        std::function<void()> leave;
+        const char* fading;
+        const char* next;
+    } rows[] = {
+        {"level 5's door", 5,
+         [&] {
+             game.levelNumber = 6;
+             game.leavingLevel = true;
+         },
+         "LEVEL_FADE_OUT", "STORY_ROOM"},
+        {"the story room's door", 0,
+         [&] {
+             game.storyExitReached = true;
+             game.leavingLevel = true;
+         },
+         "Story_room_fade_out", "LEVEL6"},
+        {"the ending", 9, [&] { game.levelNumber = 10; }, "LEVEL_9_FADE_OUT", "last_fade_out"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.level) g.Cheat(row.level);
+        // The room in view, then a restart into its fade back in.
+        ASSERT_LE(g.StepUntil([&] { return g.Sprite("blackLoad")->GetOpacity() <= 0.0f && !game.restartBusy; }), 1000);
+        game.RequestRestart();
+        ASSERT_LE(g.StepUntil([&] {
+            return StateOf(*game.restartSM) == "fade_in" && g.Sprite("blackLoad")->GetOpacity() <= 0.7f;
+        }),
+                  100);
+        row.leave();
+        g.Step();
+        ASSERT_EQ(StateOf(*game.LevelSM), row.fading);
+        g.Step(2);
+        EXPECT_EQ(StateOf(*game.restartSM), "standby");
+        EXPECT_FALSE(game.restartBusy);
+        g.Press(GameTest::kKeyR);
+        float cover = g.Sprite("blackLoad")->GetOpacity();
+        int frames = 0;
+        for (; frames < 1000 && StateOf(*game.LevelSM) == row.fading; ++frames) {
+            const Kivo::Sprite* black = g.Sprite("blackLoad");
+            ASSERT_TRUE(black->GetVisible()) << "frame " << frames << " of the fade";
+            ASSERT_GE(black->GetOpacity(), cover) << "frame " << frames << " of the fade";
+            cover = black->GetOpacity();
+            ASSERT_EQ(game.restartState, 0) << "R restarted the level in frame " << frames << " of the fade";
+            g.Step();
+        }
+        EXPECT_EQ(StateOf(*game.LevelSM), row.next) << "after " << frames << " frames";
+        EXPECT_FALSE(game.restartBusy);
+    }
 }
 
 }  // namespace

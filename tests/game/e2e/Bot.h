@@ -98,6 +98,10 @@ Plan FadeFlowPlan();
 Plan EscapeLeavingPlan();
 // The level select over the menu and in the fades (LevelSelectPlan.cpp).
 Plan LevelSelectPlan();
+// Orders of keys around restarts, the ending and the title's fade-in, and
+// F11 then a door (KeySequencesPlan.cpp).
+Plan KeySequencesPlan();
+Plan SelectDoorPlan();
 
 class Runner : public Kivo::TestMode::Driver {
 public:

@@ -167,6 +167,8 @@ const std::vector<PlanInfo>& AllPlans() {
         {"fades", 3000, false, 1, FadeFlowPlan},
         {"escape-leaving", 24000, false, 3, EscapeLeavingPlan},
         {"level-select", 24000, false, 0, LevelSelectPlan},
+        {"key-sequences", 24000, false, 3, KeySequencesPlan},
+        {"select-door", 4000, false, 0, SelectDoorPlan},
     };
     return plans;
 }

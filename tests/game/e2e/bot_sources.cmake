@@ -8,4 +8,5 @@ set(cogsley_bot_sources
     ${cogsley_bot_folder}/TitleFadesPlan.cpp
     ${cogsley_bot_folder}/FadeFlowPlan.cpp
     ${cogsley_bot_folder}/EscapeLeavingPlan.cpp
-    ${cogsley_bot_folder}/LevelSelectPlan.cpp)
+    ${cogsley_bot_folder}/LevelSelectPlan.cpp
+    ${cogsley_bot_folder}/KeySequencesPlan.cpp)
