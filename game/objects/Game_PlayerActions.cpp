@@ -7,6 +7,8 @@
 #include "Kivo_FindObject.h"
 #include "Kivo_Sound.h"
 
+#include <algorithm>
+
 namespace {
 
 void PlaySound(const char* name) {
@@ -15,6 +17,11 @@ void PlaySound(const char* name) {
 
 // The scale SCALEEXIT takes off each frame.
 constexpr float kShrinkPerFrame = 0.005f;
+
+// One frame's shrink of a scale: it ends at nothing (the player then is gone
+// into the door) and never turns him inside out, however long the level
+// stays after his exit (the level select holds the level flow).
+float ShrunkScale(float scale) { return std::max(0.0f, scale - kShrinkPerFrame); }
 
 }  // namespace
 
@@ -76,7 +83,7 @@ void PlayerClass::EnterExitDoorAnimation(float) { PlayAnimation(*this, "ENTERDOO
 
 void PlayerClass::ShrinkIntoDoor(float) {
     if (PlayerClass* player = Kivo::FindObject<PlayerClass>(Core::String("player")))
-        player->SetScale(player->GetScaleX() - kShrinkPerFrame, player->GetScaleY() - kShrinkPerFrame);
+        player->SetScale(ShrunkScale(player->GetScaleX()), ShrunkScale(player->GetScaleY()));
 }
 
 void PlayerClass::DoNothingOneArgument(float) {}

@@ -121,7 +121,7 @@ TEST(PlayerAnimationGameTest, TheAnimationFollowsThePlayer) {
     rig.Step(150);
 
     // The way out: ENTERDOOR, then after 0.6 s the player shrinks by 0.005
-    // a frame (past zero, as long as the level lasts).
+    // a frame down to nothing, where he stays as long as the level lasts.
     game.leavingLevel = true;
     rig.Step();
     EXPECT_EQ(State(player), kExitDoor);
@@ -136,7 +136,8 @@ TEST(PlayerAnimationGameTest, TheAnimationFollowsThePlayer) {
     EXPECT_NEAR(player.GetScaleX(), scale - 0.05f, 1e-4f);
     EXPECT_FLOAT_EQ(player.GetScaleY(), player.GetScaleX());
     rig.Step(200);
-    EXPECT_LT(player.GetScaleX(), 0.0f);
+    EXPECT_EQ(player.GetScaleX(), 0.0f);
+    EXPECT_EQ(player.GetScaleY(), 0.0f);
     EXPECT_EQ(State(player), kScaleExit);
 }
 
