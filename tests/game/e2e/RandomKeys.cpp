@@ -211,6 +211,11 @@ std::uint64_t FramesOf(float seconds, std::uint32_t frameRate) {
 
 // ---- the script
 
+namespace {
+// The story room as a start (cogsley_keys' start=10).
+constexpr std::uint32_t kStoryRoomStart = 10;
+}  // namespace
+
 KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t frameRate, std::uint64_t frames) {
     std::mt19937_64 random(static_cast<std::uint64_t>(seed) * 1000003u + startLevel * 101u + frameRate);
     const auto pick = [&random](std::uint64_t from, std::uint64_t to) {
@@ -222,34 +227,48 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
     script << "# random keys: seed " << seed << ", start level " << startLevel << ", " << frameRate
            << " frames a second, " << frames << " frames\n";
     std::uint64_t at = pick(1, twoSeconds);
-    // Some runs begin with a door trip (the story room's door, or the
-    // title's game started and level 1's door).
-    bool first = pick(0, 2) == 0;
+    // The runs from the intro, the title and the story room begin with a
+    // door trip (their doors are open: level 1's, once the game is started,
+    // and the story room's), a third of the others too; after a trip, half
+    // the time another (the story room's door after level 1's).
+    bool next = startLevel <= 1 || startLevel == kStoryRoomStart || pick(0, 2) == 0;
     while (at <= frames) {
-        const std::uint64_t kind = first ? 99 : pick(0, 99);
-        first = false;
-        if (kind < 36) {
+        const std::uint64_t kind = next ? 99 : pick(0, 99);
+        next = false;
+        if (kind < 34) {
             const std::string& key = HeldKeys()[pick(0, HeldKeys().size() - 1)];
             script << at << "-" << std::min(frames, at + pick(1, twoSeconds) - 1) << " hold " << key << "\n";
-        } else if (kind < 76) {
+        } else if (kind < 73) {
             script << at << " press " << PressedKeys()[pick(0, PressedKeys().size() - 1)] << "\n";
-        } else if (kind < 83) {
+        } else if (kind < 80) {
             // F11, then a number-pad key.
             script << at << " press " << F11() << "\n";
             at += pick(1, twoSeconds);
             if (at > frames) break;
             script << at << " press " << NumpadKey(static_cast<int>(pick(1, 9))) << "\n";
-        } else if (kind < 86) {
+        } else if (kind < 84) {
             script << at << " press " << F11() << "\n";
         } else if (kind < 89) {
             script << at << " press " << NumpadKey(static_cast<int>(pick(1, 9))) << "\n";
+        } else if (kind < 93) {
+            // ESC, then down the menu's lines (once it has faded in) and
+            // RETURN: the volume, mute, full screen, Back, or the title's
+            // line and its question.
+            script << at << " press Escape\n";
+            at += pick(25, 40);
+            for (std::uint64_t downs = pick(1, 4); downs > 0 && at <= frames; --downs) {
+                script << at << " press " << (pick(0, 1) ? "S" : "Down") << "\n";
+                at += pick(3, 15);
+            }
+            if (at > frames) break;
+            script << at << " press Return\n";
         } else {
             // A door trip: the walk (up to 20 seconds, the title's start and
             // the cut-scene's skip included), the I and the key around it.
             DoorTrip trip;
             trip.at = at;
             const std::uint64_t extra = pick(0, 9);
-            trip.extra = extra < 3 ? DoorTrip::kNone : extra < 6 ? DoorTrip::kEscape : DoorTrip::kF11;
+            trip.extra = extra < 2 ? DoorTrip::kNone : extra < 6 ? DoorTrip::kEscape : DoorTrip::kF11;
             // Before the I by up to half a second, or after it by up to the
             // length of a door's fade (in frames, whatever the rate).
             trip.offset = pick(0, 4) < 2 ? -static_cast<int>(pick(1, frameRate / 2))
@@ -258,6 +277,7 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
             plan.trips.push_back(trip);
             script << "# " << at << "-" << trip.until << ": a door trip\n";
             at = trip.until;
+            next = pick(0, 1) == 0;
         }
         at += pick(1, twoSeconds);
     }
@@ -282,9 +302,16 @@ Watch::Watch(std::uint32_t frameRate) : frameRate_(frameRate) {}
 std::string Watch::Moments() const {
     std::string out;
     for (const auto& [machine, running] : running_)
-        if (running.moment)
+        if (running.moment) {
             out += (out.empty() ? "" : ", ") + machine + " " + running.state + " for " +
                    std::to_string(running.frames) + " frames";
+            for (std::size_t i = 0; i < running.last.size(); ++i) {
+                char text[80];
+                std::snprintf(text, sizeof text, " (\"%s\" %.4f)", running.moment->objects[i],
+                              static_cast<double>(running.last[i]));
+                out += text;
+            }
+        }
     return out.empty() ? "none" : out;
 }
 
@@ -307,6 +334,19 @@ std::string Watch::Follow(Running& running, const std::string& machine, const st
     if (!counted && !moment->behindMenu) {
         running.last = now;
         return "";
+    }
+    // Entered again by name (RETURN in the intro's black starts it anew):
+    // its fade jumps back from its end, and it is a new moment.
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const float back = moment->target > 0.5f ? running.last[i] - now[i] : now[i] - running.last[i];
+        if (back > 0.2f) {
+            running = Running{};
+            running.state = state;
+            running.moment = moment;
+            running.last = now;
+            for (float opacity : now) running.distance += std::fabs(moment->target - opacity);
+            return "";
+        }
     }
     ++running.frames;
     bool moved = false, atEnd = true;
@@ -418,8 +458,11 @@ std::string Watch::Check(MyGame& game) {
     // opens in the next frame.)
     closedMenuFrames_ = game.menuOpen && menu == "IDLE" ? closedMenuFrames_ + 1 : 0;
     if (closedMenuFrames_ >= 2) return "the option menu is asked for (menuOpen) but does not open";
-    // On the title the menu is the title's Options page, opened from its line.
-    if (title && game.menuOpen && !menuClosing && menu != "IDLE" && titleState != "GOTOOPTION")
+    // On the title's menu (not level 1's play after Start) the option menu
+    // is the title's Options page, opened from its line.
+    if (IsIn(titleState, {"STAR", "MENUBUTTON", "OPTIONBUTTON", "EXITBUTTON", "Setup_Yousure", "Resume", "Quit",
+                          "Desetup_Yousure"}) &&
+        game.menuOpen && !menuClosing && menu != "IDLE")
         return "the option menu opened (" + menu + ") on the title, not from its Options line (title " + titleState +
                ")";
     // (A level asked for from the question goes black over it in the frame
@@ -592,8 +635,8 @@ void Checker::Trip(MyGame& game, const DoorTrip& trip) {
         }
         return;
     }
-    // On the way: the title's Start, the cut-scene skipped, the menu closed,
-    // device mode left.
+    // On the way: the intro skipped, the title's Start, the cut-scene
+    // skipped, the menu closed, device mode left.
     const Kivo::Level* level = game.GetCurrentLevel();
     const auto* title = dynamic_cast<const Level1Class*>(level);
     const std::string titleState = title ? MachineState(title->menuSM) : "";
@@ -604,7 +647,9 @@ void Checker::Trip(MyGame& game, const DoorTrip& trip) {
         if (every20 && !IsIn(menu, {"INIT", "DEINIT", "FADEOUT", "GOBACK", "SETUP_YOUSURE"})) Press(VirtualKey(Bot::kEscape));
         return;
     }
-    if (IsIn(titleState, {"MENUBUTTON", "Resume", "Chapter_Splash_Gone", "Shakings", "Waking_Up", "CameraZoomOut"})) {
+    const auto* intro = dynamic_cast<const IntroClass*>(level);
+    if ((intro && IsIn(MachineState(intro->introSM), {"SHOWSTENNICK", "STENNICKFADEOUT", "SHOWKIVO", "KVFADEOUT"})) ||
+        IsIn(titleState, {"MENUBUTTON", "Resume", "Chapter_Splash_Gone", "Shakings", "Waking_Up", "CameraZoomOut"})) {
         ReleaseAll();
         if (every20) Press(VirtualKey(Bot::kReturn));
         return;

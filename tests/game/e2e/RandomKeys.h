@@ -7,12 +7,13 @@
 // The keys: the movement keys and the arrows held for one frame to two
 // seconds; I, O, R, ESC, RETURN, SPACE and F12 pressed; F11 with a
 // number-pad key one frame to two seconds after it, or alone; number-pad
-// keys alone. Between two of them, one frame to two seconds. Now and then a
-// door trip: the script is silent while the driver walks the player to the
-// level's exit (the story room's door), jumping where the way is blocked,
-// and presses I there, with ESC or F11 pressed in the frames before or after
-// the I in some of them. On the title the trip first starts the game and
-// skips the cut-scene, and an open menu is closed first.
+// keys alone; ESC, then one to four of S or Down and RETURN (a line of the
+// option menu chosen). Between two of them, one frame to two seconds. Now
+// and then a door trip: the script is silent while the driver walks the
+// player to the level's exit (the story room's door), jumping where the way
+// is blocked, and presses I there, with ESC or F11 pressed in the frames
+// before or after the I in some of them. On the title the trip first starts
+// the game and skips the cut-scene, and an open menu is closed first.
 //
 // The checks, in every frame:
 //   - an open option menu (past its fade-in) is drawn whole: its panel fully
