@@ -263,8 +263,9 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
             if (at > frames) break;
             script << at << " press Return\n";
         } else {
-            // A door trip: the walk (up to 20 seconds, the title's start and
-            // the cut-scene's skip included), the I and the key around it.
+            // A door trip: the walk (up to 20 seconds, or 1,150 frames, the
+            // title's start and the cut-scene's skip included), the I and the
+            // key around it.
             DoorTrip trip;
             trip.at = at;
             const std::uint64_t extra = pick(0, 9);
@@ -273,7 +274,19 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
             // length of a door's fade (in frames, whatever the rate).
             trip.offset = pick(0, 4) < 2 ? -static_cast<int>(pick(1, frameRate / 2))
                                           : static_cast<int>(pick(0, 150));
-            trip.until = at + 20u * frameRate + 200;
+            // The first trip of a run takes the door in one of three ways, in
+            // turn over the starts and rates of a seed: plainly, with ESC in
+            // the door's fade, or with F11 (and no number-pad key) just
+            // before it.
+            if (plan.trips.empty()) {
+                const std::uint32_t way = (seed + startLevel + frameRate) % 3;
+                trip.extra = way == 0 ? DoorTrip::kNone : way == 1 ? DoorTrip::kEscape : DoorTrip::kF11;
+                trip.offset = way == 1 ? static_cast<int>(pick(1, 90)) : -static_cast<int>(pick(1, frameRate / 2));
+            }
+            // (From the title: its fade-in, the Start, the lead-in to the
+            // cut-scene and the skip's fades take some 950 frames at 20
+            // frames a second before the walk.)
+            trip.until = at + std::max<std::uint64_t>(20u * frameRate + 200, 1150);
             plan.trips.push_back(trip);
             script << "# " << at << "-" << trip.until << ": a door trip\n";
             at = trip.until;

@@ -4,7 +4,7 @@
 # for each seed, as many runs at once as there are cores (or -j).
 #
 #   random_keys.sh <cogsley_keys> [--seeds FIRST-LAST] [--frames N] [--rates 60,20] [-j N]
-#                  [--timeout SECONDS] [--replay <cogsley>]
+#                  [--starts 0,1,...,10] [--timeout SECONDS] [--replay <cogsley>]
 #
 # A run passes only when it exits 0 and says it played all its frames, or
 # that the title's Quit ended it: a program that ends at once, or early,
@@ -27,6 +27,7 @@ rates=60,20
 jobs=$(nproc)
 replay=
 limit=
+starts="0 1 2 3 4 5 6 7 8 9 10"
 while [ $# -gt 0 ]; do
   case "$1" in
     --seeds) seeds=$2; shift 2 ;;
@@ -35,6 +36,7 @@ while [ $# -gt 0 ]; do
     -j) jobs=$2; shift 2 ;;
     --replay) replay=$2; shift 2 ;;
     --timeout) limit=$2; shift 2 ;;
+    --starts) starts=$(echo "$2" | tr ',' ' '); shift 2 ;;
     *) echo "random_keys.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -54,7 +56,7 @@ trap 'rm -rf "$out"' EXIT
 seed=$first
 while [ "$seed" -le "$last" ]; do
   for rate in $(echo "$rates" | tr ',' ' '); do
-    for start in 0 1 2 3 4 5 6 7 8 9 10; do
+    for start in $starts; do
       echo "seed=$seed start=$start frame_rate=$rate frames=$frames"
     done
   done
