@@ -106,7 +106,8 @@ public:
     // restartSM (not while the option menu is open: objects only take a
     // restart in their own updates, which the pause stops); F12 toggles full
     // screen; R asks for a restart (a gameplay key: not in levels 1, 2, 3
-    // and 9, not without a "player" or while it is in device mode); the
+    // and 9, not without a "player" or while it is in device mode, nor
+    // while a level is being left); the
     // master volume eases toward the menu's setting; "fullscreenTick"
     // follows the display; ESC opens or closes the option menu (ignored
     // while the menu fades out to the title menu: that return is

@@ -259,9 +259,12 @@ void MyGame::OnUpdate(float dt) {
 
     if (IsKeyTriggered(GameKey::F12)) AutoToggleFullScreen();
 
+    // (Not while a level is being left either: the restart's fade back in
+    // would work against the fade that leaves, and after RETURN in level 9
+    // the ending's number is no level's.)
     if (const PlayerClass* player = FindPlayer(); player && !player->usingDevice && levelNumber != 1 &&
                                                   levelNumber != 2 && levelNumber != 3 && levelNumber != 9 &&
-                                                  IsGameKeyTriggered(GameKey::R))
+                                                  !IsLevelBeingLeft() && IsGameKeyTriggered(GameKey::R))
         RequestRestart();
 
     UpdateVolume();
