@@ -111,7 +111,8 @@ public:
     // master volume eases toward the menu's setting; "fullscreenTick"
     // follows the display; ESC opens or closes the option menu (ignored
     // while the menu fades out to the title menu: that return is
-    // committed; opens nothing while a level is being left) and clicks;
+    // committed; opens nothing while a level is being left, nor on the
+    // title while it fades in) and clicks;
     // optionMenuSM; F11 sends LevelSM to "Cheat" (not while the menu is
     // open, nor while a level is being left); last, the framework's
     // pause switch follows `menuOpen`.
@@ -120,6 +121,9 @@ public:
     // story room's door's, the ending's) until the next level is built:
     // LevelSM in such a fade, or a level switch asked for and not yet made.
     bool IsLevelBeingLeft() const;
+    // Level 1's title fading in: the title, where ESC opens no menu, though
+    // `inPlayableLevel` still tells of the level left until the fade ends.
+    bool IsTitleFadingIn() const;
     // The master volume one step toward 0.2 x `volumeStep` (0.01 a frame),
     // near 0.1 while the menu dims it, down to 0 while a level is left;
     // `muted` once it reaches 0; "muteTick" shown while muted; "volumeBar"

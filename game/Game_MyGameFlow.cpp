@@ -5,6 +5,7 @@
 
 #include "Game_MyGame.h"
 
+#include "Game_Level1Class.h"
 #include "Game_LevelSteps.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_FindObject.h"
@@ -278,7 +279,7 @@ void MyGame::OnUpdate(float dt) {
         if (!IsInState(optionMenuSM, {"FADEOUT", "GOBACK"})) {
             if (menuOpen) {
                 if (optionMenuSM) optionMenuSM->ChangeState("DEINIT");
-            } else if (inPlayableLevel && !IsLevelBeingLeft()) {
+            } else if (inPlayableLevel && !IsLevelBeingLeft() && !IsTitleFadingIn()) {
                 menuOpen = true;
             }
         }
@@ -295,6 +296,11 @@ void MyGame::OnUpdate(float dt) {
 
     // The world stands still behind the open menu.
     SetPaused(menuOpen);
+}
+
+bool MyGame::IsTitleFadingIn() const {
+    const auto* title = dynamic_cast<const Level1Class*>(GetCurrentLevel());
+    return title && title->IsTitleFadingIn();
 }
 
 bool MyGame::IsLevelBeingLeft() const {

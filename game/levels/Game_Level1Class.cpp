@@ -532,6 +532,8 @@ void Level1Class::UpdateActionControlFadeOut(float) {
     ShowActionHint(0.0f);
 }
 
+bool Level1Class::IsTitleFadingIn() const { return menuSM && menuSM->GetCurrent() == menuSM->FindState("STAR"); }
+
 // ---- conditions
 
 bool Level1Class::IsBlackFadeDone(float) {

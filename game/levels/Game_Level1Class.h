@@ -45,6 +45,9 @@ public:
     void TurnGears();
     // One frame of START's lightning on "whiteScreen".
     void FlashLightning();
+    // The title fading in: menuSM in STAR (also before its first update,
+    // which enters it).
+    bool IsTitleFadingIn() const;
 
     static const Kivo::StateMachineNames<Level1Class>& MachineNames();
 
