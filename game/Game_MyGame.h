@@ -121,6 +121,9 @@ public:
     // story room's door's, the ending's) until the next level is built:
     // LevelSM in such a fade, or a level switch asked for and not yet made.
     bool IsLevelBeingLeft() const;
+    // The first of them: LevelSM in a fade that leaves a level (until the
+    // next level is asked for, or the title after the ending's texts).
+    bool IsLevelFadingOut() const;
     // Level 1's title fading in: the title, where ESC opens no menu, though
     // `inPlayableLevel` still tells of the level left until the fade ends.
     bool IsTitleFadingIn() const;
@@ -166,7 +169,11 @@ public:
     bool IsLastTextOpaque(float dt);
     bool IsLastTextTransparent(float dt);
     // restartSM
+    // The fade back in: the cover 0.01 more transparent a frame, unless a
+    // fade that leaves the level has begun; that fade then takes the cover
+    // over and the restart ends (standby at the next update).
     void FadeInAfterRestart(float dt);
+    // The fade back in's exit: the cover hidden once it is transparent.
     void HideBlackLoad(float dt);
     void ClearPlayerHit(float dt);
     void EndRestartPoses(float dt);

@@ -307,8 +307,12 @@ bool MyGame::IsLevelBeingLeft() const {
     // A menu opened now would be built of the pictures of the level that is
     // going: the next level's are hidden, and its fade-in waits behind the
     // menu, unseen, for as long as the player waits.
-    return IsLevelSwitchPending() || IsInState(LevelSM, {"LEVEL_FADE_OUT", "Story_room_fade_out", "LEVEL_9_FADE_OUT",
-                                                         "last_fade_out", "WENEEDTOGOBACK"});
+    return IsLevelSwitchPending() || IsLevelFadingOut();
+}
+
+bool MyGame::IsLevelFadingOut() const {
+    return IsInState(LevelSM, {"LEVEL_FADE_OUT", "Story_room_fade_out", "LEVEL_9_FADE_OUT", "last_fade_out",
+                               "WENEEDTOGOBACK"});
 }
 
 void MyGame::UpdateVolume() {
@@ -496,13 +500,25 @@ bool MyGame::IsLastTextTransparent(float) { return IsOpacityAtMost(FindText("las
 // ---- restartSM
 
 void MyGame::FadeInAfterRestart(float) {
+    // A door, the story room's door or the ending takes the cover over: the
+    // fade back in ends where it is (working against the fade that leaves,
+    // neither would ever end, and the level would stay dim for good).
+    if (IsLevelFadingOut()) {
+        if (restartSM) restartSM->ChangeState("standby");
+        return;
+    }
     Kivo::Sprite* black = FindSprite("blackLoad");
     if (!black) return;
     black->SetZOrder(1.0f);
     if (black->GetOpacity() > 0.0f) AddOpacity(black, -kLevelFade);
 }
 
-void MyGame::HideBlackLoad(float) { Hide(FindSprite("blackLoad")); }
+// (A cover handed to a fade that leaves the level stays shown: that fade
+// shows it over the level until the next level is built.)
+void MyGame::HideBlackLoad(float) {
+    Kivo::Sprite* black = FindSprite("blackLoad");
+    if (IsOpacityAtMost(black, 0.0f)) Hide(black);
+}
 
 void MyGame::ClearPlayerHit(float) {
     if (PlayerClass* player = FindPlayer()) player->hit = false;
