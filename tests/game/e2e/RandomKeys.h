@@ -77,9 +77,9 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
 // The script's lines up to frame `last` (those that start by then).
 std::string ScriptUpTo(const std::string& script, std::uint64_t last);
 
-// A moment the game shows black on purpose, or fades on purpose: one state
-// of a machine, the objects it fades toward `target`, and its hold time
-// (from the machine's table).
+// A moment the game shows black, or fades, on purpose: one state of a
+// machine and the objects it fades (RandomKeys.cpp's list; its hold time
+// comes from the machine's table).
 struct Moment;
 
 // Why what the player must see is not so in this frame ("" when it is).
@@ -89,7 +89,8 @@ class Watch {
 public:
     explicit Watch(std::uint32_t frameRate);
     std::string Check(MyGame& game);
-    // Whether a black-on-purpose moment is under way (for the report).
+    // The moments under way, their frames and their objects' opacities
+    // (for the report and the trace).
     std::string Moments() const;
 
 private:
