@@ -26,23 +26,31 @@ stub quits 'echo "random-keys s$start: pass, quit from the title, 7 frames, 1 le
 stub ends-early 'echo "random-keys s$start: pass, 5 frames, 1 level builds, 0 doors walked, 0 door fades (x)"'
 stub hangs 'if [ "$start" = 3 ]; then sleep 30; fi; echo "random-keys s$start: pass, $frames frames, 1 level builds, 0 doors walked, 0 door fades (x)"'
 
-# <stand-in> <the status wanted> <a line the output must hold>
+# <stand-in> <the status wanted> <lines the output must hold>... (two runs:
+# starts 0 and 3)
 expect() {
-  out=$(sh "$script" "$dir/$1" --seeds 1-1 --frames 40 --rates 60 --timeout 2 -j 4 2>&1)
+  stand_in=$1
+  wanted=$2
+  shift 2
+  out=$(sh "$script" "$dir/$stand_in" --seeds 1-1 --frames 40 --rates 60 --starts 0,3 --timeout 2 -j 2 2>&1)
   code=$?
-  if [ "$code" -ne "$2" ] || ! printf '%s\n' "$out" | grep -q -- "$3"; then
-    echo "FAILED: $1: status $code (wanted $2), no line with \"$3\" in:"
+  ok=yes
+  [ "$code" -eq "$wanted" ] || ok=no
+  for line in "$@"; do
+    printf '%s\n' "$out" | grep -q -- "$line" || ok=no
+  done
+  if [ "$ok" = yes ]; then
+    echo "ok: $stand_in: status $code"
+  else
+    echo "FAILED: $stand_in: status $code (wanted $wanted), or a line missing of: $*"
     printf '%s\n' "$out"
     status=1
-  else
-    echo "ok: $1: status $code, \"$3\""
   fi
 }
-expect exits-at-once 1 "start=0 frame_rate=60 frames=40: ended with status 0 but played no frames"
-expect exits-at-once 1 "11 runs, 0 frames, 0 door fades; 0 passed, 11 failed"
-expect ends-early 1 "ended with status 0 after 5 of its 40 frames"
-expect hangs 1 "start=3 frame_rate=60 frames=40: hung: no end in 2 s"
-expect hangs 1 "10 passed, 1 failed"
-expect plays-all 0 "11 runs, 440 frames, 22 door fades; 11 passed, 0 failed"
-expect quits 0 "11 passed, 0 failed"
+expect exits-at-once 1 "start=0 frame_rate=60 frames=40: ended with status 0 but played no frames" \
+  "2 runs, 0 frames, 0 door fades; 0 passed, 2 failed"
+expect ends-early 1 "start=3 frame_rate=60 frames=40: ended with status 0 after 5 of its 40 frames"
+expect hangs 1 "start=3 frame_rate=60 frames=40: hung: no end in 2 s" "1 passed, 1 failed"
+expect plays-all 0 "2 runs, 80 frames, 4 door fades; 2 passed, 0 failed"
+expect quits 0 "2 passed, 0 failed"
 exit $status
