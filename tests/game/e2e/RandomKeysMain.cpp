@@ -5,14 +5,18 @@
 //
 //   cogsley_keys seed=<N> start=<level index> [frame_rate=<N>] [frames=<N>]
 //
-// start: 1 the title, 2 to 9 the levels, 10 the story room (before level
-// 2). frames: 1800 unless given, at most 1,000,000. Output under
-// <build>/artifacts/random-keys/<level>-fps<rate>-seed<N>/: input.txt (the
-// keys, the test mode's input script), settings.txt (the run's settings),
-// replay.txt (the same run for `cogsley`, drawn: ENGINE_TEST_MODE=replay.txt
+// start: 0 the intro, 1 the title, 2 to 9 the levels, 10 the story room
+// (before level 2). frames: 1800 unless given, at most 1,000,000. Output
+// under <build>/artifacts/random-keys/<level>-fps<rate>-seed<N>/: input.txt
+// (the script's keys, the test mode's input script), settings.txt (the
+// run's settings), replay-input.txt (written at the run's end: the script's
+// keys and the door trips' the driver pressed), replay.txt (the same run for
+// `cogsley`, drawn, from replay-input.txt: ENGINE_TEST_MODE=replay.txt
 // cogsley), run.log and, on a failure, failure.txt and failure.png. The
 // exit status is the verdict: 0 the run passed (or the title's Quit ended
-// it), 1 a check failed or the arguments were bad.
+// it), 1 a check failed or the arguments were bad. A passing run prints
+// "random-keys <name>: pass, <frames> frames, ..." (or "pass, quit from the
+// title, ..."), which random_keys.sh asks for.
 
 #include "Bot.h"
 #include "RandomKeys.h"
@@ -36,7 +40,7 @@ std::unique_ptr<Bot::RandomKeys::Checker> g_checker;
 
 void Usage(const std::string& why) {
     std::fprintf(stderr,
-                 "cogsley_keys: %s\nusage: cogsley_keys seed=<N> start=<1-10> [frame_rate=<10-240>] [frames=<N>]\n",
+                 "cogsley_keys: %s\nusage: cogsley_keys seed=<N> start=<0-10> [frame_rate=<10-240>] [frames=<N>]\n",
                  why.c_str());
 }
 
@@ -70,7 +74,7 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
         if (word.rfind("seed=", 0) == 0)
             ok = haveSeed = ParseValue(word, 5, seed);
         else if (word.rfind("start=", 0) == 0)
-            ok = haveStart = ParseValue(word, 6, start) && start >= 1 && start < kGameLevelCount;
+            ok = haveStart = ParseValue(word, 6, start) && start < kGameLevelCount;
         else if (word.rfind("frame_rate=", 0) == 0)
             ok = ParseValue(word, 11, rate);  // the test mode checks its range
         else if (word.rfind("frames=", 0) == 0)
@@ -92,8 +96,11 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::filesystem::remove(folder / "failure.txt", error);
-    const std::string script = Bot::RandomKeys::MakeScript(seed, start, rate, frames);
+    std::filesystem::remove(folder / "replay-input.txt", error);
+    Bot::RandomKeys::KeyPlan keys = Bot::RandomKeys::MakeKeys(seed, start, rate, frames);
+    const std::string& script = keys.script;
     const std::filesystem::path input = folder / "input.txt";
+    const std::filesystem::path replayInput = folder / "replay-input.txt";
     // (The checker ends the run at its last frame: the budget is a backstop.)
     const std::string settingsText = SettingsText(seed, start, rate, frames + 1, input, false, folder / "run.log");
     {
@@ -102,7 +109,7 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
         std::ofstream(folder / "replay.txt")
             << "# The run again, drawn, for cogsley: ENGINE_TEST_MODE=<this file> cogsley (it ends with\n"
             << "# status 3 when its frames have run)\n"
-            << SettingsText(seed, start, rate, frames, input, true, folder / "replay.log");
+            << SettingsText(seed, start, rate, frames, replayInput, true, folder / "replay.log");
     }
     Kivo::TestMode::Settings settings;
     std::string problem;
@@ -111,8 +118,9 @@ Core::SmartPointer<Engine::Application> CreateApplication(const char* commandLin
         std::fprintf(stderr, "cogsley_keys: %s\n", problem.c_str());
         return nullptr;
     }
-    g_checker = std::make_unique<Bot::RandomKeys::Checker>(name, folder.string(), script,
-                                                           (folder / "replay.txt").string(), frames);
+    g_checker = std::make_unique<Bot::RandomKeys::Checker>(name, folder.string(), std::move(keys),
+                                                           (folder / "replay.txt").string(), replayInput.string(),
+                                                           rate, frames);
     Kivo::TestMode::SetDriver(g_checker.get());
     return Core::SmartPointer<Engine::Application>(CreateCogsleyGame().Get());
 }

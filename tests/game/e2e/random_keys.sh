@@ -1,11 +1,16 @@
 #!/bin/sh
 # Random keys through the whole game flow: cogsley_keys from every start
-# (the title, levels 2 to 9, the story room) at each frame rate, for each
-# seed, as many runs at once as there are cores (or -j).
+# (the intro, the title, levels 2 to 9, the story room) at each frame rate,
+# for each seed, as many runs at once as there are cores (or -j).
 #
 #   random_keys.sh <cogsley_keys> [--seeds FIRST-LAST] [--frames N] [--rates 60,20] [-j N]
-#                  [--replay <cogsley>]
+#                  [--starts 0,1,...,10] [--timeout SECONDS] [--replay <cogsley>]
 #
+# A run passes only when it exits 0 and says it played all its frames, or
+# that the title's Quit ended it: a program that ends at once, or early,
+# fails. Each run has --timeout seconds (120, or a tenth of a second a
+# frame when that is longer); a run that outlasts them is stopped and named
+# as hung.
 # --replay: the first run is played again by the game program from the
 # replay.txt it left (not drawn here): the two logs must be the same, so a
 # failing run's keys replay it exactly.
@@ -21,6 +26,8 @@ frames=1800
 rates=60,20
 jobs=$(nproc)
 replay=
+limit=
+starts="0 1 2 3 4 5 6 7 8 9 10"
 while [ $# -gt 0 ]; do
   case "$1" in
     --seeds) seeds=$2; shift 2 ;;
@@ -28,14 +35,20 @@ while [ $# -gt 0 ]; do
     --rates) rates=$2; shift 2 ;;
     -j) jobs=$2; shift 2 ;;
     --replay) replay=$2; shift 2 ;;
+    --timeout) limit=$2; shift 2 ;;
+    --starts) starts=$(echo "$2" | tr ',' ' '); shift 2 ;;
     *) echo "random_keys.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 first=${seeds%-*}
 last=${seeds#*-}
-case "$first$last$frames" in
-  *[!0-9]*|"") echo "random_keys.sh: --seeds takes FIRST-LAST and --frames a number" >&2; exit 2 ;;
+case "$first$last$frames$limit" in
+  *[!0-9]*|"") echo "random_keys.sh: --seeds takes FIRST-LAST, --frames and --timeout a number" >&2; exit 2 ;;
 esac
+if [ -z "$limit" ]; then
+  limit=$((frames / 10))
+  if [ "$limit" -lt 120 ]; then limit=120; fi
+fi
 if [ "$first" -gt "$last" ]; then echo "random_keys.sh: no seeds in $seeds" >&2; exit 2; fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -43,7 +56,7 @@ trap 'rm -rf "$out"' EXIT
 seed=$first
 while [ "$seed" -le "$last" ]; do
   for rate in $(echo "$rates" | tr ',' ' '); do
-    for start in 1 2 3 4 5 6 7 8 9 10; do
+    for start in $starts; do
       echo "seed=$seed start=$start frame_rate=$rate frames=$frames"
     done
   done
@@ -56,25 +69,46 @@ while read -r line; do
   n=$((n + 1))
   echo "$n $line"
 done < "$out/runs" |
-  xargs -P "$jobs" -L 1 sh -c 'n=$1; shift; "$0" "$@" > "'"$out"'/$n.out" 2>&1; echo $? > "'"$out"'/$n.status"' "$keys"
+  xargs -P "$jobs" -L 1 sh -c 'n=$1; shift; timeout -k 10 '"$limit"' "$0" "$@" > "'"$out"'/$n.out" 2>&1; echo $? > "'"$out"'/$n.status"' "$keys"
 
 status=0
 failed=0
 total=0
 played=0
+doors=0
 n=0
 while read -r line; do
   n=$((n + 1))
   total=$((total + 1))
   cat "$out/$n.out"
   code=$(cat "$out/$n.status" 2>/dev/null || echo 1)
-  if [ "$code" -ne 0 ]; then
+  want=$(echo "$line" | sed 's/.*frames=//')
+  # The run's last line: "random-keys <name>: <how>, <N> frames, ..., <D> door fades (...)".
+  verdict=$(sed -n 's/^random-keys [^ ]*: \(pass[a-z ,]*\), \([0-9]*\) frames, .* \([0-9]*\) door fades .*/\1 \2/p' "$out/$n.out" | head -n 1)
+  f=$(sed -n 's/^random-keys [^ ]*: [A-Za-z ,]*, \([0-9]*\) frames, .*/\1/p' "$out/$n.out" | head -n 1)
+  d=$(sed -n 's/^random-keys [^ ]*: .* \([0-9]*\) door fades .*/\1/p' "$out/$n.out" | head -n 1)
+  played=$((played + ${f:-0}))
+  doors=$((doors + ${d:-0}))
+  why=
+  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+    why="hung: no end in $limit s (stopped)"
+  elif [ "$code" -ne 0 ]; then
+    grep -q "FAILED" "$out/$n.out" || why="ended with status $code"
+    [ -n "$why" ] || why=failed
+  elif [ -z "$verdict" ]; then
+    why="ended with status 0 but played no frames it could name"
+  else
+    case "$verdict" in
+      "pass, quit from the title "*) ;;
+      "pass $want") ;;
+      *) why="ended with status 0 after $f of its $want frames" ;;
+    esac
+  fi
+  if [ -n "$why" ]; then
     failed=$((failed + 1))
     status=1
-    grep -q "FAILED" "$out/$n.out" || echo "random-keys $line: ended with status $code"
+    [ "$why" = failed ] || echo "random-keys $line: $why"
   fi
-  f=$(sed -n 's/^random-keys .*: [a-zA-Z ,]*, \([0-9]*\) frames,.*/\1/p' "$out/$n.out" | head -n 1)
-  played=$((played + ${f:-0}))
 done < "$out/runs"
 
 if [ -n "$replay" ]; then
@@ -99,5 +133,5 @@ if [ -n "$replay" ]; then
     echo "the replay of $name by $(basename "$replay") has the run's $lines frames"
   fi
 fi
-echo "random keys: $total runs, $played frames; $((total - failed)) passed, $failed failed"
+echo "random keys: $total runs, $played frames, $doors door fades; $((total - failed)) passed, $failed failed"
 exit $status
