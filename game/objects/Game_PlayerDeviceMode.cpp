@@ -13,6 +13,7 @@
 #include "Kivo_Layer.h"
 #include "Kivo_Sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -94,6 +95,13 @@ void SetScales(Kivo::GameObject& object, float scale) {
 void AddToScale(Kivo::GameObject& object, float amount) {
     object.SetScaleX(object.GetScaleX() + amount);
     object.SetScaleY(object.GetScaleY() + amount);
+}
+
+// A ring coming back shrinks to nothing and no further: a step past it
+// would draw the ring again, turned over, for a frame.
+void ShrinkScale(Kivo::GameObject& object, float amount) {
+    object.SetScaleX(std::max(0.0f, object.GetScaleX() - amount));
+    object.SetScaleY(std::max(0.0f, object.GetScaleY() - amount));
 }
 
 void PlaceAt(Kivo::GameObject& object, const Kivo::GameObject& where) {
@@ -294,13 +302,14 @@ void PlayerClass::UpdateWaveReturn(float) {
     Kivo::Sprite* ring1 = FindSprite(kRing1);
     Kivo::Sprite* ring2 = FindSprite(kRing2);
     // The first ring waits until the second has nearly come back (not at all
-    // when there is no second ring).
-    if (ring1 && ring1->GetScaleX() >= 0.0f && (!ring2 || ring2->GetScaleX() <= 0.3f)) {
-        AddToScale(*ring1, -0.25f);
+    // when there is no second ring). A ring that has come back to nothing
+    // stays there.
+    if (ring1 && ring1->GetScaleX() > 0.0f && (!ring2 || ring2->GetScaleX() <= 0.3f)) {
+        ShrinkScale(*ring1, 0.25f);
         ring1->SetOpacity(ring1->GetOpacity() + 0.05f);
     }
-    if (ring2 && ring2->GetScaleX() >= 0.0f) {
-        AddToScale(*ring2, -0.3f);
+    if (ring2 && ring2->GetScaleX() > 0.0f) {
+        ShrinkScale(*ring2, 0.3f);
         ring2->SetOpacity(ring2->GetOpacity() + 0.05f);
     }
 }

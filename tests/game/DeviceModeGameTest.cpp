@@ -366,12 +366,20 @@ TEST(DeviceModeGameTest, TheActivationWaveFollowsDeviceMode) {
     EXPECT_EQ(player.activationWaveSM->GetCurrent(), kNotWave);
     EXPECT_FLOAT_EQ(ring2->GetPositionX(), player.GetPositionX());
     EXPECT_NEAR(ring2->GetOpacity(), 0.05f, 1e-6f);
+    // They shrink to nothing and stop there: a step past it would show a
+    // ring turned over.
+    const auto shownBelowNothing = [&] {
+        for (const Kivo::Sprite* ring : {ring1, ring2})
+            if (ring->GetVisible() && (ring->GetScaleX() < 0.0f || ring->GetScaleY() < 0.0f)) return true;
+        return false;
+    };
     for (int frame = 0; frame < 60; ++frame) {
         rig.Step();
         full.Take(player);
+        EXPECT_FALSE(shownBelowNothing()) << "frame " << frame;
     }
     EXPECT_EQ(full.states, (std::vector<int>{kIdle, kWave, kWait, kNotWave, kIdle}));
-    EXPECT_LE(ring1->GetScaleX(), 0.0f);
+    EXPECT_EQ(ring1->GetScaleX(), 0.0f);
     EXPECT_FALSE(ring1->GetVisible());
     EXPECT_FALSE(ring2->GetVisible());
 
@@ -391,6 +399,7 @@ TEST(DeviceModeGameTest, TheActivationWaveFollowsDeviceMode) {
     for (int frame = 0; frame < 100; ++frame) {
         rig.Step();
         cut.Take(player);
+        EXPECT_FALSE(shownBelowNothing()) << "frame " << frame;
     }
     EXPECT_EQ(cut.states, (std::vector<int>{kIdle, kWave, kWait, kNotWave, kIdle}));
     EXPECT_EQ(cut.waveFrames, full.waveFrames);

@@ -175,10 +175,6 @@ constexpr const char* kMenuPictures[] = {"optionMenu",  "greyOverlay",  "volumeB
 // Those the title's own Quit question shows with the game running.
 constexpr const char* kTitleQuestionPictures[] = {"youSureMenu", "optionGear", "resumeButton", "menuButton"};
 
-// The player's device-mode rings: round, so that a scale of -s x -s (their
-// last step back may take them past nothing) shows the same ring.
-constexpr const char* kRoundPictures[] = {"activationWave", "activationWave2"};
-
 // The first object of the level drawn at a negative scale, or "".
 std::string DrawnAtNegativeScale(const Kivo::Level& level) {
     Kivo::Layer::ObjectList objects;
@@ -188,10 +184,6 @@ std::string DrawnAtNegativeScale(const Kivo::Level& level) {
         for (const auto& object : objects) {
             if (!Shown(object.Get())) continue;
             if (object->GetScaleX() < 0.0f || object->GetScaleY() < 0.0f) {
-                const std::string name = object->GetName().ToStdString();
-                if (object->GetScaleX() == object->GetScaleY() &&
-                    std::find(std::begin(kRoundPictures), std::end(kRoundPictures), name) != std::end(kRoundPictures))
-                    continue;
                 char text[200];
                 std::snprintf(text, sizeof text, "\"%s\" is drawn at a negative scale: %.3f x %.3f (opacity %.2f)",
                               object->GetName().ToStdString().c_str(), static_cast<double>(object->GetScaleX()),
