@@ -22,6 +22,7 @@
 #include "PAL_IconReader.h"
 #include "PAL_ImageDecoder.h"
 #include "PAL_InputBackend.h"
+#include "LibImageWriters.h"
 
 #include <png.h>
 #include <stb_image_write.h>
@@ -30,8 +31,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -249,29 +248,15 @@ Bytes BitfieldBmp(int width, int height) {
     return out;
 }
 
-// A 16-bit RGBA PNG, interlaced (Adam7), through libpng's full writer.
+// A 16-bit RGBA PNG, interlaced (Adam7), through libpng's own writer.
 Bytes InterlacedPng16(int width, int height) {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, std::size_t size) {
-            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
-            bytes->insert(bytes->end(), data, data + size);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    Bytes samples(static_cast<std::size_t>(width) * height * 8);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 97 + (i >> 3));
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[y] = samples.data() + static_cast<std::size_t>(y) * width * 8;
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t high = 2 * i, low = 2 * i + 1;
+        samples[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(high * 97 + (high >> 3)) << 8 |
+                                                static_cast<unsigned char>(low * 97 + (low >> 3)));
+    }
+    return TestSupport::WritePng16(width, height, 4, samples, true);
 }
 
 // A JPEG through libjpeg's compressor: RGB or CMYK samples (`components` a
@@ -280,31 +265,7 @@ Bytes InterlacedPng16(int width, int height) {
 Bytes JpegWithLibjpeg(int width, int height, int components, bool progressive, int sampling) {
     Bytes samples(static_cast<std::size_t>(width) * height * components);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 5 + i / 40);
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = sampling;
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = samples.data() + static_cast<std::size_t>(info.next_scanline) * width * components;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return TestSupport::WriteJpeg(width, height, samples, {progressive, components, sampling, 80});
 }
 
 void PutImage(const std::string& name, const Bytes& bytes) {

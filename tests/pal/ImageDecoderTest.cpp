@@ -7,11 +7,10 @@
 #include "TestFiles.h"
 #include "TestImages.h"
 
+#include "LibImageWriters.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
-// jpeglib.h needs FILE and size_t declared first.
-#include <cstdio>
-#include <jpeglib.h>
 
 #include <sys/stat.h>
 
@@ -117,49 +116,6 @@ Bytes JpegClaiming(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
     return jpeg;
 }
 
-// A PNG of 16-bit samples (`channels` of them a pixel, rows top first)
-// written by libpng's own writer, interlaced (Adam7) or not; `gamma` 0 writes
-// no gAMA chunk; `transparent` marks the colour of the first pixel of an
-// image without alpha as the transparent one.
-Bytes Png16(int width, int height, int channels, const std::vector<std::uint16_t>& samples, bool interlaced,
-            double gamma = 0, bool transparent = false) {
-    static const int kTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                 PNG_COLOR_TYPE_RGB_ALPHA};
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, std::size_t size) {
-            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
-            bytes->insert(bytes->end(), data, data + size);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16, kTypes[channels],
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (gamma > 0) png_set_gAMA(png, info, gamma);
-    if (transparent) {
-        png_color_16 colour{};
-        colour.gray = colour.red = samples[0];
-        if (channels == 3) colour.green = samples[1], colour.blue = samples[2];
-        png_set_tRNS(png, info, nullptr, 0, &colour);
-    }
-    png_write_info(png, info);
-    // The samples are big-endian in the file.
-    std::vector<std::uint8_t> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        bytes[2 * i] = static_cast<std::uint8_t>(samples[i] >> 8);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(samples[i]);
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[y] = bytes.data() + static_cast<std::size_t>(y) * width * channels * 2;
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
 // Samples that take every value, changing from pixel to pixel.
 std::vector<std::uint16_t> Samples16(std::size_t count) {
     std::vector<std::uint16_t> samples(count);
@@ -171,41 +127,14 @@ std::vector<std::uint16_t> Samples16(std::size_t count) {
     return samples;
 }
 
-struct JpegOptions {
-    bool progressive = false;
-    int components = 3;  // 1 grey, 3 YCbCr, 4 CMYK
-    int sampling = 2;    // of the first channel (2 x 2 is 4:2:0, 1 x 1 none)
-};
-
-// A JPEG written by libjpeg's own compressor from `components` samples a
-// pixel, rows top first.
+// The writers of libpng and libjpeg, under this file's names.
+Bytes Png16(int width, int height, int channels, const std::vector<std::uint16_t>& samples, bool interlaced,
+            double gamma = 0, bool transparent = false) {
+    return TestSupport::WritePng16(width, height, channels, samples, interlaced, gamma, transparent);
+}
+using TestSupport::JpegOptions;
 Bytes Jpeg(int width, int height, const Bytes& samples, const JpegOptions& options) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = options.components;
-    info.in_color_space = options.components == 1 ? JCS_GRAYSCALE : options.components == 4 ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = options.sampling;
-    if (options.progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data()) +
-                       static_cast<std::size_t>(info.next_scanline) * width * options.components;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return TestSupport::WriteJpeg(width, height, samples, options);
 }
 
 // Smooth colours, as a photograph or a painted background has.

@@ -230,14 +230,6 @@ void Row(Plan& plan, const Fade& fade, When when) {
     AfterTheKeys(plan, row, fade.next, keyFrame);
 }
 
-// Level n by the level select, faded in.
-void ToLevel(Plan& plan, int n) {
-    SelectLevel(plan, n);
-    const std::string name = "level" + std::to_string(n);
-    plan.push_back(WaitUntil(name + " faded in", 600,
-                             [name](Runner& r) { return InLevel(r, name) && BlackLoadOpacity() <= 0.0f; }));
-}
-
 // The option menu opened on the question's "return" answer.
 void ToReturnAnswer(Plan& plan) {
     MenuToTitleLine(plan);
@@ -252,24 +244,24 @@ Plan EscapeLeavingPlan() {
     Plan plan;
     EnterByCheat(plan, 2, false);
     for (When when : {When::kFirst, When::kMiddle, When::kLast, When::kAfter}) {
-        if (when != When::kFirst) ToLevel(plan, 2);
+        if (when != When::kFirst) SelectLevelFadedIn(plan, 2);
         Row(plan, LevelDoor(), when);
         plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
         Row(plan, StoryRoomDoor(), when);
     }
-    ToLevel(plan, 2);
+    SelectLevelFadedIn(plan, 2);
     Row(plan, FadeInAfter(LevelDoor(), "STORY_ROOM"), When::kMiddle);
     plan.push_back(WalkTo(86.0f, {}, 10.0f, 600));
     Row(plan, FadeInAfter(StoryRoomDoor(), "LEVEL3"), When::kMiddle);
-    ToLevel(plan, 4);
+    SelectLevelFadedIn(plan, 4);
     for (When when : {When::kFirst, When::kMiddle, When::kLast}) Row(plan, Restart(), when);
     for (When when : {When::kFirst, When::kMiddle, When::kLast}) {
-        if (when != When::kFirst) ToLevel(plan, 4);
+        if (when != When::kFirst) SelectLevelFadedIn(plan, 4);
         ToReturnAnswer(plan);
         Row(plan, MenuReturn(), when);
     }
     for (When when : {When::kFirst, When::kMiddle, When::kLast}) {
-        ToLevel(plan, 9);
+        SelectLevelFadedIn(plan, 9);
         Row(plan, Ending(), when);
     }
     return plan;

@@ -90,14 +90,6 @@ Step During(const std::string& what, double seconds, std::function<std::string(R
             }};
 }
 
-// Level n by the level select, faded in.
-void ToLevel(Plan& plan, int n) {
-    SelectLevel(plan, n);
-    const std::string name = "level" + std::to_string(n);
-    plan.push_back(WaitUntil(name + " faded in", Seconds(10),
-                             [name](Runner& r) { return InLevel(r, name) && BlackLoadOpacity() <= 0.0f; }));
-}
-
 // R, and the restart's fade back in under way with the cover below 0.7.
 void RestartIntoItsFadeIn(Plan& plan, const std::string& row) {
     plan.push_back(PressKey(kR, row + ": R"));
@@ -158,7 +150,7 @@ Plan KeySequencesPlan() {
     }
 
     // Level 5's door while the restart fades back in, then the story room's.
-    ToLevel(plan, 5);
+    SelectLevelFadedIn(plan, 5);
     {
         const std::string row = "level5_restart_door";
         RestartIntoItsFadeIn(plan, row);
@@ -191,7 +183,7 @@ Plan KeySequencesPlan() {
 
     // RETURN in level 9, then R at the ending's first frame and once its
     // closing line is shown; then ESC in the title's fade-in after it.
-    ToLevel(plan, 9);
+    SelectLevelFadedIn(plan, 9);
     {
         const std::string row = "level9_return_r";
         plan.push_back(PressKey(kReturn, row + ": RETURN in level 9"));

@@ -60,14 +60,6 @@ Step Expect1(const std::string& what, std::function<bool(Runner&)> holds) {
             }};
 }
 
-// Level n by the level select (begun already or not), faded in.
-void ToLevel(Plan& plan, int n) {
-    SelectLevel(plan, n);
-    const std::string name = "level" + std::to_string(n);
-    plan.push_back(WaitUntil(name + " faded in", Seconds(10),
-                             [name](Runner& r) { return InLevel(r, name) && BlackLoadOpacity() <= 0.0f; }));
-}
-
 bool InRoom(Runner& r, const std::string& name) {
     const Kivo::Level* level = r.Game().GetCurrentLevel();
     return level && level->GetName().ToStdString() == name;
@@ -140,7 +132,7 @@ Plan LevelSelectPlan() {
 
     // F11, ESC, NUMPAD6 in level 5: the select waits behind the menu and
     // ends once it is closed.
-    ToLevel(plan, 5);
+    SelectLevelFadedIn(plan, 5);
     plan.push_back(KeyOfRow(kF11, "F11 in level 5", keyFrame));
     plan.push_back(WaitForLevelState("Cheat", 4));
     plan.push_back(PressKey(kEscape, "ESC in the level select"));
@@ -171,20 +163,20 @@ Plan LevelSelectPlan() {
     plan.push_back(Expect1("level5_fade_in_f11: the level select waits for its key",
                            [](Runner& r) { return r.LevelState() == "Cheat"; }));
 
-    ToLevel(plan, 2);
+    SelectLevelFadedIn(plan, 2);
     LevelTwoDoor(plan);
     SelectInAFadeIn(plan, "storyroom_fade_in_f11", "storyroom", "STORY_ROOM", keyFrame);
     AfterTheKeys(plan, "storyroom_fade_in_f11", "storyroom", keyFrame);
 
     // F11 in level 2's door's fade: the story room comes.
-    ToLevel(plan, 2);
+    SelectLevelFadedIn(plan, 2);
     DoorThenSelect(plan, "level2_door_f11", keyFrame);
     AfterTheKeys(plan, "level2_door_f11", "storyroom", keyFrame);
     plan.push_back(WaitForLevelState("STORY_ROOM_IDLE", 4));
 
     // RETURN in level 9 skips to the ending; F11 in its fade: the title
     // comes.
-    ToLevel(plan, 9);
+    SelectLevelFadedIn(plan, 9);
     plan.push_back(PressKey(kReturn, "RETURN in level 9"));
     plan.push_back(WaitForLevelState("LEVEL_9_FADE_OUT", 4));
     plan.push_back(WaitUntil("the ending's fade near 0.3", 120, [](Runner&) { return BlackLoadOpacity() >= 0.3f; }));
@@ -194,7 +186,7 @@ Plan LevelSelectPlan() {
     AfterTheKeys(plan, "ending_f11", "level1", keyFrame);
 
     // The menu opened over level 9's credits lies above their names.
-    ToLevel(plan, 9);
+    SelectLevelFadedIn(plan, 9);
     plan.push_back(WaitUntil("a credit's name shown", Seconds(20), [](Runner&) {
         const auto* name = Kivo::FindObject<Kivo::GameObject>(Core::String("stennick0"));
         return name && name->GetVisible() && name->GetOpacity() >= 1.0f;

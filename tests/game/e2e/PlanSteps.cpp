@@ -252,6 +252,13 @@ void SelectLevel(Plan& plan, int n) {
                               [state](Runner& r) { return r.LevelState() == state; }));
 }
 
+void SelectLevelFadedIn(Plan& plan, int n) {
+    SelectLevel(plan, n);
+    const std::string name = "level" + std::to_string(n);
+    plan.push_back(WaitUntil(name + " faded in", 600,
+                             [name](Runner& r) { return InLevel(r, name) && BlackLoadOpacity() <= 0.0f; }));
+}
+
 void EnterByCheat(Plan& plan, int n, bool titleCheckpoint) {
     ToTitle(plan, titleCheckpoint);
     SelectLevel(plan, n);

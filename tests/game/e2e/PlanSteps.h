@@ -72,6 +72,9 @@ void ToTitle(Plan& plan, bool checkpoint = true);
 // F11 and the keypad: the level flow in level n's state.
 void SelectLevel(Plan& plan, int n);
 
+// The level select into level n, then waits for it to be faded in.
+void SelectLevelFadedIn(Plan& plan, int n);
+
 // From the real start through the title, F11 and the keypad into level n,
 // faded in (`titleCheckpoint` as for ToTitle).
 void EnterByCheat(Plan& plan, int n, bool titleCheckpoint = true);
