@@ -117,6 +117,18 @@ inline std::vector<OggPage> OggPages(const Bytes& ogg) {
     return pages;
 }
 
+// The index of the first audio page: the header pages before it carry the
+// sample position 0.
+inline std::size_t FirstAudioPage(const Bytes& ogg) {
+    const std::vector<OggPage> pages = OggPages(ogg);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::uint64_t granule = 0;
+        for (int b = 7; b >= 0; --b) granule = (granule << 8) | ogg[pages[i].at + 6 + b];
+        if (granule != 0) return i;
+    }
+    return pages.size();
+}
+
 // The file without its page `index`: what a lost or cut-out page leaves.
 inline Bytes WithoutOggPage(const Bytes& ogg, std::size_t index) {
     const OggPage page = OggPages(ogg).at(index);
