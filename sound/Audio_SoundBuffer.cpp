@@ -20,9 +20,17 @@ namespace Audio {
 
 namespace {
 
-bool IsEmptyFile(std::FILE* file) {
+// The size of the open file `file`; false when the system cannot say.
+bool FileSize(std::FILE* file, std::uint64_t& size) {
     struct stat info {};
-    return ::fstat(::fileno(file), &info) == 0 && info.st_size == 0;
+    if (::fstat(::fileno(file), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+bool IsEmptyFile(std::FILE* file) {
+    std::uint64_t size = 0;
+    return FileSize(file, size) && size == 0;
 }
 
 OggVorbisFunctions g_ogg;
@@ -366,10 +374,9 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
         // The first part's headers were read: when another part follows,
         // it is its headers the decoder could not take, and the file is
         // refused whole (the decoder opens no part of it).
-        const int fd = ::fileno(file);
-        struct stat info {};
-        const std::uint64_t size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-        refusal_ = LaterPartFollows(fd, firstAudio, size, firstSerials.data(), static_cast<long>(firstSerials.size()))
+        std::uint64_t size = 0;
+        FileSize(file, size);
+        refusal_ = LaterPartFollows(::fileno(file), firstAudio, size, firstSerials.data(), static_cast<long>(firstSerials.size()))
                        ? "is chained from Ogg Vorbis parts, and the headers of a part after the first are broken"
                        : "is not an Ogg Vorbis file the decoder takes";
         std::fclose(file);
@@ -426,10 +433,10 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
 
 bool SoundBuffer::FirstAudioPagesLost() {
     if (!ogg_.seekable || !ogg_.offsets || !ogg_.dataoffsets || !ogg_.serialnos || !ogg_.datasource) return false;
-    const int fd = ::fileno(static_cast<std::FILE*>(ogg_.datasource));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return false;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
+    auto* file = static_cast<std::FILE*>(ogg_.datasource);
+    const int fd = ::fileno(file);
+    std::uint64_t size = 0;
+    if (!FileSize(file, size)) return false;
     for (int part = 0; part < ogg_.links; ++part) {
         const auto start = static_cast<std::uint64_t>(ogg_.offsets[part]);
         const auto audio = static_cast<std::uint64_t>(ogg_.dataoffsets[part]);
@@ -499,9 +506,8 @@ int SoundBuffer::OpenWave(const Core::String& name) {
         !SameIgnoringCase(header + 8, "WAVE", 4))
         return refuse(kUnsupported, IsEmptyFile(wave_) ? "is empty" : "is not a RIFF WAVE file");
 
-    struct stat info {};
-    if (::fstat(::fileno(wave_), &info) != 0) return refuse(kUnsupported, "cannot be read");
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
+    std::uint64_t fileSize = 0;
+    if (!FileSize(wave_, fileSize)) return refuse(kUnsupported, "cannot be read");
 
     bool sawFormat = false, sawData = false;
     std::uint32_t claimedData = 0;
