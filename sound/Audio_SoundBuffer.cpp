@@ -376,9 +376,10 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
         // refused whole (the decoder opens no part of it).
         std::uint64_t size = 0;
         FileSize(file, size);
-        refusal_ = LaterPartFollows(::fileno(file), firstAudio, size, firstSerials.data(), static_cast<long>(firstSerials.size()))
-                       ? "is chained from Ogg Vorbis parts, and the headers of a part after the first are broken"
-                       : "is not an Ogg Vorbis file the decoder takes";
+        const bool later =
+            LaterPartFollows(::fileno(file), firstAudio, size, firstSerials.data(), static_cast<long>(firstSerials.size()));
+        refusal_ = later ? "is chained from Ogg Vorbis parts, and the headers of a part after the first are broken"
+                         : "is not an Ogg Vorbis file the decoder takes";
         std::fclose(file);
         ogg_ = OggVorbis_File{};
         return kUnsupported;

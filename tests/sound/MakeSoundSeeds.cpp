@@ -75,10 +75,12 @@ int main(int argc, char** argv) {
     Put(ogg, "flipped_byte.ogg", WithOggPageByteFlipped(paged, middle));
     Put(ogg, "last_granule_small.ogg", WithLastGranule(paged, 400));
     // The first audio page lost or broken (the decoder alone does not see
-    // it), and a chain whose middle part's setup header is broken.
+    // it), a stream that begins later (which it is not), and a chain whose
+    // middle part's setup header is broken.
     const std::size_t firstAudio = FirstAudioPage(paged);
     Put(ogg, "missing_first_audio_page.ogg", WithoutOggPage(paged, firstAudio));
     Put(ogg, "flipped_first_audio_page.ogg", WithOggPageByteFlipped(paged, firstAudio));
+    Put(ogg, "begins_later.ogg", WithGranulesShifted(paged, 4000));
     Put(ogg, "chained_broken_middle_headers.ogg",
         Joined(Joined(EncodeOgg(1, 8000, 2000, {0.5f}, 220.0f, 0.4f, 51),
                       WithOggPageByteFlipped(EncodeOgg(1, 8000, 2000, {0.3f}, 330.0f, 0.4f, 52), 1)),

@@ -699,6 +699,9 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
          22050},
         {"flipped_first_audio_page.ogg", WithOggPageByteFlipped(mono, firstAudio), 0, kHole, plain, end,
          plain.size() * 4 / 5, 22050},
+        // What the decoder alone cannot tell from those: a stream that begins
+        // later, whole; it plays with no line.
+        {"begins_later.ogg", WithGranulesShifted(mono, 22050), 0, nullptr, plain, all, 0, 22050},
         // A middle part whose identification or setup header is broken: the
         // decoder opens no part of the file.
         {"broken_middle_identification.ogg", Joined(Joined(mono, WithOggPageByteFlipped(monoAgain, 0)), monoThird), -2,
