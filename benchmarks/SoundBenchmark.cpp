@@ -1,16 +1,80 @@
 // The streaming thread's work per block: half a second of 44.1 kHz stereo
 // (88,200 bytes), read from a wave file or decoded from an Ogg Vorbis file,
 // rewinding at the end as a looping stream does. Also the cost of opening a
-// wave file (header parse), which every LoadSoundOrStream pays once more.
+// wave file (header parse), which every LoadSoundOrStream pays once more,
+// and a whole Ogg decode with the most memory it holds at once beside the
+// size of the samples it gives.
 
 #include "Audio_SoundBuffer.h"
 #include "SoundFixtures.h"
 #include "TestFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cerrno>
 #include <string>
+
+// Every allocation of this binary (the engine's operator new ends in
+// malloc, and so do libvorbis's own buffers) goes through these: the bytes
+// held at once are counted, and their high-water mark kept.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+}
+
+namespace HeapBytes {
+std::atomic<long long> g_held{0};
+std::atomic<long long> g_peak{0};
+
+void* Add(void* block) {
+    if (!block) return block;
+    const auto size = static_cast<long long>(malloc_usable_size(block));
+    const long long held = g_held.fetch_add(size, std::memory_order_relaxed) + size;
+    long long peak = g_peak.load(std::memory_order_relaxed);
+    while (held > peak && !g_peak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+    }
+    return block;
+}
+
+void Remove(void* block) {
+    if (block) g_held.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+}
+}  // namespace HeapBytes
+
+extern "C" {
+void* malloc(std::size_t size) { return HeapBytes::Add(__libc_malloc(size)); }
+void* calloc(std::size_t count, std::size_t size) { return HeapBytes::Add(__libc_calloc(count, size)); }
+void* realloc(void* block, std::size_t size) {
+    HeapBytes::Remove(block);
+    void* moved = __libc_realloc(block, size);
+    if (!moved && size) {
+        HeapBytes::Add(block);  // left as it was
+        return nullptr;
+    }
+    return HeapBytes::Add(moved);
+}
+void* memalign(std::size_t alignment, std::size_t size) { return HeapBytes::Add(__libc_memalign(alignment, size)); }
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    return HeapBytes::Add(__libc_memalign(alignment, size));
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    void* block = HeapBytes::Add(__libc_memalign(alignment, size));
+    if (!block) return ENOMEM;
+    *out = block;
+    return 0;
+}
+void free(void* block) {
+    HeapBytes::Remove(block);
+    __libc_free(block);
+}
+}
 
 namespace {
 
@@ -72,6 +136,46 @@ void BM_OggReadBlock(benchmark::State& state) {
     Audio::ClearOggVorbisFunctions();
 }
 BENCHMARK(BM_OggReadBlock);
+
+const std::string& LongOggPath(int seconds) {
+    static std::string paths[64];
+    std::string& path = paths[seconds];
+    if (path.empty()) {
+        path = Folder() / ("music" + std::to_string(seconds) + "s.ogg");
+        TestSupport::WriteBytes(path, EncodeOgg(2, 44100, 44100L * seconds, {0.4f, 0.3f}));
+    }
+    return path;
+}
+
+// A whole decode of a stereo 44.1 kHz sound of `seconds`, as LoadSound does
+// it before handing the samples to OpenAL. Counters: the samples' size, the
+// most heap bytes held at once during the decode (from before the file is
+// opened; the samples, the C stream's buffer and the decoder's own state
+// included), and the one over the other: just above 1 when the samples are
+// held once.
+void BM_OggDecodeWhole(benchmark::State& state) {
+    Audio::LoadOggVorbisFunctions();
+    const std::string& path = LongOggPath(static_cast<int>(state.range(0)));
+    std::size_t samples = 0, peak = 0;
+    for (auto _ : state) {
+        const long long before = HeapBytes::g_held.load();
+        HeapBytes::g_peak = before;
+        SoundBuffer buffer;
+        if (buffer.DecodeAll(path) != 0) {
+            state.SkipWithError("cannot decode the fixture");
+            break;
+        }
+        samples = buffer.GetPCMSize();
+        peak = std::max(peak, static_cast<std::size_t>(HeapBytes::g_peak.load() - before));
+        benchmark::DoNotOptimize(buffer.GetPCM());
+    }
+    Audio::ClearOggVorbisFunctions();
+    state.counters["sample_bytes"] = static_cast<double>(samples);
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["peak_per_sample_byte"] = samples ? static_cast<double>(peak) / static_cast<double>(samples) : 0.0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(samples) * state.iterations());
+}
+BENCHMARK(BM_OggDecodeWhole)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
 
 void BM_WaveOpen(benchmark::State& state) {
     for (auto _ : state) {

@@ -34,7 +34,8 @@ const std::string& ScratchPath() {
 // libvorbisfile 1.3.7 loses the list of a chained part's serial numbers (8
 // bytes a part) when that part's headers are cut short and the open fails;
 // the buffer's refusal of the file is right, the leak is the library's. The
-// sanitizer build's sound tests, which have no such suppression, keep
+// sanitizer build's sound tests, which have no such suppression (they hold
+// the leak check off only while opening the files that meet this), keep
 // checking that the buffer clears every decoder it opened.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }

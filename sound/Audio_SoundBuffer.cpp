@@ -1,9 +1,11 @@
 #include "Audio_SoundBuffer.h"
 
+#include "Core_ByteOrder.h"
 #include "Core_DamagedFile.h"
 #include "PAL_NativePath.h"
 
 #include <AL/al.h>
+#include <ogg/ogg.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,9 +20,17 @@ namespace Audio {
 
 namespace {
 
-bool IsEmptyFile(std::FILE* file) {
+// The size of the open file `file`; false when the system cannot say.
+bool FileSize(std::FILE* file, std::uint64_t& size) {
     struct stat info {};
-    return ::fstat(::fileno(file), &info) == 0 && info.st_size == 0;
+    if (::fstat(::fileno(file), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+bool IsEmptyFile(std::FILE* file) {
+    std::uint64_t size = 0;
+    return FileSize(file, size) && size == 0;
 }
 
 OggVorbisFunctions g_ogg;
@@ -39,12 +49,8 @@ int OggClose(void* source) { return std::fclose(static_cast<std::FILE*>(source))
 
 long OggTell(void* source) { return static_cast<long>(ftello(static_cast<std::FILE*>(source))); }
 
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t ReadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using Core::ReadLittleEndian16;
+using Core::ReadLittleEndian32;
 
 bool SameIgnoringCase(const std::uint8_t* bytes, const char* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
@@ -59,7 +65,11 @@ bool SameIgnoringCase(const std::uint8_t* bytes, const char* text, std::size_t l
 constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                             0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-constexpr std::uint32_t kMaxFormatChunk = 44;
+// The bytes of a format chunk the engine reads: the plain layout's 16, the
+// extra-size word, and the extensible layout's valid bits, channel mask and
+// sub-format. A longer chunk's further bytes (writers pad or extend it) are
+// skipped.
+constexpr std::uint32_t kFormatFieldsRead = 40;
 constexpr std::uint32_t kPlainFormatSize = 16;
 constexpr std::uint32_t kExtensibleFormatSize = 40;
 constexpr std::uint16_t kTagPcm = 1;
@@ -92,7 +102,7 @@ bool ChunksEndTheFile(const std::vector<std::uint8_t>& bytes, std::size_t at) {
         if (!std::isalpha(bytes[at]) || !IsChunkIdByte(bytes[at + 1]) || !IsChunkIdByte(bytes[at + 2]) ||
             !IsChunkIdByte(bytes[at + 3]))
             return false;
-        const std::uint64_t size = ReadU32(bytes.data() + at + 4);
+        const std::uint64_t size = ReadLittleEndian32(bytes.data() + at + 4);
         const std::uint64_t next = at + 8 + size + (size & 1u);
         if (next > end) return (size & 1u) && next - 1 == end;
         at = static_cast<std::size_t>(next);
@@ -117,6 +127,87 @@ std::uint64_t EndOfUnsizedData(std::FILE* file, std::uint64_t start, std::uint64
     return fileSize;
 }
 
+// Hands the Ogg pages of `fd` between byte `from` and byte `to` to
+// visit(page), each whole page whose checksum is right, and any bytes that
+// are no such page to visit(nullptr). Reads with pread, so the position of
+// the stream the decoder reads through stays where it is. Stops when visit
+// returns false or at `to`.
+template <class Visit>
+void WalkOggPages(int fd, std::uint64_t from, std::uint64_t to, Visit&& visit) {
+    constexpr std::size_t kRead = 64 * 1024;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::uint64_t readAt = from;
+    for (;;) {
+        ogg_page page;
+        const long seek = ogg_sync_pageseek(&sync, &page);
+        if (seek > 0) {
+            if (!visit(&page)) break;
+            continue;
+        }
+        if (seek < 0) {
+            if (!visit(static_cast<const ogg_page*>(nullptr))) break;
+            continue;
+        }
+        if (readAt >= to) break;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kRead, to - readAt));
+        char* into = ogg_sync_buffer(&sync, static_cast<long>(want));
+        if (!into) break;
+        const ssize_t got = ::pread(fd, into, want, static_cast<off_t>(readAt));
+        if (got <= 0) break;
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+        readAt += static_cast<std::uint64_t>(got);
+    }
+    ogg_sync_clear(&sync);
+}
+
+// How far past a part's headers its first audio page is looked for: it
+// normally starts right there, and a page is at most 65,307 bytes.
+constexpr std::uint64_t kFirstPageWindow = 256 * 1024;
+
+// Whether the first audio page of one part of an Ogg file (its pages from
+// `start` on, the audio from `audio` on, up to `end`; `serial` its stream) is
+// missing or broken. The decoder cannot tell that: it starts each part's
+// audio afresh, and a part whose first page is gone looks to it like one that
+// begins later. The page numbers tell it: the first audio page follows the
+// last header page, and a part that begins later is numbered on from its
+// headers all the same.
+bool FirstAudioPageLost(int fd, std::uint64_t start, std::uint64_t audio, std::uint64_t end, long serial) {
+    if (audio <= start || end <= audio) return false;
+    long lastHeaderPage = -1;
+    WalkOggPages(fd, start, audio, [&](const ogg_page* page) {
+        if (page && ogg_page_serialno(page) == serial) lastHeaderPage = ogg_page_pageno(page);
+        return true;
+    });
+    if (lastHeaderPage < 0) return false;
+    bool found = false, lost = false, skipped = false;
+    WalkOggPages(fd, audio, std::min(end, audio + kFirstPageWindow), [&](const ogg_page* page) {
+        if (!page) {
+            skipped = true;
+            return true;
+        }
+        if (ogg_page_serialno(page) != serial) return true;
+        found = true;
+        lost = ogg_page_pageno(page) != lastHeaderPage + 1;
+        return false;
+    });
+    return found ? lost : skipped;
+}
+
+// Whether pages of a stream that is not one of `serials` (the streams the
+// first part began with) lie between `from` and `to`: a later part of a
+// chained file.
+bool LaterPartFollows(int fd, std::uint64_t from, std::uint64_t to, const long* serials, long count) {
+    bool later = false;
+    WalkOggPages(fd, from, to, [&](const ogg_page* page) {
+        if (!page) return true;
+        const long serial = ogg_page_serialno(page);
+        later = std::find(serials, serials + count, serial) == serials + count;
+        return !later;
+    });
+    return later;
+}
+
 }  // namespace
 
 const OggVorbisFunctions& GetOggVorbisFunctions() { return g_ogg; }
@@ -132,7 +223,8 @@ void LoadOggVorbisFunctions() {
     g_ogg.timeTotal = &ov_time_total;
     g_ogg.info = &ov_info;
     g_ogg.streams = &ov_streams;
-    g_ogg.openCallbacks = &ov_open_callbacks;
+    g_ogg.testCallbacks = &ov_test_callbacks;
+    g_ogg.testOpen = &ov_test_open;
     g_ogg.callbacks = ov_callbacks{&OggRead, &OggSeek, &OggClose, &OggTell};
     g_ogg.loaded = true;
 }
@@ -234,15 +326,20 @@ void SoundBuffer::SeekOgg(std::uint32_t sample) {
     g_ogg.rawSeek(&ogg_, 0);
 }
 
-void SoundBuffer::ReportLongerThanAnnounced() const {
-    ReportDamagedSound(fileName_, "is damaged: its last page says it is shorter than it is", "it plays to its real end");
+void SoundBuffer::ReportLongerThanAnnounced(bool streamed) const {
+    // A whole decode knows the real length and its duration says it; a
+    // stream meets its real end only as it plays, and whoever timed it by
+    // the duration (a jukebox fading it out) has gone by the shorter one.
+    ReportDamagedSound(fileName_, "is damaged: its last page says it is shorter than it is",
+                       streamed ? "it plays to its real end, but its duration stays the length that page says"
+                                : "it plays to its real end");
 }
 
 bool SoundBuffer::OggPartsAgree() {
     // Samples are handed out in the format the first part describes: a part
     // of another channel count or rate would play garbled or at the wrong
-    // speed. A part whose headers cannot be read has no format (0 channels);
-    // reading stops when it gets there, as it does for any other damage.
+    // speed. (A part whose headers cannot be read makes the decoder refuse
+    // the whole file, see OpenOgg; one without a format is passed over.)
     const long parts = g_ogg.streams ? g_ogg.streams(&ogg_) : 1;
     for (long part = 1; part < parts; ++part) {
         const vorbis_info* info = g_ogg.info(&ogg_, static_cast<int>(part));
@@ -256,9 +353,33 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
     if (!g_ogg.loaded) return kNoDecoder;
     std::FILE* file = OpenSoundFile(name);
     if (!file) return kCannotOpen;
-    if (g_ogg.openCallbacks(file, &ogg_, nullptr, 0, g_ogg.callbacks) != 0) {
+    // Opened in the decoder's two steps: the first part's headers, then the
+    // whole file's parts. Either way, on failure the decoder leaves the
+    // stream to the caller.
+    if (g_ogg.testCallbacks(file, &ogg_, nullptr, 0, g_ogg.callbacks) != 0) {
         refusal_ = IsEmptyFile(file) ? "is empty" : "is not an Ogg Vorbis file the decoder takes";
-        // On failure the decoder leaves the stream to the caller.
+        std::fclose(file);
+        ogg_ = OggVorbis_File{};
+        return kUnsupported;
+    }
+    // The first part's streams (its own and any multiplexed with it) and
+    // where its audio begins, for telling a later part's failure.
+    const std::uint64_t firstAudio = ogg_.dataoffsets ? static_cast<std::uint64_t>(ogg_.dataoffsets[0]) : 0;
+    std::vector<long> firstSerials;
+    if (ogg_.serialnos) {
+        firstSerials.push_back(ogg_.serialnos[0]);
+        firstSerials.insert(firstSerials.end(), ogg_.serialnos + 2, ogg_.serialnos + 2 + ogg_.serialnos[1]);
+    }
+    if (g_ogg.testOpen(&ogg_) != 0) {
+        // The first part's headers were read: when another part follows,
+        // it is its headers the decoder could not take, and the file is
+        // refused whole (the decoder opens no part of it).
+        std::uint64_t size = 0;
+        FileSize(file, size);
+        const bool later =
+            LaterPartFollows(::fileno(file), firstAudio, size, firstSerials.data(), static_cast<long>(firstSerials.size()));
+        refusal_ = later ? "is chained from Ogg Vorbis parts, and the headers of a part after the first are broken"
+                         : "is not an Ogg Vorbis file the decoder takes";
         std::fclose(file);
         ogg_ = OggVorbis_File{};
         return kUnsupported;
@@ -307,22 +428,43 @@ int SoundBuffer::OpenOgg(const Core::String& name) {
         return format;
     }
     fileName_ = name;
+    if (FirstAudioPagesLost()) ReportHole();
     return kOk;
 }
 
+bool SoundBuffer::FirstAudioPagesLost() {
+    if (!ogg_.seekable || !ogg_.offsets || !ogg_.dataoffsets || !ogg_.serialnos || !ogg_.datasource) return false;
+    auto* file = static_cast<std::FILE*>(ogg_.datasource);
+    const int fd = ::fileno(file);
+    std::uint64_t size = 0;
+    if (!FileSize(file, size)) return false;
+    for (int part = 0; part < ogg_.links; ++part) {
+        const auto start = static_cast<std::uint64_t>(ogg_.offsets[part]);
+        const auto audio = static_cast<std::uint64_t>(ogg_.dataoffsets[part]);
+        const std::uint64_t end = part + 1 < ogg_.links ? static_cast<std::uint64_t>(ogg_.offsets[part + 1]) : size;
+        if (FirstAudioPageLost(fd, start, audio, end, ogg_.serialnos[part])) return true;
+    }
+    return false;
+}
+
+void SoundBuffer::ReportHole() const {
+    ReportDamagedSound(fileName_, "is damaged: a page of it is missing or broken", "it plays on without that page");
+}
+
 int SoundBuffer::ReadFormatChunk(std::uint32_t size) {
-    std::uint8_t chunk[kMaxFormatChunk];
-    if (std::fread(chunk, 1, size, wave_) != size) return kUnsupported;
+    std::uint8_t chunk[kFormatFieldsRead] = {};
+    const std::uint32_t read = std::min(size, kFormatFieldsRead);
+    if (std::fread(chunk, 1, read, wave_) != read) return kUnsupported;
     if (size < kPlainFormatSize) return kUnsupported;
-    const std::uint16_t tag = ReadU16(chunk);
+    const std::uint16_t tag = ReadLittleEndian16(chunk);
     if (tag != kTagPcm && tag != kTagExtensible) return kOk;  // seen, nothing kept
     if (tag == kTagExtensible && size < kExtensibleFormatSize) return kUnsupported;
 
-    const std::uint16_t channels = ReadU16(chunk + 2);
-    const std::uint32_t rate = ReadU32(chunk + 4);
-    const std::uint32_t average = ReadU32(chunk + 8);
-    const std::uint16_t align = ReadU16(chunk + 12);
-    const std::uint16_t bits = ReadU16(chunk + 14);
+    const std::uint16_t channels = ReadLittleEndian16(chunk + 2);
+    const std::uint32_t rate = ReadLittleEndian32(chunk + 4);
+    const std::uint32_t average = ReadLittleEndian32(chunk + 8);
+    const std::uint16_t align = ReadLittleEndian16(chunk + 12);
+    const std::uint16_t bits = ReadLittleEndian16(chunk + 14);
     if (rate > static_cast<std::uint32_t>(kMaxSampleRate) ||
         !ConsistentLayout(channels, static_cast<std::int32_t>(rate), average, align, bits))
         return kUnsupported;
@@ -335,7 +477,7 @@ int SoundBuffer::ReadFormatChunk(std::uint32_t size) {
     averageBytesPerSecond_ = static_cast<std::int32_t>(average);
     blockAlignment_ = align;
     bitsPerSample_ = static_cast<std::int16_t>(bits);
-    extraSize_ = size >= 18 ? static_cast<std::int16_t>(ReadU16(chunk + 16)) : 0;
+    extraSize_ = size >= 18 ? static_cast<std::int16_t>(ReadLittleEndian16(chunk + 16)) : 0;
     if (tag == kTagPcm) {
         formatKind_ = 1;
         validBitsPerSample_ = 0;
@@ -343,8 +485,8 @@ int SoundBuffer::ReadFormatChunk(std::uint32_t size) {
         std::memset(subFormat_, 0, sizeof subFormat_);
     } else {
         formatKind_ = 2;
-        validBitsPerSample_ = static_cast<std::int16_t>(ReadU16(chunk + 18));
-        channelMask_ = ReadU32(chunk + 20);
+        validBitsPerSample_ = static_cast<std::int16_t>(ReadLittleEndian16(chunk + 18));
+        channelMask_ = ReadLittleEndian32(chunk + 20);
         std::memcpy(subFormat_, chunk + 24, sizeof subFormat_);
     }
     return kOk;
@@ -365,31 +507,30 @@ int SoundBuffer::OpenWave(const Core::String& name) {
         !SameIgnoringCase(header + 8, "WAVE", 4))
         return refuse(kUnsupported, IsEmptyFile(wave_) ? "is empty" : "is not a RIFF WAVE file");
 
-    struct stat info {};
-    if (::fstat(::fileno(wave_), &info) != 0) return refuse(kUnsupported, "cannot be read");
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
+    std::uint64_t fileSize = 0;
+    if (!FileSize(wave_, fileSize)) return refuse(kUnsupported, "cannot be read");
 
     bool sawFormat = false, sawData = false;
     std::uint32_t claimedData = 0;
     std::uint64_t dataOffset = 0;
     std::uint8_t chunk[8];
     while (std::fread(chunk, 1, sizeof chunk, wave_) == sizeof chunk) {
-        const std::uint32_t size = ReadU32(chunk + 4);
+        const std::uint32_t size = ReadLittleEndian32(chunk + 4);
         const off_t body = ftello(wave_);
         if (body < 0) return refuse(kUnsupported, "cannot be read");
-        // The first format chunk holds: one appended later (a tool that
-        // added its own without removing the old) does not describe the
-        // samples already written.
-        if (SameIgnoringCase(chunk, "fmt ", 4) && size <= kMaxFormatChunk && !sawFormat) {
+        // The first format chunk holds, whatever its size: one appended
+        // later (a tool that added its own without removing the old) does not
+        // describe the samples already written. The first data chunk plays,
+        // as other players do; a later one (a file split in two, a tool
+        // that appended its samples) is skipped like any other chunk.
+        if (SameIgnoringCase(chunk, "fmt ", 4) && !sawFormat) {
             const int result = ReadFormatChunk(size);
             if (result != kOk) return refuse(result, "has a format chunk the engine cannot play");
             sawFormat = true;
-        } else {
-            if (SameIgnoringCase(chunk, "data", 4)) {
-                claimedData = size;
-                dataOffset = static_cast<std::uint64_t>(body);
-                sawData = true;
-            }
+        } else if (SameIgnoringCase(chunk, "data", 4) && !sawData) {
+            claimedData = size;
+            dataOffset = static_cast<std::uint64_t>(body);
+            sawData = true;
         }
         // Past the chunk and its pad byte; seeking beyond the end simply ends
         // the loop at the next header read.
@@ -473,7 +614,7 @@ int SoundBuffer::ReadBlock(std::uint32_t& count) {
     }
     if (fileType_ == kOggVorbis) {
         count = ReadOggSamples(pcm_.data(), blockSize_, channels_);
-        if (oggPosition_ > dataSize_) ReportLongerThanAnnounced();
+        if (oggPosition_ > dataSize_) ReportLongerThanAnnounced(true);
         return kOk;
     }
     return kUnsupported;
@@ -490,8 +631,7 @@ std::uint32_t SoundBuffer::ReadOggSamples(std::uint8_t* area, std::uint32_t leng
         if (got == OV_HOLE) {
             // The decoder has stepped over the hole (each one is reported
             // once, as it passes it): the samples after it follow.
-            ReportDamagedSound(fileName_, "is damaged: a page of it is missing or broken",
-                               "it plays on without that page");
+            ReportHole();
             continue;
         }
         if (got < 0) {
@@ -554,17 +694,27 @@ int SoundBuffer::DecodeOpened(std::uint32_t limit, bool* tooLong) {
         bool more = false;
         for (;;) {
             if (total == pcm_.size()) {
+                // Full: one frame (six channels at most) read aside says
+                // whether the sound goes on, before the area is grown and
+                // copied for samples that may not come (an intact file ends
+                // exactly here).
+                std::uint8_t frame[12];
+                const std::uint32_t extra = ReadOggSamples(frame, blockAlignment_, channels_);
+                if (extra == 0) break;
                 if (total >= most) {
-                    // Full: one more frame (six channels at most) says
-                    // whether the sound goes on.
-                    std::uint8_t frame[12];
-                    more = ReadOggSamples(frame, blockAlignment_, channels_) > 0;
+                    more = true;
                     break;
                 }
                 // Whole frames only: the decoder hands out no part of one.
+                // Reserved first, so that the area takes exactly that size.
                 std::uint64_t grown = std::max<std::uint64_t>(total + chunkSize, total + total / 2);
                 grown -= grown % blockAlignment_;
-                pcm_.resize(static_cast<std::size_t>(std::min(grown, most)));
+                grown = std::min(grown, most);
+                pcm_.reserve(static_cast<std::size_t>(grown));
+                pcm_.resize(static_cast<std::size_t>(grown));
+                std::memcpy(pcm_.data() + total, frame, extra);
+                total += extra;
+                continue;
             }
             const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(chunkSize, pcm_.size() - total));
             const std::uint32_t got = ReadOggSamples(pcm_.data() + total, want, channels_);
@@ -585,7 +735,7 @@ int SoundBuffer::DecodeOpened(std::uint32_t limit, bool* tooLong) {
             pcm_.resize(static_cast<std::size_t>(total));
             pcm_.shrink_to_fit();
         }
-        if (total > announced) ReportLongerThanAnnounced();
+        if (total > announced) ReportLongerThanAnnounced(false);
         dataSize_ = static_cast<std::uint32_t>(pcm_.size());
         if (dataSize_ != announced) duration_ = static_cast<double>(dataSize_) / averageBytesPerSecond_;
         return kOk;

@@ -18,18 +18,26 @@
 //
 // A file that is there but cannot be opened or decoded is named on stderr
 // with the reason, once per file; so is a damaged Ogg file that plays in
-// part (a page missing or broken, a last page that understates the length).
+// part (a page missing or broken, the first audio page of a part included,
+// which the decoder itself passes over silently; a last page that
+// understates the length: a whole decode then gives the real length and
+// duration, a stream plays to its real end while its duration stays the
+// announced one).
 //
 // An Ogg file chained from parts (streams one after another) plays only
-// when every part has the first part's channel count and sample rate.
-// Damage inside an Ogg file is skipped alike whether the sound is decoded
-// whole or streamed: both give the same samples, those the decoder finds.
+// when every part has the first part's channel count and sample rate; one
+// whose later part has broken headers is refused whole (the decoder opens
+// no part of it). Damage inside an Ogg file is skipped alike whether the
+// sound is decoded whole or streamed: both give the same samples, those the
+// decoder finds.
 //
 // Wave files are untrusted input: a format chunk must describe a consistent
 // 8- or 16-bit PCM layout, and the data size is bounded by the bytes the file
 // really holds, so no header can cause a division by zero or a huge
-// allocation. The first format chunk of a file holds; later ones are
-// skipped like any other chunk.
+// allocation. The first format chunk of a file holds, whatever its size (the
+// fields the engine reads are taken from it, the rest skipped); later ones
+// are skipped like any other chunk. The first data chunk plays; later ones
+// are skipped too.
 
 #include "Core_String.h"
 
@@ -56,7 +64,9 @@ struct OggVorbisFunctions {
     double (*timeTotal)(OggVorbis_File*, int) = nullptr;
     vorbis_info* (*info)(OggVorbis_File*, int) = nullptr;
     long (*streams)(OggVorbis_File*) = nullptr;
-    int (*openCallbacks)(void*, OggVorbis_File*, const char*, long, ov_callbacks) = nullptr;
+    // The open in its two steps: the first part's headers, then the parts.
+    int (*testCallbacks)(void*, OggVorbis_File*, const char*, long, ov_callbacks) = nullptr;
+    int (*testOpen)(OggVorbis_File*) = nullptr;
     ov_callbacks callbacks{};
     bool loaded = false;
 };
@@ -101,7 +111,9 @@ public:
     //
     // An Ogg file is decoded to its real end, which can lie past the length
     // it announced (a last page that understates it); the data size and the
-    // duration then describe what was decoded. At most `limit` bytes are
+    // duration then describe what was decoded. The samples are held once:
+    // the area has the announced length and grows only when a frame read
+    // aside shows that more follow. At most `limit` bytes are
     // held, or the announced length when that is more: a sound that runs
     // past them is refused (-2). When `tooLong` is given, it tells the
     // caller that this was the reason, and the caller, who can stream the
@@ -171,10 +183,16 @@ private:
                                    const char* instead = "it stays silent");
     // The part of Open that sees whether an Ogg file's parts agree.
     bool OggPartsAgree();
+    // Whether the first audio page of a part of the Ogg file just opened is
+    // missing or broken, which the decoder passes over without a word.
+    bool FirstAudioPagesLost();
+    // Names the Ogg file as one with a page missing or broken.
+    void ReportHole() const;
     // Puts the decoder at `sample`.
     void SeekOgg(std::uint32_t sample);
-    // Names an Ogg file whose decoder handed out more than it announced.
-    void ReportLongerThanAnnounced() const;
+    // Names an Ogg file whose decoder handed out more than it announced,
+    // saying what that means for a whole decode or a stream.
+    void ReportLongerThanAnnounced(bool streamed) const;
     int OpenOgg(const Core::String& name);
     int OpenWave(const Core::String& name);
     int ReadFormatChunk(std::uint32_t size);

@@ -74,6 +74,17 @@ int main(int argc, char** argv) {
     Put(ogg, "missing_page.ogg", WithoutOggPage(paged, middle));
     Put(ogg, "flipped_byte.ogg", WithOggPageByteFlipped(paged, middle));
     Put(ogg, "last_granule_small.ogg", WithLastGranule(paged, 400));
+    // The first audio page lost or broken (the decoder alone does not see
+    // it), a stream that begins later (which it is not), and a chain whose
+    // middle part's setup header is broken.
+    const std::size_t firstAudio = FirstAudioPage(paged);
+    Put(ogg, "missing_first_audio_page.ogg", WithoutOggPage(paged, firstAudio));
+    Put(ogg, "flipped_first_audio_page.ogg", WithOggPageByteFlipped(paged, firstAudio));
+    Put(ogg, "begins_later.ogg", WithGranulesShifted(paged, 4000));
+    Put(ogg, "chained_broken_middle_headers.ogg",
+        Joined(Joined(EncodeOgg(1, 8000, 2000, {0.5f}, 220.0f, 0.4f, 51),
+                      WithOggPageByteFlipped(EncodeOgg(1, 8000, 2000, {0.3f}, 330.0f, 0.4f, 52), 1)),
+               EncodeOgg(1, 8000, 2000, {0.4f}, 440.0f, 0.4f, 53)));
 
     WaveFormat eightBit = Format(1, 1, 8);
     eightBit.rate = 8000;
@@ -81,5 +92,14 @@ int main(int argc, char** argv) {
     speech.rate = 48000;
     Put(wave, "second_format_after_data.wav",
         WaveWriter().Format(speech).Data(SquareWave16(120, 1, 0.4f)).Format(eightBit).Finish());
+    // A first format chunk longer than the fields read (padded to 48 bytes),
+    // and two data chunks of which the first plays.
+    WaveFormat padded = Format(1, 2, 16);
+    padded.rate = 44100;
+    padded.chunkSize = 48;
+    Put(wave, "padded_format_then_another.wav",
+        WaveWriter().Format(padded).Data(SquareWave16(60, 2, 0.3f)).Format(eightBit).Finish());
+    Put(wave, "two_data_chunks.wav",
+        WaveWriter().Format(speech).Data(SquareWave16(80, 1, 0.4f)).Data(SquareWave16(50, 1, 0.2f, 30)).Finish());
     return 0;
 }

@@ -14,6 +14,17 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SOUND_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOUND_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef SOUND_TEST_SANITIZED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using Audio::SoundBuffer;
@@ -104,9 +115,10 @@ std::vector<WaveCase> WaveCases() {
        "AL_FORMAT_STEREO16", 96);
 
     {
+        // Read for the fields it has, whatever its size.
         WaveFormat f = Pcm(1, 16);
         f.chunkSize = 46;
-        bad("format chunk above 44 bytes counts as none", WaveWriter().Format(f).Data(pcm).Finish());
+        ok("format chunk above 44 bytes", WaveWriter().Format(f).Data(pcm).Finish(), "AL_FORMAT_MONO16");
     }
     bad("no data chunk", WaveWriter().Format(Pcm(1, 16)).Finish());
     bad("no format chunk", WaveWriter().Data(pcm).Finish());
@@ -559,6 +571,28 @@ TEST(SoundBuffer, OggDecodesToItsRealEndWithinTheLimit) {
     EXPECT_DOUBLE_EQ(whole.GetDuration(), whole.GetDataSize() / 16000.0);
 }
 
+// libvorbisfile 1.3.7 loses the list of a chained part's serial numbers (8
+// bytes a part) when that part's headers are broken and its open fails; the
+// buffer's refusal is right, the leak is the library's. The sanitizer
+// build's leak check is held off while such a file is opened, and only then:
+// every other file still shows that the buffer clears every decoder it
+// opened.
+struct LibraryLeaksHere {
+#ifdef SOUND_TEST_SANITIZED
+    explicit LibraryLeaksHere(bool leaks) : leaks_(leaks) {
+        if (leaks_) __lsan_disable();
+    }
+    ~LibraryLeaksHere() {
+        if (leaks_) __lsan_enable();
+    }
+    LibraryLeaksHere(const LibraryLeaksHere&) = delete;
+    LibraryLeaksHere& operator=(const LibraryLeaksHere&) = delete;
+    bool leaks_;
+#else
+    explicit LibraryLeaksHere(bool) {}
+#endif
+};
+
 // What a sound plays, block by block as the sound engine streams it.
 Bytes StreamAll(SoundBuffer& buffer) {
     buffer.SetBlockSize(buffer.GetAverageBytesPerSecond() / 4 / buffer.GetBlockAlignment() *
@@ -611,10 +645,30 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
     WaveFormat huge;
     huge.chunkSize = 46;
     huge.bits = 8;
+    // A 48-byte format chunk (16-bit stereo at 44.1 kHz), as some writers
+    // pad theirs.
+    WaveFormat padded;
+    padded.channels = 2;
+    padded.rate = 44100;
+    padded.chunkSize = 48;
+    const Bytes stereoSamples = SquareWave16(1000, 2, 0.3f);
+    // The speech wave split into two data chunks, each of its own samples.
+    const Bytes firstHalf = SquareWave16(1200, 1, 0.4f);
+    const Bytes secondHalf = SquareWave16(1500, 1, 0.25f, 30);
+    // The first audio page follows the header pages.
+    const std::size_t firstAudio = FirstAudioPage(mono);
+    ASSERT_LT(firstAudio + 2, pages);
+    const Bytes monoThird = EncodeOgg(1, 22050, 22050, {0.3f}, 330.0f, 0.4f, 66, 500);
 
     const char* const kNamed = "is named neither .wav nor .ogg, the two kinds of sound the engine reads; it stays silent";
     const char* const kHole = "is damaged: a page of it is missing or broken; it plays on without that page";
     const char* const kLonger = "is damaged: its last page says it is shorter than it is; it plays to its real end";
+    // A stream meets its real end only as it plays: its duration stays the
+    // one announced.
+    const char* const kLongerStreamed = "is damaged: its last page says it is shorter than it is; it plays to its real "
+                                        "end, but its duration stays the length that page says";
+    const char* const kLaterHeaders =
+        "is chained from Ogg Vorbis parts, and the headers of a part after the first are broken; it stays silent";
     struct Row {
         const char* file;
         Bytes bytes;
@@ -624,8 +678,11 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
         std::size_t prefix;      // bytes that must equal the reference; SIZE_MAX: all of it, and no more
         std::size_t least;       // the fewest bytes it may play
         std::int32_t rate;       // the rate it plays at
+        const char* streamSaid = nullptr;  // the line when streamed, where it differs
+        bool decoderLeaks = false;         // the decoder's own leak on opening it (see LibraryLeaksHere)
     };
     const std::size_t all = SIZE_MAX;
+    const std::size_t end = SIZE_MAX - 1;  // `prefix`: it plays the reference's end, from a lost beginning on
     const Row rows[] = {
         {"mixed_channels.ogg", Joined(mono, stereo), -2,
          "is chained from Ogg Vorbis parts that differ in channel count or sample rate; it stays silent", {}, 0, 0, 0},
@@ -636,15 +693,40 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
         {"missing_page.ogg", WithoutOggPage(mono, pages / 2), 0, kHole, plain, 2 * 22050, plain.size() * 3 / 5, 22050},
         {"flipped_byte.ogg", WithOggPageByteFlipped(mono, pages / 2), 0, kHole, plain, 2 * 22050,
          plain.size() * 3 / 5, 22050},
+        // The first audio page lost: the decoder starts afresh after the
+        // headers and would take the file for one that begins later.
+        {"missing_first_audio_page.ogg", WithoutOggPage(mono, firstAudio), 0, kHole, plain, end, plain.size() * 4 / 5,
+         22050},
+        {"flipped_first_audio_page.ogg", WithOggPageByteFlipped(mono, firstAudio), 0, kHole, plain, end,
+         plain.size() * 4 / 5, 22050},
+        // What the decoder alone cannot tell from those: a stream that begins
+        // later, whole; it plays with no line.
+        {"begins_later.ogg", WithGranulesShifted(mono, 22050), 0, nullptr, plain, all, 0, 22050},
+        // A middle part whose identification or setup header is broken: the
+        // decoder opens no part of the file.
+        {"broken_middle_identification.ogg", Joined(Joined(mono, WithOggPageByteFlipped(monoAgain, 0)), monoThird), -2,
+         kLaterHeaders, {}, 0, 0, 0, nullptr, true},
+        {"broken_middle_setup.ogg", Joined(Joined(mono, WithOggPageByteFlipped(monoAgain, 1)), monoThird), -2,
+         kLaterHeaders, {}, 0, 0, 0, nullptr, true},
         // Only the last block may be cut by a last page that claims less.
-        {"last_granule_0.ogg", WithLastGranule(mono, 0), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050},
-        {"last_granule_small.ogg", WithLastGranule(mono, 441), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050},
+        {"last_granule_0.ogg", WithLastGranule(mono, 0), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050,
+         kLongerStreamed},
+        {"last_granule_small.ogg", WithLastGranule(mono, 441), 0, kLonger, plain, 0, plain.size() - 2 * 2048, 22050,
+         kLongerStreamed},
         {"long_last_granule_0.ogg", WithLastGranule(longer, 0), 0, kLonger, longPlain, 0, longPlain.size() - 2 * 2048,
-         8000},
+         8000, kLongerStreamed},
         {"second_format.wav", WaveWriter().Format(speech).Data(samples).Format(eightBit).Finish(), 0, nullptr, samples,
          all, 0, 48000},
+        // The first format chunk holds whatever its size: here 8-bit mono at
+        // 8 kHz, as other players read it.
         {"huge_format_then_one.wav", WaveWriter().Format(huge).Format(speech).Data(samples).Format(eightBit).Finish(),
-         0, nullptr, samples, all, 0, 48000},
+         0, nullptr, samples, all, 0, 8000},
+        {"padded_format_then_one.wav",
+         WaveWriter().Format(padded).Data(stereoSamples).Format(eightBit).Finish(), 0, nullptr, stereoSamples, all, 0,
+         44100},
+        // The first data chunk plays, as other players play it.
+        {"two_data_chunks.wav", WaveWriter().Format(speech).Data(firstHalf).Data(secondHalf).Finish(), 0, nullptr,
+         firstHalf, all, 0, 48000},
         {"bell.oga", mono, -2, kNamed, {}, 0, 0, 0},
         {"bell.flac", Pattern(400), -2, kNamed, {}, 0, 0, 0},
     };
@@ -656,14 +738,15 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
         const std::string streamPath = folder / (std::string("stream_") + row.file);
         TestSupport::WriteBytes(wholePath, row.bytes);
         TestSupport::WriteBytes(streamPath, row.bytes);
-        auto line = [&](const std::string& path) {
-            return row.said ? "Sound " + path + ": " + row.said + ".\n" : std::string();
+        auto line = [&](const std::string& path, const char* said) {
+            return said ? "Sound " + path + ": " + said + ".\n" : std::string();
         };
 
+        const LibraryLeaksHere held(row.decoderLeaks);
         SoundBuffer whole;
         testing::internal::CaptureStderr();
         const int wholeResult = whole.DecodeAll(wholePath);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), line(wholePath));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line(wholePath, row.said));
         EXPECT_EQ(wholeResult, row.expected);
         EXPECT_FALSE(whole.IsFileOpen());
 
@@ -671,7 +754,7 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
         testing::internal::CaptureStderr();
         const int streamResult = stream.Open(streamPath);
         const Bytes streamed = streamResult == 0 ? StreamAll(stream) : Bytes{};
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), line(streamPath));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line(streamPath, row.streamSaid ? row.streamSaid : row.said));
         EXPECT_EQ(streamResult, row.expected);
         if (row.expected != 0) {
             EXPECT_FALSE(stream.IsFileOpen());
@@ -686,6 +769,11 @@ TEST(SoundBuffer, FilesOtherProgramsWriteAndDamagedFiles) {
         EXPECT_TRUE(streamed == played) << "whole " << played.size() << " bytes, streamed " << streamed.size();
         if (row.prefix == all) {
             EXPECT_TRUE(played == row.reference) << played.size() << " bytes, expected " << row.reference.size();
+        } else if (row.prefix == end) {
+            EXPECT_GE(played.size(), row.least);
+            ASSERT_LE(played.size(), row.reference.size());
+            EXPECT_EQ(0, std::memcmp(played.data(), row.reference.data() + row.reference.size() - played.size(),
+                                     played.size()));
         } else {
             EXPECT_GE(played.size(), row.least);
             EXPECT_LE(played.size(), row.reference.size());

@@ -134,20 +134,52 @@ inline Bytes WithOggPageByteFlipped(const Bytes& ogg, std::size_t index) {
     return out;
 }
 
-// The file with the last page's sample position rewritten to `granule` and
-// its checksum made right again: a last page that understates the length.
-inline Bytes WithLastGranule(const Bytes& ogg, std::uint64_t granule) {
-    const OggPage last = OggPages(ogg).back();
-    Bytes out = ogg;
-    for (int i = 0; i < 8; ++i) out[last.at + 6 + i] = static_cast<std::uint8_t>((granule >> (8 * i)) & 0xFF);
+inline std::uint64_t PageGranule(const Bytes& ogg, const OggPage& page) {
+    std::uint64_t granule = 0;
+    for (int b = 7; b >= 0; --b) granule = (granule << 8) | ogg[page.at + 6 + b];
+    return granule;
+}
+
+// The page `at` of `out` with its sample position rewritten to `granule` and
+// its checksum made right again.
+inline void SetPageGranule(Bytes& out, const OggPage& at, std::uint64_t granule) {
+    for (int i = 0; i < 8; ++i) out[at.at + 6 + i] = static_cast<std::uint8_t>((granule >> (8 * i)) & 0xFF);
     ogg_page page{};
-    const std::size_t headerLength = 27 + out[last.at + 26];
-    page.header = out.data() + last.at;
+    const std::size_t headerLength = 27 + out[at.at + 26];
+    page.header = out.data() + at.at;
     page.header_len = static_cast<long>(headerLength);
-    page.body = out.data() + last.at + headerLength;
-    page.body_len = static_cast<long>(last.length - headerLength);
+    page.body = out.data() + at.at + headerLength;
+    page.body_len = static_cast<long>(at.length - headerLength);
     ogg_page_checksum_set(&page);
+}
+
+// The file with the last page's sample position rewritten to `granule`: a
+// last page that understates the length.
+inline Bytes WithLastGranule(const Bytes& ogg, std::uint64_t granule) {
+    Bytes out = ogg;
+    SetPageGranule(out, OggPages(ogg).back(), granule);
     return out;
+}
+
+// The file with every audio page's sample position moved on by `frames`: a
+// stream that begins later (cut from a longer one, its pages numbered on
+// from its headers), which plays the same samples.
+inline Bytes WithGranulesShifted(const Bytes& ogg, std::uint64_t frames) {
+    Bytes out = ogg;
+    for (const OggPage& page : OggPages(ogg)) {
+        const std::uint64_t granule = PageGranule(ogg, page);
+        if (granule != 0 && granule != ~std::uint64_t{0}) SetPageGranule(out, page, granule + frames);
+    }
+    return out;
+}
+
+// The index of the first audio page: the header pages before it carry the
+// sample position 0.
+inline std::size_t FirstAudioPage(const Bytes& ogg) {
+    const std::vector<OggPage> pages = OggPages(ogg);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (PageGranule(ogg, pages[i]) != 0) return i;
+    return pages.size();
 }
 
 inline Bytes Joined(Bytes first, const Bytes& second) {
