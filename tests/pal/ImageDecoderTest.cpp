@@ -148,8 +148,8 @@ std::vector<std::uint16_t> Samples16(std::size_t count) {
 
 // The writers of libpng and libjpeg, under this file's names.
 Bytes Png16(int width, int height, int channels, const std::vector<std::uint16_t>& samples, bool interlaced,
-            double gamma = 0, bool transparent = false) {
-    return TestSupport::WritePng16(width, height, channels, samples, interlaced, gamma, transparent);
+            double gamma = 0, bool transparent = false, const char* chunkFirst = nullptr) {
+    return TestSupport::WritePng16(width, height, channels, samples, interlaced, gamma, transparent, chunkFirst);
 }
 using TestSupport::JpegOptions;
 Bytes Jpeg(int width, int height, const Bytes& samples, const JpegOptions& options) {
@@ -376,6 +376,7 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
     // An editor's own chunk (ancillary, private) before the header chunk;
     // libpng skips it, and takes the header from where it is.
     const auto chunkFirst = [](const Bytes& png) { return WithChunkBeforeHeader(png, "edIt", {'c', 'o', 'g', 's'}); };
+    const std::vector<std::uint16_t> greyAlpha8 = samples(8, 8, 2);
     const std::vector<std::uint16_t> rgb8 = samples(8, 8, 3);
     const Bytes rgba8 = Pattern(8, 8);
     // Grey progressive JPEGs of as many scans as given, and their baseline
@@ -413,9 +414,11 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
         {"16-bit interlaced RGB png with a transparent colour", Png16(37, 29, 3, rgbA, true, 0, true),
          Png16(37, 29, 3, rgbA, false, 0, true), nullptr},
         {"16-bit interlaced RGB png with a private chunk before its header",
-         chunkFirst(Png16(37, 29, 3, rgbA, true)), Png16(37, 29, 3, rgbA, false), nullptr},
+         Png16(37, 29, 3, rgbA, true, 0, false, "edIt"), Png16(37, 29, 3, rgbA, false), nullptr},
         {"16-bit interlaced 8 x 8 RGB png with a private chunk before its header",
-         chunkFirst(Png16(8, 8, 3, rgb8, true)), Png16(8, 8, 3, rgb8, false), nullptr},
+         Png16(8, 8, 3, rgb8, true, 0, false, "edIt"), Png16(8, 8, 3, rgb8, false), nullptr},
+        {"16-bit interlaced grey and alpha png of linear gamma with a private chunk before its header",
+         Png16(8, 8, 2, greyAlpha8, true, 1.0, false, "edIt"), Png16(8, 8, 2, greyAlpha8, false, 1.0), nullptr},
         {"8-bit png with a private chunk before its header", chunkFirst(TestSupport::EncodePng(8, 8, rgba8.data())),
          TestSupport::EncodePng(8, 8, rgba8.data()), nullptr},
         {"png with a private chunk before a header that declares too many pixels",

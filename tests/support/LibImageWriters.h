@@ -18,10 +18,13 @@ namespace TestSupport {
 // A PNG of 16-bit samples (`channels` of them a pixel: 1 grey, 2 grey and
 // alpha, 3 RGB, 4 RGBA; rows top first), interlaced (Adam7) or not; `gamma`
 // 0 writes no gAMA chunk; `transparent` marks the colour of the first pixel
-// of an image without alpha as the transparent one.
+// of an image without alpha as the transparent one; `chunkFirst` names a
+// chunk (of 4 bytes) written before the header chunk, one libpng's reader
+// does not know and so skips (ancillary and private: "edIt").
 inline std::vector<std::uint8_t> WritePng16(int width, int height, int channels,
                                             const std::vector<std::uint16_t>& samples, bool interlaced,
-                                            double gamma = 0, bool transparent = false) {
+                                            double gamma = 0, bool transparent = false,
+                                            const char* chunkFirst = nullptr) {
     static const int kTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                  PNG_COLOR_TYPE_RGB_ALPHA};
     std::vector<std::uint8_t> out;
@@ -43,6 +46,12 @@ inline std::vector<std::uint8_t> WritePng16(int width, int height, int channels,
         colour.gray = colour.red = samples[0];
         if (channels == 3) colour.green = samples[1], colour.blue = samples[2];
         png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    if (chunkFirst) {
+        static const png_byte kBody[4] = {'c', 'o', 'g', 's'};
+        png_write_sig(png);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>(chunkFirst), kBody, sizeof kBody);
+        png_set_sig_bytes(png, 8);  // png_write_info then starts at the header
     }
     png_write_info(png, info);
     // The samples are big-endian in the file.
