@@ -488,9 +488,9 @@ BmpVerdict ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout& 
     std::size_t paletteOffset = kBmpFileHeader + infoSize;
     if (IsOs2Bmp(infoSize, bitCount, compression)) {
         switch (compression) {
-            case kBiRgb: break;
+            case kBiRgb:
             case kBiRle8:
-            case kBiRle4: return BmpRefused("is an RLE-compressed BMP, which it does not read");
+            case kBiRle4: break;  // as Windows numbers them
             case kOs2Huffman1D: return BmpRefused("is an OS/2 BMP of Huffman 1D compression, which it does not read");
             case kOs2Rle24: return BmpRefused("is an OS/2 BMP of RLE24 compression, which it does not read");
             default: return kBmpDamaged;
