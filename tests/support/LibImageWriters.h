@@ -1,7 +1,8 @@
 #pragma once
 // Image files written by libpng's and libjpeg's own writers, for the kinds
 // other programs save and the stb writer does not: 16-bit and interlaced
-// PNGs, progressive, unsubsampled and CMYK JPEGs.
+// PNGs (an editor's chunk before the header on request), progressive (by a
+// scan script of its own on request), unsubsampled and CMYK JPEGs.
 
 #include <png.h>
 // jpeglib.h needs FILE and size_t declared first.
