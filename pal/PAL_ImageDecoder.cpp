@@ -274,9 +274,9 @@ std::size_t SkipJpegEntropyCodedData(const std::uint8_t* data, std::size_t size,
 
 // Walks the markers of a JPEG from its start of image to its end of image, or
 // until the bytes end or something other than a marker is found: each marker
-// segment by its length, each scan past its entropy-coded data. The first
-// start of frame's fields are taken as far as the bytes hold them. False
-// when no start of frame is found.
+// segment by its length, each scan past its entropy-coded data. The fields
+// of the first start of frame, which must come before any scan, are taken
+// as far as the bytes hold them. False when no start of frame is found.
 bool ReadJpegFrame(const std::uint8_t* data, std::size_t size, JpegFrame& frame) {
     frame = JpegFrame{};
     for (std::size_t at = 2; at + 2 <= size && data[at] == 0xFF;) {
@@ -296,7 +296,7 @@ bool ReadJpegFrame(const std::uint8_t* data, std::size_t size, JpegFrame& frame)
         // The segment's bytes that the file holds.
         const std::uint8_t* segment = data + at + 4;
         const std::size_t held = std::min<std::size_t>(length - 2, size - at - 4);
-        if (IsJpegStartOfFrame(marker) && frame.marker == 0 && length >= 8 && held >= 5) {
+        if (IsJpegStartOfFrame(marker) && frame.marker == 0 && frame.scanCount == 0 && length >= 8 && held >= 5) {
             frame.marker = marker;
             frame.precision = segment[0];
             frame.height = ReadBigEndian16(segment + 1);
