@@ -373,6 +373,10 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
                                    0,    2,    0x11, 0,    3,    0x11, 0, 0xFF, 0xDA, 0, 12, 3, 1, 0,
                                    2,    0,    3,    0,    0,    0,    1, 0xFF, 0xD9};
     const PAL::ImageLimits hugeLimits{16384, 16384u * 16384u};
+    // A scan before any frame header, which libjpeg refuses as damage; the
+    // frame header after it (of 16384 x 16384 pixels) is not the file's.
+    const Bytes scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0x3F, 0, 0x12, 0x34, 0xFF, 0xC0, 0, 11, 8,
+                             0x40, 0,    0x40, 0,    1, 1, 0x11, 0, 0xFF, 0xD9};
     // An editor's own chunk (ancillary, private) before the header chunk;
     // libpng skips it, and takes the header from where it is.
     const auto chunkFirst = [](const Bytes& png) { return WithChunkBeforeHeader(png, "edIt", {'c', 'o', 'g', 's'}); };
@@ -424,6 +428,7 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
         {"png with a private chunk before a header that declares too many pixels",
          chunkFirst(PngClaiming(TestSupport::EncodePng(8, 8, rgba8.data()), 16385, 1)), {},
          "declares 16385 x 1 pixels, more than a picture may have"},
+        {"jpeg whose scan comes before its frame header", scanFirst, {}, "is cut short or damaged"},
         {"progressive grey jpeg of 63 scans", scans(63), Jpeg(16, 16, grey, {false, 1, 1}), nullptr},
         {"progressive grey jpeg of 64 scans", scans(64), Jpeg(16, 16, grey, {false, 1, 1}), nullptr},
         {"progressive grey jpeg of 65 scans", scans(65), {}, "is a JPEG of 65 scans, more than the 64 a picture may have"},
