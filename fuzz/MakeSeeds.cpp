@@ -248,15 +248,17 @@ Bytes BitfieldBmp(int width, int height) {
     return out;
 }
 
-// A 16-bit RGBA PNG, interlaced (Adam7), through libpng's own writer.
-Bytes InterlacedPng16(int width, int height) {
+// A 16-bit RGBA PNG, interlaced (Adam7), through libpng's own writer; with
+// `chunkFirst`, a chunk of that type (one libpng does not know) before its
+// header chunk.
+Bytes InterlacedPng16(int width, int height, const char* chunkFirst = nullptr) {
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::size_t high = 2 * i, low = 2 * i + 1;
         samples[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(high * 97 + (high >> 3)) << 8 |
                                                 static_cast<unsigned char>(low * 97 + (low >> 3)));
     }
-    return TestSupport::WritePng16(width, height, 4, samples, true);
+    return TestSupport::WritePng16(width, height, 4, samples, true, 0, false, chunkFirst);
 }
 
 // A JPEG through libjpeg's compressor: RGB or CMYK samples (`components` a
@@ -266,6 +268,36 @@ Bytes JpegWithLibjpeg(int width, int height, int components, bool progressive, i
     Bytes samples(static_cast<std::size_t>(width) * height * components);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 5 + i / 40);
     return TestSupport::WriteJpeg(width, height, samples, {progressive, components, sampling, 80});
+}
+
+// A grey progressive JPEG of 16 x 16 pixels in `scans` scans.
+Bytes GreyJpegOfScans(int scans) {
+    Bytes samples(16 * 16);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned char>(i * 37 + i / 16 * 11);
+    TestSupport::JpegOptions options{true, 1, 1, 80};
+    options.scans = scans;
+    return TestSupport::WriteJpeg(16, 16, samples, options);
+}
+
+// An OS/2 BMP of the second kind: its whole 64-byte info header (which starts
+// as Windows' 40-byte one), `bits` a pixel, `compression` as OS/2 numbers it
+// (3 Huffman 1D, 4 RLE24), `palette` before `rows`.
+Bytes Os2Bmp(int width, int height, int bits, std::uint32_t compression, const Bytes& palette, const Bytes& rows) {
+    const std::uint32_t offset = 14 + 64 + static_cast<std::uint32_t>(palette.size());
+    Bytes out{'B', 'M'};
+    Append(out, Le(offset + static_cast<std::uint32_t>(rows.size()), 4));
+    Append(out, Le(0, 4));
+    Append(out, Le(offset, 4));
+    Append(out, Le(64, 4));
+    Append(out, Le(width, 4));
+    Append(out, Le(height, 4));
+    Append(out, Le(1, 2));
+    Append(out, Le(bits, 2));
+    Append(out, Le(compression, 4));
+    out.resize(14 + 64, 0);
+    Append(out, palette);
+    Append(out, rows);
+    return out;
 }
 
 void PutImage(const std::string& name, const Bytes& bytes) {
@@ -316,6 +348,12 @@ void ImageSeeds() {
     PutImage("rgba16-interlaced.png", InterlacedPng16(7, 9));
     PutImage("progressive-444.jpg", JpegWithLibjpeg(19, 11, 3, true, 1));
     PutImage("progressive-420.jpg", JpegWithLibjpeg(19, 11, 3, true, 2));
+    PutImage("rgba16-interlaced-chunk-first.png", InterlacedPng16(7, 9, "edIt"));
+    PutImage("grey-64-scans.jpg", GreyJpegOfScans(64));
+    Bytes os2Palette;
+    for (int i = 0; i < 16; ++i) Append(os2Palette, {static_cast<unsigned char>(i * 16), 0x40, 0xC0, 0});
+    PutImage("os2-indexed4.bmp", Os2Bmp(5, 3, 4, 0, os2Palette, {0x01, 0x23, 0x40, 0, 0x45, 0x67, 0x80, 0,
+                                                                 0x89, 0xAB, 0xC0, 0}));
 
     // Kinds it does not read, and BMP headers that point to the wrong place.
     PutRefusedImage("cmyk.jpg", JpegWithLibjpeg(9, 5, 4, false, 1), "CMYK JPEG");
@@ -335,6 +373,13 @@ void ImageSeeds() {
     Bytes oddHeader = IndexedBmp(40, 3, 8);
     oddHeader[14] = 215;
     PutRefusedImage("header-size-215.bmp", oddHeader, "of no known kind");
+    PutRefusedImage("grey-65-scans.jpg", GreyJpegOfScans(65), "of 65 scans");
+    // Huffman 1D rows: a white run of 4 (1011), an end of line (000000000001).
+    PutRefusedImage("os2-huffman1d.bmp", Os2Bmp(4, 2, 1, 3, {0, 0, 0, 0, 255, 255, 255, 0}, {0xB0, 0x01, 0xB0, 0x01}),
+                    "OS/2 BMP of Huffman 1D");
+    // RLE24 rows: a run of four of one colour, end of row, of another, end.
+    PutRefusedImage("os2-rle24.bmp", Os2Bmp(4, 2, 24, 4, {}, {4, 10, 20, 30, 0, 0, 4, 40, 50, 60, 0, 1}),
+                    "OS/2 BMP of RLE24");
 }
 
 // An icon file around the given images (PNG or BMP bytes as stored).

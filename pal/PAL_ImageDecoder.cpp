@@ -29,15 +29,18 @@ bool WithinLimits(std::uint64_t width, std::uint64_t height, const ImageLimits& 
            height <= static_cast<std::uint64_t>(limits.maxSide) && width * height <= limits.maxPixels;
 }
 
+// Big-endian fields of PNG and JPEG headers (BMP's little-endian ones are
+// read with Core::ReadLittleEndian*).
+std::uint32_t ReadBigEndian16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]);
+}
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) { return ReadBigEndian16(p) << 16 | ReadBigEndian16(p + 2); }
+
 // ---------------------------------------------------------------- PNG ----
 
 // Deflate cannot expand its input by more than about 1032 times.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
-
-// Where the bit depth and the interlace method sit in a PNG (in its first
-// chunk, which must be IHDR).
-constexpr std::size_t kPngBitDepthAt = 24;
-constexpr std::size_t kPngInterlaceAt = 28;
 
 struct PngSource {
     const std::uint8_t* data;
@@ -56,41 +59,60 @@ void PngRead(png_structp png, png_bytep out, std::size_t count) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-// A 16-bit interlaced PNG through libpng's full reader. The simplified reader
-// merges the passes of such a file from stale rows when it scales them to 8
-// bits; the full reader combines the passes itself. The transforms are the
-// ones the simplified reader sets up for 8-bit RGBA output with the 16-bit
-// sRGB choice: palette and transparency expanded, grey made RGB, an opaque
-// alpha added where there is none, the file's gamma (sRGB when it gives
-// none) corrected to sRGB with straight alpha, and 16 bits scaled to 8.
-// `rgba` holds width x height x 4 bytes. Kept apart from DecodePng so that no
-// object with a destructor lives in the frame that longjmp returns to.
-bool DecodeInterlaced16Into(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t height,
-                            std::uint8_t* rgba) {
+// What libpng read of a PNG's header chunk, wherever it is among the chunks
+// before the image data (libpng skips chunks it does not know before it).
+struct PngHeader {
+    std::uint32_t width = 0, height = 0;
+    int bitDepth = 0;
+    int interlace = PNG_INTERLACE_NONE;
+
+    // The simplified reader merges the passes of such a file from stale rows
+    // when it scales them to 8 bits; the full reader combines them itself.
+    bool NeedsFullReader() const { return bitDepth == 16 && interlace == PNG_INTERLACE_ADAM7; }
+};
+
+// Reads a PNG with libpng's full reader: the chunks up to the image data into
+// `header` and, when `rgba` is given (width x height x 4 bytes of the header
+// an earlier call read), the pixels of a file that NeedsFullReader. The
+// transforms are the ones the simplified reader sets up for 8-bit RGBA output
+// with the 16-bit sRGB choice: palette and transparency expanded, grey made
+// RGB, an opaque alpha added where there is none, the file's gamma (sRGB when
+// it gives none) corrected to sRGB with straight alpha, and 16 bits scaled to
+// 8. Kept apart from DecodePng so that no object with a destructor lives in
+// the frame that longjmp returns to.
+bool ReadPngWithFullReader(const std::uint8_t* data, std::size_t size, PngHeader& header, std::uint8_t* rgba) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngFail, &PngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     PngSource source{data, size, 0};
     png_set_read_fn(png, &source, &PngRead);
     png_read_info(png, info);
-    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
-        png_error(png, "size");
-    png_set_expand(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
-    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
-    png_set_scale_16(png);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "row size");
-    // Each pass fills in its pixels of rows that keep the earlier passes'.
-    for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y = 0; y < height; ++y)
-            png_read_row(png, rgba + static_cast<std::size_t>(y) * width * 4, nullptr);
+    const std::uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (rgba) {
+        if (width != header.width || height != header.height) png_error(png, "size");
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+        png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+        png_set_scale_16(png);
+        const int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "row size");
+        // Each pass fills in its pixels of rows that keep the earlier passes'.
+        for (int pass = 0; pass < passes; ++pass)
+            for (std::uint32_t y = 0; y < height; ++y)
+                png_read_row(png, rgba + static_cast<std::size_t>(y) * width * 4, nullptr);
+    } else {
+        header = {width, height, png_get_bit_depth(png, info), png_get_interlace_type(png, info)};
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -99,8 +121,11 @@ bool DecodeInterlaced16Into(const std::uint8_t* data, std::size_t size, std::uin
 
 // Each 8 x 8 block of an entropy-coded scan takes at least one bit.
 constexpr std::uint64_t kJpegMaxPixelsPerByte = 8 * 64;
-// A progressive file may split its data into many scans; more than this many
-// is not an image a program wrote but work without end.
+// A progressive file may split its data into many scans, and every scan goes
+// over all the coefficients it refines: the cost of a decode grows with its
+// scans. 64 is the most a picture may have: more than the usual scripts
+// write (10 for colour, 6 for grey) and as many as a grey picture with a band
+// of its own for each coefficient.
 constexpr int kJpegMaxScans = 64;
 // A file of several scans (every progressive one) keeps all its
 // coefficients until the last scan: 64 of 2 bytes for each 8 x 8 block of
@@ -213,15 +238,16 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, const ImageLimit
     return true;
 }
 
-// What the markers of a JPEG say up to its first scan.
+// What the markers of a JPEG say.
 constexpr int kJpegMaxChannels = 4;
 struct JpegFrame {
-    std::uint8_t marker = 0;  // the start of frame: C0 to CF, or F7 (JPEG-LS)
+    std::uint8_t marker = 0;  // of the first start of frame: C0 to CF, or F7 (JPEG-LS)
     int precision = 0;        // bits a sample
     std::uint32_t width = 0, height = 0;
     int channelCount = 0;
     JpegSampling channels[kJpegMaxChannels];
     int scanChannels = 0;  // of the first scan; 0 when the markers end first
+    int scanCount = 0;     // the scans before the end of image (or of the bytes)
 
     bool Progressive() const { return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE; }
     // libjpeg keeps every coefficient of a progressive file, and of one whose
@@ -229,40 +255,65 @@ struct JpegFrame {
     bool MultipleScans() const { return Progressive() || (scanChannels > 0 && scanChannels < channelCount); }
 };
 
-// False when no start of frame is found before the bytes or the markers end.
+bool IsJpegStartOfFrame(std::uint8_t marker) {
+    return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+           marker == 0xF7;
+}
+
+// Where the entropy-coded data that starts at `at` ends: at the first marker
+// that is not a restart (D0-D7); a zero after 0xFF is a data byte.
+std::size_t SkipJpegEntropyCodedData(const std::uint8_t* data, std::size_t size, std::size_t at) {
+    for (; at + 1 < size; ++at) {
+        if (data[at] != 0xFF) continue;
+        const std::uint8_t next = data[at + 1];
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) ++at;
+        else if (next != 0xFF) return at;  // 0xFF is a fill byte before a marker
+    }
+    return size;
+}
+
+// Walks the markers of a JPEG from its start of image to its end of image, or
+// until the bytes end or something other than a marker is found: each marker
+// segment by its length, each scan past its entropy-coded data. The fields
+// of the first start of frame, which must come before any scan, are taken
+// as far as the bytes hold them. False when no start of frame is found.
 bool ReadJpegFrame(const std::uint8_t* data, std::size_t size, JpegFrame& frame) {
     frame = JpegFrame{};
-    const auto be16 = [data](std::size_t at) { return static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]); };
-    for (std::size_t at = 2; at + 4 <= size;) {
-        if (data[at] != 0xFF) break;
+    for (std::size_t at = 2; at + 2 <= size && data[at] == 0xFF;) {
         const std::uint8_t marker = data[at + 1];
-        if (marker == 0xFF) {
+        if (marker == 0xFF) {  // a fill byte
             ++at;
             continue;
         }
-        if (marker == 0xD9) break;
-        const std::uint32_t length = be16(at + 2);
-        if (length < 2 || length > size - at - 2) break;
-        const bool startOfFrame =
-            (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
-            marker == 0xF7;
-        if (startOfFrame && frame.marker == 0) {
-            if (length < 8) break;
+        if (marker == 0xD8 || marker == 0xD9) break;  // a start or the end of image
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a segment
+            at += 2;
+            continue;
+        }
+        if (at + 4 > size) break;
+        const std::uint32_t length = ReadBigEndian16(data + at + 2);
+        if (length < 2) break;
+        // The segment's bytes that the file holds.
+        const std::uint8_t* segment = data + at + 4;
+        const std::size_t held = std::min<std::size_t>(length - 2, size - at - 4);
+        if (IsJpegStartOfFrame(marker) && frame.marker == 0 && frame.scanCount == 0 && length >= 8 && held >= 5) {
             frame.marker = marker;
-            frame.precision = data[at + 4];
-            frame.height = be16(at + 5);
-            frame.width = be16(at + 7);
-            frame.channelCount = data[at + 9];
+            frame.precision = segment[0];
+            frame.height = ReadBigEndian16(segment + 1);
+            frame.width = ReadBigEndian16(segment + 3);
+            frame.channelCount = held >= 6 ? segment[5] : 0;
             for (int i = 0; i < std::min(frame.channelCount, kJpegMaxChannels); ++i) {
-                const std::size_t entry = at + 10 + 3 * static_cast<std::size_t>(i);
-                if (entry + 2 > at + 2 + length) break;
-                frame.channels[i] = {std::clamp(data[entry + 1] >> 4, 1, 4), std::clamp(data[entry + 1] & 15, 1, 4)};
+                const std::size_t entry = 6 + 3 * static_cast<std::size_t>(i);
+                if (entry + 2 > held) break;
+                const int factors = segment[entry + 1];
+                frame.channels[i] = {std::clamp(factors >> 4, 1, 4), std::clamp(factors & 15, 1, 4)};
             }
         } else if (marker == 0xDA) {
-            if (length >= 3) frame.scanChannels = data[at + 4];
-            break;
+            if (++frame.scanCount == 1 && held >= 1) frame.scanChannels = segment[0];
         }
+        if (length > size - at - 2) break;
         at += 2 + length;
+        if (marker == 0xDA) at = SkipJpegEntropyCodedData(data, size, at);
     }
     return frame.marker != 0;
 }
@@ -301,6 +352,9 @@ constexpr std::uint32_t kBiAlphaBitfields = 6;
 constexpr std::uint32_t kBiCmyk = 11;
 constexpr std::uint32_t kBiCmykRle8 = 12;
 constexpr std::uint32_t kBiCmykRle4 = 13;
+// The compressions OS/2 numbers apart from Windows (see IsOs2Bmp).
+constexpr std::uint32_t kOs2Huffman1D = 3;
+constexpr std::uint32_t kOs2Rle24 = 4;
 
 // One colour channel of a bit-field pixel, scaled to 8 bits.
 struct Channel {
@@ -345,6 +399,19 @@ struct BmpLayout {
 
 constexpr const char* kCutOrDamaged = "is cut short or damaged";
 
+// What ReadBmpLayout makes of a BMP: one it reads, one cut short or damaged,
+// or one it refuses for a reason worth naming (a kind it does not read, or
+// headers that point to the wrong place), as the file may well be whole.
+struct BmpVerdict {
+    bool damaged = false;
+    const char* refusal = nullptr;
+
+    bool Reads() const { return !damaged && !refusal; }
+};
+constexpr BmpVerdict kBmpReads{};
+constexpr BmpVerdict kBmpDamaged{true, nullptr};
+constexpr BmpVerdict BmpRefused(const char* why) { return {false, why}; }
+
 // The kinds of info header: the old core header (12 bytes), the Windows ones
 // (40, 52, 56, 108, 124) and OS/2's second one, which may stop after any of
 // its fields (16 to 64 bytes, a multiple of 4).
@@ -360,60 +427,94 @@ bool IsBmpInfoSize(std::uint32_t infoSize) {
     }
 }
 
+// The size an info header (`info`, of at least 12 bytes) gives: in 16-bit
+// fields in the old core header, in signed 32-bit ones (a negative height
+// meaning rows top first) in the headers of 40 bytes and more, which all
+// start alike. False for OS/2's short headers (16 to 36 bytes).
+bool ReadBmpSize(const std::uint8_t* info, std::uint32_t infoSize, std::int64_t& width, std::int64_t& height) {
+    if (infoSize == 12) {
+        width = Core::ReadLittleEndian16(info + 4);
+        height = Core::ReadLittleEndian16(info + 6);
+        return true;
+    }
+    if (infoSize < 40) return false;
+    width = Core::ReadLittleEndianInt32(info + 4);
+    height = Core::ReadLittleEndianInt32(info + 8);
+    return true;
+}
+
+// OS/2's second info header starts as Windows' 40-byte one, but numbers its
+// compressions apart from the first three (none, RLE8, RLE4) otherwise:
+// 3 is Huffman 1D (1-bit fax coding) where Windows has bit fields, 4 is RLE24
+// (runs of 24-bit pixels) where Windows has a JPEG inside. A header of a size
+// only OS/2 writes is OS/2's; so is one of the sizes both write whose pixel
+// size fits only OS/2's meaning of its compression (bit fields are of 16- or
+// 32-bit pixels, a JPEG inside gives none).
+bool IsOs2Bmp(std::uint32_t infoSize, std::uint32_t bitCount, std::uint32_t compression) {
+    if (infoSize < 16 || infoSize > 64) return false;
+    if (infoSize != 40 && infoSize != 52 && infoSize != 56) return true;
+    return (compression == kOs2Huffman1D && bitCount == 1) || (compression == kOs2Rle24 && bitCount == 24);
+}
+
 // Reads the headers, palette and bit fields of a BMP (whose first two bytes
 // are "BM") and checks that they fit in the file and lie before the pixels.
-// Null when the file is one this reader reads; otherwise why it is not, for
-// a person to read.
-const char* ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
+BmpVerdict ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
     layout = BmpLayout{};
-    if (size < kBmpFileHeader + 12) return kCutOrDamaged;
+    if (size < kBmpFileHeader + 12) return kBmpDamaged;
     layout.pixelOffset = Core::ReadLittleEndian32(data + 10);
     const std::uint8_t* info = data + kBmpFileHeader;
     const std::size_t infoRoom = size - kBmpFileHeader;
     const std::uint32_t infoSize = Core::ReadLittleEndian32(info);
-    if (!IsBmpInfoSize(infoSize)) return "is a damaged BMP: the size its header gives is of no known kind";
-    if (infoSize > infoRoom) return kCutOrDamaged;
+    if (!IsBmpInfoSize(infoSize))
+        return BmpRefused("is a damaged BMP: the size its header gives is of no known kind");
+    if (infoSize > infoRoom) return kBmpDamaged;
+    if (!ReadBmpSize(info, infoSize, layout.width, layout.height))
+        return BmpRefused("is an OS/2 BMP with a short header, which it does not read");
 
     std::uint32_t compression = kBiRgb, paletteUsed = 0;
     if (infoSize == 12) {  // the old core header
-        layout.width = Core::ReadLittleEndian16(info + 4);
-        layout.height = Core::ReadLittleEndian16(info + 6);
         layout.bitCount = Core::ReadLittleEndian16(info + 10);
         layout.paletteEntryBytes = 3;
-    } else if (infoSize >= 40) {
-        layout.width = static_cast<std::int32_t>(Core::ReadLittleEndian32(info + 4));
-        layout.height = static_cast<std::int32_t>(Core::ReadLittleEndian32(info + 8));
+    } else {
         layout.bitCount = Core::ReadLittleEndian16(info + 14);
         compression = Core::ReadLittleEndian32(info + 16);
         paletteUsed = Core::ReadLittleEndian32(info + 32);
-    } else {
-        return "is an OS/2 BMP with a short header, which it does not read";
     }
     layout.topDown = layout.height < 0;
     if (layout.topDown) layout.height = -layout.height;
-    if (layout.width <= 0 || layout.height == 0) return kCutOrDamaged;
+    if (layout.width <= 0 || layout.height == 0) return kBmpDamaged;
 
     const std::uint32_t bitCount = layout.bitCount;
     std::size_t paletteOffset = kBmpFileHeader + infoSize;
+    if (IsOs2Bmp(infoSize, bitCount, compression)) {
+        switch (compression) {
+            case kBiRgb:
+            case kBiRle8:
+            case kBiRle4: break;  // as Windows numbers them
+            case kOs2Huffman1D: return BmpRefused("is an OS/2 BMP of Huffman 1D compression, which it does not read");
+            case kOs2Rle24: return BmpRefused("is an OS/2 BMP of RLE24 compression, which it does not read");
+            default: return kBmpDamaged;
+        }
+    }
     switch (compression) {
         case kBiRgb:
         case kBiBitfields:
         case kBiAlphaBitfields: break;
         case kBiRle8:
-        case kBiRle4: return "is an RLE-compressed BMP, which it does not read";
+        case kBiRle4: return BmpRefused("is an RLE-compressed BMP, which it does not read");
         case kBiJpeg:
-        case kBiPng: return "is a BMP that holds a JPEG or PNG image, which it does not read";
+        case kBiPng: return BmpRefused("is a BMP that holds a JPEG or PNG image, which it does not read");
         case kBiCmyk:
         case kBiCmykRle8:
-        case kBiCmykRle4: return "is a CMYK BMP, which it does not read";
-        default: return kCutOrDamaged;
+        case kBiCmykRle4: return BmpRefused("is a CMYK BMP, which it does not read");
+        default: return kBmpDamaged;
     }
     switch (bitCount) {
         case 1:
         case 4:
         case 8:
         case 24:
-            if (compression != kBiRgb) return kCutOrDamaged;
+            if (compression != kBiRgb) return kBmpDamaged;
             break;
         case 16:
         case 32: {
@@ -429,7 +530,7 @@ const char* ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout&
                 const int count = compression == kBiAlphaBitfields || infoSize >= 56 ? 4 : 3;
                 std::size_t at = kBmpFileHeader + 40;
                 if (infoSize == 40) paletteOffset += 4 * count;
-                if (at + 4u * count > size) return kCutOrDamaged;
+                if (at + 4u * count > size) return kBmpDamaged;
                 for (int i = 0; i < count; ++i) masks[i] = Core::ReadLittleEndian32(data + at + 4 * i);
             }
             if (bitCount == 16)
@@ -437,78 +538,42 @@ const char* ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout&
             break;
         }
         case 2:
-        case 64: return "is a BMP of a pixel size it does not read (2 or 64 bits)";
-        default: return kCutOrDamaged;
+        case 64: return BmpRefused("is a BMP of a pixel size it does not read (2 or 64 bits)");
+        default: return kBmpDamaged;
     }
 
     // The palette of indexed images.
     std::size_t paletteEnd = paletteOffset;
     if (bitCount <= 8) {
         layout.paletteCount = paletteUsed ? paletteUsed : (1u << bitCount);
-        if (layout.paletteCount > 256) return kCutOrDamaged;
+        if (layout.paletteCount > 256) return kBmpDamaged;
         if (paletteOffset > size ||
             static_cast<std::uint64_t>(layout.paletteCount) * layout.paletteEntryBytes > size - paletteOffset)
-            return kCutOrDamaged;
+            return kBmpDamaged;
         paletteEnd = paletteOffset + layout.paletteCount * layout.paletteEntryBytes;
     }
     layout.paletteOffset = paletteOffset;
     // Pixels that would start inside the headers, the masks or the palette
     // mean a damaged offset: they would be read from the wrong place.
     if (layout.pixelOffset < paletteEnd)
-        return "is a damaged BMP: its pixels would start inside its headers or palette";
-    return nullptr;
+        return BmpRefused("is a damaged BMP: its pixels would start inside its headers or palette");
+    return kBmpReads;
 }
 
-// The size a header declares, without decoding anything: PNG's IHDR, BMP's
-// info header, the first JPEG frame header. False when the bytes end first.
-bool ReadDeclaredSize(const std::uint8_t* data, std::size_t size, ImageFormat format, std::uint64_t& width,
-                      std::uint64_t& height) {
-    const auto be16 = [data](std::size_t at) { return static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]); };
-    const auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
-    switch (format) {
-        case ImageFormat::Png:
-            if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
-            width = be32(16);
-            height = be32(20);
-            return true;
-        case ImageFormat::Bmp: {
-            if (size < kBmpFileHeader + 12) return false;
-            const std::uint32_t infoSize = Core::ReadLittleEndian32(data + kBmpFileHeader);
-            if (infoSize == 12) {
-                width = Core::ReadLittleEndian16(data + kBmpFileHeader + 4);
-                height = Core::ReadLittleEndian16(data + kBmpFileHeader + 6);
-                return true;
-            }
-            if (infoSize < 40) return false;
-            const auto w = static_cast<std::int32_t>(Core::ReadLittleEndian32(data + kBmpFileHeader + 4));
-            const auto h = static_cast<std::int32_t>(Core::ReadLittleEndian32(data + kBmpFileHeader + 8));
-            width = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(w)));
-            height = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(h)));
-            return true;
-        }
-        case ImageFormat::Jpeg:
-            // Markers after the start of image, each with a 16-bit length,
-            // until a start of frame (C0-CF but for C4, C8 and CC).
-            for (std::size_t at = 2; at + 4 <= size;) {
-                if (data[at] != 0xFF) return false;
-                const std::uint8_t marker = data[at + 1];
-                if (marker == 0xFF) {
-                    ++at;
-                    continue;
-                }
-                const std::uint32_t length = be16(at + 2);
-                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-                    if (at + 9 > size) return false;
-                    height = be16(at + 5);
-                    width = be16(at + 7);
-                    return true;
-                }
-                if (length < 2) return false;
-                at += 2 + length;
-            }
-            return false;
-        default: return false;
+// The size a PNG's header chunk declares, without decoding anything: from
+// the first chunk, where it belongs, or else from libpng's reading of the
+// chunks before the image data. False when there is none to read.
+bool ReadPngDeclaredSize(const std::uint8_t* data, std::size_t size, std::uint64_t& width, std::uint64_t& height) {
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        width = ReadBigEndian32(data + 16);
+        height = ReadBigEndian32(data + 20);
+        return true;
     }
+    PngHeader header;
+    if (!ReadPngWithFullReader(data, size, header, nullptr)) return false;
+    width = header.width;
+    height = header.height;
+    return true;
 }
 
 }  // namespace
@@ -518,26 +583,40 @@ std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, con
     const ImageFormat format = DetectImageFormat(data, size);
     if (format == ImageFormat::Unknown) return "is not a PNG, JPEG or BMP image";
     // A kind of file the decoders do not read, or a BMP whose headers point
-    // to the wrong place, is named as such: it may well be whole.
+    // to the wrong place, is named as such: it may well be whole. Then the
+    // size its header declares, without decoding anything.
     JpegFrame frame;
-    const bool haveFrame = format == ImageFormat::Jpeg && ReadJpegFrame(data, size, frame);
-    if (haveFrame) {
-        if (const char* why = JpegKindNotRead(frame)) return why;
-    }
-    if (format == ImageFormat::Bmp) {
-        BmpLayout layout;
-        const char* why = ReadBmpLayout(data, size, layout);
-        if (why && why != kCutOrDamaged) return why;
-    }
+    bool declared = false;
     std::uint64_t width = 0, height = 0;
-    if (ReadDeclaredSize(data, size, format, width, height) && width > 0 && height > 0 &&
-        !WithinLimits(width, height, limits)) {
+    switch (format) {
+        case ImageFormat::Png: declared = ReadPngDeclaredSize(data, size, width, height); break;
+        case ImageFormat::Jpeg:
+            declared = ReadJpegFrame(data, size, frame);
+            if (!declared) break;
+            if (const char* why = JpegKindNotRead(frame)) return why;
+            width = frame.width;
+            height = frame.height;
+            break;
+        case ImageFormat::Bmp: {
+            BmpLayout layout;
+            const BmpVerdict verdict = ReadBmpLayout(data, size, layout);
+            if (verdict.refusal) return verdict.refusal;
+            std::int64_t w = 0, h = 0;
+            declared = size >= kBmpFileHeader + 12 &&
+                       ReadBmpSize(data + kBmpFileHeader, Core::ReadLittleEndian32(data + kBmpFileHeader), w, h);
+            width = static_cast<std::uint64_t>(std::abs(w));
+            height = static_cast<std::uint64_t>(std::abs(h));
+            break;
+        }
+        default: break;
+    }
+    if (declared && width > 0 && height > 0 && !WithinLimits(width, height, limits)) {
         const std::uint64_t side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(limits.maxPixels)));
         return "declares " + std::to_string(width) + " x " + std::to_string(height) +
                " pixels, more than a picture may have (" + std::to_string(side) + " x " + std::to_string(side) +
                ", no side above " + std::to_string(limits.maxSide) + ")";
     }
-    if (haveFrame) {
+    if (format == ImageFormat::Jpeg && declared) {
         const std::uint64_t bytes = JpegCoefficientBytes(frame.width, frame.height, frame.channels,
                                                          std::min(frame.channelCount, kJpegMaxChannels),
                                                          frame.MultipleScans());
@@ -545,6 +624,9 @@ std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, con
             return "needs " + std::to_string((bytes + (1u << 20) - 1) >> 20) +
                    " MiB to decode (it is progressive or of several scans), more than the " +
                    std::to_string(kJpegMaxCoefficientBytes >> 20) + " MiB a picture may take";
+        if (frame.scanCount > kJpegMaxScans)
+            return "is a JPEG of " + std::to_string(frame.scanCount) + " scans, more than the " +
+                   std::to_string(kJpegMaxScans) + " a picture may have";
     }
     return kCutOrDamaged;
 }
@@ -570,32 +652,33 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, const ImageLimits& 
 bool DecodePng(const std::uint8_t* data, std::size_t size, const ImageLimits& limits, RgbaImage& image) {
     image = RgbaImage{};
     if (DetectImageFormat(data, size) != ImageFormat::Png) return false;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) return false;
-    const std::uint64_t width = png.width;
-    const std::uint64_t height = png.height;
+    // The reader is chosen by what libpng read of the header.
+    PngHeader header;
+    if (!ReadPngWithFullReader(data, size, header, nullptr)) return false;
+    const std::uint64_t width = header.width;
+    const std::uint64_t height = header.height;
     // Even at one bit per pixel the rows (each with its filter byte) must fit
     // in what the compressed data can expand to.
     const std::uint64_t leastRowBytes = height * (1 + (width + 7) / 8);
-    if (!WithinLimits(width, height, limits) || leastRowBytes > kDeflateMaxRatio * size) {
-        png_image_free(&png);
-        return false;
-    }
-    png.format = PNG_FORMAT_RGBA;
-    // 16-bit files without gamma information are taken as sRGB like the
-    // 8-bit ones (the libpng default would take them as linear).
-    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    if (!WithinLimits(width, height, limits) || leastRowBytes > kDeflateMaxRatio * size) return false;
     Core::ByteBuffer rgba(static_cast<std::size_t>(width * height * 4));
-    if (data[kPngBitDepthAt] == 16 && data[kPngInterlaceAt] == PNG_INTERLACE_ADAM7) {
-        png_image_free(&png);
-        if (!DecodeInterlaced16Into(data, size, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                                    rgba.data()))
+    if (header.NeedsFullReader()) {
+        if (!ReadPngWithFullReader(data, size, header, rgba.data())) return false;
+    } else {
+        png_image png;
+        std::memset(&png, 0, sizeof png);
+        png.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&png, data, size)) return false;
+        if (png.width != width || png.height != height) {
+            png_image_free(&png);
             return false;
-    } else if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+        }
+        png.format = PNG_FORMAT_RGBA;
+        // 16-bit files without gamma information are taken as sRGB like the
+        // 8-bit ones (the libpng default would take them as linear).
+        png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
         // On failure libpng frees its own state.
-        return false;
+        if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) return false;
     }
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -619,7 +702,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, const ImageLimits& li
     image = RgbaImage{};
     if (DetectImageFormat(data, size) != ImageFormat::Bmp) return false;
     BmpLayout layout;
-    if (ReadBmpLayout(data, size, layout) != nullptr) return false;
+    if (!ReadBmpLayout(data, size, layout).Reads()) return false;
     const std::int64_t width = layout.width, height = layout.height;
     const bool topDown = layout.topDown;
     const std::uint32_t bitCount = layout.bitCount, pixelOffset = layout.pixelOffset;

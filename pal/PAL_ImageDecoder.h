@@ -1,12 +1,14 @@
 #pragma once
 // Image decoding for textures, surfaces and window icons: PNG (libpng's
-// simplified reader, and its full reader for 16-bit interlaced files), JPEG
-// (libjpeg-turbo: baseline, extended and progressive, Huffman or arithmetic
-// coded, grey, YCbCr or RGB) and uncompressed BMP (a small bounded reader of
-// its own). The bytes choose the decoder, never a file name; any other format
-// is refused, and so are the kinds of JPEG and BMP these do not read (CMYK,
-// lossless, hierarchical and 12-bit JPEGs, JPEG-LS, run-length coded and CMYK
-// BMPs, BMPs that hold a JPEG or PNG).
+// simplified reader, and its full reader for 16-bit interlaced files, as
+// libpng reads the header chunk), JPEG (libjpeg-turbo: baseline, extended and
+// progressive, Huffman or arithmetic coded, grey, YCbCr or RGB, up to 64
+// scans) and uncompressed BMP (a small bounded reader of its own). The bytes
+// choose the decoder, never a file name; any other format is refused, and so
+// are the kinds of JPEG and BMP these do not read (CMYK, lossless,
+// hierarchical and 12-bit JPEGs, JPEG-LS, JPEGs of more than 64 scans,
+// run-length coded and CMYK BMPs, BMPs that hold a JPEG or PNG, OS/2 BMPs of
+// Huffman 1D or RLE24 compression).
 //
 // Every input is treated as hostile: the declared size is checked against the
 // caller's limits and against what the data can possibly hold before any
@@ -56,7 +58,8 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, const ImageLimits& 
 // (its headers point to the wrong place), "declares <w> x <h> pixels, ..."
 // (its header asks for more than `limits` allow), "needs <n> MiB to decode
 // ..." (a file of several scans whose coefficients take more than the
-// largest picture's) or "is cut short or damaged".
+// largest picture's), "is a JPEG of <n> scans, more than the 64 ..." or "is
+// cut short or damaged".
 std::string DescribeImageFailure(const std::uint8_t* data, std::size_t size, const ImageLimits& limits);
 
 // The single decoders (DecodeImage picks one of them by the bytes).

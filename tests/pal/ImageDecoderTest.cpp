@@ -62,19 +62,23 @@ void Put(Bytes& b, std::uint32_t value, int bytes) {
 }
 
 // A BMP with a 40-byte header and `extra` (palette or masks) before the rows.
-Bytes HandBmp(int width, int height, int bits, std::uint32_t compression, const Bytes& extra, const Bytes& rows) {
+// A larger `infoSize` adds fields of zeros to the header: 64 makes the whole
+// header of OS/2's second kind, which starts as the 40-byte one of Windows.
+Bytes HandBmp(int width, int height, int bits, std::uint32_t compression, const Bytes& extra, const Bytes& rows,
+              std::uint32_t infoSize = 40) {
     Bytes b = {'B', 'M'};
-    const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(extra.size());
+    const std::uint32_t offset = 14 + infoSize + static_cast<std::uint32_t>(extra.size());
     Put(b, offset + static_cast<std::uint32_t>(rows.size()), 4);
     Put(b, 0, 4);
     Put(b, offset, 4);
-    Put(b, 40, 4);
+    Put(b, infoSize, 4);
     Put(b, static_cast<std::uint32_t>(width), 4);
     Put(b, static_cast<std::uint32_t>(height), 4);
     Put(b, 1, 2);
     Put(b, static_cast<std::uint32_t>(bits), 2);
     Put(b, compression, 4);
     for (int i = 0; i < 5; ++i) Put(b, 0, 4);
+    b.resize(14 + infoSize, 0);
     b.insert(b.end(), extra.begin(), extra.end());
     b.insert(b.end(), rows.begin(), rows.end());
     return b;
@@ -99,6 +103,21 @@ Bytes PngClaiming(Bytes png, std::uint32_t width, std::uint32_t height) {
     const std::uint32_t crc = Crc32(png.data() + 12, 17);
     for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     return png;
+}
+
+// A PNG with a chunk of `type` put before its header chunk (IHDR), which
+// libpng reads when the chunk is one it does not know.
+Bytes WithChunkBeforeHeader(const Bytes& png, const char* type, const Bytes& body) {
+    Bytes chunk;
+    for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(body.size() >> (24 - 8 * i)));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    const std::uint32_t crc = Crc32(chunk.data() + 4, chunk.size() - 4);
+    for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+    Bytes out(png.begin(), png.begin() + 8);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + 8, png.end());
+    return out;
 }
 
 // A JPEG whose frame header is rewritten to claim width x height.
@@ -129,8 +148,8 @@ std::vector<std::uint16_t> Samples16(std::size_t count) {
 
 // The writers of libpng and libjpeg, under this file's names.
 Bytes Png16(int width, int height, int channels, const std::vector<std::uint16_t>& samples, bool interlaced,
-            double gamma = 0, bool transparent = false) {
-    return TestSupport::WritePng16(width, height, channels, samples, interlaced, gamma, transparent);
+            double gamma = 0, bool transparent = false, const char* chunkFirst = nullptr) {
+    return TestSupport::WritePng16(width, height, channels, samples, interlaced, gamma, transparent, chunkFirst);
 }
 using TestSupport::JpegOptions;
 Bytes Jpeg(int width, int height, const Bytes& samples, const JpegOptions& options) {
@@ -354,6 +373,35 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
                                    0,    2,    0x11, 0,    3,    0x11, 0, 0xFF, 0xDA, 0, 12, 3, 1, 0,
                                    2,    0,    3,    0,    0,    0,    1, 0xFF, 0xD9};
     const PAL::ImageLimits hugeLimits{16384, 16384u * 16384u};
+    // A scan before any frame header, which libjpeg refuses as damage; the
+    // frame header after it (of 16384 x 16384 pixels) is not the file's.
+    const Bytes scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0x3F, 0, 0x12, 0x34, 0xFF, 0xC0, 0, 11, 8,
+                             0x40, 0,    0x40, 0,    1, 1, 0x11, 0, 0xFF, 0xD9};
+    // An editor's own chunk (ancillary, private) before the header chunk;
+    // libpng skips it, and takes the header from where it is.
+    const auto chunkFirst = [](const Bytes& png) { return WithChunkBeforeHeader(png, "edIt", {'c', 'o', 'g', 's'}); };
+    const std::vector<std::uint16_t> greyAlpha8 = samples(8, 8, 2);
+    const std::vector<std::uint16_t> rgb8 = samples(8, 8, 3);
+    const Bytes rgba8 = Pattern(8, 8);
+    // Grey progressive JPEGs of as many scans as given, and their baseline
+    // twin: every scan refines to full precision, so the pixels are the same.
+    Bytes grey(16 * 16);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 37 + i / 16 * 11);
+    const auto scans = [&grey](int count) {
+        JpegOptions options{true, 1, 1};
+        options.scans = count;
+        return Jpeg(16, 16, grey, options);
+    };
+    // OS/2 BMPs of the second kind (a 64-byte info header, or one cut after
+    // its first 40 bytes): an indexed one that reads, and the two
+    // compressions OS/2 gives numbers that Windows uses for others: Huffman
+    // 1D (3, 1-bit fax coding; Windows' 3 is bit fields) and RLE24 (4, runs
+    // of 24-bit pixels; Windows' 4 is a JPEG inside).
+    const Bytes os2Indexed = HandBmp(4, 2, 8, 0, palette, {1, 2, 3, 4, 5, 6, 7, 8}, 64);
+    const Bytes mono = {0, 0, 0, 0, 255, 255, 255, 0};
+    // Huffman 1D rows: a white run of 4 (1011), an end of line (000000000001).
+    const Bytes huffmanRows = {0xB0, 0x01, 0xB0, 0x01};
+    const Bytes rle24Rows = {4, 10, 20, 30, 0, 0, 4, 40, 50, 60, 0, 1};
 
     struct Row {
         const char* what;
@@ -369,6 +417,30 @@ TEST(ImageDecoder, FilesOfOtherProgramsReadOrRefusedWithTheirReason) {
          Png16(23, 17, 2, greyAlphaA, false, 1.0), nullptr},
         {"16-bit interlaced RGB png with a transparent colour", Png16(37, 29, 3, rgbA, true, 0, true),
          Png16(37, 29, 3, rgbA, false, 0, true), nullptr},
+        {"16-bit interlaced RGB png with a private chunk before its header",
+         Png16(37, 29, 3, rgbA, true, 0, false, "edIt"), Png16(37, 29, 3, rgbA, false), nullptr},
+        {"16-bit interlaced 8 x 8 RGB png with a private chunk before its header",
+         Png16(8, 8, 3, rgb8, true, 0, false, "edIt"), Png16(8, 8, 3, rgb8, false), nullptr},
+        {"16-bit interlaced grey and alpha png of linear gamma with a private chunk before its header",
+         Png16(8, 8, 2, greyAlpha8, true, 1.0, false, "edIt"), Png16(8, 8, 2, greyAlpha8, false, 1.0), nullptr},
+        {"8-bit png with a private chunk before its header", chunkFirst(TestSupport::EncodePng(8, 8, rgba8.data())),
+         TestSupport::EncodePng(8, 8, rgba8.data()), nullptr},
+        {"png with a private chunk before a header that declares too many pixels",
+         chunkFirst(PngClaiming(TestSupport::EncodePng(8, 8, rgba8.data()), 16385, 1)), {},
+         "declares 16385 x 1 pixels, more than a picture may have"},
+        {"jpeg whose scan comes before its frame header", scanFirst, {}, "is cut short or damaged"},
+        {"progressive grey jpeg of 63 scans", scans(63), Jpeg(16, 16, grey, {false, 1, 1}), nullptr},
+        {"progressive grey jpeg of 64 scans", scans(64), Jpeg(16, 16, grey, {false, 1, 1}), nullptr},
+        {"progressive grey jpeg of 65 scans", scans(65), {}, "is a JPEG of 65 scans, more than the 64 a picture may have"},
+        {"OS/2 bmp of 8-bit pixels", os2Indexed, indexed, nullptr},
+        {"OS/2 bmp of Huffman 1D compression", HandBmp(4, 2, 1, 3, mono, huffmanRows, 64), {},
+         "is an OS/2 BMP of Huffman 1D compression, which it does not read"},
+        {"OS/2 bmp of RLE24 compression", HandBmp(4, 2, 24, 4, {}, rle24Rows, 64), {},
+         "is an OS/2 BMP of RLE24 compression, which it does not read"},
+        {"OS/2 bmp of Huffman 1D compression with a 40-byte header", HandBmp(4, 2, 1, 3, mono, huffmanRows), {},
+         "is an OS/2 BMP of Huffman 1D compression, which it does not read"},
+        {"OS/2 bmp of RLE24 compression with a 40-byte header", HandBmp(4, 2, 24, 4, {}, rle24Rows), {},
+         "is an OS/2 BMP of RLE24 compression, which it does not read"},
         {"progressive jpeg of 3400 x 3400 without subsampling", Jpeg(3400, 3400, large, {true, 3, 1}),
          Jpeg(3400, 3400, large, {false, 3, 1}), nullptr},
         {"bmp pixels at offset 0", withOffset(indexed, 0), {}, "its pixels would start inside its headers or palette"},

@@ -1,13 +1,15 @@
 #pragma once
 // Image files written by libpng's and libjpeg's own writers, for the kinds
 // other programs save and the stb writer does not: 16-bit and interlaced
-// PNGs, progressive, unsubsampled and CMYK JPEGs.
+// PNGs (an editor's chunk before the header on request), progressive (by a
+// scan script of its own on request), unsubsampled and CMYK JPEGs.
 
 #include <png.h>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -17,10 +19,13 @@ namespace TestSupport {
 // A PNG of 16-bit samples (`channels` of them a pixel: 1 grey, 2 grey and
 // alpha, 3 RGB, 4 RGBA; rows top first), interlaced (Adam7) or not; `gamma`
 // 0 writes no gAMA chunk; `transparent` marks the colour of the first pixel
-// of an image without alpha as the transparent one.
+// of an image without alpha as the transparent one; `chunkFirst` names a
+// chunk (of 4 bytes) written before the header chunk, one libpng's reader
+// does not know and so skips (ancillary and private: "edIt").
 inline std::vector<std::uint8_t> WritePng16(int width, int height, int channels,
                                             const std::vector<std::uint16_t>& samples, bool interlaced,
-                                            double gamma = 0, bool transparent = false) {
+                                            double gamma = 0, bool transparent = false,
+                                            const char* chunkFirst = nullptr) {
     static const int kTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                  PNG_COLOR_TYPE_RGB_ALPHA};
     std::vector<std::uint8_t> out;
@@ -43,6 +48,12 @@ inline std::vector<std::uint8_t> WritePng16(int width, int height, int channels,
         if (channels == 3) colour.green = samples[1], colour.blue = samples[2];
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
+    if (chunkFirst) {
+        static const png_byte kBody[4] = {'c', 'o', 'g', 's'};
+        png_write_sig(png);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>(chunkFirst), kBody, sizeof kBody);
+        png_set_sig_bytes(png, 8);  // png_write_info then starts at the header
+    }
     png_write_info(png, info);
     // The samples are big-endian in the file.
     std::vector<std::uint8_t> bytes(samples.size() * 2);
@@ -63,7 +74,38 @@ struct JpegOptions {
     int components = 3;  // 1 grey, 3 YCbCr, 4 CMYK
     int sampling = 2;    // of the first channel (2 x 2 is 4:2:0, 1 x 1 none)
     int quality = 90;
+    // With `progressive` grey samples, that many scans (2 to 74) by a script
+    // of its own instead of the library's: the DC coefficient in one scan,
+    // the AC spectrum split into bands of one scan each; past 64 scans every
+    // AC coefficient has a band of its own and the DC coefficient is sent a
+    // bit at a time (successive approximation) in the scans left over.
+    int scans = 0;
 };
+
+// The scan script of JpegOptions::scans for one channel.
+inline std::vector<jpeg_scan_info> GreyScanScript(int scans) {
+    const auto scan = [](int start, int end, int high, int low) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = 1;
+        info.component_index[0] = 0;
+        info.Ss = start;
+        info.Se = end;
+        info.Ah = high;
+        info.Al = low;
+        return info;
+    };
+    std::vector<jpeg_scan_info> script;
+    const int dcBits = std::max(0, scans - 64);  // DC refinement scans
+    script.push_back(scan(0, 0, 0, dcBits));
+    for (int bit = dcBits; bit > 0; --bit) script.push_back(scan(0, 0, bit, bit - 1));
+    const int bands = scans - 1 - dcBits;
+    for (int band = 0, start = 1; band < bands; ++band) {
+        const int end = band + 1 == bands ? 63 : start + 63 / bands - 1 + (band < 63 % bands ? 1 : 0);
+        script.push_back(scan(start, end, 0, 0));
+        start = end + 1;
+    }
+    return script;
+}
 
 // A JPEG from `components` samples a pixel, rows top first.
 inline std::vector<std::uint8_t> WriteJpeg(int width, int height, const std::vector<std::uint8_t>& samples,
@@ -82,7 +124,14 @@ inline std::vector<std::uint8_t> WriteJpeg(int width, int height, const std::vec
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, options.quality, TRUE);
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = options.sampling;
-    if (options.progressive) jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> script;
+    if (options.progressive && options.scans > 0 && options.components == 1) {
+        script = GreyScanScript(options.scans);
+        info.scan_info = script.data();
+        info.num_scans = static_cast<int>(script.size());
+    } else if (options.progressive) {
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data()) +
