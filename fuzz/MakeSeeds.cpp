@@ -204,20 +204,29 @@ Bytes Le(std::uint32_t value, int bytes) {
 
 void Append(Bytes& to, const Bytes& what) { to.insert(to.end(), what.begin(), what.end()); }
 
+// A BMP's file header and the first 16 bytes of its info header (size,
+// width, height, planes, bits), the pixels at `offset` and the file
+// `offset + pixelBytes` long; the rest of the info header is the caller's.
+Bytes BmpStart(std::uint32_t offset, std::uint32_t pixelBytes, std::uint32_t infoSize, int width,
+               std::uint32_t height, int bits) {
+    Bytes out{'B', 'M'};
+    Append(out, Le(offset + pixelBytes, 4));
+    Append(out, Le(0, 4));
+    Append(out, Le(offset, 4));
+    Append(out, Le(infoSize, 4));
+    Append(out, Le(width, 4));
+    Append(out, Le(height, 4));
+    Append(out, Le(1, 2));
+    Append(out, Le(bits, 2));
+    return out;
+}
+
 // An uncompressed BMP with a palette of `colours` and `bits` per index.
 Bytes IndexedBmp(int width, int height, int bits) {
     const int colours = 1 << bits;
     const std::uint32_t stride = ((width * bits + 31) / 32) * 4;
     const std::uint32_t offset = 14 + 40 + 4 * colours;
-    Bytes out{'B', 'M'};
-    Append(out, Le(offset + stride * height, 4));
-    Append(out, Le(0, 4));
-    Append(out, Le(offset, 4));
-    Append(out, Le(40, 4));
-    Append(out, Le(width, 4));
-    Append(out, Le(static_cast<std::uint32_t>(-height), 4));  // top-down
-    Append(out, Le(1, 2));
-    Append(out, Le(bits, 2));
+    Bytes out = BmpStart(offset, stride * height, 40, width, static_cast<std::uint32_t>(-height), bits);  // top-down
     for (int i = 0; i < 6; ++i) Append(out, Le(0, 4));
     for (int i = 0; i < colours; ++i) Append(out, {static_cast<unsigned char>(i * 40), 0x80, static_cast<unsigned char>(255 - i), 0});
     for (int y = 0; y < height; ++y)
@@ -229,15 +238,7 @@ Bytes IndexedBmp(int width, int height, int bits) {
 Bytes BitfieldBmp(int width, int height) {
     const std::uint32_t stride = ((width * 16 + 31) / 32) * 4;
     const std::uint32_t offset = 14 + 40 + 12;
-    Bytes out{'B', 'M'};
-    Append(out, Le(offset + stride * height, 4));
-    Append(out, Le(0, 4));
-    Append(out, Le(offset, 4));
-    Append(out, Le(40, 4));
-    Append(out, Le(width, 4));
-    Append(out, Le(height, 4));
-    Append(out, Le(1, 2));
-    Append(out, Le(16, 2));
+    Bytes out = BmpStart(offset, stride * height, 40, width, height, 16);
     Append(out, Le(3, 4));
     for (int i = 0; i < 5; ++i) Append(out, Le(0, 4));
     Append(out, Le(0xF800, 4));
@@ -284,15 +285,7 @@ Bytes GreyJpegOfScans(int scans) {
 // (3 Huffman 1D, 4 RLE24), `palette` before `rows`.
 Bytes Os2Bmp(int width, int height, int bits, std::uint32_t compression, const Bytes& palette, const Bytes& rows) {
     const std::uint32_t offset = 14 + 64 + static_cast<std::uint32_t>(palette.size());
-    Bytes out{'B', 'M'};
-    Append(out, Le(offset + static_cast<std::uint32_t>(rows.size()), 4));
-    Append(out, Le(0, 4));
-    Append(out, Le(offset, 4));
-    Append(out, Le(64, 4));
-    Append(out, Le(width, 4));
-    Append(out, Le(height, 4));
-    Append(out, Le(1, 2));
-    Append(out, Le(bits, 2));
+    Bytes out = BmpStart(offset, static_cast<std::uint32_t>(rows.size()), 64, width, height, bits);
     Append(out, Le(compression, 4));
     out.resize(14 + 64, 0);
     Append(out, palette);
