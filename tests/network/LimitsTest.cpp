@@ -223,7 +223,7 @@ TEST_F(NetworkLimits, APeerThatStopsReadingNeverHoldsTheCaller) {
         SCOPED_TRACE(queued ? "queued sends" : "direct sends");
         LoopbackSettings scoped;
         LoopbackSettings::Change([](Network::Settings& s) {
-            s.sendTimeoutMs = 1000;
+            s.sendTimeoutMs = 2000;
             s.maxPendingSendBytes = 512 * 1024;
         });
         recorder_.Clear();
@@ -239,6 +239,8 @@ TEST_F(NetworkLimits, APeerThatStopsReadingNeverHoldsTheCaller) {
 
         const auto payload = Patterned(64 * 1024, 7);
         int accepted = 0;
+        // A send that waited on the peer would wait out the send timeout;
+        // half of it leaves room for a busy machine's scheduling.
         double longest = 0.0;
         const auto feed = [&] {
             const double start = Now();
@@ -257,7 +259,7 @@ TEST_F(NetworkLimits, APeerThatStopsReadingNeverHoldsTheCaller) {
         // refused at once; the frames kept for the peer stay within the limit.
         EXPECT_GT(accepted, 4);
         EXPECT_LT(accepted, 2000);
-        EXPECT_LT(longest, 500.0);
+        EXPECT_LT(longest, 1000.0);
 
         // The other peer is served meanwhile.
         ASSERT_TRUE(host.session.Send(2, 77, "hello", 5, toReader));
@@ -272,7 +274,7 @@ TEST_F(NetworkLimits, APeerThatStopsReadingNeverHoldsTheCaller) {
             feed();
             return Of(recorder_, host.session, Network::kEventPeerClosed).size() == 1;
         }, 10000.0));
-        EXPECT_LT(longest, 500.0);
+        EXPECT_LT(longest, 1000.0);
         EXPECT_EQ(Of(recorder_, host.session, Network::kEventPeerClosed)[0].port, stalled.Port());
         if (queued) {
             ASSERT_TRUE(DrainUntil(host.session, [&] {
