@@ -101,8 +101,7 @@ private:
         std::uint64_t frames = 0;    // frames counted in it
         std::uint64_t held = 0;      // frames at its end (its hold)
         std::uint64_t standing = 0;  // frames its fade did not move
-        float distance = 0.0f;       // what its fade had to go at the start
-        float smallestStep = 0.0f;   // its fade's smallest move short of the end
+        float distance = 0.0f;       // what its fade has to go in all (its steps' sum)
         std::vector<float> last;     // its objects' opacities in the last frame
     };
     std::string Follow(Running& running, const std::string& machine, const std::string& state, bool counted);
@@ -114,6 +113,14 @@ private:
     int stillFrames_[2] = {0, 0};
     int closedMenuFrames_ = 0;
     int pendingFrames_ = 0;
+    bool namesChecked_ = false;
+    // Frames since a door was taken with the level flow still where it takes
+    // doors.
+    std::uint64_t doorFrames_ = 0;
+    // A restart under way in the last frame; the player's height then.
+    bool restartBusy_ = false;
+    float playerY_ = 0.0f;
+    bool havePlayerY_ = false;
     std::map<std::string, Running> running_;
 };
 
