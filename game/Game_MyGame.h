@@ -105,9 +105,9 @@ public:
     // The game's frame hook, before the level and its objects: LevelSM, then
     // restartSM (not while the option menu is open: objects only take a
     // restart in their own updates, which the pause stops); F12 toggles full
-    // screen; R asks for a restart (a gameplay key: not in levels 1, 2, 3
-    // and 9, not without a "player" or while it is in device mode, nor
-    // while a level is being left); the
+    // screen; R asks for a restart (a gameplay key: in levels 4 to 8 only,
+    // by the level in view, not without a "player" or while it is in device
+    // mode, nor while a level is being left); the
     // master volume eases toward the menu's setting; "fullscreenTick"
     // follows the display; ESC opens or closes the option menu (ignored
     // while the menu fades out to the title menu: that return is
@@ -121,6 +121,12 @@ public:
     // story room's door's, the ending's) until the next level is built:
     // LevelSM in such a fade, or a level switch asked for and not yet made.
     bool IsLevelBeingLeft() const;
+    // Levels 4 to 8 in view, where R restarts: one of those levels, or the
+    // story room on the way to one (its chapter `levelNumber`). Not level 9,
+    // whatever `levelNumber` says after RETURN there.
+    bool IsRestartKeyLevelInView() const;
+    static constexpr int kFirstRestartLevel = 4;
+    static constexpr int kLastRestartLevel = 8;
     // The first of them: LevelSM in a fade that leaves a level (until the
     // next level is asked for, or the title after the ending's texts).
     bool IsLevelFadingOut() const;

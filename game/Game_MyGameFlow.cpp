@@ -7,6 +7,7 @@
 
 #include "Game_FadeSteps.h"
 #include "Game_Level1Class.h"
+#include "Game_LevelNames.h"
 #include "Game_LevelSteps.h"
 #include "Game_PlayerClass.h"
 #include "Kivo_FindObject.h"
@@ -15,6 +16,7 @@
 #include "Kivo_Text.h"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -262,10 +264,8 @@ void MyGame::OnUpdate(float dt) {
     if (IsKeyTriggered(GameKey::F12)) AutoToggleFullScreen();
 
     // (Not while a level is being left either: the restart's fade back in
-    // would work against the fade that leaves, and after RETURN in level 9
-    // the ending's number is no level's.)
-    if (const PlayerClass* player = FindPlayer(); player && !player->usingDevice && levelNumber != 1 &&
-                                                  levelNumber != 2 && levelNumber != 3 && levelNumber != 9 &&
+    // would work against the fade that leaves.)
+    if (const PlayerClass* player = FindPlayer(); player && !player->usingDevice && IsRestartKeyLevelInView() &&
                                                   !IsLevelBeingLeft() && IsGameKeyTriggered(GameKey::R))
         RequestRestart();
 
@@ -297,6 +297,17 @@ void MyGame::OnUpdate(float dt) {
 
     // The world stands still behind the open menu.
     SetPaused(menuOpen);
+}
+
+bool MyGame::IsRestartKeyLevelInView() const {
+    // By the level in view, not by `levelNumber` alone: RETURN in level 9
+    // raises the number for the ending, and while the level select waits
+    // level 9 stays in view with a number that is no level's.
+    const Kivo::Level* level = GetCurrentLevel();
+    std::uint32_t index = 0;
+    if (!level || !FindGameLevelIndex(level->GetName().ToStdString(), index)) return false;
+    const int shown = index == kStoryRoomLevelIndex ? levelNumber : static_cast<int>(index);
+    return shown >= kFirstRestartLevel && shown <= kLastRestartLevel;
 }
 
 bool MyGame::IsTitleFadingIn() const {

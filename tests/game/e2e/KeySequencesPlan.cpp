@@ -9,7 +9,9 @@
 //   - R in the ending after RETURN in level 9, at its first frame and again
 //     once its closing line is shown: no restart, the title comes;
 //   - ESC a few frames into the title's fade-in, back on the title from a
-//     level by the level select and by the ending: no menu opens.
+//     level by the level select and by the ending: no menu opens;
+//   - in level 9, F11, RETURN 30 frames later and R 30 frames after that:
+//     no restart, the level select still waits with level 9 in view.
 // After each row's keys the checks are those of every such row (PlanSteps'
 // AfterTheKeys): ten seconds on, or once the next room is in view where its
 // fades take longer (the ending), the room or the title is in view with no
@@ -203,6 +205,23 @@ Plan KeySequencesPlan() {
         const std::string escapeRow = "ending_title_escape";
         EscapeInTheTitlesFadeIn(plan, escapeRow, keyFrame);
         AfterTheKeys(plan, escapeRow, "level1", keyFrame);
+    }
+
+    // In level 9, F11, RETURN while the level select waits (the ending's
+    // number, though level 9 stays in view), then R: nothing restarts.
+    SelectLevelFadedIn(plan, 9);
+    {
+        const std::string row = "level9_select_return_r";
+        plan.push_back(KeysAt(row + ": F11, RETURN, R", {{kF11, 0}, {kReturn, 30}, {kR, 60}}, keyFrame));
+        plan.push_back(Expect1(row + ": RETURN fell in the level select",
+                               [](Runner& r) { return r.LevelState() == "Cheat" && r.Game().levelNumber > 9; }));
+        plan.push_back(During(row + ": ten seconds on", 10.0, [](Runner& r) -> std::string {
+            if (std::string why = Restarting(r); !why.empty()) return why;
+            if (r.LevelState() != "Cheat") return "the level select stopped waiting (" + r.LevelState() + ")";
+            if (!InView(r.Game(), "level9")) return "level 9 is not in view";
+            return "";
+        }));
+        plan.push_back(Checkpoint(row, Expect::kPicture));
     }
     return plan;
 }
