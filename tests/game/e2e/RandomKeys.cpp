@@ -278,11 +278,12 @@ bool DoorLeadsFrom(const std::string& flow, float& holdSeconds) {
     return leads;
 }
 
-// The levels that R restarts, by the level in view.
-bool RestartsByR(const std::string& room) {
+// Whether R restarts the level in view: levels 4 to 8, and the story room
+// on the way to one of them (its chapter is the next level's number).
+bool RestartsByR(const std::string& room, int levelNumber) {
     for (std::uint32_t level = 4; level <= 8; ++level)
         if (room == kGameLevelNames[level]) return true;
-    return false;
+    return room == kGameLevelNames[kStoryRoomLevelIndex] && levelNumber >= 4 && levelNumber <= 8;
 }
 
 const Moment* FindMoment(const std::string& machine, const std::string& state) {
@@ -619,7 +620,8 @@ std::string Watch::Check(MyGame& game) {
     const bool menuClosing = IsIn(menu, kMenuClosing);
     const auto* player = Kivo::FindObject<PlayerClass>(Core::String("player"));
 
-    // R restarts only levels 4 to 8, by the level in view. (A restart that
+    // R restarts only levels 4 to 8, by the level in view (or the story
+    // room on the way to one). (A restart that
     // begins with the player falling or after his death is the level's or
     // his own, whatever key is down.)
     const bool restartBegins = game.restartBusy && !restartBusy_;
@@ -628,9 +630,10 @@ std::string Watch::Check(MyGame& game) {
     const bool falling = player && havePlayerY_ && playerY < playerY_ - 1.0f;
     playerY_ = playerY;
     havePlayerY_ = player != nullptr;
-    if (restartBegins && game.GetKeyboard() && game.GetKeyboard()->IsTriggered(GameKey::R) && !RestartsByR(room) &&
+    if (restartBegins && game.GetKeyboard() && game.GetKeyboard()->IsTriggered(GameKey::R) && !RestartsByR(room, game.levelNumber) &&
         !falling && !(player && IsIn(MachineState(player->platformSM), kPlayerDies)))
-        return "R restarted \"" + room + "\" (R restarts levels 4 to 8 only, by the level in view; levelNumber " +
+        return "R restarted \"" + room + "\" (R restarts levels 4 to 8 only, by the level in view, and the story room "
+               "before them; levelNumber " +
                std::to_string(game.levelNumber) + ", LevelSM " + flow + ")";
 
     // A door taken leads somewhere: the player gone into it, or its exit
