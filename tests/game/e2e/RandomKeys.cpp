@@ -640,8 +640,10 @@ std::string Watch::Check(MyGame& game) {
     // marked reached, and the level flow (where it can take the door) starts
     // the door's fade within the door's own time, or the level select waits
     // with the room in view (checked below).
-    const bool doorTaken =
-        (player && IsIn(MachineState(player->animationSM), kIntoDoor)) || game.storyExitReached;
+    // (The story room's mark stays set when the level select leaves the
+    // room before its flow took the door; the next room clears it.)
+    const bool storyExit = game.storyExitReached && room == kGameLevelNames[kStoryRoomLevelIndex];
+    const bool doorTaken = (player && IsIn(MachineState(player->animationSM), kIntoDoor)) || storyExit;
     float flowHold = 0.0f;
     if (!doorTaken || IsIn(flow, kDoorFades) || IsIn(flow, kLevelSelect)) {
         doorFrames_ = 0;
@@ -654,7 +656,7 @@ std::string Watch::Check(MyGame& game) {
                           "a door was taken (%s) but leads nowhere: LevelSM stays in %s for %llu frames, longer than "
                           "the door's %.2f s (%llu frames at %u frames a second, the margin included), with no "
                           "door's fade and no level select",
-                          game.storyExitReached ? "the story room's exit marked reached"
+                          storyExit ? "the story room's exit marked reached"
                                                 : ("the player in " + MachineState(player->animationSM)).c_str(),
                           flow.c_str(), static_cast<unsigned long long>(doorFrames_),
                           static_cast<double>(doorSeconds), static_cast<unsigned long long>(doorFrames), frameRate_);
