@@ -823,9 +823,10 @@ void Checker::Finish(int status, const std::string& how) {
     finished_ = true;
     const std::uint64_t frame = Kivo::TestMode::GetFrame();
     WriteReplayInput(frame);
-    std::printf("random-keys %s: %s, %llu frames, %d level builds, %d doors walked, %d door fades (%s)\n",
-                name_.c_str(), how.c_str(), static_cast<unsigned long long>(frame), levelBuilds_, doorsWalked_,
-                doorFades_, levelsSeen_.c_str());
+    std::printf(
+        "random-keys %s: %s, %llu frames, %d level builds, %d doors walked, %d restarts, %d door fades (%s)\n",
+        name_.c_str(), how.c_str(), static_cast<unsigned long long>(frame), levelBuilds_, doorsWalked_, restarts_,
+        doorFades_, levelsSeen_.c_str());
     std::fflush(stdout);
     Kivo::TestMode::Finish(status);
 }
@@ -961,6 +962,8 @@ void Checker::AfterStep(Kivo::Game& game) {
     }
     const std::string flow = MachineState(myGame->LevelSM);
     if (flow != lastFlow_ && IsIn(flow, kDoorFades)) ++doorFades_;
+    if (myGame->restartBusy && !restartBusy_) ++restarts_;
+    restartBusy_ = myGame->restartBusy;
     lastFlow_ = flow;
     // E2E_TRACE=<N>: the state from frame N on, on stdout.
     static const long trace = std::getenv("E2E_TRACE") ? std::atol(std::getenv("E2E_TRACE")) : 0;

@@ -191,6 +191,8 @@ private:
     float lastX_ = 0.0f;
     int doorsWalked_ = 0;  // trips that reached the door and pressed I
     int doorFades_ = 0;    // doors' fades begun (LEVEL_FADE_OUT, Story_room_fade_out)
+    int restarts_ = 0;     // restarts begun (restartBusy raised)
+    bool restartBusy_ = false;
     std::string lastFlow_;
 };
 

@@ -29,7 +29,7 @@ set -u
 # One run, from xargs: --one <folder> <limit> <deadline> <cogsley_keys> <n> <its arguments>.
 # Runs it, then prints its output and its verdict (under a lock, so that
 # two runs' lines do not mix), and leaves its counts in <folder>/<n>.counts:
-# "<passed 1/0> <frames> <door fades> <rate>".
+# "<passed 1/0> <frames> <door fades> <rate> <restarts>".
 if [ "${1:-}" = --one ]; then
   out=$2 limit=$3 deadline=$4 keys=$5 n=$6
   shift 6
@@ -39,6 +39,7 @@ if [ "${1:-}" = --one ]; then
   why=
   f=0
   d=0
+  r=0
   run=$limit
   if [ "$deadline" -gt 0 ]; then
     left=$((deadline - $(date +%s)))
@@ -50,12 +51,14 @@ if [ "${1:-}" = --one ]; then
   else
     timeout -k 10 "$run" "$keys" "$@" > "$out/$n.out" 2>&1
     code=$?
-    # The run's last line: "random-keys <name>: <how>, <N> frames, ..., <D> door fades (...)".
+    # The run's last line: "random-keys <name>: <how>, <N> frames, ..., <R> restarts, <D> door fades (...)".
     verdict=$(sed -n 's/^random-keys [^ ]*: \(pass[a-z ,]*\), \([0-9]*\) frames, .* \([0-9]*\) door fades .*/\1 \2/p' "$out/$n.out" | head -n 1)
     f=$(sed -n 's/^random-keys [^ ]*: [A-Za-z ,]*, \([0-9]*\) frames, .*/\1/p' "$out/$n.out" | head -n 1)
     d=$(sed -n 's/^random-keys [^ ]*: .* \([0-9]*\) door fades .*/\1/p' "$out/$n.out" | head -n 1)
+    r=$(sed -n 's/^random-keys [^ ]*: .* \([0-9]*\) restarts, .*/\1/p' "$out/$n.out" | head -n 1)
     f=${f:-0}
     d=${d:-0}
+    r=${r:-0}
     if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
       if [ "$run" -lt "$limit" ]; then
         why="hung, or too slow: stopped after $run s, when the script's budget was spent"
@@ -88,7 +91,7 @@ if [ "${1:-}" = --one ]; then
   else
     cat "$out/$n.report"
   fi
-  echo "$passed $f $d $rate" > "$out/$n.counts"
+  echo "$passed $f $d $rate $r" > "$out/$n.counts"
   exit 0
 fi
 
@@ -161,7 +164,7 @@ n=0
 while read -r line; do
   n=$((n + 1))
   total=$((total + 1))
-  counts=$(cat "$out/$n.counts" 2>/dev/null || echo "0 0 0 0")
+  counts=$(cat "$out/$n.counts" 2>/dev/null || echo "0 0 0 0 0")
   set -- $counts
   played=$(($played + $2))
   doors=$(($doors + $3))
@@ -176,18 +179,20 @@ done < "$out/runs"
 for rate in $(echo "$rates" | tr ',' ' '); do
   runs=0
   fades=0
+  restarts=0
   n=0
   while read -r line; do
     n=$((n + 1))
     case "$line" in
       *" frame_rate=$rate "*)
         runs=$((runs + 1))
-        counts=$(cat "$out/$n.counts" 2>/dev/null || echo "0 0 0 0")
+        counts=$(cat "$out/$n.counts" 2>/dev/null || echo "0 0 0 0 0")
         set -- $counts
-        fades=$((fades + $3)) ;;
+        fades=$((fades + $3))
+        restarts=$((restarts + $5)) ;;
     esac
   done < "$out/runs"
-  echo "random keys at $rate frames a second: $runs runs, $fades door fades"
+  echo "random keys at $rate frames a second: $runs runs, $fades door fades, $restarts restarts"
   if [ "$fades" -eq 0 ]; then
     echo "random keys FAILED: no door's fade at $rate frames a second in $runs runs: the door trips took no door"
     status=1

@@ -23,7 +23,7 @@ STUB
   chmod +x "$dir/$1"
 }
 stub exits-at-once 'exit 0'
-stub plays-all 'echo "random-keys s$start: pass, $frames frames, 1 level builds, 0 doors walked, 2 door fades (x)"'
+stub plays-all 'echo "random-keys s$start: pass, $frames frames, 1 level builds, 0 doors walked, 3 restarts, 2 door fades (x)"'
 stub quits 'echo "random-keys s$start: pass, quit from the title, 7 frames, 1 level builds, 0 doors walked, 1 door fades (x)"'
 stub ends-early 'echo "random-keys s$start: pass, 5 frames, 1 level builds, 0 doors walked, 0 door fades (x)"'
 stub fails 'echo "random-keys s$start FAILED at frame 9: what was not seen"; echo "random-keys s$start: FAILED, 9 frames, 1 level builds, 0 doors walked, 0 door fades (x)"; exit 1'
@@ -62,12 +62,12 @@ expect ends-early 1 "" "start=3 frame_rate=60 frames=40: FAILED: ended with stat
 expect fails 1 "" "random-keys s3 FAILED at frame 9: what was not seen" \
   "start=3 frame_rate=60 frames=40: FAILED: a check failed" "0 passed, 2 failed"
 expect hangs 1 "" "start=3 frame_rate=60 frames=40: FAILED: hung: no end in 2 s" "1 passed, 1 failed"
-expect plays-all 0 "" "2 runs, 80 frames, 4 door fades; 2 passed, 0 failed" "at 60 frames a second: 2 runs, 4 door fades"
+expect plays-all 0 "" "2 runs, 80 frames, 4 door fades; 2 passed, 0 failed" "at 60 frames a second: 2 runs, 4 door fades, 6 restarts"
 expect quits 0 "" "2 passed, 0 failed"
 # The door fades, rate by rate.
 expect no-doors 1 "" "no door's fade at 60 frames a second in 2 runs" "2 passed, 0 failed"
 expect doors-at-20 1 "--rates 60,20" "no door's fade at 60 frames a second in 2 runs" \
-  "at 20 frames a second: 2 runs, 2 door fades" "4 passed, 0 failed"
+  "at 20 frames a second: 2 runs, 2 door fades, 0 restarts" "4 passed, 0 failed"
 expect doors-at-20 0 "--rates 20" "at 20 frames a second: 2 runs, 2 door fades"
 # A budget of 2 s for one run at a time, start 3 first: it is stopped when
 # the budget is spent, and start 0 is not started.
