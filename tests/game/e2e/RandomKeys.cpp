@@ -327,6 +327,18 @@ std::string DrawnAtNegativeScale(const Kivo::Level& level) {
     return "";
 }
 
+// A moment's objects and their opacities now, for a message.
+std::string Where(const Moment& moment, const std::vector<float>& opacities) {
+    std::string where;
+    for (std::size_t i = 0; i < opacities.size(); ++i) {
+        char one[80];
+        std::snprintf(one, sizeof one, "%s\"%s\" at %.3f", where.empty() ? "" : ", ", moment.objects[i],
+                      static_cast<double>(opacities[i]));
+        where += one;
+    }
+    return where;
+}
+
 std::uint64_t FramesOf(float seconds, std::uint32_t frameRate) {
     return static_cast<std::uint64_t>(std::ceil(static_cast<double>(seconds) * frameRate - 1e-6));
 }
@@ -540,13 +552,7 @@ std::string Watch::Follow(Running& running, const std::string& machine, const st
         running.held = 0;
         running.standing = moved ? 0 : running.standing + 1;
         if (running.standing > kMargin) {
-            std::string where;
-            for (std::size_t i = 0; i < now.size(); ++i) {
-                char one[80];
-                std::snprintf(one, sizeof one, "%s\"%s\" at %.3f", where.empty() ? "" : ", ", moment->objects[i],
-                              static_cast<double>(now[i]));
-                where += one;
-            }
+            const std::string where = Where(*moment, now);
             std::snprintf(text, sizeof text, "%s %s stalls: its fade toward %.0f has not moved for %llu frames (%s)",
                           machine.c_str(), state.c_str(), static_cast<double>(moment->target),
                           static_cast<unsigned long long>(running.standing), where.c_str());
@@ -559,13 +565,7 @@ std::string Watch::Follow(Running& running, const std::string& machine, const st
             ? static_cast<std::uint64_t>(std::ceil(static_cast<double>(running.distance) / moment->step - 1e-3))
             : 0;
     if (running.frames > fadeFrames + holdFrames + 2 * kMargin) {
-        std::string where;
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            char one[80];
-            std::snprintf(one, sizeof one, "%s\"%s\" at %.3f", where.empty() ? "" : ", ", moment->objects[i],
-                          static_cast<double>(now[i]));
-            where += one;
-        }
+        const std::string where = Where(*moment, now);
         std::snprintf(text, sizeof text,
                       "%s %s lasts %llu frames, longer than its fade (%.2f at the game's %.4f a frame: %llu "
                       "frames) and its hold (%.2f s) at %u frames a second (%s)",

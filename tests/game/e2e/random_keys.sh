@@ -126,6 +126,8 @@ esac
 case "$(echo "$rates" | tr ',' ' ' | tr -d ' ')" in
   *[!0-9]*|"") echo "random_keys.sh: --rates takes numbers, by commas" >&2; exit 2 ;;
 esac
+# (Each rate once.)
+rates=$(echo "$rates" | tr ',' '\n' | awk 'NF && !seen[$0]++' | paste -s -d, -)
 if [ -z "$limit" ]; then
   limit=$((frames / 10))
   if [ "$limit" -lt 120 ]; then limit=120; fi
@@ -155,27 +157,14 @@ while read -r line; do
 done < "$out/runs" |
   xargs -P "$jobs" -L 1 sh "$0" --one "$out" "$limit" "$deadline" "$keys"
 
+# The counts, rate by rate. Every rate takes doors: the runs with open doors
+# (the intro, the title, the story room) walk to them and take them, at
+# least one to its fade.
 status=0
 failed=0
 total=0
 played=0
 doors=0
-n=0
-while read -r line; do
-  n=$((n + 1))
-  total=$((total + 1))
-  counts=$(cat "$out/$n.counts" 2>/dev/null || echo "0 0 0 0 0")
-  set -- $counts
-  played=$(($played + $2))
-  doors=$(($doors + $3))
-  if [ "$1" -ne 1 ]; then
-    failed=$((failed + 1))
-    status=1
-  fi
-done < "$out/runs"
-
-# Every rate takes doors: the runs with open doors (the intro, the title,
-# the story room) walk to them and take them, at least one to its fade.
 for rate in $(echo "$rates" | tr ',' ' '); do
   runs=0
   fades=0
@@ -184,14 +173,22 @@ for rate in $(echo "$rates" | tr ',' ' '); do
   while read -r line; do
     n=$((n + 1))
     case "$line" in
-      *" frame_rate=$rate "*)
-        runs=$((runs + 1))
-        counts=$(cat "$out/$n.counts" 2>/dev/null || echo "0 0 0 0 0")
-        set -- $counts
-        fades=$((fades + $3))
-        restarts=$((restarts + $5)) ;;
+      *" frame_rate=$rate "*) ;;
+      *) continue ;;
     esac
+    counts=$(cat "$out/$n.counts" 2>/dev/null || echo "0 0 0 0 0")
+    set -- $counts
+    runs=$((runs + 1))
+    played=$((played + $2))
+    fades=$((fades + $3))
+    restarts=$((restarts + $5))
+    if [ "$1" -ne 1 ]; then
+      failed=$((failed + 1))
+      status=1
+    fi
   done < "$out/runs"
+  total=$((total + runs))
+  doors=$((doors + fades))
   echo "random keys at $rate frames a second: $runs runs, $fades door fades, $restarts restarts"
   if [ "$fades" -eq 0 ]; then
     echo "random keys FAILED: no door's fade at $rate frames a second in $runs runs: the door trips took no door"
