@@ -5,6 +5,7 @@
 
 #include "Game_MyGame.h"
 
+#include "Game_FadeSteps.h"
 #include "Game_Level1Class.h"
 #include "Game_LevelNames.h"
 #include "Game_LevelSteps.h"
@@ -27,10 +28,10 @@ constexpr float kVolumePerStep = 0.2f;
 constexpr float kVolumeEase = 0.01f;
 constexpr float kDimmedVolume = 0.1f;
 
-constexpr float kLevelFade = 0.01f;    // level fades, the ending's texts, the menu's fade to black
-constexpr float kMenuFade = 0.05f;     // the menu's panel and the restart's fade to black
-constexpr float kOverlayFade = 0.06f;  // the grey overlay fading in
-constexpr float kQuestionFade = 0.1f;  // the confirmation panel
+constexpr float kLevelFade = FadeStep::kLevel;        // level fades, the ending's texts, the menu's fade to black
+constexpr float kMenuFade = FadeStep::kMenu;          // the menu's panel and the restart's fade to black
+constexpr float kOverlayFade = FadeStep::kOverlay;    // the grey overlay fading in
+constexpr float kQuestionFade = FadeStep::kQuestion;  // the confirmation panel
 constexpr float kMutedBarOpacity = 0.3f;
 
 Kivo::Sprite* FindSprite(const char* name) { return Kivo::FindObject<Kivo::Sprite>(Core::String(name)); }

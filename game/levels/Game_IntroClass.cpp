@@ -1,5 +1,6 @@
 #include "Game_IntroClass.h"
 
+#include "Game_FadeSteps.h"
 #include "Game_LevelSteps.h"
 #include "Game_MyGame.h"
 #include "Game_StateMachineTables.h"
@@ -10,7 +11,7 @@ CORE_IMPLEMENT_CLASS_NO_CLONE(IntroClass, "IntroClass")
 
 namespace {
 
-constexpr float kFadeStep = 0.01f;  // per update, that is per frame
+constexpr float kFadeStep = FadeStep::kIntro;  // per update, that is per frame
 
 const MachineSlot<IntroClass> kIntroMachines[] = {{"IntroSM", &IntroClass::introSM}};
 const MachineHolder<IntroClass> kIntroHolder(kIntroMachines);

@@ -2,6 +2,7 @@
 
 #include "Engine_Application.h"
 #include "Game_CameraClass.h"
+#include "Game_FadeSteps.h"
 #include "Game_LevelSteps.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
@@ -462,7 +463,7 @@ void Level1Class::UpdateCameraZoomOut(float) {
 
 void Level1Class::UpdateTimeToSkip(float) {
     if (Kivo::GameObject* black = Named("blackLoad"); black && black->GetOpacity() <= 1.0f) {
-        black->SetOpacity(black->GetOpacity() + 0.05f);
+        black->SetOpacity(black->GetOpacity() + FadeStep::kSkip);
         black->SetZOrder(1.0f);
     }
     for (const char* name : kSkipHints) FadeOutDownToZero(Named(name), 0.05f);

@@ -3,8 +3,10 @@
 #include "Bot.h"
 #include "PlanSteps.h"
 
+#include "Game_FadeSteps.h"
 #include "Game_IntroClass.h"
 #include "Game_Level1Class.h"
+#include "Game_LevelNames.h"
 #include "Game_MyGame.h"
 #include "Game_PlayerClass.h"
 #include "Game_StateMachineTables.h"
@@ -57,8 +59,109 @@ const std::string& F11() {
 
 const Kivo::GameObject* Find(const char* name) { return Kivo::FindObject<Kivo::GameObject>(Core::String(name)); }
 
-bool IsIn(const std::string& state, std::initializer_list<std::string_view> states) {
-    return std::find(states.begin(), states.end(), state) != states.end();
+// States of one machine that the test names: each is looked up in its
+// owner's table when a run starts (StaleNames), so that a state renamed in
+// the game fails the run by name instead of leaving a check that never
+// matches.
+struct States {
+    const char* owner;    // the class whose machine table holds the machine
+    const char* machine;  // its name there
+    std::vector<std::string_view> names;
+    const char* use;  // what the test does with them (for the message)
+};
+
+bool IsIn(const std::string& state, const States& states) {
+    return std::find(states.names.begin(), states.names.end(), state) != states.names.end();
+}
+
+// The title's own menu (not level 1's play after Start): the option menu
+// opens there only from its Options line.
+const States kTitleMenu = {"Level1Class", "menuSM",
+                           {"STAR", "MENUBUTTON", "OPTIONBUTTON", "EXITBUTTON", "Setup_Yousure", "Resume", "Quit",
+                            "Desetup_Yousure"},
+                           "the title's menu"};
+// The title's Quit question offering its answers, and shown at all.
+const States kTitleQuestionOffers = {"Level1Class", "menuSM", {"Resume", "Quit"}, "the title's question"};
+const States kTitleQuestion = {
+    "Level1Class", "menuSM", {"Setup_Yousure", "Resume", "Quit", "Desetup_Yousure", "EXIT"}, "the title's question"};
+// The title's Quit taken: the run ends there.
+const States kTitleQuit = {"Level1Class", "menuSM", {"EXIT"}, "the title's Quit"};
+// The option menu closing, or fading to black before the title.
+const States kMenuClosing = {"MyGame", "optionMenuSM", {"DEINIT", "FADEOUT", "GOBACK"}, "the option menu's close"};
+const States kMenuClosed = {"MyGame", "optionMenuSM", {"IDLE"}, "the option menu closed"};
+const States kMenuQuestion = {"MyGame", "optionMenuSM", {"YOURSURE_RESUME", "YOURSURE_QUIT"},
+                              "the option menu's question"};
+// The level flow waiting for a key (the level select) or for the player
+// (the story room).
+const States kLevelSelect = {"MyGame", "LevelSM", {"Cheat"}, "the level select"};
+const States kFlowWaits = {"MyGame", "LevelSM", {"Cheat", "STORY_ROOM_IDLE"}, "the level flow waiting"};
+// The doors' fades: a level's door and the story room's.
+const States kDoorFades = {"MyGame", "LevelSM", {"LEVEL_FADE_OUT", "Story_room_fade_out"}, "the doors' fades"};
+// The player going into a door (the door's animation, then the shrink).
+const States kIntoDoor = {"PlayerClass", "AnimationSM", {"EXITDOOR", "SCALEEXIT"}, "the player going into a door"};
+// The player's own restart: his death, then the restart it asks for.
+const States kPlayerDies = {"PlayerClass", "PlatformSM", {"DEATH", "CONTINUE"}, "the player's death"};
+// What a door trip skips with RETURN (the intro's logos; the title's Start,
+// its question's No and the cut-scene), leaves with W (the title's Exit line
+// and the question's Yes) or with S (the title's Options line), and what
+// it waits for (the option menu opening or closing).
+const States kTripSkipsIntro = {
+    "IntroClass", "IntroSM", {"SHOWSTENNICK", "STENNICKFADEOUT", "SHOWKIVO", "KVFADEOUT"}, "the door trips"};
+const States kTripSkipsTitle = {
+    "Level1Class", "menuSM",
+    {"MENUBUTTON", "Resume", "Chapter_Splash_Gone", "Shakings", "Waking_Up", "CameraZoomOut"},
+    "the door trips"};
+const States kTripUpTitle = {"Level1Class", "menuSM", {"EXITBUTTON", "Quit"}, "the door trips"};
+const States kTripDownTitle = {"Level1Class", "menuSM", {"OPTIONBUTTON"}, "the door trips"};
+const States kTripMenuBusy = {
+    "MyGame", "optionMenuSM", {"INIT", "DEINIT", "FADEOUT", "GOBACK", "SETUP_YOUSURE"}, "the door trips"};
+
+const States* const kAllStates[] = {&kTitleMenu,      &kTitleQuestionOffers, &kTitleQuestion,  &kTitleQuit,
+                                    &kMenuClosing,    &kMenuClosed,          &kMenuQuestion,   &kLevelSelect,
+                                    &kFlowWaits,      &kDoorFades,           &kIntoDoor,       &kPlayerDies,
+                                    &kTripSkipsIntro, &kTripSkipsTitle,      &kTripUpTitle,    &kTripDownTitle,
+                                    &kTripMenuBusy};
+
+// A machine's rows in its owner's table, or null.
+const Kivo::MachineRows* FindMachine(const char* owner, std::string_view machine) {
+    for (const Kivo::MachineRows& rows : GameMachineTable(owner))
+        if (std::string_view(rows.name) == machine) return &rows;
+    return nullptr;
+}
+
+const Kivo::StateRow* FindState(const Kivo::MachineRows& rows, std::string_view state) {
+    for (const Kivo::StateRow& row : rows.states)
+        if (std::string_view(row.name) == state) return &row;
+    return nullptr;
+}
+
+// "" when the machine has the state; else what is out of date, in words
+// (`list`: the test's list that names it).
+std::string Stale(const char* owner, const char* machine, std::string_view state, const char* use,
+                  const char* list) {
+    const Kivo::MachineRows* rows = FindMachine(owner, machine);
+    if (!rows)
+        return std::string("the test names the machine ") + machine + " of " + owner + " (" + use +
+               "), which the game's tables do not have: the test's list of " + list + " is out of date";
+    if (!FindState(*rows, state))
+        return std::string("the test names the state ") + std::string(state) + " of " + owner + "'s " + machine +
+               " (" + use + "), which its table does not have: the test's list of " + list + " is out of date";
+    return "";
+}
+
+// The state's time before it may end, from its machine's table: its minimum
+// time, then the longest hold time of its transitions (they count once the
+// minimum time is over); with `to`, of the transitions to that state only.
+// -1 when the table has no such state.
+float StateSeconds(const char* owner, std::string_view machine, std::string_view state, std::string_view to = {}) {
+    const Kivo::MachineRows* rows = FindMachine(owner, machine);
+    const Kivo::StateRow* row = rows ? FindState(*rows, state) : nullptr;
+    if (!row) return -1.0f;
+    float hold = 0.0f;
+    for (const Kivo::TransitionRow& transition : rows->transitions)
+        if (std::string_view(transition.from) == state && (to.empty() || std::string_view(transition.to) == to))
+            hold = std::max(hold, transition.holdTime);
+    return row->minimumTime + hold;
 }
 
 bool Shown(const Kivo::GameObject* object) { return object && object->GetVisible() && object->GetOpacity() > 0.0f; }
@@ -101,6 +204,10 @@ struct Moment {
     const char* state;
     std::vector<const char*> objects;  // faded toward `target` (none: a hold)
     float target;
+    // The fade's step a frame, the game's own (Game_FadeSteps.h): the fade
+    // lasts its distance over this step (the objects fade one after the
+    // other), plus the margin. 0 for a hold.
+    float step;
     // Counted while the option menu is open too: the menu's own moments. The
     // others wait behind the open menu (the restart's machine is not
     // updated then; the flow's fades are refused or wait).
@@ -113,32 +220,70 @@ const std::vector<Moment>& Moments() {
     static const std::vector<Moment> moments = {
         // A restart: the fade to black, the hold with the objects back at
         // their start poses, the fade back in.
-        {"MyGame", "restartSM", "fade_to_black", {"blackLoad"}, 1.0f, false},
-        {"MyGame", "restartSM", "wait_here", {}, 0.0f, false},
-        {"MyGame", "restartSM", "fade_in", {"blackLoad"}, 0.0f, false},
+        {"MyGame", "restartSM", "fade_to_black", {"blackLoad"}, 1.0f, FadeStep::kMenu, false},
+        {"MyGame", "restartSM", "wait_here", {}, 0.0f, 0.0f, false},
+        {"MyGame", "restartSM", "fade_in", {"blackLoad"}, 0.0f, FadeStep::kLevel, false},
         // The menu's close, its fade to black before the title, the title.
-        {"MyGame", "optionMenuSM", "DEINIT", {"optionMenu"}, 0.0f, true},
-        {"MyGame", "optionMenuSM", "FADEOUT", {"blackLoad"}, 1.0f, true},
-        {"MyGame", "optionMenuSM", "GOBACK", {}, 0.0f, true},
+        {"MyGame", "optionMenuSM", "DEINIT", {"optionMenu"}, 0.0f, FadeStep::kMenu, true},
+        {"MyGame", "optionMenuSM", "FADEOUT", {"blackLoad"}, 1.0f, FadeStep::kLevel, true},
+        {"MyGame", "optionMenuSM", "GOBACK", {}, 0.0f, 0.0f, true},
         // The doors' fades, the ending and its last line, the way back.
-        {"MyGame", "LevelSM", "LEVEL_FADE_OUT", {"blackLoad"}, 1.0f, false},
-        {"MyGame", "LevelSM", "Story_room_fade_out", {"blackLoad"}, 1.0f, false},
-        {"MyGame", "LevelSM", "LEVEL_9_FADE_OUT", {"blackLoad", "last"}, 1.0f, false},
-        {"MyGame", "LevelSM", "last_fade_out", {"last"}, 0.0f, false},
-        {"MyGame", "LevelSM", "WENEEDTOGOBACK", {}, 0.0f, false},
+        {"MyGame", "LevelSM", "LEVEL_FADE_OUT", {"blackLoad"}, 1.0f, FadeStep::kLevel, false},
+        {"MyGame", "LevelSM", "Story_room_fade_out", {"blackLoad"}, 1.0f, FadeStep::kLevel, false},
+        {"MyGame", "LevelSM", "LEVEL_9_FADE_OUT", {"blackLoad", "last"}, 1.0f, FadeStep::kLevel, false},
+        {"MyGame", "LevelSM", "last_fade_out", {"last"}, 0.0f, FadeStep::kLevel, false},
+        {"MyGame", "LevelSM", "WENEEDTOGOBACK", {}, 0.0f, 0.0f, false},
         // The title's lead-in to the cut-scene, and the cut-scene's skip.
-        {"Level1Class", "menuSM", "Chapter_Splash", {}, 0.0f, false},
-        {"Level1Class", "menuSM", "TimeToSkip", {"blackLoad"}, 1.0f, false},
-        {"Level1Class", "menuSM", "StillSkipping", {}, 0.0f, false},
+        {"Level1Class", "menuSM", "Chapter_Splash", {}, 0.0f, 0.0f, false},
+        {"Level1Class", "menuSM", "TimeToSkip", {"blackLoad"}, 1.0f, FadeStep::kSkip, false},
+        {"Level1Class", "menuSM", "StillSkipping", {}, 0.0f, 0.0f, false},
         // The intro's logos and its black.
-        {"IntroClass", "IntroSM", "SHOWSTENNICK", {}, 0.0f, false},
-        {"IntroClass", "IntroSM", "STENNICKFADEOUT", {"stennicklogo"}, 0.0f, false},
-        {"IntroClass", "IntroSM", "SHOWKIVO", {}, 0.0f, false},
-        {"IntroClass", "IntroSM", "KVFADEOUT", {"kvlogo"}, 0.0f, false},
-        {"IntroClass", "IntroSM", "FADEINLOADING", {"blackLoading"}, 1.0f, false},
-        {"IntroClass", "IntroSM", "CONTINUE", {}, 0.0f, false},
+        {"IntroClass", "IntroSM", "SHOWSTENNICK", {}, 0.0f, 0.0f, false},
+        {"IntroClass", "IntroSM", "STENNICKFADEOUT", {"stennicklogo"}, 0.0f, FadeStep::kIntro, false},
+        {"IntroClass", "IntroSM", "SHOWKIVO", {}, 0.0f, 0.0f, false},
+        {"IntroClass", "IntroSM", "KVFADEOUT", {"kvlogo"}, 0.0f, FadeStep::kIntro, false},
+        {"IntroClass", "IntroSM", "FADEINLOADING", {"blackLoading"}, 1.0f, FadeStep::kIntro, false},
+        {"IntroClass", "IntroSM", "CONTINUE", {}, 0.0f, 0.0f, false},
     };
     return moments;
+}
+
+// The first state the test names that the game's tables lack, in words;
+// "" when every one is there.
+std::string StaleNames() {
+    for (const Moment& moment : Moments())
+        if (std::string stale = Stale(moment.owner, moment.machine, moment.state, "a moment shown black on purpose",
+                                      "moments");
+            !stale.empty())
+            return stale;
+    for (const States* states : kAllStates)
+        for (std::string_view name : states->names)
+            if (std::string stale = Stale(states->owner, states->machine, name, states->use, "states"); !stale.empty())
+                return stale;
+    return "";
+}
+
+// A state of the level flow from which a door leads to its fade (a level
+// or the story room waiting for the player), and the longest hold of those
+// transitions; false for the others.
+bool DoorLeadsFrom(const std::string& flow, float& holdSeconds) {
+    const Kivo::MachineRows* rows = FindMachine("MyGame", "LevelSM");
+    bool leads = false;
+    holdSeconds = 0.0f;
+    for (const Kivo::TransitionRow& transition : rows ? rows->transitions : std::span<const Kivo::TransitionRow>{})
+        if (flow == transition.from && IsIn(transition.to, kDoorFades)) {
+            leads = true;
+            holdSeconds = std::max(holdSeconds, StateSeconds("MyGame", "LevelSM", flow, transition.to));
+        }
+    return leads;
+}
+
+// Whether R restarts the level in view: levels 4 to 8, and the story room
+// on the way to one of them (its chapter is the next level's number).
+bool RestartsByR(const std::string& room, int levelNumber) {
+    for (std::uint32_t level = 4; level <= 8; ++level)
+        if (room == kGameLevelNames[level]) return true;
+    return room == kGameLevelNames[kStoryRoomLevelIndex] && levelNumber >= 4 && levelNumber <= 8;
 }
 
 const Moment* FindMoment(const std::string& machine, const std::string& state) {
@@ -147,22 +292,9 @@ const Moment* FindMoment(const std::string& machine, const std::string& state) {
     return nullptr;
 }
 
-// The time a state holds before it may end, from its machine's table: its
-// minimum time, then the longest hold time of its transitions (they count
-// once the minimum time is over). -1 when the table has no such state.
-float HoldSeconds(const Moment& moment) {
-    for (const Kivo::MachineRows& rows : GameMachineTable(moment.owner)) {
-        if (std::string_view(rows.name) != moment.machine) continue;
-        for (const Kivo::StateRow& state : rows.states) {
-            if (std::string_view(state.name) != moment.state) continue;
-            float hold = 0.0f;
-            for (const Kivo::TransitionRow& transition : rows.transitions)
-                if (std::string_view(transition.from) == moment.state) hold = std::max(hold, transition.holdTime);
-            return state.minimumTime + hold;
-        }
-    }
-    return -1.0f;
-}
+// The time a moment holds before it may end, from its machine's table; -1
+// when the table has no such state.
+float HoldSeconds(const Moment& moment) { return StateSeconds(moment.owner, moment.machine, moment.state); }
 
 float OpacityOf(const char* name, float otherwise) {
     const Kivo::GameObject* object = Find(name);
@@ -195,6 +327,18 @@ std::string DrawnAtNegativeScale(const Kivo::Level& level) {
     return "";
 }
 
+// A moment's objects and their opacities now, for a message.
+std::string Where(const Moment& moment, const std::vector<float>& opacities) {
+    std::string where;
+    for (std::size_t i = 0; i < opacities.size(); ++i) {
+        char one[80];
+        std::snprintf(one, sizeof one, "%s\"%s\" at %.3f", where.empty() ? "" : ", ", moment.objects[i],
+                      static_cast<double>(opacities[i]));
+        where += one;
+    }
+    return where;
+}
+
 std::uint64_t FramesOf(float seconds, std::uint32_t frameRate) {
     return static_cast<std::uint64_t>(std::ceil(static_cast<double>(seconds) * frameRate - 1e-6));
 }
@@ -220,13 +364,19 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
            << " frames a second, " << frames << " frames\n";
     std::uint64_t at = pick(1, twoSeconds);
     // The runs from the intro, the title and the story room begin with a
-    // door trip (their doors are open: level 1's, once the game is started,
-    // and the story room's), a third of the others too; after a trip, half
-    // the time another (the story room's door after level 1's).
-    bool next = startLevel <= 1 || startLevel == kStoryRoomStart || pick(0, 2) == 0;
+    // door trip from their first frame (their doors are open: level 1's,
+    // once the game is started, and the story room's), a third of the
+    // others too; after a trip, half the time another (the story room's door
+    // after level 1's).
+    const bool doorOpen = startLevel <= 1 || startLevel == kStoryRoomStart;
+    if (doorOpen) at = 1;
+    bool next = doorOpen || pick(0, 2) == 0;
+    // The runs from level 9 begin with F11, RETURN and R: the ending asked
+    // for while the level select holds the flow, then the restart key.
+    bool selectEndingRestart = startLevel == 9;
     while (at <= frames) {
-        const std::uint64_t kind = next ? 99 : pick(0, 99);
-        next = false;
+        const std::uint64_t kind = selectEndingRestart ? 87 : next ? 99 : pick(0, 99);
+        next = selectEndingRestart = false;
         if (kind < 34) {
             const std::string& key = HeldKeys()[pick(0, HeldKeys().size() - 1)];
             script << at << "-" << std::min(frames, at + pick(1, twoSeconds) - 1) << " hold " << key << "\n";
@@ -240,8 +390,18 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
             script << at << " press " << NumpadKey(static_cast<int>(pick(1, 9))) << "\n";
         } else if (kind < 84) {
             script << at << " press " << F11() << "\n";
-        } else if (kind < 89) {
+        } else if (kind < 87) {
             script << at << " press " << NumpadKey(static_cast<int>(pick(1, 9))) << "\n";
+        } else if (kind < 89) {
+            // F11, RETURN, then R: the ending (in level 9) or nothing asked
+            // for with the level select waiting, then a restart asked for.
+            script << at << " press " << F11() << "\n";
+            at += pick(1, frameRate / 2);
+            if (at > frames) break;
+            script << at << " press Return\n";
+            at += pick(1, frameRate / 2);
+            if (at > frames) break;
+            script << at << " press R\n";
         } else if (kind < 93) {
             // ESC, then down the menu's lines (once it has faded in) and
             // RETURN: the volume, mute, full screen, Back, or the title's
@@ -269,16 +429,21 @@ KeyPlan MakeKeys(std::uint32_t seed, std::uint32_t startLevel, std::uint32_t fra
             // The first trip of a run takes the door in one of three ways, in
             // turn over the starts and rates of a seed: plainly, with ESC in
             // the door's fade, or with F11 (and no number-pad key) just
-            // before it.
+            // before it. The three starts with open doors (the intro, the
+            // title, the story room) take the three ways at each rate, so
+            // that two of them end in a door's fade.
             if (plan.trips.empty()) {
-                const std::uint32_t way = (seed + startLevel + frameRate) % 3;
+                const std::uint32_t turn = startLevel == kStoryRoomStart ? 2 : startLevel;
+                const std::uint32_t way = (seed + turn + frameRate) % 3;
                 trip.extra = way == 0 ? DoorTrip::kNone : way == 1 ? DoorTrip::kEscape : DoorTrip::kF11;
                 trip.offset = way == 1 ? static_cast<int>(pick(1, 90)) : -static_cast<int>(pick(1, frameRate / 2));
             }
             // (From the title: its fade-in, the Start, the lead-in to the
-            // cut-scene and the skip's fades take some 950 frames at 20
-            // frames a second before the walk.)
-            trip.until = at + std::max<std::uint64_t>(20u * frameRate + 200, 1150);
+            // cut-scene and the skip's fades take some 600 frames at 20
+            // frames a second before the walk, and 1,000 at 60; the walk to
+            // level 1's door some 150 and 500 more.)
+            const std::uint64_t title = plan.trips.empty() && startLevel <= 1 ? 10u * frameRate + 400 : 0;
+            trip.until = at + std::max<std::uint64_t>(20u * frameRate + 200 + title, 1150);
             plan.trips.push_back(trip);
             script << "# " << at << "-" << trip.until << ": a door trip\n";
             at = trip.until;
@@ -336,6 +501,12 @@ std::string Watch::Follow(Running& running, const std::string& machine, const st
     if (!moment) return "";
     std::vector<float> now;
     for (const char* name : moment->objects) now.push_back(OpacityOf(name, moment->target));
+    // (A move away from its end, as a fade that works against it gives, is
+    // more for the fade to go.)
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const float toward = moment->target > 0.5f ? now[i] - running.last[i] : running.last[i] - now[i];
+        if (toward < 0.0f && toward >= -0.2f) running.distance -= toward;
+    }
     if (!counted && !moment->behindMenu) {
         running.last = now;
         return "";
@@ -358,11 +529,7 @@ std::string Watch::Follow(Running& running, const std::string& machine, const st
     for (std::size_t i = 0; i < now.size(); ++i) {
         const float toward = moment->target > 0.5f ? now[i] - running.last[i] : running.last[i] - now[i];
         const bool there = moment->target > 0.5f ? now[i] >= moment->target : now[i] <= moment->target;
-        if (toward > 1e-6f) {
-            moved = true;
-            if (!there && (running.smallestStep <= 0.0f || toward < running.smallestStep))
-                running.smallestStep = toward;
-        }
+        if (toward > 1e-6f) moved = true;
         if (!there) atEnd = false;
     }
     running.last = now;
@@ -370,7 +537,7 @@ std::string Watch::Follow(Running& running, const std::string& machine, const st
     if (holdSeconds < 0.0f)
         return machine + " has no state " + state + " in its table (the test's list of moments is out of date)";
     const std::uint64_t holdFrames = FramesOf(holdSeconds, frameRate_);
-    char text[400];
+    char text[600];
     if (atEnd) {
         running.standing = 0;
         if (++running.held > holdFrames + kMargin) {
@@ -385,36 +552,39 @@ std::string Watch::Follow(Running& running, const std::string& machine, const st
         running.held = 0;
         running.standing = moved ? 0 : running.standing + 1;
         if (running.standing > kMargin) {
-            std::string where;
-            for (std::size_t i = 0; i < now.size(); ++i) {
-                char one[80];
-                std::snprintf(one, sizeof one, "%s\"%s\" at %.3f", where.empty() ? "" : ", ", moment->objects[i],
-                              static_cast<double>(now[i]));
-                where += one;
-            }
+            const std::string where = Where(*moment, now);
             std::snprintf(text, sizeof text, "%s %s stalls: its fade toward %.0f has not moved for %llu frames (%s)",
                           machine.c_str(), state.c_str(), static_cast<double>(moment->target),
                           static_cast<unsigned long long>(running.standing), where.c_str());
             return text;
         }
     }
-    // In all: its fade at its own pace, and its hold.
+    // In all: its fade at the game's own step a frame, and its hold.
     const std::uint64_t fadeFrames =
-        running.smallestStep > 0.0f ? static_cast<std::uint64_t>(std::ceil(running.distance / running.smallestStep))
-                                    : 0;
+        moment->step > 0.0f
+            ? static_cast<std::uint64_t>(std::ceil(static_cast<double>(running.distance) / moment->step - 1e-3))
+            : 0;
     if (running.frames > fadeFrames + holdFrames + 2 * kMargin) {
+        const std::string where = Where(*moment, now);
         std::snprintf(text, sizeof text,
-                      "%s %s lasts %llu frames, longer than its fade (%.2f at %.4f a frame) and its hold "
-                      "(%.2f s) at %u frames a second",
+                      "%s %s lasts %llu frames, longer than its fade (%.2f at the game's %.4f a frame: %llu "
+                      "frames) and its hold (%.2f s) at %u frames a second (%s)",
                       machine.c_str(), state.c_str(), static_cast<unsigned long long>(running.frames),
-                      static_cast<double>(running.distance), static_cast<double>(running.smallestStep),
-                      static_cast<double>(holdSeconds), frameRate_);
+                      static_cast<double>(running.distance), static_cast<double>(moment->step),
+                      static_cast<unsigned long long>(fadeFrames), static_cast<double>(holdSeconds), frameRate_,
+                      where.empty() ? "a hold" : where.c_str());
         return text;
     }
     return "";
 }
 
 std::string Watch::Check(MyGame& game) {
+    // Every state the test names, in the game's tables (once, as the run
+    // starts).
+    if (!namesChecked_) {
+        namesChecked_ = true;
+        if (std::string stale = StaleNames(); !stale.empty()) return stale;
+    }
     const Kivo::Level* level = game.GetCurrentLevel();
     if (!level) return "";
     if (level != level_ || game.GetCurrentLevelIndex() != levelIndex_) {
@@ -429,6 +599,8 @@ std::string Watch::Check(MyGame& game) {
         // they are.
         running_.erase("menuSM");
         running_.erase("IntroSM");
+        doorFrames_ = 0;
+        havePlayerY_ = false;
         for (auto& [machine, running] : running_) {
             if (!running.moment) continue;
             for (std::size_t i = 0; i < running.moment->objects.size(); ++i) {
@@ -445,39 +617,81 @@ std::string Watch::Check(MyGame& game) {
     const std::string titleState = title ? MachineState(title->menuSM) : "";
     const auto* intro = dynamic_cast<const IntroClass*>(level);
     const std::string introState = intro ? MachineState(intro->introSM) : "";
-    const bool menuClosing = IsIn(menu, {"DEINIT", "FADEOUT", "GOBACK"});
+    const bool menuClosing = IsIn(menu, kMenuClosing);
+    const auto* player = Kivo::FindObject<PlayerClass>(Core::String("player"));
+
+    // R restarts only levels 4 to 8, by the level in view (or the story
+    // room on the way to one). (A restart that
+    // begins with the player falling or after his death is the level's or
+    // his own, whatever key is down.)
+    const bool restartBegins = game.restartBusy && !restartBusy_;
+    restartBusy_ = game.restartBusy;
+    const float playerY = player ? player->GetPositionY() : 0.0f;
+    const bool falling = player && havePlayerY_ && playerY < playerY_ - 1.0f;
+    playerY_ = playerY;
+    havePlayerY_ = player != nullptr;
+    if (restartBegins && game.GetKeyboard() && game.GetKeyboard()->IsTriggered(GameKey::R) && !RestartsByR(room, game.levelNumber) &&
+        !falling && !(player && IsIn(MachineState(player->platformSM), kPlayerDies)))
+        return "R restarted \"" + room + "\" (R restarts levels 4 to 8 only, by the level in view, and the story room "
+               "before them; levelNumber " +
+               std::to_string(game.levelNumber) + ", LevelSM " + flow + ")";
+
+    // A door taken leads somewhere: the player gone into it, or its exit
+    // marked reached, and the level flow (where it can take the door) starts
+    // the door's fade within the door's own time, or the level select waits
+    // with the room in view (checked below).
+    // (The story room's mark stays set when the level select leaves the
+    // room before its flow took the door; the next room clears it.)
+    const bool storyExit = game.storyExitReached && room == kGameLevelNames[kStoryRoomLevelIndex];
+    const bool doorTaken = (player && IsIn(MachineState(player->animationSM), kIntoDoor)) || storyExit;
+    float flowHold = 0.0f;
+    if (!doorTaken || IsIn(flow, kDoorFades) || IsIn(flow, kLevelSelect)) {
+        doorFrames_ = 0;
+    } else if (DoorLeadsFrom(flow, flowHold)) {
+        const float doorSeconds = StateSeconds("PlayerClass", "AnimationSM", "EXITDOOR") + flowHold;
+        const std::uint64_t doorFrames = FramesOf(doorSeconds, frameRate_) + kMargin;
+        if (++doorFrames_ > doorFrames) {
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "a door was taken (%s) but leads nowhere: LevelSM stays in %s for %llu frames, longer than "
+                          "the door's %.2f s (%llu frames at %u frames a second, the margin included), with no "
+                          "door's fade and no level select",
+                          storyExit ? "the story room's exit marked reached"
+                                                : ("the player in " + MachineState(player->animationSM)).c_str(),
+                          flow.c_str(), static_cast<unsigned long long>(doorFrames_),
+                          static_cast<double>(doorSeconds), static_cast<unsigned long long>(doorFrames), frameRate_);
+            return text;
+        }
+    }
 
     // The option menu and its question.
     if (std::string unseen = MenuUnseen(game); !unseen.empty()) return unseen;
-    if (MenuShowing(game) && IsIn(menu, {"YOURSURE_RESUME", "YOURSURE_QUIT"}))
+    if (MenuShowing(game) && IsIn(menu, kMenuQuestion))
         if (std::string unseen = QuestionUnseen("the option menu's"); !unseen.empty()) return unseen;
     // (Closing, or going back to the title, the menu fades away over a few
     // frames with the world still paused: its moments below bound them.)
     if (game.IsPaused() && !menuClosing) {
         const Kivo::GameObject* panel = Find("optionMenu");
-        if (menu == "IDLE" || !panel || !panel->GetVisible())
+        if (IsIn(menu, kMenuClosed) || !panel || !panel->GetVisible())
             return "the world is paused behind no menu (optionMenuSM " + menu + ", " + Describe("its panel", panel) +
                    ")";
     }
     // (Asked for by the title's Options line in the level's update, it
     // opens in the next frame.)
-    closedMenuFrames_ = game.menuOpen && menu == "IDLE" ? closedMenuFrames_ + 1 : 0;
+    closedMenuFrames_ = game.menuOpen && IsIn(menu, kMenuClosed) ? closedMenuFrames_ + 1 : 0;
     if (closedMenuFrames_ >= 2) return "the option menu is asked for (menuOpen) but does not open";
     // On the title's menu (not level 1's play after Start) the option menu
     // is the title's Options page, opened from its line.
-    if (IsIn(titleState, {"STAR", "MENUBUTTON", "OPTIONBUTTON", "EXITBUTTON", "Setup_Yousure", "Resume", "Quit",
-                          "Desetup_Yousure"}) &&
-        game.menuOpen && !menuClosing && menu != "IDLE")
+    if (IsIn(titleState, kTitleMenu) && game.menuOpen && !menuClosing && !IsIn(menu, kMenuClosed))
         return "the option menu opened (" + menu + ") on the title, not from its Options line (title " + titleState +
                ")";
     // (A level asked for from the question goes black over it in the frame
     // before it is built.)
-    if (IsIn(titleState, {"Resume", "Quit"}) && !game.IsLevelSwitchPending())
+    if (IsIn(titleState, kTitleQuestionOffers) && !game.IsLevelSwitchPending())
         if (std::string unseen = QuestionUnseen("the title's"); !unseen.empty()) return unseen;
     // Once closed, nothing of the menu lies over the running game.
-    if (!game.IsPaused() && menu == "IDLE") {
-        const bool titleQuestion =
-            IsIn(titleState, {"Setup_Yousure", "Resume", "Quit", "Desetup_Yousure", "EXIT"});
+    if (!game.IsPaused() && IsIn(menu, kMenuClosed)) {
+        const bool titleQuestion = IsIn(titleState, kTitleQuestion);
         for (const char* name : kMenuPictures) {
             if (titleQuestion && std::find(std::begin(kTitleQuestionPictures), std::end(kTitleQuestionPictures),
                                            std::string_view(name)) != std::end(kTitleQuestionPictures))
@@ -520,7 +734,7 @@ std::string Watch::Check(MyGame& game) {
     }
     // The level flow waiting for a key or for the player: the room in view.
     const bool chapterRoom = room != "level1" && !intro;
-    if (chapterRoom && !onPurpose && IsIn(flow, {"Cheat", "STORY_ROOM_IDLE"})) {
+    if (chapterRoom && !onPurpose && IsIn(flow, kFlowWaits)) {
         const Kivo::GameObject* cover = Find("blackLoad");
         if (Shown(cover))
             return "the level flow waits (" + flow + ") with the room under its cover: " + Describe("it is", cover);
@@ -609,9 +823,10 @@ void Checker::Finish(int status, const std::string& how) {
     finished_ = true;
     const std::uint64_t frame = Kivo::TestMode::GetFrame();
     WriteReplayInput(frame);
-    std::printf("random-keys %s: %s, %llu frames, %d level builds, %d doors walked, %d door fades (%s)\n",
-                name_.c_str(), how.c_str(), static_cast<unsigned long long>(frame), levelBuilds_, doorsWalked_,
-                doorFades_, levelsSeen_.c_str());
+    std::printf(
+        "random-keys %s: %s, %llu frames, %d level builds, %d doors walked, %d restarts, %d door fades (%s)\n",
+        name_.c_str(), how.c_str(), static_cast<unsigned long long>(frame), levelBuilds_, doorsWalked_, restarts_,
+        doorFades_, levelsSeen_.c_str());
     std::fflush(stdout);
     Kivo::TestMode::Finish(status);
 }
@@ -649,22 +864,21 @@ void Checker::Trip(MyGame& game, const DoorTrip& trip) {
     const bool every20 = tripFrames_ % 20 == 1;
     if (game.menuOpen) {
         ReleaseAll();
-        if (every20 && !IsIn(menu, {"INIT", "DEINIT", "FADEOUT", "GOBACK", "SETUP_YOUSURE"})) Press(VirtualKey(Bot::kEscape));
+        if (every20 && !IsIn(menu, kTripMenuBusy)) Press(VirtualKey(Bot::kEscape));
         return;
     }
     const auto* intro = dynamic_cast<const IntroClass*>(level);
-    if ((intro && IsIn(MachineState(intro->introSM), {"SHOWSTENNICK", "STENNICKFADEOUT", "SHOWKIVO", "KVFADEOUT"})) ||
-        IsIn(titleState, {"MENUBUTTON", "Resume", "Chapter_Splash_Gone", "Shakings", "Waking_Up", "CameraZoomOut"})) {
+    if ((intro && IsIn(MachineState(intro->introSM), kTripSkipsIntro)) || IsIn(titleState, kTripSkipsTitle)) {
         ReleaseAll();
         if (every20) Press(VirtualKey(Bot::kReturn));
         return;
     }
-    if (IsIn(titleState, {"EXITBUTTON", "Quit"})) {
+    if (IsIn(titleState, kTripUpTitle)) {
         ReleaseAll();
         if (every20) Press(VirtualKey(Bot::kW));
         return;
     }
-    if (titleState == "OPTIONBUTTON") {
+    if (IsIn(titleState, kTripDownTitle)) {
         ReleaseAll();
         if (every20) Press(VirtualKey(Bot::kS));
         return;
@@ -747,7 +961,9 @@ void Checker::AfterStep(Kivo::Game& game) {
         levelsSeen_ += (levelsSeen_.empty() ? "" : " ") + level->GetName().ToStdString();
     }
     const std::string flow = MachineState(myGame->LevelSM);
-    if (flow != lastFlow_ && IsIn(flow, {"LEVEL_FADE_OUT", "Story_room_fade_out"})) ++doorFades_;
+    if (flow != lastFlow_ && IsIn(flow, kDoorFades)) ++doorFades_;
+    if (myGame->restartBusy && !restartBusy_) ++restarts_;
+    restartBusy_ = myGame->restartBusy;
     lastFlow_ = flow;
     // E2E_TRACE=<N>: the state from frame N on, on stdout.
     static const long trace = std::getenv("E2E_TRACE") ? std::atol(std::getenv("E2E_TRACE")) : 0;
@@ -771,7 +987,7 @@ void Checker::AfterStep(Kivo::Game& game) {
         return;
     }
     const auto* title = dynamic_cast<const Level1Class*>(level);
-    if (title && MachineState(title->menuSM) == "EXIT") {
+    if (title && IsIn(MachineState(title->menuSM), kTitleQuit)) {
         Finish(0, "pass, quit from the title");
         return;
     }

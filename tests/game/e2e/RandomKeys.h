@@ -8,12 +8,18 @@
 // seconds; I, O, R, ESC, RETURN, SPACE and F12 pressed; F11 with a
 // number-pad key one frame to two seconds after it, or alone; number-pad
 // keys alone; ESC, then one to four of S or Down and RETURN (a line of the
-// option menu chosen). Between two of them, one frame to two seconds. Now
-// and then a door trip: the script is silent while the driver walks the
-// player to the level's exit (the story room's door), jumping where the way
-// is blocked, and presses I there, with ESC or F11 pressed in the frames
+// option menu chosen); F11, RETURN and R (level 9's runs begin with them).
+// Between two of them, one frame to two seconds. Now and then a door trip
+// (from the first frame where the door is open: the intro, the title, the
+// story room): the script is silent while the driver walks the player to
+// the level's exit (the story room's door), jumping where the way is
+// blocked, and presses I there, with ESC or F11 pressed in the frames
 // before or after the I in some of them. On the title the trip first starts
 // the game and skips the cut-scene, and an open menu is closed first.
+//
+// As a run starts, every state the test names is looked up in the game's
+// machine tables; a name they lack fails the run (the test's list is out of
+// date).
 //
 // The checks, in every frame:
 //   - an open option menu (past its fade-in) is drawn whole: its panel fully
@@ -27,14 +33,22 @@
 //   - no panel, question, gear or line of the option menu is drawn over the
 //     running (unpaused) game once the menu has closed;
 //   - no object of the level is drawn at a negative scale;
+//   - a door taken (the player going into it, or the story room's exit
+//     marked reached) starts the door's fade within the door's own time
+//     from the tables, where the level flow takes doors, or the level
+//     select waits;
+//   - a restart begun in a frame where R is pressed is in levels 4 to 8, by
+//     the level in view (or the story room before one), unless the player
+//     falls or dies;
 //   - each moment the game shows black on purpose (the intro's logos and
 //     its black, a level build, a restart's fade, hold and fade back, the
 //     lead-in to the cut-scene and its skip, a door's fade, the ending and
 //     its last line, the menu's close and its return to the title) lasts no
 //     longer than in the game plus a small margin at the run's frame rate:
-//     its fade moves toward its end in every frame, and its hold lasts no
-//     longer than the time its machine's table gives it (the state's
-//     minimum time and its transition's hold time);
+//     its fade moves toward its end in every frame, at the game's own step
+//     a frame in all (Game_FadeSteps.h), and its hold lasts no longer than
+//     the time its machine's table gives it (the state's minimum time and
+//     its transition's hold time);
 //   - no room is left dark: outside those moments and the shown menu, the
 //     black (or white) cover of the level never stands still above
 //     transparent for 3 frames; with the level flow waiting (the level
@@ -101,8 +115,7 @@ private:
         std::uint64_t frames = 0;    // frames counted in it
         std::uint64_t held = 0;      // frames at its end (its hold)
         std::uint64_t standing = 0;  // frames its fade did not move
-        float distance = 0.0f;       // what its fade had to go at the start
-        float smallestStep = 0.0f;   // its fade's smallest move short of the end
+        float distance = 0.0f;       // what its fade has to go in all (its steps' sum)
         std::vector<float> last;     // its objects' opacities in the last frame
     };
     std::string Follow(Running& running, const std::string& machine, const std::string& state, bool counted);
@@ -114,6 +127,14 @@ private:
     int stillFrames_[2] = {0, 0};
     int closedMenuFrames_ = 0;
     int pendingFrames_ = 0;
+    bool namesChecked_ = false;
+    // Frames since a door was taken with the level flow still where it takes
+    // doors.
+    std::uint64_t doorFrames_ = 0;
+    // A restart under way in the last frame; the player's height then.
+    bool restartBusy_ = false;
+    float playerY_ = 0.0f;
+    bool havePlayerY_ = false;
     std::map<std::string, Running> running_;
 };
 
@@ -170,6 +191,8 @@ private:
     float lastX_ = 0.0f;
     int doorsWalked_ = 0;  // trips that reached the door and pressed I
     int doorFades_ = 0;    // doors' fades begun (LEVEL_FADE_OUT, Story_room_fade_out)
+    int restarts_ = 0;     // restarts begun (restartBusy raised)
+    bool restartBusy_ = false;
     std::string lastFlow_;
 };
 

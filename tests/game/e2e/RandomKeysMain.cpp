@@ -15,7 +15,8 @@
 // cogsley), run.log and, on a failure, failure.txt and failure.png. The
 // exit status is the verdict: 0 the run passed (or the title's Quit ended
 // it), 1 a check failed or the arguments were bad. A passing run prints
-// "random-keys <name>: pass, <frames> frames, ..." (or "pass, quit from the
+// "random-keys <name>: pass, <frames> frames, <B> level builds, <W> doors
+// walked, <R> restarts, <F> door fades (<rooms>)" (or "pass, quit from the
 // title, ..."), which random_keys.sh asks for.
 
 #include "Bot.h"
