@@ -6,75 +6,15 @@
 // size of the samples it gives.
 
 #include "Audio_SoundBuffer.h"
+#include "HeapBytes.h"
 #include "SoundFixtures.h"
 #include "TestFiles.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <cerrno>
 #include <string>
-
-// Every allocation of this binary (the engine's operator new ends in
-// malloc, and so do libvorbis's own buffers) goes through these: the bytes
-// held at once are counted, and their high-water mark kept.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* block);
-}
-
-namespace HeapBytes {
-std::atomic<long long> g_held{0};
-std::atomic<long long> g_peak{0};
-
-void* Add(void* block) {
-    if (!block) return block;
-    const auto size = static_cast<long long>(malloc_usable_size(block));
-    const long long held = g_held.fetch_add(size, std::memory_order_relaxed) + size;
-    long long peak = g_peak.load(std::memory_order_relaxed);
-    while (held > peak && !g_peak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
-    }
-    return block;
-}
-
-void Remove(void* block) {
-    if (block) g_held.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
-}
-}  // namespace HeapBytes
-
-extern "C" {
-void* malloc(std::size_t size) { return HeapBytes::Add(__libc_malloc(size)); }
-void* calloc(std::size_t count, std::size_t size) { return HeapBytes::Add(__libc_calloc(count, size)); }
-void* realloc(void* block, std::size_t size) {
-    HeapBytes::Remove(block);
-    void* moved = __libc_realloc(block, size);
-    if (!moved && size) {
-        HeapBytes::Add(block);  // left as it was
-        return nullptr;
-    }
-    return HeapBytes::Add(moved);
-}
-void* memalign(std::size_t alignment, std::size_t size) { return HeapBytes::Add(__libc_memalign(alignment, size)); }
-void* aligned_alloc(std::size_t alignment, std::size_t size) {
-    return HeapBytes::Add(__libc_memalign(alignment, size));
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
-    void* block = HeapBytes::Add(__libc_memalign(alignment, size));
-    if (!block) return ENOMEM;
-    *out = block;
-    return 0;
-}
-void free(void* block) {
-    HeapBytes::Remove(block);
-    __libc_free(block);
-}
-}
 
 namespace {
 
@@ -158,15 +98,14 @@ void BM_OggDecodeWhole(benchmark::State& state) {
     const std::string& path = LongOggPath(static_cast<int>(state.range(0)));
     std::size_t samples = 0, peak = 0;
     for (auto _ : state) {
-        const long long before = HeapBytes::g_held.load();
-        HeapBytes::g_peak = before;
+        const HeapBytes::Peak held;
         SoundBuffer buffer;
         if (buffer.DecodeAll(path) != 0) {
             state.SkipWithError("cannot decode the fixture");
             break;
         }
         samples = buffer.GetPCMSize();
-        peak = std::max(peak, static_cast<std::size_t>(HeapBytes::g_peak.load() - before));
+        peak = std::max(peak, static_cast<std::size_t>(held.Bytes()));
         benchmark::DoNotOptimize(buffer.GetPCM());
     }
     Audio::ClearOggVorbisFunctions();
