@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -265,8 +266,8 @@ void MyGame::OnUpdate(float dt) {
 
     // (Not while a level is being left either: the restart's fade back in
     // would work against the fade that leaves.)
-    if (const PlayerClass* player = FindPlayer(); player && !player->usingDevice && IsRestartKeyLevelInView() &&
-                                                  !IsLevelBeingLeft() && IsGameKeyTriggered(GameKey::R))
+    if (const PlayerClass* player = FindPlayer(); player && !player->usingDevice && IsGameKeyTriggered(GameKey::R) &&
+                                                  IsRestartKeyLevelInView() && !IsLevelBeingLeft())
         RequestRestart();
 
     UpdateVolume();
@@ -305,7 +306,9 @@ bool MyGame::IsRestartKeyLevelInView() const {
     // level 9 stays in view with a number that is no level's.
     const Kivo::Level* level = GetCurrentLevel();
     std::uint32_t index = 0;
-    if (!level || !FindGameLevelIndex(level->GetName().ToStdString(), index)) return false;
+    if (!level) return false;
+    const Core::String& name = level->GetName();
+    if (!FindGameLevelIndex(std::string_view(name.data(), name.size()), index)) return false;
     const int shown = index == kStoryRoomLevelIndex ? levelNumber : static_cast<int>(index);
     return shown >= kFirstRestartLevel && shown <= kLastRestartLevel;
 }
